@@ -1,0 +1,122 @@
+// Start-up, the load commands and the Help texts.
+
+#include "app/consoleout.h"
+#include "app/plot.h"
+#include "data/errors.h"
+#include "data/textfile.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+
+const TSeriesPalette kWhitePalette{0xFF8A2BE2, 0xFFDC143C, 0xFF32CD32, 0xFF4B0082, 0xFFADD8E6, 0xFFDEB887,
+                                   0xFFFF69B4, 0xFFFFD700, 0xFF4682B4, 0xFFFF7F50, 0xFF2F4F4F};
+
+QString JoinLines(const QStringList& lines)
+{
+    return lines.join(QChar(u'\r'));
+}
+
+// The texts hold carriage returns between lines; the message box shows them as line breaks.
+void ShowTextBox(QWidget* parent, const QString& text)
+{
+    QString shown = text;
+    shown.replace(QChar(u'\r'), QChar(u'\n'));
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Zintra"), shown, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+}  // namespace
+
+void TForm1::FormCreate(const QStringList& arguments)
+{
+    // Numbers are read and written by locale-independent code everywhere, so the full stop
+    // holds as decimal separator whatever the user's locale: nothing to set here.
+    YNames.clear();
+    XNames.clear();
+    StartBlack = false;
+    CombineVectors = false;
+    BackgroundColour = 0xFFFFFFFF;
+    ForegroundColour = 0xFF000000;
+    SeriesPalette = kWhitePalette;
+
+    if (arguments.isEmpty())
+        return;
+    for (qsizetype i = 0; i + 1 < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("-b"))
+            StartBlack = true;
+        else if (arguments[i] == QLatin1String("-c"))
+            CombineVectors = true;
+    }
+    StartupLoad(arguments.constLast());
+}
+
+void TForm1::StartupLoad(const QString& fileName)
+{
+    TTextFile file;
+    try {
+        file.Open(fileName);
+        LoadCSVFile(file);
+        file.Close();
+    } catch (const EInOutError&) {
+        WriteLineToStdOut(QStringLiteral("Cannot open file ") + fileName);
+    }
+}
+
+void TForm1::MenuItemFileLoadClick()
+{
+    if (OpenDialogCSV->exec() != QDialog::Accepted || OpenDialogCSV->selectedFiles().isEmpty())
+        return;
+    const QString fileName = OpenDialogCSV->selectedFiles().constFirst();
+    TTextFile file;
+    try {
+        file.Open(fileName);
+        LoadCSVFile(file);
+        file.Close();
+        setWindowTitle(QStringLiteral("Zintra (") + fileName + QStringLiteral(")"));
+    } catch (const EInOutError&) {
+        // An unreadable file is ignored without a message; what the loader built stays.
+    }
+}
+
+QString TForm1::AboutText()
+{
+    return JoinLines({QStringLiteral("Zintra version 0.0.12"), QStringLiteral("Build date 19 September 2022")});
+}
+
+QString TForm1::HelpText()
+{
+    return JoinLines({
+        QStringLiteral("Load a Corvane .csv simulation output file with File|Load."),
+        QString(),
+        QStringLiteral("By default, Zintra displays every vector on a separate graph if there"),
+        QStringLiteral("are 10 or fewer vectors. For more vectors, the default is to display"),
+        QStringLiteral("all vectors on one graph."),
+        QStringLiteral("Individual graphs can be closed with the close button in the top left"),
+        QStringLiteral("corner of the graph. All visible graphs can be combined into a single"),
+        QStringLiteral("graph with Graph|Combine graphs. Selecting Graph|Separate draws every,"),
+        QStringLiteral("vector on its own graph (and reopends graphs that were closed before)."),
+        QString(),
+        QStringLiteral("To zoom in, hold left mouse button over a graph and drag to the right."
+                       "Hold left button and drag to the left to zoom out. Shift a graph with"
+                       "the right mouse button."),
+        QStringLiteral("Zintra can be executed from the terminal or command prompt, with the"),
+        QStringLiteral("simulation output .csv file name passed as the last (or only) parameter."),
+        QStringLiteral("Other parameters are \"-c\" to combine all vectors into one graph at startup"),
+        QStringLiteral("and \"-b\" to force a black background at startup."),
+        QString(),
+        QStringLiteral("Example: zintra [-c] [-b] simoutput.csv"),
+    });
+}
+
+void TForm1::MenuItemHelpAboutClick()
+{
+    ShowTextBox(this, AboutText());
+}
+
+void TForm1::MenuItemHelpHelpClick()
+{
+    ShowTextBox(this, HelpText());
+}

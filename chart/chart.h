@@ -1,0 +1,74 @@
+#pragma once
+// A 2D line chart panel: title, four axes, legend, series list in attachment order, mouse zoom
+// and scroll. Painting cost follows pixels, not points.
+
+#include "chart/chartaxis.h"
+#include "chart/chartstyle.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class TFastLineSeries;
+
+struct TChartAxes {
+    TChartAxis* Left;
+    TChartAxis* Bottom;
+    TChartAxis* Right;
+    TChartAxis* Top;
+};
+
+class TChart : public QWidget {
+    Q_OBJECT
+public:
+    explicit TChart(QWidget* parent = nullptr);
+    ~TChart() override;  // deletes every series still attached
+
+    TChartTitle& Title();
+    const TChartTitle& Title() const;
+    TChartAxis& LeftAxis();
+    TChartAxis& BottomAxis();
+    TChartAxis& RightAxis();
+    TChartAxis& TopAxis();
+    const TChartAxis& LeftAxis() const;
+    const TChartAxis& BottomAxis() const;
+    const TChartAxes& Axes() const;
+    TChartLegend& Legend();
+
+    // Margins in percent of the panel's width (left, right) and height (top, bottom).
+    int MarginLeft{3};
+    int MarginRight{3};
+    int MarginTop{4};
+    int MarginBottom{4};
+    bool View3D{true};
+    bool View3DWalls{true};
+    bool AxisVisible{true};
+
+    QColor Color() const;  // background
+    void SetColor(QColor colour);
+
+    int SeriesCount() const;
+    TFastLineSeries* Series(int index) const;
+
+    // Paints the whole chart into any painter, as on screen, and records what the last paint
+    // drew (Tick, pixel ranges, hit-test polylines). paintEvent calls it.
+    void Draw(QPainter& painter, const QRect& rect);
+    QRect ChartRect() const;  // the plot area of the last layout
+
+    void ZoomRect(const QRect& pixels);  // zoom both axes to a pixel rectangle of the plot
+    void UndoZoom();                     // back to the automatic ranges
+    QPointF CursorPos() const;           // the pointer's last position over the chart
+
+    void Repaint() { update(); }
+
+signals:
+    void OnMouseMove(TChart* sender, Qt::KeyboardModifiers shift, double x, double y);
+    void OnMouseLeave(TChart* sender);
+    // Once per label an axis is about to draw; the handler may replace labelText.
+    void OnGetAxisLabel(TChartAxis* sender, TFastLineSeries* series, int valueIndex, QString& labelText);
+
+private:
+    friend class TFastLineSeries;
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};

@@ -1,0 +1,55 @@
+#pragma once
+// One axis of a TChart: its range, its look and the value <-> pixel mapping of the last layout.
+
+#include "chart/chartstyle.h"
+
+#include <QString>
+#include <QVector>
+
+class TChart;
+
+enum class TAxisKind { Left, Bottom, Right, Top };
+
+class TChartAxis {
+public:
+    TChartAxis(TChart& chart, TAxisKind kind);
+
+    TAxisKind Kind() const { return m_kind; }
+    bool Horizontal() const { return m_kind == TAxisKind::Bottom || m_kind == TAxisKind::Top; }
+    TChart& ParentChart() const { return m_chart; }
+
+    // The range shown. Automatic: exactly the smallest and largest value of the attached series
+    // on this axis, no padding; a degenerate range (one value, or no data) is widened so that
+    // nothing divides by zero. Zoom and scroll set a manual range.
+    double Minimum() const;
+    double Maximum() const;
+    void SetMinMax(double minimum, double maximum);  // manual range; repaints
+    bool Automatic() const;
+    void SetAutomatic(bool automatic);  // true: back to the data range; repaints
+
+    QString AxisValuesFormat{QStringLiteral("#,##0.###")};
+    TAxisTitle Title;
+    TChartPen Axis;
+    TChartPen Grid;
+    TChartPen MinorGrid;
+    TChartFont LabelsFont;
+
+    // Pixel positions (chart widget coordinates), in drawing order, of the ticks drawn by the
+    // last paint; empty before the first.
+    QVector<int> Tick;
+
+    // Pixel span of the axis from the last layout: left to right for a horizontal axis, top to
+    // bottom for a vertical one (Maximum sits at IStartPos on a vertical axis).
+    int IStartPos() const;
+    int IEndPos() const;
+    void SetPixelRange(int startPos, int endPos);
+
+    // value -> pixel (unrounded) and pixel -> value; each the exact inverse of the other.
+    double CalcPosValue(double value) const;
+    double InternalCalcPosPoint(int pixel) const;
+
+private:
+    TChart& m_chart;
+    TAxisKind m_kind;
+    // The implementation adds its private state here.
+};

@@ -1,0 +1,33 @@
+#pragma once
+// A text file opened for reading, read line by line in large blocks: a line ends at LF, with or
+// without CR before it; any other CR is dropped; a byte 0x1A ends the file; lines have no
+// length limit. Memory is one block plus the longest line, whatever the file's size.
+
+#include <QString>
+
+#include <memory>
+#include <string_view>
+
+class TTextFile {
+public:
+    TTextFile();
+    ~TTextFile();
+    TTextFile(const TTextFile&) = delete;
+    TTextFile& operator=(const TTextFile&) = delete;
+
+    void Open(const QString& fileName);  // throws EInOutError "Cannot open file NAME"
+    void Close();
+    bool IsOpen() const;
+    QString FileName() const;
+
+    bool Eof();                 // true when no further line can be read
+    std::string_view ReadLine();  // the next line's bytes, valid until the next call; throws EInOutError
+    void Reset();               // back to the start of the file
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// A header line's text: UTF-8 when the bytes are valid UTF-8, otherwise Windows-1252.
+QString DecodeLine(std::string_view bytes);
