@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "app/e2eprobe.h"
 #include "app/plot.h"
 
 #include <exception>
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
         return 1;
     }
     form.FormResize();
+    InstallE2EProbe(form);
     form.show();
     return app.exec();
 }

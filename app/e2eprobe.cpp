@@ -1,0 +1,70 @@
+#include "app/e2eprobe.h"
+
+#include "app/plot.h"
+#include "chart/chart.h"
+#include "panels/speedbutton.h"
+
+#include <QAction>
+#include <QHash>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+class TE2EProbe : public QObject {
+public:
+    explicit TE2EProbe(TForm1& form) : QObject(&form), m_form(form)
+    {
+        auto* timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this] { Dump(); });
+        timer->start(100);
+    }
+
+private:
+    void Report(QString name, const QWidget* widget, QRect local)
+    {
+        name.replace(QChar(u' '), QChar(u'_'));
+        if (!widget->isVisible())
+            return;
+        const QRect global(widget->mapToGlobal(local.topLeft()), local.size());
+        QRect& last = m_last[name];
+        if (last == global)
+            return;
+        last = global;
+        std::printf("geom %s %d %d %d %d\n", name.toUtf8().constData(), global.x(), global.y(),
+                    global.width(), global.height());
+        std::fflush(stdout);
+    }
+
+    void Dump()
+    {
+        for (QAction* a : m_form.MainMenu1->actions()) {
+            Report(QStringLiteral("menu:") + a->text(), m_form.MainMenu1, m_form.MainMenu1->actionGeometry(a));
+            if (QMenu* menu = a->menu(); menu && menu->isVisible())
+                for (QAction* item : menu->actions())
+                    Report(QStringLiteral("item:") + item->text(), menu, menu->actionGeometry(item));
+        }
+        Report(QStringLiteral("client"), m_form.ClientArea, m_form.ClientArea->rect());
+        for (qsizetype i = 0; i < m_form.Charts.size(); ++i) {
+            Report(QStringLiteral("chart%1").arg(i), m_form.Charts[i], m_form.Charts[i]->rect());
+        }
+        for (qsizetype i = 0; i < m_form.CloseButtons.size(); ++i)
+            Report(QStringLiteral("close%1").arg(i), m_form.CloseButtons[i], m_form.CloseButtons[i]->rect());
+        for (qsizetype i = 0; i < m_form.ReverseButtons.size(); ++i)
+            Report(QStringLiteral("reverse%1").arg(i), m_form.ReverseButtons[i], m_form.ReverseButtons[i]->rect());
+    }
+
+    TForm1& m_form;
+    QHash<QString, QRect> m_last;
+};
+
+}  // namespace
+
+void InstallE2EProbe(TForm1& form)
+{
+    if (qEnvironmentVariableIsSet("ZINTRA_E2E_LOG"))
+        new TE2EProbe(form);
+}
