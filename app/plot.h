@@ -111,7 +111,23 @@ public slots:
 public:
     // Export (export/).
     void WriteChartSVG(int panelIndex, const QString& folder, const QString& baseName);
+    // The file name of panel panelIndex: folder + baseName + "-" + index + "-" + the title line
+    // through KeepNameChars + ".svg".
+    QString ChartSVGFileName(int panelIndex, const QString& folder, const QString& baseName) const;
+    // Writes panel panelIndex to fileName. False when the file cannot be created (nothing
+    // written); throws EInOutError when writing fails or the name is too long.
+    bool WriteChartSVGFile(int panelIndex, const QString& fileName);
+    // Every panel as the Output menu writes it after its dialog, with chosenPath as the chosen
+    // path; a panel whose file cannot be created is skipped and listed in failed.
+    QStringList WriteAllChartsSVG(const QString& chosenPath, QStringList* failed = nullptr);
 
 private:
     void BuildForm();  // the form description: every component with its settings
+
+    // Each subsystem adds its private members in its own block below.
+    // --- app ---
+    // --- data ---
+    // --- panels ---
+    // --- readout ---
+    // --- export ---
 };

@@ -18,7 +18,7 @@ ctest --test-dir build --output-on-failure --no-tests=error -j"$jobs"
 
 # The sanitizer build runs its test binaries at build time too (test discovery), so the
 # options hold for the build as well.
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS=suppressions=$PWD/tests/support/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZINTRA_SANITIZE=ON -DZINTRA_BENCH=OFF

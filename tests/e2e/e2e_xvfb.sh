@@ -76,7 +76,7 @@ start_app start
 W=$(wait_window '^Zintra$')
 check "window 'Zintra' is mapped" '[ -n "$W" ]'
 geom client
-check "client area is 672 x 512" '[ "$GW" = 672 ] && [ "$GH" = 512 ]'
+check "client area is 672 x 512" '[ "${GW:-}" = 672 ] && [ "${GH:-}" = 512 ]'
 sleep 0.3
 import -window root "$OUT/01-start.png"
 top=$(pixel $((GX + 336)) $((GY + 2)))
