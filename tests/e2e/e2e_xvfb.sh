@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The real viewer in a real X server, driven with a real pointer and keyboard.
 # Usage (under xvfb-run): e2e_xvfb.sh ZINTRA OUTDIR SOURCEDIR
+# This file holds the shared helpers; the steps live in tests/e2e/steps/*.sh, run in name order,
+# each starting and stopping the viewer itself.
 set -u
 APP=$1
 OUT=$2
@@ -68,49 +70,19 @@ menu_item() {
 # Colour of one screen pixel as #RRGGBB.
 pixel() { import -window root -crop 1x1+"$1"+"$2" -depth 8 txt:- | tail -1 | grep -o '#[0-9A-F]\{6\}' | head -1; }
 
-xdotool mousemove 1270 790
-sleep 0.2
+# Parks the pointer outside every window.
+park_pointer() {
+    xdotool mousemove 1270 790
+    sleep 0.2
+}
 
-# 1. The window on start, without a file.
-start_app start
-W=$(wait_window '^Zintra$')
-check "window 'Zintra' is mapped" '[ -n "$W" ]'
-geom client
-check "client area is 672 x 512" '[ "${GW:-}" = 672 ] && [ "${GH:-}" = 512 ]'
-sleep 0.3
-import -window root "$OUT/01-start.png"
-top=$(pixel $((GX + 336)) $((GY + 2)))
-bottom=$(pixel $((GX + 336)) $((GY + 509)))
-check "gradient: white at the top ($top)" '[[ "$top" =~ ^#F[C-F]F[C-F]F[C-F]$ ]]'
-check "gradient: lavender at the bottom ($bottom)" '[[ "$bottom" =~ ^#D[6-8]D[3-5]F[6-8]$ ]]'
-for m in File Graph Help Output; do
-    check "menu $m is in the bar" 'geom "menu:$m"'
+for steps in "$SRC"/tests/e2e/steps/*.sh; do
+    echo "== $(basename "$steps")"
+    park_pointer
+    # shellcheck source=/dev/null
+    source "$steps"
+    stop_app
 done
-
-# 2. Help|About and Help|Help on Zintra show their boxes.
-menu_item Help About
-B=$(other_window "$W" '^Zintra$')
-check "About box appears" '[ -n "$B" ]'
-sleep 0.3
-import -window root "$OUT/02-about.png"
-[ -n "$B" ] && xdotool windowfocus --sync "$B" && xdotool key Return
-sleep 0.3
-menu_item Help "Help on Zintra"
-B=$(other_window "$W" '^Zintra$')
-check "Help box appears" '[ -n "$B" ]'
-sleep 0.3
-import -window root "$OUT/03-help.png"
-[ -n "$B" ] && xdotool windowfocus --sync "$B" && xdotool key Return
-sleep 0.3
-check "the program still runs after the boxes" 'kill -0 $APP_PID 2>/dev/null'
-stop_app
-
-# 3. A start-up file that cannot be opened: one line on standard output, empty window.
-start_app badfile -c "$OUT/no such file.csv"
-W=$(wait_window '^Zintra$')
-check "window opens after a missing file" '[ -n "$W" ]'
-check "missing file reported on standard output" 'grep -qx "Cannot open file $OUT/no such file.csv" "$LOG"'
-stop_app
 
 echo "$pass passed, $fail failed"
 [ "$fail" -eq 0 ]
