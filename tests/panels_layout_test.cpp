@@ -28,15 +28,6 @@ struct GridCase {
     bool bottomTitle;
 };
 
-// Top left corners of a grid filled column by column.
-std::vector<QPoint> ColumnMajor(int panels, int rows, int columnWidth, int panelHeight)
-{
-    std::vector<QPoint> corners;
-    for (int i = 0; i < panels; ++i)
-        corners.emplace_back((i / rows) * columnWidth + 1, (i % rows) * panelHeight + 1);
-    return corners;
-}
-
 const GridCase kGridCases[] = {
     // The worked examples for the 672 x 512 client area the window opens with.
     {"One_672x512", 1, 672, 512, 1, 1, 671, 510, {{1, 1}}, true, true},
