@@ -103,6 +103,11 @@ struct ButtonCase {
     QString text;
 };
 
+void PrintTo(const ButtonCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class PanelButton : public testing::TestWithParam<ButtonCase> {};
 
 // Pixels of the button's face that are clearly red.

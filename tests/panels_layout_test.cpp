@@ -28,6 +28,11 @@ struct GridCase {
     bool bottomTitle;
 };
 
+void PrintTo(const GridCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const GridCase kGridCases[] = {
     // The worked examples for the 672 x 512 client area the window opens with.
     {"One_672x512", 1, 672, 512, 1, 1, 671, 510, {{1, 1}}, true, true},
