@@ -92,7 +92,13 @@ std::vector<double> TickValues(const TChartAxis& axis)
 
 TAxisMap::TAxisMap(double minimum, double maximum) : m_minimum(minimum), m_scale(S / (maximum - minimum))
 {
-    if (!std::isfinite(m_scale) || !(maximum > minimum) || !std::isfinite(minimum)) {
+    if (std::isfinite(minimum) && std::isfinite(maximum) && !std::isfinite(maximum - minimum)) {
+        m_pre = 0.5;
+        m_minimum = minimum * 0.5;
+        m_scale = S / (maximum * 0.5 - minimum * 0.5);
+    }
+    if (!(maximum > minimum) || !std::isfinite(m_minimum) || !std::isfinite(m_scale) || m_scale == 0) {
+        m_pre = 1;
         m_minimum = 0;
         m_scale = 0;
         m_offset = S / 2;

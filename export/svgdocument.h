@@ -28,14 +28,17 @@ double NearZeroTick(double value, double minimum, double maximum);
 // whose value is not finite are left out.
 std::vector<double> TickValues(const TChartAxis& axis);
 
-// Maps an axis range onto 0 ... kDrawingSize. A range that is empty or not finite gives no
-// usable scale; such an axis maps every value onto the middle, so no coordinate is INF/NAN.
+// Maps an axis range onto 0 ... kDrawingSize: (value - minimum) * (S / (maximum - minimum)).
+// A span too wide for a double is worked on in half values (exact scaling, same results). A range
+// that is empty or not finite gives no usable scale; such an axis maps every value onto the
+// middle, so no coordinate is INF or NAN.
 struct TAxisMap {
     TAxisMap(double minimum, double maximum);
-    double operator()(double value) const { return m_offset + (value - m_minimum) * m_scale; }
+    double operator()(double value) const { return m_offset + (value * m_pre - m_minimum) * m_scale; }
 
 private:
-    double m_minimum;
+    double m_pre{1};      // 1, or 0.5 for a span that overflows
+    double m_minimum;     // times m_pre
     double m_scale;
     double m_offset{0};
 };

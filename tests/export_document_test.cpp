@@ -16,30 +16,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <limits>
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-// A left axis from -0.5 to 1.5 drawn over [start, start + span]: finds a span on which the tick
-// at three quarters of the way down (value 0) comes out of InternalCalcPosPoint as rounding
-// noise rather than exact 0, which is what the near-zero rule exists for.
-bool FindNoisyZeroSpan(TChartAxis& left, int& start, int& span)
-{
-    for (start = 0; start < 40; ++start) {
-        for (span = 4; span <= 4000; span += 4) {
-            left.SetPixelRange(start, start + span);
-            const double zero = left.InternalCalcPosPoint(start + span * 3 / 4);
-            if (zero != 0 && std::fabs(zero) < 2e-6 && left.InternalCalcPosPoint(start) == 1.5 &&
-                left.InternalCalcPosPoint(start + span) == -0.5 &&
-                left.InternalCalcPosPoint(start + span / 2) == 0.5 && left.InternalCalcPosPoint(start + span / 4) == 1)
-                return true;
-        }
-    }
-    return false;
-}
 
 // Paints the chart as its paint event does, into an image of the given size.
 void PaintOnce(TChart& chart, QSize size)
@@ -83,13 +66,21 @@ TEST_F(ExportDocument, WorkedExampleLineForLine)
 
     bottom.SetPixelRange(40, 540);
     bottom.Tick = {40, 140, 240, 340, 440, 540};
-    int start = 0;
-    int span = 0;
-    ASSERT_TRUE(FindNoisyZeroSpan(left, start, span)) << "no span gives a near-zero tick value";
-    left.Tick = {start + span, start + span * 3 / 4, start + span / 2, start + span / 4, start};
+    // The zero tick's pixel sits one pixel off zero on a 4,000,000-pixel axis, so the value read
+    // back is -5E-7: noise below a millionth of the range, which must be written as 0. (Whole
+    // pixels on this axis give exact quarters or values at least 1/span off them, so noise as
+    // small as 3E-18 cannot come back from InternalCalcPosPoint; the rule's own table has it.)
+    left.SetPixelRange(0, 4000000);
+    left.Tick = {4000000, 3000001, 2000000, 1000000, 0};
+    const double expectedTicks[] = {-0.5, 0.5, 1, 1.5};
+    const int exactPixels[] = {4000000, 2000000, 1000000, 0};
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(left.InternalCalcPosPoint(exactPixels[i]), expectedTicks[i]);
     const double noisyZero = left.InternalCalcPosPoint(left.Tick[1]);
     ASSERT_NE(noisyZero, 0.0);
     ASSERT_LT(std::fabs(noisyZero), 2E-6);
+    for (int i = 0; i < 6; ++i)
+        ASSERT_NEAR(bottom.InternalCalcPosPoint(bottom.Tick[i]), i * 1E-11, 1E-24);
 
     const QTemporaryDir out;
     form.WriteChartSVG(0, out.path() + u'/', QStringLiteral("run"));
@@ -148,6 +139,7 @@ TEST_F(ExportDocument, WorkedExampleLineForLine)
 }
 
 struct TitleCase {
+    friend void PrintTo(const TitleCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     QString title;
     QString shown;  // the title as an XML reader returns it
@@ -165,8 +157,9 @@ TEST_P(ExportTitle, GivesWellFormedXml)
     ASSERT_EQ(texts.size(), 1);
     EXPECT_EQ(texts[0].attributes.value(QStringLiteral("class")).toString(), QStringLiteral("heavy"));
     EXPECT_EQ(texts[0].text, GetParam().shown);
-    if (GetParam().raw)
+    if (GetParam().raw) {
         EXPECT_TRUE(bytes.contains(GetParam().raw)) << bytes.toStdString();
+    }
     // One element a line: a line break in the title must not split the title line.
     EXPECT_EQ(CrLfLines(bytes).size(), 7 + 4 + 1 + 1 + 1);
     EXPECT_TRUE(QSvgRenderer(bytes).isValid());
@@ -182,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{"Ampersand", QStringLiteral("R & D"), QStringLiteral("R & D"), "R &amp; D"},
         TitleCase{"LessAndGreater", QStringLiteral("a<b>c"), QStringLiteral("a<b>c"), "a&lt;b&gt;c"},
         TitleCase{"LooksLikeMarkup", QStringLiteral("</text><x a=\"1\">"), QStringLiteral("</text><x a=\"1\">"), nullptr},
-        TitleCase{"ControlCharacters", QString::fromUtf16(u"v\u0001\u001F\u000B\u0000!"),
+        TitleCase{"ControlCharacters", QString::fromUtf16(u"v\u0001\u001F\u000B\u0000!", 6),
                   QString::fromUtf16(u"v\uFFFD\uFFFD\uFFFD\uFFFD!"), "v\xEF\xBF\xBD"},
         TitleCase{"TabKept", QStringLiteral("a\tb"), QStringLiteral("a\tb"), "a\tb"},
         TitleCase{"LineBreaksAsReferences", QStringLiteral("one\r\ntwo"), QStringLiteral("one\r\ntwo"), "one&#13;&#10;two"},
@@ -294,6 +287,7 @@ TEST_F(ExportDocument, OnePolylinePerSeriesInListOrder)
 }
 
 struct DegenerateCase {
+    friend void PrintTo(const DegenerateCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     TPoints points;
 };
@@ -349,6 +343,7 @@ TEST(ExportAxisMap, RangeWithoutExtentMapsOntoTheMiddle)
         {"NaNBound", kNaN, 1, 0, 500},
         {"InfiniteBound", -kInf, 1, 0, 500},
         {"TooWideForDouble", -1.7e308, 1.7e308, 0, 500},
+        {"TooWideForDoubleTop", -1.7e308, 1.7e308, 1.7e308, 1000},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

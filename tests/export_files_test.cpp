@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -32,6 +33,7 @@ bool IsCompleteDocument(const QString& fileName)
 }
 
 struct NameCase {
+    friend void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     const char* chosen;  // relative to the temporary folder
     QStringList titles;
@@ -302,7 +304,7 @@ TEST_F(ExportMenu, StartsWithChartSvgThenOffersTheLastPath)
     QString offeredAgain;
     RunExport([&](QFileDialog* d) {
         offeredAgain = d->selectedFiles().value(0);
-        d->accept();
+        static_cast<QDialog*>(d)->accept();  // QFileDialog's own accept() is protected
     });
     EXPECT_EQ(QFileInfo(offeredAgain).absoluteFilePath(), QFileInfo(dir.filePath(QStringLiteral("run.final.svg"))).absoluteFilePath());
     EXPECT_EQ(FilesIn(dir.path()), QStringList{"run.final-0-a.svg"});
