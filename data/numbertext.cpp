@@ -4,8 +4,9 @@
 // Cost: to_chars with 17 digits after the point takes twice the time of its shortest form, so the
 // shortest form is tried first. It lies within 11.3 units of its 17th digit of the exact value
 // (half an ulp, plus the 18-digit rounding), so when its tail beyond P digits is more than 16
-// such units away from a half, the 18-digit form rounds the same way. Only the rare rest, and
-// P above 15, take the 18-digit route.
+// such units away from a half, the 18-digit form rounds the same way; mostly the first digit of
+// the tail tells. Only the rare rest (a tail at a half), denormals and P above 15 take the
+// 18-digit route. About 0.65 x the speed of to_chars' shortest form (bench_numbertext).
 #include "data/numbertext.h"
 
 #include <algorithm>
