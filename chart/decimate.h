@@ -18,4 +18,9 @@ public:
     static void Reduce(const double* xs, const double* ys, int begin, int end, const TScaleMap& xMap,
                        const TScaleMap& yMap, double left, double right, bool skipNonFinite, bool ascending,
                        TReducedLine& out);
+
+private:
+    static void ReduceRuns(const double* xs, const double* ys, int begin, int end, const TScaleMap& xMap,
+                           const TScaleMap& yMap, double left, double right, bool skipNonFinite, bool ascending,
+                           TReducedLine& out);
 };
