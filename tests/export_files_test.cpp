@@ -310,6 +310,28 @@ TEST_F(ExportMenu, StartsWithChartSvgThenOffersTheLastPath)
     EXPECT_EQ(FilesIn(dir.path()), QStringList{"run.final-0-a.svg"});
 }
 
+TEST_F(ExportMenu, CancelKeepsTheOfferedPath)
+{
+    AddTestPanel(form, QStringLiteral("a"));
+    RunExport([&](QFileDialog* d) { TypeName(d, dir.path(), QStringLiteral("first.svg")); });
+    const QTemporaryDir elsewhere;
+    RunExport([&](QFileDialog* d) {
+        d->setDirectory(elsewhere.path());
+        auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        edit->setText(QStringLiteral("typed then cancelled.svg"));
+        d->reject();
+    });
+    QString offered;
+    RunExport([&](QFileDialog* d) {
+        offered = d->selectedFiles().value(0);
+        d->reject();
+    });
+    EXPECT_EQ(QFileInfo(offered).absoluteFilePath(), QFileInfo(dir.filePath(QStringLiteral("first.svg"))).absoluteFilePath());
+    EXPECT_EQ(FilesIn(dir.path()), QStringList{"first-0-a.svg"});
+    EXPECT_EQ(FilesIn(elsewhere.path()), QStringList());
+}
+
 TEST_F(ExportMenu, CancelWritesNothing)
 {
     AddTestPanel(form, QStringLiteral("a"));
@@ -361,7 +383,9 @@ TEST_F(ExportMenu, WriteErrorShowsTheErrorBox)
         },
         10000);
     // Queued, so the error travels the way a user's click does: through the application object.
-    QMetaObject::invokeMethod(form.MenuItemOutputSVG, &QAction::trigger, Qt::QueuedConnection);
+    // The handler is invoked directly, not through QAction::trigger: an exception unwinding
+    // through QAction::activate leaks Qt's own guard, which the sanitizer build reports.
+    QMetaObject::invokeMethod(&form, &TForm1::MenuItemOutputSVGClick, Qt::QueuedConnection);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !boxText.isEmpty(); }, 15000));
     EXPECT_TRUE(dialogSeen);
     EXPECT_TRUE(boxText.contains(QStringLiteral("out-1-b.svg"))) << boxText.toStdString();
