@@ -5,10 +5,12 @@
 #include "chart/chartaxis.h"
 #include "chart/fastlineseries.h"
 #include "data/numbertext.h"
+#include "panels/speedbutton.h"
 #include "printers.h"
 
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -70,6 +72,35 @@ TEST_F(ReadoutLoaded, PointerOnALoadedLineShowsItsNameColourAndValues)
     EXPECT_FALSE(form.Rectangle1->isVisible());
     EXPECT_EQ(out->LinePenWidth(), 1);
     EXPECT_EQ(widthBefore, 1);
+}
+
+// The pointer goes from a line onto its panel's "X" button (a child of the panel, so the panel
+// sees no leave on the way) and closes the panel under the box: the box must not go with it, and
+// it comes back on the panel that remains.
+TEST_F(ReadoutLoaded, ClosingThePanelUnderTheBoxKeepsTheBox)
+{
+    TChart* first = form.Charts[0];
+    QTest::mouseMove(first, PixelOf(*form.VectorSeries[0], 300));
+    ASSERT_EQ(form.Rectangle1->parentWidget(), first);
+    QPointer<QWidget> box = form.Rectangle1;
+    QPointer<TChart> closed = first;
+
+    QTest::mouseMove(form.CloseButtons[0], form.CloseButtons[0]->rect().center());
+    QTest::mouseClick(form.CloseButtons[0], Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(closed.isNull()) << "the panel was not closed";
+    ASSERT_FALSE(box.isNull());
+    EXPECT_EQ(form.Rectangle1->parentWidget(), nullptr);
+    EXPECT_FALSE(form.Rectangle1->isVisible());
+
+    ASSERT_EQ(form.Charts.size(), 1);
+    TFastLineSeries* out = form.VectorSeries[1];
+    QTest::qWait(50);  // the remaining panel's new layout is painted
+    const QPoint p = PixelOf(*out, 200);
+    QTest::mouseMove(form.Charts[0], p);
+    EXPECT_EQ(form.Rectangle1->parentWidget(), form.Charts[0]);
+    EXPECT_TRUE(form.Rectangle1->isVisible());
+    EXPECT_EQ(form.LabelVector->text(), QStringLiteral("V(out)"));
 }
 
 // The labels as drawn: both panels' time axes start at 0, which the axis format writes "0E0" and
