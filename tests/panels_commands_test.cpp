@@ -206,10 +206,16 @@ TEST_F(PanelCommands, ReverseOfAPanelWithoutSeriesKeepsTitles)
 TEST_F(PanelCommands, CombineJoinsTitlesMovesSeriesAndShowsTheLegend)
 {
     Load(3);
+    TChart* firstPanel = form.Charts[0];
+    TSpeedButton* firstClose = form.CloseButtons[0];
+    TSpeedButton* firstReverse = form.ReverseButtons[0];
     form.MenuItemGraphCombine->trigger();
     ExpectPanelInvariant(form);
     ASSERT_EQ(form.Charts.size(), 1);
     TChart* panel = form.Charts[0];
+    EXPECT_EQ(panel, firstPanel);
+    EXPECT_EQ(form.CloseButtons[0], firstClose);
+    EXPECT_EQ(form.ReverseButtons[0], firstReverse);
     ASSERT_EQ(panel->SeriesCount(), 3);
     for (int s = 0; s < 3; ++s) {
         EXPECT_EQ(panel->Series(s), form.VectorSeries[s]);

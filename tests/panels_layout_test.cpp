@@ -123,6 +123,7 @@ TEST(PanelGridEmpty, NoPanelsChangeNothing)
     const TGridLayout grid = ComputeGrid(0, 672, 512);
     EXPECT_EQ(grid.Rows, 0);
     EXPECT_EQ(grid.Columns, 0);
+    EXPECT_TRUE(GridCell(grid, 0).isNull());
 
     TForm1 form;
     form.ClientArea->resize(672, 512);
