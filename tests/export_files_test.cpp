@@ -127,8 +127,8 @@ TEST(ExportNames, FileNameRule)
     AddTestPanel(form, QStringLiteral("I(R1)"));
     EXPECT_EQ(form.ChartSVGFileName(0, QStringLiteral("C:/out/"), QStringLiteral("run")),
               QStringLiteral("C:/out/run-0-V(2)vstime.svg"));
-    EXPECT_EQ(form.ChartSVGFileName(1, QStringLiteral("/tmp/"), QStringLiteral("run.final")),
-              QStringLiteral("/tmp/run.final-1-I(R1).svg"));
+    EXPECT_EQ(form.ChartSVGFileName(1, QStringLiteral("out/"), QStringLiteral("run.final")),
+              QStringLiteral("out/run.final-1-I(R1).svg"));
 }
 
 TEST(ExportNames, ExistingFilesAreReplaced)
