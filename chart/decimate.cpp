@@ -154,10 +154,18 @@ void ReduceAscending(const double* xs, const double* ys, int begin, int end, con
         // reads are cache misses, which is why X is not scanned point by point.
         int lo = 0;
         int hi = std::min(expected, end - i);
+        // Runs of evenly spaced X differ by a point or so: walk a few steps from the expected
+        // edge (one cache line) before falling back to galloping and bisection.
+        for (int walk = 0; walk < 8 && hi > 1 && column(xs[i + hi - 1]) != c; ++walk)
+            --hi;
         if (hi > 1 && column(xs[i + hi - 1]) != c) {
-            hi = hi - 1;
+            hi = hi - 1;  // the edge lies before: bisect (0, hi]
         } else {
             lo = hi - 1;
+            for (int walk = 0; walk < 8 && i + hi < end && column(xs[i + hi]) == c; ++walk) {
+                lo = hi;
+                ++hi;
+            }
             while (i + hi < end && column(xs[i + hi]) == c) {
                 lo = hi;
                 hi = std::min(hi * 2, end - i);
