@@ -13,6 +13,34 @@ double TChartValueList::MaxValue() const
     return HasFinite() ? m_max : 0.0;
 }
 
+void TChartValueList::AppendRange(const double* values, size_t n)
+{
+    if (n == 0)
+        return;
+    double previous = m_values.empty() ? values[0] : m_values.back();
+    double lo = m_min;
+    double hi = m_max;
+    bool ascending = m_ascending;
+    bool allFinite = m_allFinite;
+    for (size_t i = 0; i < n; ++i) {
+        const double value = values[i];
+        // NaN fails the comparison, so it ends "ascending" as Append does.
+        ascending &= value >= previous;
+        previous = value;
+        if (std::isfinite(value)) {
+            lo = value < lo ? value : lo;
+            hi = value > hi ? value : hi;
+        } else {
+            allFinite = false;
+        }
+    }
+    m_min = lo;
+    m_max = hi;
+    m_ascending = ascending;
+    m_allFinite = allFinite;
+    m_values.insert(m_values.end(), values, values + n);
+}
+
 void TChartValueList::Reset()
 {
     m_values.clear();
@@ -52,11 +80,8 @@ void TFastLineSeries::AddXYs(const double* xs, const double* ys, qsizetype n)
 {
     if (n <= 0)
         return;
-    Reserve(Count() + n);
-    for (qsizetype i = 0; i < n; ++i) {
-        m_x.Append(xs[i]);
-        m_y.Append(ys[i]);
-    }
+    m_x.AppendRange(xs, static_cast<size_t>(n));
+    m_y.AppendRange(ys, static_cast<size_t>(n));
     if (!m_chart)
         return;
     if (m_x.HasFinite() && m_y.HasFinite() && m_x.AllFinite() && m_y.AllFinite()) {

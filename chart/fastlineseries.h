@@ -53,6 +53,9 @@ private:
         }
         m_values.push_back(value);
     }
+    // The same result as Append on each value, in one tight pass; the vector grows
+    // geometrically, so repeated bulk appends stay linear.
+    void AppendRange(const double* values, size_t n);
     void Reset();
 
     std::vector<double> m_values;
