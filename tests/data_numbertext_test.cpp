@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <cmath>
 #include <limits>
 #include <locale>
@@ -133,6 +137,59 @@ TEST(NumberText, LongestTextFitsTheBuffer)
             }
         }
     }
+}
+
+// The shortcut through the shortest form must give exactly what the 18-digit route gives: random
+// values of every magnitude, decimal halves (the values nearest to the rounding decision),
+// and the neighbours of powers of ten.
+TEST(NumberText, ShortcutEqualsTheDirectRoute)
+{
+    std::mt19937_64 random(7);
+    std::vector<double> values;
+    std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-320, 300);
+    std::uniform_int_distribution<std::uint64_t> bits;
+    for (int i = 0; i < 20000; ++i) {
+        values.push_back(mantissa(random) * std::pow(10.0, exponent(random) / 10));
+        double anyBits;
+        const std::uint64_t b = bits(random);
+        std::memcpy(&anyBits, &b, sizeof anyBits);
+        values.push_back(anyBits);
+    }
+    std::uniform_int_distribution<int> digitCount(1, 16);
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::uniform_int_distribution<int> smallExponent(-30, 30);
+    for (int i = 0; i < 40000; ++i) {  // d.ddd5 x 10^e: a half at some precision
+        std::string text = std::to_string(1 + digit(random) % 9) + ".";
+        for (int n = digitCount(random); n > 1; --n)
+            text += static_cast<char>('0' + digit(random));
+        text += "5e" + std::to_string(smallExponent(random));
+        values.push_back(std::strtod(text.c_str(), nullptr));
+    }
+    for (double denormal = std::numeric_limits<double>::denorm_min(); denormal < 1e-300; denormal *= 3) {
+        values.push_back(denormal);
+        values.push_back(std::nextafter(denormal, 0.0));
+    }
+    for (int e = -300; e <= 300; ++e) {
+        const double power = std::pow(10.0, e);
+        values.push_back(power);
+        values.push_back(std::nextafter(power, 0.0));
+        values.push_back(std::nextafter(power, HUGE_VAL));
+    }
+    int mismatches = 0;
+    for (const double v : values) {
+        if (!std::isfinite(v))
+            continue;
+        for (int p = 1; p <= 18; ++p) {
+            char fast[kNumberTextMax];
+            char direct[kNumberTextMax];
+            const std::string a(fast, NumberTextTo(fast, v, p, 2));
+            const std::string b(direct, NumberTextToDirect(direct, v, p, 2));
+            if (a != b && ++mismatches <= 10)
+                ADD_FAILURE() << "value " << std::hexfloat << v << " P " << p << ": " << a << " vs " << b;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 // Restores the locales a test changed, so other tests see what they started with.
