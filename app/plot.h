@@ -129,5 +129,10 @@ private:
     // --- data ---
     // --- panels ---
     // --- readout ---
+    class TReadoutBox;  // the read-out box's parent and visibility (readout/readoutbox.h)
+    TReadoutBox* m_readoutBox{};  // made on first use, a child of the window
+    TReadoutBox& ReadoutBox();
+    bool ShowSeriesReadout(const TFastLineSeries& series);
+    void ShowReadoutPoint(double x, double y, const TFastLineSeries& series, int index);
     // --- export ---
 };

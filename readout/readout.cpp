@@ -1,8 +1,133 @@
-// Placeholder until the pointer read-out is built.
-#include "app/plot.h"
+// The pointer read-out: the box that follows the pointer over a panel with the values of the
+// point under it, the line the pointer is on drawn thicker, and near-zero axis labels as "0".
+//
+// Cost per pointer move: one hit-test query per series of the panel, answered from what the last
+// paint drew (at most a few vertices per pixel column); no handler ever looks at the raw points
+// beyond the one it shows.
 
-void TForm1::SeriesMouseEnter(TFastLineSeries*) {}
-void TForm1::SeriesMouseExit(TFastLineSeries*) {}
-void TForm1::ChartMouseMove(TChart*, Qt::KeyboardModifiers, double, double) {}
-void TForm1::ChartMouseExit(TChart*) {}
-void TForm1::ChartGetAxisLabel(TChartAxis*, TFastLineSeries*, int, QString&) {}
+#include "app/plot.h"
+#include "chart/chart.h"
+#include "chart/chartaxis.h"
+#include "chart/fastlineseries.h"
+#include "data/numberparse.h"
+#include "data/numbertext.h"
+#include "readout/readoutbox.h"
+
+#include <QCursor>
+#include <QLabel>
+#include <QPalette>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kReadoutPrecision = 6;
+constexpr int kReadoutExponentDigits = 6;
+constexpr int kLineWidthOn = 2;
+constexpr int kLineWidthOff = 1;
+constexpr double kNegligibleFraction = 1000000.0;
+
+// The index of the point under the pointer, or -1; an index the values no longer hold counts as
+// no point.
+int PointUnderPointer(const TFastLineSeries& series)
+{
+    const int index = series.GetCursorValueIndex();
+    return index >= 0 && index < series.XValues().Count() && index < series.YValues().Count() ? index : -1;
+}
+
+}  // namespace
+
+TForm1::TReadoutBox& TForm1::ReadoutBox()
+{
+    if (!m_readoutBox)
+        m_readoutBox = new TReadoutBox(*Rectangle1, this);
+    return *m_readoutBox;
+}
+
+void TForm1::ShowReadoutPoint(double x, double y, const TFastLineSeries& series, int index)
+{
+    TReadoutBox& box = ReadoutBox();
+    // Lower left corner one unit right of and one unit above the pointer.
+    box.MoveTo(x + 1, y - 1 - Rectangle1->height());
+    box.SetVisible(true);
+    LabelCoordX->setText(QStringLiteral("x=") +
+                         NumberText(series.XValues()[index], kReadoutPrecision, kReadoutExponentDigits));
+    LabelCoordY->setText(QStringLiteral("y=") +
+                         NumberText(series.YValues()[index], kReadoutPrecision, kReadoutExponentDigits));
+}
+
+// Fills the box from the point of series under the pointer, on the series' panel; false when the
+// pointer is on no point of it.
+bool TForm1::ShowSeriesReadout(const TFastLineSeries& series)
+{
+    const QPoint screen = QCursor::pos();
+    const int index = PointUnderPointer(series);
+    TChart* chart = series.ParentChart();
+    if (index < 0 || !chart)
+        return false;
+    ReadoutBox().SetParent(chart);
+    const QPoint local = chart->mapFromGlobal(screen);
+    ShowReadoutPoint(local.x(), local.y(), series, index);
+    return true;
+}
+
+void TForm1::SeriesMouseEnter(TFastLineSeries* sender)
+{
+    if (!sender)
+        return;
+    if (ShowSeriesReadout(*sender)) {
+        LabelVector->setText(sender->LegendTitle());
+        QPalette palette = LabelVector->palette();
+        palette.setColor(QPalette::WindowText, sender->SeriesColor());
+        LabelVector->setPalette(palette);
+    }
+    sender->SetLinePenWidth(kLineWidthOn);
+}
+
+void TForm1::SeriesMouseExit(TFastLineSeries* sender)
+{
+    if (!sender)
+        return;
+    ShowSeriesReadout(*sender);
+    sender->SetLinePenWidth(kLineWidthOff);
+}
+
+void TForm1::ChartMouseMove(TChart* sender, Qt::KeyboardModifiers, double x, double y)
+{
+    if (!sender)
+        return;
+    // Every series that reports a point overwrites the box in list order, so the last one that
+    // does is all that shows: ask from the end and stop at the first.
+    for (int i = sender->SeriesCount() - 1; i >= 0; --i) {
+        const TFastLineSeries* series = sender->Series(i);
+        if (!series)
+            continue;
+        if (const int index = PointUnderPointer(*series); index >= 0) {
+            ShowReadoutPoint(x, y, *series, index);
+            return;
+        }
+    }
+}
+
+void TForm1::ChartMouseExit(TChart* sender)
+{
+    if (!sender)
+        return;
+    TReadoutBox& box = ReadoutBox();
+    box.SetParent(nullptr);
+    box.SetVisible(false);
+}
+
+void TForm1::ChartGetAxisLabel(TChartAxis* sender, TFastLineSeries*, int, QString& labelText)
+{
+    if (!sender)
+        return;
+    const TChartAxes& own = sender->ParentChart().Axes();
+    if (sender != own.Left && sender != own.Bottom)
+        return;
+    double value = 0;
+    if (!TryStrToFloat(labelText.toStdString(), value))
+        return;  // not a number: nothing to tidy
+    if (std::fabs(value) < (sender->Maximum() - sender->Minimum()) / kNegligibleFraction)
+        labelText = QStringLiteral("0");
+}
