@@ -146,6 +146,8 @@ struct ReloadKeyCase {
     bool setsCaption;
 };
 
+void PrintTo(const ReloadKeyCase& c, std::ostream* os) { *os << c.name; }
+
 class ReloadKey : public ::testing::TestWithParam<ReloadKeyCase> {};
 
 TEST_P(ReloadKey, ReloadsTheLastFileWithTheCaptionRuleOfItsFirstLoad)
@@ -245,6 +247,8 @@ struct WriteCase {
     Write how;
 };
 
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+
 class LiveReload : public ::testing::TestWithParam<WriteCase> {};
 
 TEST_P(LiveReload, SameNamesKeepZoomSchemeAndColours)
@@ -320,6 +324,8 @@ struct BrokenCase {
     const char* name;
     QByteArray bytes;
 };
+
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
 
 class LiveReloadBroken : public ::testing::TestWithParam<BrokenCase> {};
 
@@ -483,6 +489,8 @@ struct CheckCase {
     QByteArray bytes;
     bool loadable;
 };
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 
 class CheckLoadableAgreesWithTheLoader : public ::testing::TestWithParam<CheckCase> {};
 
