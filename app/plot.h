@@ -156,4 +156,5 @@ private:
     bool ShowSeriesReadout(const TFastLineSeries& series);
     void ShowReadoutPoint(double x, double y, const TFastLineSeries& series, int index);
     // --- export ---
+    void OfferSVGPath(const QString& path);  // what the save dialog shows on its next use
 };

@@ -169,6 +169,8 @@ void TChartPainter::Paint()
         const QFontMetricsF metrics(FontFor(left.LabelsFont), m_painter.device());
         for (const QString& t : leftLabels.Texts)
             leftLabelWidth = std::max(leftLabelWidth, metrics.horizontalAdvance(t));
+        // Whatever a label handler returns, the plot keeps most of the panel.
+        leftLabelWidth = std::min(leftLabelWidth, outer.width() / 3.0);
     } else {
         left.Tick.clear();
     }
@@ -319,7 +321,8 @@ void TChartPainter::DrawSeries()
             end = std::min(end, n);
         }
         const bool skip = !(s->XValues().AllFinite() && s->YValues().AllFinite());
-        TColumnReducer::Reduce(xs, ys, begin, end, xMap, yMap, m_plot.left(), m_plot.right(), skip, s->m_drawn);
+        TColumnReducer::Reduce(xs, ys, begin, end, xMap, yMap, m_plot.left(), m_plot.right(), skip,
+                               s->XValues().Ascending(), s->m_drawn);
         QPen pen(s->SeriesColor(), s->LinePenWidth());
         pen.setCapStyle(Qt::SquareCap);
         pen.setJoinStyle(Qt::MiterJoin);

@@ -9,9 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cctype>
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -171,6 +174,70 @@ TEST(StrToFloat, RoundTripsShortestText)
         const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
         EXPECT_EQ(StrToFloat(std::string_view(buffer, static_cast<std::size_t>(r.ptr - buffer))), v);
     }
+}
+
+// The syntax written out as a grammar, the reference for the random texts below:
+// spaces, [sign], (digits [. [digits]] | . digits), [(E|e) [sign] digits], spaces.
+bool MatchesSyntax(const std::string& text)
+{
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    auto digits = [&] {
+        const std::size_t start = i;
+        while (i < n && std::isdigit(static_cast<unsigned char>(text[i])))
+            ++i;
+        return i - start;
+    };
+    while (i < n && text[i] == ' ')
+        ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    std::size_t mantissaDigits = digits();
+    if (i < n && text[i] == '.') {
+        ++i;
+        mantissaDigits += digits();
+    }
+    if (mantissaDigits == 0)
+        return false;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    while (i < n && text[i] == ' ')
+        ++i;
+    return i == n;
+}
+
+TEST(StrToFloat, RandomTextsFollowTheSyntax)
+{
+    // Random short texts over the characters of numbers: accepted exactly when they match the
+    // syntax, and then read as strtod reads them (the C locale's full stop is in force here).
+    const char alphabet[] = "0123456789.+-eE x";
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> length(0, 9);
+    std::uniform_int_distribution<int> pick(0, sizeof alphabet - 2);
+    int accepted = 0;
+    for (int i = 0; i < 200000; ++i) {
+        std::string text;
+        for (int n = length(random); n > 0; --n)
+            text += alphabet[pick(random)];
+        double value = 0;
+        const bool ok = TryStrToFloat(text, value);
+        const bool matches = MatchesSyntax(text);
+        const bool fits = matches && !std::isinf(std::strtod(text.c_str(), nullptr));  // 6E20003 overflows
+        if (ok != fits) {
+            ADD_FAILURE() << "«" << text << "» accepted " << ok << ", syntax " << matches << ", fits " << fits;
+            break;
+        }
+        if (ok) {
+            ++accepted;
+            EXPECT_EQ(value, std::strtod(text.c_str(), nullptr)) << "«" << text << "»";
+        }
+    }
+    EXPECT_GT(accepted, 1000);  // the alphabet does reach the accepted texts
 }
 
 TEST(StrToInt, Accepted)
