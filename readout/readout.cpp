@@ -27,14 +27,6 @@ constexpr int kLineWidthOn = 2;
 constexpr int kLineWidthOff = 1;
 constexpr double kNegligibleFraction = 1000000.0;
 
-// The index of the point under the pointer, or -1; an index the values no longer hold counts as
-// no point.
-int PointUnderPointer(const TFastLineSeries& series)
-{
-    const int index = series.GetCursorValueIndex();
-    return index >= 0 && index < series.XValues().Count() && index < series.YValues().Count() ? index : -1;
-}
-
 }  // namespace
 
 TForm1::TReadoutBox& TForm1::ReadoutBox()
@@ -61,7 +53,7 @@ void TForm1::ShowReadoutPoint(double x, double y, const TFastLineSeries& series,
 bool TForm1::ShowSeriesReadout(const TFastLineSeries& series)
 {
     const QPoint screen = QCursor::pos();
-    const int index = PointUnderPointer(series);
+    const int index = series.GetCursorValueIndex();
     TChart* chart = series.ParentChart();
     if (index < 0 || !chart)
         return false;
@@ -102,7 +94,7 @@ void TForm1::ChartMouseMove(TChart* sender, Qt::KeyboardModifiers, double x, dou
         const TFastLineSeries* series = sender->Series(i);
         if (!series)
             continue;
-        if (const int index = PointUnderPointer(*series); index >= 0) {
+        if (const int index = series->GetCursorValueIndex(); index >= 0) {
             ShowReadoutPoint(x, y, *series, index);
             return;
         }
