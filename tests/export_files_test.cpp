@@ -105,6 +105,21 @@ TEST(ExportNames, IndicesCountTheRemainingPanels)
     EXPECT_EQ(FilesIn(dir.path()), (QStringList{"chart-0-first.svg", "chart-1-third.svg"}));
 }
 
+// A chosen path without a folder (the batch command's relative OUTPUT) names the current folder,
+// not the root.
+TEST(ExportNames, PathWithoutFolderWritesIntoTheCurrentFolder)
+{
+    const QTemporaryDir dir;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    TForm1 form;
+    AddTestPanel(form, QStringLiteral("v"));
+    const QStringList written = form.WriteAllChartsSVG(QStringLiteral("run.svg"));
+    QDir::setCurrent(before);
+    EXPECT_EQ(written, QStringList{"run-0-v.svg"});
+    EXPECT_EQ(FilesIn(dir.path()), QStringList{"run-0-v.svg"});
+}
+
 TEST(ExportNames, FileNameRule)
 {
     TForm1 form;
@@ -112,8 +127,8 @@ TEST(ExportNames, FileNameRule)
     AddTestPanel(form, QStringLiteral("I(R1)"));
     EXPECT_EQ(form.ChartSVGFileName(0, QStringLiteral("C:/out/"), QStringLiteral("run")),
               QStringLiteral("C:/out/run-0-V(2)vstime.svg"));
-    EXPECT_EQ(form.ChartSVGFileName(1, QStringLiteral("/tmp/"), QStringLiteral("run.final")),
-              QStringLiteral("/tmp/run.final-1-I(R1).svg"));
+    EXPECT_EQ(form.ChartSVGFileName(1, QStringLiteral("out/"), QStringLiteral("run.final")),
+              QStringLiteral("out/run.final-1-I(R1).svg"));
 }
 
 TEST(ExportNames, ExistingFilesAreReplaced)
