@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -83,7 +84,7 @@ TEST_P(Drop, LoadsTheFirstCsvOrDatFileAsFileLoadDoes)
 
     ShownWindow w({dir.filePath("start.csv")});
     ASSERT_EQ(w.form.Charts.size(), 1);
-    const TChart* startPanel = w.form.Charts[0];
+    const QPointer<TChart> startPanel = w.form.Charts[0];
 
     QMimeData mime;
     QList<QUrl> urls;
@@ -106,6 +107,7 @@ TEST_P(Drop, LoadsTheFirstCsvOrDatFileAsFileLoadDoes)
         EXPECT_TRUE(FirstDroppableFile(mime).isEmpty());
         QTest::qWait(100);
         ASSERT_EQ(w.form.Charts.size(), 1);
+        EXPECT_FALSE(startPanel.isNull());
         EXPECT_EQ(w.form.Charts[0], startPanel);
         EXPECT_EQ(w.form.windowTitle(), QStringLiteral("Zintra"));
     }

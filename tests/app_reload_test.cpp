@@ -171,10 +171,10 @@ TEST_P(ReloadKey, ReloadsTheLastFileWithTheCaptionRuleOfItsFirstLoad)
     // shows comes from F5 alone.
     WriteInPlace(path, Csv({"a", "b", "c"}, 10.0));
     w.form.setWindowTitle(QStringLiteral("before"));
-    const TChart* oldPanel = w.form.Charts[0];
+    const QPointer<TChart> oldPanel = w.form.Charts[0];
     QTest::keyClick(&w.form, Qt::Key_F5);
     ASSERT_EQ(w.form.Charts.size(), 3);
-    EXPECT_NE(w.form.Charts[0], oldPanel);
+    EXPECT_TRUE(oldPanel.isNull());
     EXPECT_DOUBLE_EQ(LastY(w.form, 1), V(kLastRow, 10.0, 1));
     EXPECT_EQ(w.form.windowTitle(), c.setsCaption ? QStringLiteral("Zintra (") + path + ")" : QStringLiteral("before"));
     EXPECT_EQ(ReadAll(path), Csv({"a", "b", "c"}, 10.0));  // read, never written
@@ -203,11 +203,12 @@ TEST(ReloadKey, FileGoneKeepsThePanelsAsFileLoadWould)
     WriteInPlace(path, Csv({"a", "b"}, 1.0));
     ShownWindow w({path});
     ASSERT_TRUE(QFile::remove(path));
-    const TChart* panel = w.form.Charts.value(0);
+    const QPointer<TChart> panel = w.form.Charts.value(0);
     w.Activate();
     QTest::keyClick(&w.form, Qt::Key_F5);
     QTest::qWait(3 * kQuietMs);
     ASSERT_EQ(w.form.Charts.size(), 2);
+    EXPECT_FALSE(panel.isNull());
     EXPECT_EQ(w.form.Charts[0], panel);
 }
 
@@ -373,7 +374,8 @@ TEST(LiveReloadBurst, ManyQuickWritesGiveOneReload)
     const QString path = dir.filePath(QStringLiteral("run.csv"));
     WriteInPlace(path, Csv({"a", "b"}, 1.0));
     ShownWindow w({path});
-    const TChart* seen = w.form.Charts.value(0);
+    // Guarded: a new panel may take the address of the one a reload destroyed.
+    QPointer<TChart> seen = w.form.Charts.value(0);
     int reloads = 0;
     // A reload replaces the panels: count the changes, polling much faster than the writes.
     auto poll = [&](int ms) {
@@ -381,7 +383,7 @@ TEST(LiveReloadBurst, ManyQuickWritesGiveOneReload)
         t.start();
         while (!t.hasExpired(ms)) {
             QTest::qWait(5);
-            if (w.form.Charts.value(0) != seen) {
+            if (seen.isNull()) {
                 seen = w.form.Charts.value(0);
                 ++reloads;
             }
@@ -469,12 +471,12 @@ TEST(LiveReloadModal, WaitsWhileADialogIsOpen)
     const QString path = dir.filePath(QStringLiteral("run.csv"));
     WriteInPlace(path, Csv({"a", "b"}, 1.0));
     ShownWindow w({path});
-    const TChart* panel = w.form.Charts.value(0);
+    const QPointer<TChart> panel = w.form.Charts.value(0);
     bool unchangedUnderBox = false;
     OnModal<QMessageBox>([&](QMessageBox* b) {
         WriteInPlace(path, Csv({"a", "b"}, 3.0));
         QTest::qWait(4 * kQuietMs);
-        unchangedUnderBox = w.form.Charts.value(0) == panel;
+        unchangedUnderBox = !panel.isNull() && w.form.Charts.value(0) == panel;
         b->accept();
     });
     w.form.MenuItemHelpAboutClick();
