@@ -9,6 +9,7 @@
 
 #include "app/reload.h"
 
+#include "app/application.h"
 #include "app/plot.h"
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
@@ -390,6 +391,10 @@ void TForm1::LoadFileAs(const QString& fileName, TLoadOrigin origin)
             setWindowTitle(QStringLiteral("Zintra (") + fileName + QStringLiteral(")"));
     } catch (const EInOutError&) {
         // As File|Load: an unreadable file is ignored without a message.
+    } catch (const std::exception& e) {
+        // The box File|Load's errors reach, shown here rather than by unwinding through the
+        // toolkit's shortcut and timer code, which is not built to be unwound.
+        TApplication::ShowError(QString::fromUtf8(e.what()));
     }
 }
 
@@ -420,7 +425,7 @@ void TForm1::dropEvent(QDropEvent* event)
     }
     event->acceptProposedAction();
     // Loaded once the drop has been answered, so the program the file came from is not kept
-    // waiting for the load; an error then reaches the usual error box, as from File|Load.
+    // waiting for the load.
     QTimer::singleShot(0, this, [this, fileName] {
         RememberLoad(fileName, TLoadOrigin::Menu);
         LoadFileAs(fileName, TLoadOrigin::Menu);
