@@ -335,8 +335,9 @@ void TForm1::LiveReload()
 {
     if (m_lastLoadOrigin == TLoadOrigin::None || !m_reloadPending)
         return;
-    // Never change the panels under an open dialog or message box; try again once it is gone.
-    if (QApplication::activeModalWidget()) {
+    // Never change the panels under an open dialog or message box, nor in the middle of a zoom
+    // or pan with a button held; try again once that is over.
+    if (QApplication::activeModalWidget() || QApplication::mouseButtons() != Qt::NoButton) {
         m_reloadTimer->start();
         return;
     }
@@ -345,15 +346,19 @@ void TForm1::LiveReload()
         return;  // gone for now; the folder's watch sees it come back
     QTemporaryFile snapshot(QDir::tempPath() + QStringLiteral("/zintra-reload-XXXXXX.snapshot"));
     const bool copied = TakeSnapshot(m_lastLoadPath, snapshot);
-    if (!copied || Signature(m_lastLoadPath) != before) {
-        m_reloadTimer->start();  // still being written (or not readable yet): wait for quiet
+    if (Signature(m_lastLoadPath) != before) {
+        m_reloadTimer->start();  // changed while we copied it: wait for quiet again
         return;
     }
-    const std::optional<TLoadableNames> names = CheckLoadable(snapshot.fileName());
     m_loadedSignature = before;
     m_reloadPending = false;
+    // A file that cannot be read now (or no room for the snapshot) and content that would not
+    // load alike: the window keeps what it shows, and the next change tries again.
+    if (!copied)
+        return;
+    const std::optional<TLoadableNames> names = CheckLoadable(snapshot.fileName());
     if (!names)
-        return;  // the window keeps what it shows; the next change tries again
+        return;
 
     // The same vectors in the same order: each panel keeps its view.
     const bool sameVectors = names->YNames == YNames && names->XNames == XNames;

@@ -484,6 +484,24 @@ TEST(LiveReloadModal, WaitsWhileADialogIsOpen)
     EXPECT_TRUE(QTest::qWaitFor([&] { return LastY(w.form, 1) == V(kLastRow, 3.0, 1); }, 5000));
 }
 
+TEST(LiveReloadPointer, WaitsWhileAButtonIsHeldOnAPanel)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.csv"));
+    WriteInPlace(path, Csv({"a", "b"}, 1.0));
+    ShownWindow w({path});
+    const QPointer<TChart> panel = w.form.Charts.value(0);
+    ASSERT_TRUE(panel);
+    const QPoint at = panel->rect().center();
+    QTest::mousePress(panel, Qt::RightButton, Qt::NoModifier, at);  // a pan begins
+    WriteInPlace(path, Csv({"a", "b"}, 3.0));
+    QTest::qWait(4 * kQuietMs);
+    EXPECT_FALSE(panel.isNull());
+    EXPECT_EQ(w.form.Charts.value(0), panel);
+    QTest::mouseRelease(panel, Qt::RightButton, Qt::NoModifier, at);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return LastY(w.form, 1) == V(kLastRow, 3.0, 1); }, 5000));
+}
+
 // --- the check before a live reload ---
 
 struct CheckCase {
