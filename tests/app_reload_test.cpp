@@ -496,7 +496,7 @@ TEST(LiveReloadPointer, WaitsWhileAButtonIsHeldOnAPanel)
     QTest::mousePress(panel, Qt::RightButton, Qt::NoModifier, at);  // a pan begins
     WriteInPlace(path, Csv({"a", "b"}, 3.0));
     QTest::qWait(4 * kQuietMs);
-    EXPECT_FALSE(panel.isNull());
+    ASSERT_FALSE(panel.isNull());
     EXPECT_EQ(w.form.Charts.value(0), panel);
     QTest::mouseRelease(panel, Qt::RightButton, Qt::NoModifier, at);
     EXPECT_TRUE(QTest::qWaitFor([&] { return LastY(w.form, 1) == V(kLastRow, 3.0, 1); }, 5000));
