@@ -375,14 +375,19 @@ void TForm1::LiveReload()
             seriesColours.insert(series->Tag, series->SeriesColor());
     }
 
-    TTextFile file;
-    file.Open(snapshot.fileName());
-    LoadCSVFile(file);
-    file.Close();
-    if (m_lastLoadOrigin == TLoadOrigin::Menu)
-        setWindowTitle(QStringLiteral("Zintra (") + m_lastLoadPath + QStringLiteral(")"));
-    if (sameVectors)
-        RestorePanels(*this, views, shownTags, seriesColours);
+    try {
+        TTextFile file;
+        file.Open(snapshot.fileName());
+        LoadCSVFile(file);
+        file.Close();
+        if (m_lastLoadOrigin == TLoadOrigin::Menu)
+            setWindowTitle(QStringLiteral("Zintra (") + m_lastLoadPath + QStringLiteral(")"));
+        if (sameVectors)
+            RestorePanels(*this, views, shownTags, seriesColours);
+    } catch (const std::exception& e) {
+        // The check has passed, so only a fault such as running out of memory gets here.
+        TApplication::ShowError(QString::fromUtf8(e.what()));
+    }
 }
 
 void TForm1::LoadFileAs(const QString& fileName, TLoadOrigin origin)
