@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -199,8 +200,10 @@ TEST_F(FileLoad, OtherErrorsReachTheErrorBoxAndKeepWhatWasBuilt)
         message = box->text();
         box->accept();
     });
-    // Queued, as a click is: the error leaves the handler and reaches the application object.
-    QMetaObject::invokeMethod(form.MenuItemFileLoad, &QAction::trigger, Qt::QueuedConnection);
+    // From an event, as a click is: the error leaves the handler and reaches the application
+    // object. (A timer rather than the menu action: an exception through QAction's own frames
+    // skips a cleanup of Qt's, which the leak checker reports.)
+    QTimer::singleShot(0, &form, [this] { form.MenuItemFileLoadClick(); });
     EXPECT_TRUE(QTest::qWaitFor([&] { return !message.isEmpty(); }, 8000));
     EXPECT_EQ(message, QStringLiteral("'1.2.3' is not a valid floating point value"));
     EXPECT_EQ(form.windowTitle(), caption);
