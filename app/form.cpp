@@ -158,6 +158,8 @@ void TForm1::BuildForm()
     LabelCoordY = MakeBoxLabel(Rectangle1, "LabelCoordY", QStringLiteral("y="), 30);
     Rectangle1->hide();
 
+    BuildComforts();  // shortcuts, drops, the watch on the loaded file (app/reload.cpp)
+
     // A 672 x 512 client area; the menu bar sits above it.
     resize(672, 512 + MainMenu1->sizeHint().height());
 }

@@ -126,6 +126,27 @@ private:
 
     // Each subsystem adds its private members in its own block below.
     // --- app ---
+    // Reload, live reload, drops and shortcuts (app/reload.cpp).
+    enum class TLoadOrigin { None, Startup, Menu };  // how the last file came: caption rule
+    QString m_lastLoadPath;
+    TLoadOrigin m_lastLoadOrigin{TLoadOrigin::None};
+    class QFileSystemWatcher* m_fileWatcher{};
+    class QTimer* m_reloadTimer{};  // single shot, restarted on every change: a burst gives one reload
+    bool m_reloadPending{false};  // the file itself reported a change since the last reload
+    QString m_loadedSignature;    // size and time of the file as last read, to tell real changes
+    void BuildComforts();         // shortcuts, drops, the watcher; part of the form
+    void RememberLoad(const QString& fileName, TLoadOrigin origin);
+    void LoadFileAs(const QString& fileName, TLoadOrigin origin);  // a load command with that path
+    void ReloadLastFile();        // F5
+    void FileWatchChanged();      // the watcher saw the file or its folder change
+    void LiveReload();            // after the quiet time
+    void WatchLoadedFile();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
     // --- data ---
     // --- panels ---
     // --- readout ---

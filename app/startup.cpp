@@ -55,6 +55,7 @@ void TForm1::FormCreate(const QStringList& arguments)
 
 void TForm1::StartupLoad(const QString& fileName)
 {
+    RememberLoad(fileName, TLoadOrigin::Startup);  // for F5 and the live reload
     TTextFile file;
     try {
         file.Open(fileName);
@@ -70,6 +71,7 @@ void TForm1::MenuItemFileLoadClick()
     if (OpenDialogCSV->exec() != QDialog::Accepted || OpenDialogCSV->selectedFiles().isEmpty())
         return;
     const QString fileName = OpenDialogCSV->selectedFiles().constFirst();
+    RememberLoad(fileName, TLoadOrigin::Menu);  // for F5 and the live reload
     TTextFile file;
     try {
         file.Open(fileName);

@@ -1,0 +1,443 @@
+// Reload by hand (F5) and by itself (the loaded file is watched), loading a dropped file, and
+// the window's shortcuts.
+//
+// A live reload must never leave the window worse than it was. The file is copied once into a
+// private snapshot; the snapshot is checked line by line with the loader's own routines, and
+// only when the check passes is the snapshot (not the file, which a writer may be changing
+// again) handed to LoadCSVFile. So what was checked is exactly what is loaded, and a half-written
+// or broken file leaves the panels untouched until the next change.
+
+#include "app/reload.h"
+
+#include "app/application.h"
+#include "app/plot.h"
+#include "chart/chart.h"
+#include "chart/fastlineseries.h"
+#include "data/datalines.h"
+#include "data/errors.h"
+#include "data/numberparse.h"
+#include "data/plotstrings.h"
+#include "data/textfile.h"
+#include "panels/speedbutton.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QHash>
+#include <QSet>
+#include <QMimeData>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// Long enough to span the pauses of a writer that flushes in bursts, short enough to feel live.
+constexpr int kQuietTimeMs = 400;
+
+// Size and modification times of a file, empty when it does not exist: a cheap way to tell a
+// real change of the file from other traffic in its folder, and a file still being written.
+QString Signature(const QString& fileName)
+{
+    QFileInfo info(fileName);
+    info.setCaching(false);
+    if (!info.exists() || info.isDir())
+        return {};
+    return QStringLiteral("%1/%2/%3")
+        .arg(info.size())
+        .arg(info.lastModified().toMSecsSinceEpoch())
+        .arg(info.metadataChangeTime().toMSecsSinceEpoch());
+}
+
+// Copies the file's bytes into snapshot (opened and closed here); false on any read or write error.
+bool TakeSnapshot(const QString& fileName, QTemporaryFile& snapshot)
+{
+    QFile source(fileName);
+    if (QFileInfo(fileName).isDir() || !source.open(QIODevice::ReadOnly) || !snapshot.open())
+        return false;
+    std::vector<char> buffer(std::size_t{1} << 20);
+    for (;;) {
+        const qint64 got = source.read(buffer.data(), static_cast<qint64>(buffer.size()));
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        if (snapshot.write(buffer.data(), got) != got)
+            return false;
+    }
+    const bool flushed = snapshot.flush();
+    snapshot.close();  // kept on disk until the object goes
+    return flushed;
+}
+
+// The view of one panel that a live reload of the same vectors keeps.
+struct TPanelView {
+    QVector<int> tags;  // the vectors it shows, in its series order
+    QString bottomCaption;
+    QString leftCaption;
+    struct TAxisRange {
+        bool automatic;
+        double minimum;
+        double maximum;
+    };
+    std::array<TAxisRange, 4> ranges{};
+    // Its look, whichever command gave it.
+    QColor colour;
+    TChartTitle title;
+    struct TAxisLook {
+        TChartPen axis, grid, minorGrid;
+        TChartFont labelsFont, titleFont;
+        TTextShape titleShape;
+    };
+    std::array<TAxisLook, 4> looks{};
+    TChartFont legendFont;
+    QColor closeColour;
+};
+
+std::array<TChartAxis*, 4> AxesOf(TChart& chart)
+{
+    return {&chart.LeftAxis(), &chart.BottomAxis(), &chart.RightAxis(), &chart.TopAxis()};
+}
+
+QVector<int> TagsOf(const TChart& chart)
+{
+    QVector<int> tags;
+    for (int s = 0; s < chart.SeriesCount(); ++s)
+        tags.append(chart.Series(s)->Tag);
+    return tags;
+}
+
+TPanelView CaptureView(TChart& chart, const TSpeedButton* closeButton)
+{
+    TPanelView view;
+    view.tags = TagsOf(chart);
+    view.bottomCaption = chart.BottomAxis().Title.Caption;
+    view.leftCaption = chart.LeftAxis().Title.Caption;
+    const auto axes = AxesOf(chart);
+    for (std::size_t a = 0; a < axes.size(); ++a) {
+        const TChartAxis& axis = *axes[a];
+        view.ranges[a] = {axis.Automatic(), axis.Minimum(), axis.Maximum()};
+        view.looks[a] = {axis.Axis, axis.Grid, axis.MinorGrid, axis.LabelsFont, axis.Title.Font, axis.Title.Shape};
+    }
+    view.colour = chart.Color();
+    view.title = chart.Title();
+    view.legendFont = chart.Legend().Font;
+    view.closeColour = closeButton ? closeButton->FontColor() : QColor();
+    return view;
+}
+
+void RestoreView(TChart& chart, TSpeedButton* closeButton, const TPanelView& view)
+{
+    const auto axes = AxesOf(chart);
+    for (std::size_t a = 0; a < axes.size(); ++a) {
+        TChartAxis& axis = *axes[a];
+        const TPanelView::TAxisLook& look = view.looks[a];
+        axis.Axis = look.axis;
+        axis.Grid = look.grid;
+        axis.MinorGrid = look.minorGrid;
+        axis.LabelsFont = look.labelsFont;
+        axis.Title.Font = look.titleFont;
+        axis.Title.Shape = look.titleShape;
+        if (!view.ranges[a].automatic)
+            axis.SetMinMax(view.ranges[a].minimum, view.ranges[a].maximum);
+    }
+    chart.SetColor(view.colour);
+    chart.Title().Font = view.title.Font;
+    chart.Title().Shape = view.title.Shape;
+    chart.Legend().Font = view.legendFont;
+    if (closeButton && view.closeColour.isValid())
+        closeButton->SetFontColor(view.closeColour);
+    chart.Repaint();
+}
+
+// After a load of the same vectors: the panels as the user had arranged them. Panels whose
+// vectors were all closed are closed again, a combined panel is combined again, and each panel
+// whose vectors match an old one takes its reversal, look and ranges; the series keep their colours.
+void RestorePanels(TForm1& form, const QVector<TPanelView>& views, const QSet<int>& shownTags,
+                   const QHash<int, QColor>& seriesColours)
+{
+    for (qsizetype p = form.Charts.size() - 1; p >= 0; --p) {
+        const QVector<int> tags = TagsOf(*form.Charts[p]);
+        if (std::none_of(tags.begin(), tags.end(), [&](int tag) { return shownTags.contains(tag); }))
+            form.ChartCloseClick(static_cast<int>(p));
+    }
+    if (views.size() == 1 && views[0].tags.size() > 1 && form.Charts.size() > 1)
+        form.MenuItemGraphCombineClick();
+
+    for (qsizetype p = 0; p < form.Charts.size(); ++p) {
+        TChart& chart = *form.Charts[p];
+        const QVector<int> tags = TagsOf(chart);
+        const auto old = std::find_if(views.begin(), views.end(), [&](const TPanelView& v) { return v.tags == tags; });
+        if (old == views.end())
+            continue;
+        const QString bottom = chart.BottomAxis().Title.Caption;
+        const QString left = chart.LeftAxis().Title.Caption;
+        if (old->bottomCaption != bottom && old->bottomCaption == left && old->leftCaption == bottom)
+            form.ReverseChart(static_cast<int>(p));
+        RestoreView(chart, form.CloseButtons.value(p), *old);
+    }
+    for (TFastLineSeries* series : std::as_const(form.VectorSeries))
+        if (const auto colour = seriesColours.constFind(series->Tag); colour != seriesColours.constEnd())
+            series->SetSeriesColor(*colour);
+}
+
+}  // namespace
+
+std::optional<TLoadableNames> CheckLoadable(const QString& fileName)
+{
+    TTextFile file;
+    try {
+        file.Open(fileName);
+        // The same steps as LoadCSVFile, storing nothing.
+        if (file.Eof())
+            return std::nullopt;
+        file.ReadLine();
+        if (file.Eof())
+            return std::nullopt;
+        const int n = VectorCount(file.ReadLine());
+        if (n <= 0)
+            return std::nullopt;
+        file.Reset();
+        const QString header = DecodeLine(file.ReadLine());
+        const QString comma = QStringLiteral(",");
+        const QString quote = QStringLiteral("\"");
+        TLoadableNames names;
+        const QString xName = GetQuotedField(1, header, comma, quote, quote);
+        for (int k = 0; k < n; ++k) {
+            names.YNames.append(GetQuotedField(k + 2, header, comma, quote, quote));
+            names.XNames.append(xName);
+        }
+        std::vector<std::string_view> fields;
+        double value = 0;
+        while (!file.Eof()) {
+            const std::string_view line = file.ReadLine();
+            if (SplitDataLine(line, fields) == TLineDelimiter::None)
+                continue;
+            if (fields.size() != static_cast<std::size_t>(n) + 1)
+                continue;
+            for (const std::string_view field : fields)
+                if (!ParseNumberFast(field.data(), field.data() + field.size(), value))
+                    return std::nullopt;
+        }
+        file.Close();
+        return names;
+    } catch (const std::exception&) {
+        // A read error or a header field the loader refuses: not loadable now.
+        return std::nullopt;
+    }
+}
+
+QString FirstDroppableFile(const QMimeData& data)
+{
+    if (!data.hasUrls())
+        return {};
+    for (const QUrl& url : data.urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        const QString suffix = QFileInfo(path).suffix();
+        if ((suffix.compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0
+             || suffix.compare(QLatin1String("dat"), Qt::CaseInsensitive) == 0)
+            && !QFileInfo(path).isDir())
+            return path;
+    }
+    return {};
+}
+
+void TForm1::BuildComforts()
+{
+    MenuItemFileLoad->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+
+    auto* closeAction = new QAction(this);
+    closeAction->setObjectName(QStringLiteral("ActionCloseWindow"));
+    closeAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(closeAction, &QAction::triggered, this, &QWidget::close);
+    addAction(closeAction);
+
+    auto* reloadAction = new QAction(this);
+    reloadAction->setObjectName(QStringLiteral("ActionReload"));
+    reloadAction->setShortcut(QKeySequence(Qt::Key_F5));
+    connect(reloadAction, &QAction::triggered, this, &TForm1::ReloadLastFile);
+    addAction(reloadAction);
+
+    setAcceptDrops(true);
+
+    m_fileWatcher = new QFileSystemWatcher(this);
+    connect(m_fileWatcher, &QFileSystemWatcher::fileChanged, this, [this] {
+        m_reloadPending = true;
+        FileWatchChanged();
+    });
+    connect(m_fileWatcher, &QFileSystemWatcher::directoryChanged, this, &TForm1::FileWatchChanged);
+    m_reloadTimer = new QTimer(this);
+    m_reloadTimer->setSingleShot(true);
+    m_reloadTimer->setInterval(kQuietTimeMs);
+    connect(m_reloadTimer, &QTimer::timeout, this, &TForm1::LiveReload);
+}
+
+void TForm1::RememberLoad(const QString& fileName, TLoadOrigin origin)
+{
+    m_lastLoadPath = fileName;
+    m_lastLoadOrigin = origin;
+    // Taken before the load reads the file: a change while it reads counts as a change.
+    m_loadedSignature = Signature(fileName);
+    m_reloadPending = false;
+    if (m_reloadTimer)
+        m_reloadTimer->stop();
+    WatchLoadedFile();
+}
+
+void TForm1::WatchLoadedFile()
+{
+    if (!m_fileWatcher)
+        return;
+    if (const QStringList watched = m_fileWatcher->files() + m_fileWatcher->directories(); !watched.isEmpty())
+        m_fileWatcher->removePaths(watched);
+    if (m_lastLoadOrigin == TLoadOrigin::None)
+        return;
+    const QFileInfo info(m_lastLoadPath);
+    // The folder too: editors and simulators often replace the file, which ends its own watch,
+    // and a file named at start-up may only appear later.
+    if (const QString folder = info.absolutePath(); QFileInfo(folder).isDir())
+        m_fileWatcher->addPath(folder);
+    if (info.exists() && !info.isDir())
+        m_fileWatcher->addPath(info.absoluteFilePath());
+}
+
+void TForm1::FileWatchChanged()
+{
+    if (m_lastLoadOrigin == TLoadOrigin::None)
+        return;
+    const QFileInfo info(m_lastLoadPath);
+    const QString watched = info.absoluteFilePath();
+    if (info.exists() && !info.isDir() && !m_fileWatcher->files().contains(watched)) {
+        m_fileWatcher->addPath(watched);  // replaced or created: watch the new one
+        m_reloadPending = true;
+    }
+    if (!m_reloadPending && Signature(m_lastLoadPath) != m_loadedSignature)
+        m_reloadPending = true;  // a folder event that did change the file
+    if (m_reloadPending)
+        m_reloadTimer->start();  // restarts: the reload waits until the file has been quiet
+}
+
+void TForm1::LiveReload()
+{
+    if (m_lastLoadOrigin == TLoadOrigin::None || !m_reloadPending)
+        return;
+    // Never change the panels under an open dialog or message box, nor in the middle of a zoom
+    // or pan with a button held; try again once that is over.
+    if (QApplication::activeModalWidget() || QApplication::mouseButtons() != Qt::NoButton) {
+        m_reloadTimer->start();
+        return;
+    }
+    const QString before = Signature(m_lastLoadPath);
+    if (before.isEmpty())
+        return;  // gone for now; the folder's watch sees it come back
+    QTemporaryFile snapshot(QDir::tempPath() + QStringLiteral("/zintra-reload-XXXXXX.snapshot"));
+    const bool copied = TakeSnapshot(m_lastLoadPath, snapshot);
+    if (Signature(m_lastLoadPath) != before) {
+        m_reloadTimer->start();  // changed while we copied it: wait for quiet again
+        return;
+    }
+    m_loadedSignature = before;
+    m_reloadPending = false;
+    // A file that cannot be read now (or no room for the snapshot) and content that would not
+    // load alike: the window keeps what it shows, and the next change tries again.
+    if (!copied)
+        return;
+    const std::optional<TLoadableNames> names = CheckLoadable(snapshot.fileName());
+    if (!names)
+        return;
+
+    // The same vectors in the same order: each panel keeps its view.
+    const bool sameVectors = names->YNames == YNames && names->XNames == XNames;
+    QVector<TPanelView> views;
+    QHash<int, QColor> seriesColours;
+    QSet<int> shownTags;
+    if (sameVectors) {
+        for (qsizetype p = 0; p < Charts.size(); ++p) {
+            views.append(CaptureView(*Charts[p], CloseButtons.value(p)));
+            for (int tag : std::as_const(views.constLast().tags))
+                shownTags.insert(tag);
+        }
+        for (const TFastLineSeries* series : std::as_const(VectorSeries))
+            seriesColours.insert(series->Tag, series->SeriesColor());
+    }
+
+    try {
+        TTextFile file;
+        file.Open(snapshot.fileName());
+        LoadCSVFile(file);
+        file.Close();
+        if (m_lastLoadOrigin == TLoadOrigin::Menu)
+            setWindowTitle(QStringLiteral("Zintra (") + m_lastLoadPath + QStringLiteral(")"));
+        if (sameVectors)
+            RestorePanels(*this, views, shownTags, seriesColours);
+    } catch (const std::exception& e) {
+        // The check has passed, so only a fault such as running out of memory gets here.
+        TApplication::ShowError(QString::fromUtf8(e.what()));
+    }
+}
+
+void TForm1::LoadFileAs(const QString& fileName, TLoadOrigin origin)
+{
+    TTextFile file;
+    try {
+        file.Open(fileName);
+        LoadCSVFile(file);
+        file.Close();
+        if (origin == TLoadOrigin::Menu)
+            setWindowTitle(QStringLiteral("Zintra (") + fileName + QStringLiteral(")"));
+    } catch (const EInOutError&) {
+        // As File|Load: an unreadable file is ignored without a message.
+    } catch (const std::exception& e) {
+        // The box File|Load's errors reach, shown here rather than by unwinding through the
+        // toolkit's shortcut and timer code, which is not built to be unwound.
+        TApplication::ShowError(QString::fromUtf8(e.what()));
+    }
+}
+
+void TForm1::ReloadLastFile()
+{
+    if (m_lastLoadOrigin == TLoadOrigin::None)
+        return;
+    const QString fileName = m_lastLoadPath;
+    const TLoadOrigin origin = m_lastLoadOrigin;
+    RememberLoad(fileName, origin);
+    LoadFileAs(fileName, origin);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData() && !FirstDroppableFile(*event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    const QString fileName = event->mimeData() ? FirstDroppableFile(*event->mimeData()) : QString();
+    if (fileName.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // Loaded once the drop has been answered, so the program the file came from is not kept
+    // waiting for the load.
+    QTimer::singleShot(0, this, [this, fileName] {
+        RememberLoad(fileName, TLoadOrigin::Menu);
+        LoadFileAs(fileName, TLoadOrigin::Menu);
+    });
+}
