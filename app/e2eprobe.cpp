@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QTimer>
 
 #include <cstdio>
@@ -29,6 +30,7 @@ private:
         name.replace(QChar(u' '), QChar(u'_'));
         if (!widget->isVisible())
             return;
+        m_seen.insert(name);
         const QRect global(widget->mapToGlobal(local.topLeft()), local.size());
         QRect& last = m_last[name];
         if (last == global)
@@ -41,6 +43,7 @@ private:
 
     void Dump()
     {
+        m_seen.clear();
         for (QAction* a : m_form.MainMenu1->actions()) {
             Report(QStringLiteral("menu:") + a->text(), m_form.MainMenu1, m_form.MainMenu1->actionGeometry(a));
             if (QMenu* menu = a->menu(); menu && menu->isVisible())
@@ -55,10 +58,15 @@ private:
             Report(QStringLiteral("close%1").arg(i), m_form.CloseButtons[i], m_form.CloseButtons[i]->rect());
         for (qsizetype i = 0; i < m_form.ReverseButtons.size(); ++i)
             Report(QStringLiteral("reverse%1").arg(i), m_form.ReverseButtons[i], m_form.ReverseButtons[i]->rect());
+        // A name that has gone is forgotten, so its next appearance is printed even in the
+        // same place.
+        for (auto it = m_last.begin(); it != m_last.end();)
+            it = m_seen.contains(it.key()) ? std::next(it) : m_last.erase(it);
     }
 
     TForm1& m_form;
     QHash<QString, QRect> m_last;
+    QSet<QString> m_seen;
 };
 
 }  // namespace

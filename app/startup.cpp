@@ -4,14 +4,12 @@
 #include "app/plot.h"
 #include "data/errors.h"
 #include "data/textfile.h"
+#include "panels/colourschemes.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
 
 namespace {
-
-const TSeriesPalette kWhitePalette{0xFF8A2BE2, 0xFFDC143C, 0xFF32CD32, 0xFF4B0082, 0xFFADD8E6, 0xFFDEB887,
-                                   0xFFFF69B4, 0xFFFFD700, 0xFF4682B4, 0xFFFF7F50, 0xFF2F4F4F};
 
 QString JoinLines(const QStringList& lines)
 {
@@ -38,9 +36,9 @@ void TForm1::FormCreate(const QStringList& arguments)
     XNames.clear();
     StartBlack = false;
     CombineVectors = false;
-    BackgroundColour = 0xFFFFFFFF;
-    ForegroundColour = 0xFF000000;
-    SeriesPalette = kWhitePalette;
+    BackgroundColour = WhiteScheme.Background;
+    ForegroundColour = WhiteScheme.Foreground;
+    SeriesPalette = WhiteScheme.Palette;
 
     if (arguments.isEmpty())
         return;
