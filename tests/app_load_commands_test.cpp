@@ -114,6 +114,8 @@ void ChooseInDialog(const QString& path)
             return;
         }
         edit->clear();  // the dialog keeps the last chosen name
+        // Without the completer: under load its popup can take the Return meant for the dialog.
+        edit->setCompleter(nullptr);
         QTest::keyClicks(edit, path);
         QTest::keyClick(edit, Qt::Key_Return);
         if (dialog->isVisible()) {

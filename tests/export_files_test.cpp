@@ -289,6 +289,8 @@ protected:
             return;
         }
         edit->clear();
+        // Without the completer: under load its popup can take the Return meant for the dialog.
+        edit->setCompleter(nullptr);
         QTest::keyClicks(edit, name);
         QTest::keyClick(edit, Qt::Key_Return);
     }
