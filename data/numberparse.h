@@ -13,3 +13,10 @@ double StrToFloat(std::string_view text);
 bool TryStrToFloat(std::string_view text, double& value);  // no throw; false where StrToFloat throws
 // Signed whole number with optional leading blanks; throws "'%s' is not a valid integer value".
 int StrToInt(const QString& text);
+
+// The loader's hot path: one pass over [first, last), no allocation, no throw. Returns false
+// (value untouched) exactly where StrToFloat throws. A value too small for a double reads as the
+// nearest denormal or as zero with its sign.
+bool ParseNumberFast(const char* first, const char* last, double& value);
+// The conversion error for a field that ParseNumberFast refused.
+[[noreturn]] void ThrowFloatError(std::string_view text);

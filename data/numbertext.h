@@ -11,5 +11,8 @@ inline constexpr std::size_t kNumberTextMax = 40;  // longest text NumberTextTo 
 
 // Writes the text of value into out (at least kNumberTextMax chars); returns its length.
 std::size_t NumberTextTo(char* out, double value, int precision, int exponentDigits);
+// The same text by the 18-digit route alone, without the shortcut through the shortest form;
+// slower, kept to cross-check NumberTextTo.
+std::size_t NumberTextToDirect(char* out, double value, int precision, int exponentDigits);
 void AppendNumberText(std::string& out, double value, int precision, int exponentDigits);
 QString NumberText(double value, int precision, int exponentDigits);

@@ -21,8 +21,10 @@ public:
     QString FileName() const;
 
     bool Eof();                 // true when no further line can be read
-    std::string_view ReadLine();  // the next line's bytes, valid until the next call; throws EInOutError
-    void Reset();               // back to the start of the file
+    // The next line's bytes without its line end, empty at the end of the file. Valid until the
+    // next call of ReadLine, Eof, Reset, Open or Close. Throws EInOutError on a read error.
+    std::string_view ReadLine();
+    void Reset();               // back to the start of the file (opens it again when closed)
 
 private:
     struct Impl;

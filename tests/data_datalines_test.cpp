@@ -1,0 +1,137 @@
+// Data lines split once: the same fields as CountFields/GetField for comma lines, blank lines
+// without their leading blanks, and the vector count of line 2.
+#include "data/datalines.h"
+#include "data/plotstrings.h"
+#include "data/textfile.h"
+#include "printers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Fields = std::vector<std::string>;
+
+Fields Split(std::string_view line, TLineDelimiter& delimiter)
+{
+    std::vector<std::string_view> views;
+    delimiter = SplitDataLine(line, views);
+    return Fields(views.begin(), views.end());
+}
+
+struct SplitCase {
+    const char* name;
+    std::string line;
+    TLineDelimiter delimiter;
+    Fields fields;
+};
+
+TEST(SplitDataLine, Cases)
+{
+    using D = TLineDelimiter;
+    const std::vector<SplitCase> cases = {
+        {"empty", "", D::None, {}},
+        {"no delimiter", "1.5", D::None, {}},
+        {"tab is no delimiter", "1\t2", D::None, {}},
+        {"commas", "1,2,3", D::Comma, {"1", "2", "3"}},
+        {"comma run", "1,,2", D::Comma, {"1", "2"}},
+        {"leading comma", ",1,2", D::Comma, {"", "1", "2"}},
+        {"trailing comma", "1,2,", D::Comma, {"1", "2"}},
+        {"comma only", ",", D::Comma, {""}},
+        {"single field and comma", "1.0,", D::Comma, {"1.0"}},
+        {"comma wins over blanks", "0.0, 1.5, 2.5", D::Comma, {"0.0", " 1.5", " 2.5"}},
+        {"comma line keeps leading blanks", " 1,2", D::Comma, {" 1", "2"}},
+        {"blanks", "1 2 3", D::Blank, {"1", "2", "3"}},
+        {"blank run", "1   2", D::Blank, {"1", "2"}},
+        {"sign blank removed", " 1.0 -2.0  3.0", D::Blank, {"1.0", "-2.0", "3.0"}},
+        {"many leading blanks", "    4 5", D::Blank, {"4", "5"}},
+        {"trailing blanks", "1 2  ", D::Blank, {"1", "2"}},
+        {"blanks only", "   ", D::Blank, {}},
+        {"tab stays in its field", "1\t 2", D::Blank, {"1\t", "2"}},
+    };
+    for (const SplitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineDelimiter delimiter{};
+        EXPECT_EQ(Split(c.line, delimiter), c.fields);
+        EXPECT_EQ(delimiter, c.delimiter);
+        EXPECT_EQ(ChooseDelimiter(c.line), c.delimiter);
+    }
+}
+
+TEST(SplitDataLine, SameAsTheFieldRoutinesOnCommaLines)
+{
+    const std::vector<std::string> lines = {
+        "a,b", ",a", ",,a", "a,,,b", "a,b,", ",", ",,", "a,,", "1.5, 2 ,3",
+        " , ,", "x,\xC2\xB5,y", ",,,,a,,,,b,,,,", "1,2,3,4,5,6,7,8,9,10,11",
+    };
+    std::vector<std::string_view> fields;
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        ASSERT_EQ(SplitDataLine(line, fields), TLineDelimiter::Comma);
+        const QString text = DecodeLine(line);
+        const QString comma = QStringLiteral(",");
+        ASSERT_EQ(static_cast<int>(fields.size()), CountFields(text, comma));
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            EXPECT_EQ(DecodeLine(fields[i]), GetField(static_cast<int>(i) + 1, text, comma)) << "field " << i + 1;
+        EXPECT_EQ(GetField(static_cast<int>(fields.size()) + 1, text, comma), QString());
+    }
+}
+
+TEST(SplitDataLine, SameAsTheFieldRoutinesOnBlankLinesWithoutTheirLeadingBlanks)
+{
+    const std::vector<std::string> lines = {"1 2", "1  2 ", "  1 2", " -1 2  3", "a", " "};
+    std::vector<std::string_view> fields;
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        SplitDataLine(line, fields);
+        QString text = DecodeLine(line);
+        while (text.startsWith(u' '))
+            text.remove(0, 1);
+        const QString blank = QStringLiteral(" ");
+        if (line.find(' ') == std::string::npos)
+            continue;  // no delimiter: not split at all
+        ASSERT_EQ(static_cast<int>(fields.size()), CountFields(text, blank));
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            EXPECT_EQ(DecodeLine(fields[i]), GetField(static_cast<int>(i) + 1, text, blank));
+    }
+}
+
+TEST(SplitDataLine, ReusesTheFieldBuffer)
+{
+    std::vector<std::string_view> fields;
+    SplitDataLine("1,2,3,4,5,6,7,8", fields);
+    const auto capacity = fields.capacity();
+    const auto* storage = fields.data();
+    SplitDataLine("9,8", fields);
+    EXPECT_EQ(fields.size(), 2u);
+    EXPECT_EQ(fields.data(), storage);
+    EXPECT_EQ(fields.capacity(), capacity);
+    SplitDataLine("no-delimiter", fields);
+    EXPECT_TRUE(fields.empty());
+}
+
+TEST(VectorCount, Cases)
+{
+    const std::vector<std::pair<std::string, int>> cases = {
+        {"0,1,2", 2},
+        {"0.0, 1.5, 2.5", 2},
+        {"1.0,", 0},
+        {"1,2,", 1},
+        {",1,2", 2},
+        {"0 1 2 3", 3},
+        {" 0 1 2", 2},  // the sign blank is no field
+        {"   ", 0},
+        {"", 0},
+        {"42", 0},
+        {"1\t2\t3", 0},
+        {"t,a,b,c,d,e,f,g,h,i,j,k", 11},
+    };
+    for (const auto& [line, expected] : cases) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(VectorCount(line), expected);
+    }
+}
+
+}  // namespace
