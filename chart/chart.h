@@ -67,8 +67,28 @@ signals:
     // Once per label an axis is about to draw; the handler may replace labelText.
     void OnGetAxisLabel(TChartAxis* sender, TFastLineSeries* series, int valueIndex, QString& labelText);
 
+public:
+    // Pixels within which the pointer counts as on a line.
+    static constexpr double HitTolerance = 3.0;
+    // Bumped by every Draw; hit-test answers are cached against it.
+    quint64 PaintSerial() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
 private:
     friend class TFastLineSeries;
+    friend class TChartAxis;
+    friend class TChartPainter;
     struct Impl;
+    void UpdatePointer(Qt::KeyboardModifiers modifiers);
+    void Pan(QPoint now);
+    void WheelZoom(QPointF at, double factor, bool zoomX, bool zoomY);
     std::unique_ptr<Impl> m_impl;
 };

@@ -2,6 +2,7 @@
 // One axis of a TChart: its range, its look and the value <-> pixel mapping of the last layout.
 
 #include "chart/chartstyle.h"
+#include "chart/scalemap.h"
 
 #include <QString>
 #include <QVector>
@@ -47,9 +48,15 @@ public:
     // value -> pixel (unrounded) and pixel -> value; each the exact inverse of the other.
     double CalcPosValue(double value) const;
     double InternalCalcPosPoint(int pixel) const;
+    // The mapping both conversions use: current range onto the last layout's pixel span.
+    TScaleMap Map() const;
 
 private:
     TChart& m_chart;
     TAxisKind m_kind;
-    // The implementation adds its private state here.
+    int m_startPos{0};
+    int m_endPos{0};
+    bool m_automatic{true};
+    double m_minimum{0.0};
+    double m_maximum{1.0};
 };

@@ -2,11 +2,14 @@
 // A line series: two columns of doubles in insertion order, 16 bytes a point and nothing more.
 
 #include "chart/chartstyle.h"
+#include "chart/polyline.h"
 
 #include <QObject>
 #include <QPointF>
 #include <QString>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 class TChart;
@@ -25,10 +28,37 @@ public:
 
     TChartListOrder Order{loNone};
 
+    // Kept in O(1) per appended value. Non-finite values are left out of the minimum and
+    // maximum; NaN also ends "ascending".
+    bool Ascending() const { return m_ascending; }
+    bool AllFinite() const { return m_allFinite; }
+    bool HasFinite() const { return m_min <= m_max; }
+
 private:
     friend class TFastLineSeries;
+    void Append(double value)
+    {
+        if (!m_values.empty() && !(value >= m_values.back()))
+            m_ascending = false;
+        if (std::isfinite(value)) {
+            if (value < m_min)
+                m_min = value;
+            if (value > m_max)
+                m_max = value;
+        } else {
+            m_allFinite = false;
+            if (std::isnan(value))
+                m_ascending = false;
+        }
+        m_values.push_back(value);
+    }
+    void Reset();
+
     std::vector<double> m_values;
-    // The implementation adds its running min/max and ascending flag here.
+    double m_min{std::numeric_limits<double>::infinity()};
+    double m_max{-std::numeric_limits<double>::infinity()};
+    bool m_ascending{true};
+    bool m_allFinite{true};
 };
 
 class TFastLineSeries : public QObject {
@@ -77,7 +107,23 @@ signals:
     void OnMouseLeave(TFastLineSeries* sender);
 
 private:
+    friend class TChart;
+    friend class TSeriesList;
+    friend class TChartPainter;
+    void DataChanged();
+
     TChartValueList m_x;
     TChartValueList m_y;
-    // The implementation adds its private state here.
+    TChart* m_chart{nullptr};
+    int m_slot{-1};  // position in the chart's TSeriesList
+    QColor m_color{Qt::red};
+    int m_penWidth{1};
+    QString m_legendTitle;
+    bool m_showInLegend{true};
+    // What the chart's last paint drew, and the answer of the last hit-test at the pointer.
+    TReducedLine m_drawn;
+    bool m_pointerOn{false};
+    mutable quint64 m_hitSerial{0};
+    mutable QPointF m_hitPos;
+    mutable int m_hitIndex{-1};
 };

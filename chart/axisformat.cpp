@@ -1,0 +1,109 @@
+#include "chart/axisformat.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+
+TAxisFormat::TAxisFormat(const QString& pattern)
+{
+    qsizetype exponentAt = pattern.indexOf(QLatin1Char('E'), 0, Qt::CaseInsensitive);
+    m_scientific = exponentAt >= 0;
+    const QString mantissa = m_scientific ? pattern.left(exponentAt) : pattern;
+    m_grouping = mantissa.contains(QLatin1Char(','));
+    const qsizetype point = mantissa.indexOf(QLatin1Char('.'));
+    const QString integerPart = point >= 0 ? mantissa.left(point) : mantissa;
+    m_minIntegerDigits = static_cast<int>(integerPart.count(QLatin1Char('0')));
+    if (point >= 0) {
+        for (qsizetype i = point + 1; i < mantissa.size(); ++i) {
+            if (mantissa[i] == QLatin1Char('0')) {
+                ++m_maxDecimals;
+                ++m_minDecimals;
+            } else if (mantissa[i] == QLatin1Char('#')) {
+                ++m_maxDecimals;
+            }
+        }
+    }
+    if (m_scientific) {
+        const QString exponent = pattern.mid(exponentAt + 1);
+        m_exponentPlus = exponent.startsWith(QLatin1Char('+'));
+        m_minExponentDigits = std::max(1, static_cast<int>(exponent.count(QLatin1Char('0'))));
+    }
+}
+
+namespace {
+
+// Drops trailing zeros of the fraction down to minDecimals, and the point when none is left.
+void TrimFraction(std::string& digits, int minDecimals)
+{
+    const size_t point = digits.find('.');
+    if (point == std::string::npos)
+        return;
+    size_t keep = digits.size();
+    while (keep > point + 1 + static_cast<size_t>(minDecimals) && digits[keep - 1] == '0')
+        --keep;
+    if (keep == point + 1)
+        keep = point;
+    digits.resize(keep);
+}
+
+}  // namespace
+
+QString TAxisFormat::Format(double value) const
+{
+    if (std::isnan(value))
+        return QStringLiteral("NaN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+
+    char buffer[400];
+    std::string text;
+    if (m_scientific) {
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific,
+                                          m_maxDecimals);
+        std::string all(buffer, result.ptr);
+        const size_t e = all.find('e');
+        std::string mantissa = all.substr(0, e);
+        int exponent = 0;
+        std::from_chars(all.data() + e + 1 + (all[e + 1] == '+' ? 1 : 0), all.data() + all.size(), exponent);
+        if (value == 0.0) {
+            exponent = 0;
+            mantissa = "0";
+        }
+        TrimFraction(mantissa, m_minDecimals);
+        std::string exponentDigits = std::to_string(exponent < 0 ? -exponent : exponent);
+        if (static_cast<int>(exponentDigits.size()) < m_minExponentDigits)
+            exponentDigits.insert(0, static_cast<size_t>(m_minExponentDigits) - exponentDigits.size(), '0');
+        text = mantissa + 'E' + (exponent < 0 ? "-" : (m_exponentPlus ? "+" : "")) + exponentDigits;
+    } else {
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
+                                          m_maxDecimals);
+        text.assign(buffer, result.ptr);
+        TrimFraction(text, m_minDecimals);
+        const bool negative = !text.empty() && text[0] == '-';
+        if (negative)
+            text.erase(0, 1);
+        size_t integerEnd = text.find('.');
+        if (integerEnd == std::string::npos)
+            integerEnd = text.size();
+        // "#" alone writes nothing for a zero integer part; "0" keeps one digit.
+        if (integerEnd == 1 && text[0] == '0' && m_minIntegerDigits == 0 && integerEnd < text.size()) {
+            text.erase(0, 1);
+            integerEnd = 0;
+        }
+        while (static_cast<int>(integerEnd) < m_minIntegerDigits) {
+            text.insert(0, 1, '0');
+            ++integerEnd;
+        }
+        if (m_grouping) {
+            for (size_t i = integerEnd; i > 3; i -= 3)
+                text.insert(i - 3, 1, ',');
+        }
+        const bool allZero = text.find_first_not_of("0.,") == std::string::npos;
+        if (negative && !allZero)
+            text.insert(0, 1, '-');
+        if (text.empty())
+            text = "0";
+    }
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}

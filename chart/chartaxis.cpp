@@ -1,0 +1,88 @@
+#include "chart/chartaxis.h"
+
+#include "chart/chart.h"
+#include "chart/chartimpl.h"
+
+#include <cmath>
+
+TChartAxis::TChartAxis(TChart& chart, TAxisKind kind) : m_chart(chart), m_kind(kind)
+{
+    Grid.Color = QColor(0xC0, 0xC0, 0xC0);
+    MinorGrid.Visible = false;
+    MinorGrid.Color = QColor(0xE0, 0xE0, 0xE0);
+}
+
+double TChartAxis::Minimum() const
+{
+    if (!m_automatic)
+        return m_minimum;
+    return m_chart.m_impl->AutomaticRange(m_kind).first;
+}
+
+double TChartAxis::Maximum() const
+{
+    if (!m_automatic)
+        return m_maximum;
+    return m_chart.m_impl->AutomaticRange(m_kind).second;
+}
+
+void TChartAxis::SetMinMax(double minimum, double maximum)
+{
+    // A reversed, empty or non-finite range would break every conversion; keep the old one.
+    if (!(std::isfinite(minimum) && std::isfinite(maximum) && minimum < maximum))
+        return;
+    m_minimum = minimum;
+    m_maximum = maximum;
+    m_automatic = false;
+    m_chart.update();
+}
+
+bool TChartAxis::Automatic() const
+{
+    return m_automatic;
+}
+
+void TChartAxis::SetAutomatic(bool automatic)
+{
+    if (!automatic && m_automatic) {
+        m_minimum = Minimum();
+        m_maximum = Maximum();
+    }
+    m_automatic = automatic;
+    m_chart.update();
+}
+
+int TChartAxis::IStartPos() const
+{
+    return m_startPos;
+}
+
+int TChartAxis::IEndPos() const
+{
+    return m_endPos;
+}
+
+void TChartAxis::SetPixelRange(int startPos, int endPos)
+{
+    m_startPos = startPos;
+    m_endPos = endPos;
+}
+
+TScaleMap TChartAxis::Map() const
+{
+    const double minimum = Minimum();
+    const double maximum = Maximum();
+    if (Horizontal())
+        return TScaleMap(minimum, maximum, m_startPos, m_endPos);
+    return TScaleMap(minimum, maximum, m_endPos, m_startPos);
+}
+
+double TChartAxis::CalcPosValue(double value) const
+{
+    return Map().Transform(value);
+}
+
+double TChartAxis::InternalCalcPosPoint(int pixel) const
+{
+    return Map().Invert(pixel);
+}

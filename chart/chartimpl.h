@@ -1,0 +1,78 @@
+#pragma once
+// TChart's private state, shared with TChartAxis and TFastLineSeries inside the chart layer.
+
+#include "chart/chart.h"
+#include "chart/serieslist.h"
+
+#include <QPoint>
+#include <QRect>
+
+#include <utility>
+#include <vector>
+
+// One axis' data range, kept incrementally: attaching a series or appending a point widens it
+// in O(1); only a detach that touches an end (or a Clear) forces one O(series) rescan.
+struct TDataRange {
+    double Low{0.0};
+    double High{0.0};
+    bool Any{false};
+
+    void Include(double low, double high)
+    {
+        if (!Any) {
+            Low = low;
+            High = high;
+            Any = true;
+            return;
+        }
+        if (low < Low)
+            Low = low;
+        if (high > High)
+            High = high;
+    }
+    // The range shown: exact, or widened relative to its value when it has no width.
+    std::pair<double, double> Shown() const;
+};
+
+struct TChart::Impl {
+    explicit Impl(TChart& chart);
+
+    std::pair<double, double> AutomaticRange(TAxisKind kind);
+    void DataChanged();                          // something changed: rescan at the next query
+    void SeriesAttached(const TFastLineSeries& series);
+    void SeriesDetached(const TFastLineSeries& series);
+    void PointAdded(double x, double y);
+    void RequestUpdate();
+    void Rescan();
+
+    TChart& Chart;
+    TChartTitle Title;
+    TChartAxis Left;
+    TChartAxis Bottom;
+    TChartAxis Right;
+    TChartAxis Top;
+    TChartAxes Axes;
+    TChartLegend Legend;
+    QColor Background{Qt::white};
+    TSeriesList Series;
+
+    bool RangesDirty{false};
+    TDataRange XRange;
+    TDataRange YRange;
+    bool UpdatePending{false};
+
+    QRect PlotRect;
+    quint64 PaintSerial{0};
+    QPointF Cursor;
+
+    enum class TDrag { None, Zoom, Pan };
+    TDrag Drag{TDrag::None};
+    QPoint DragStart;
+    QPoint DragNow;
+    TScaleMap PanStartX;
+    TScaleMap PanStartY;
+
+    // Reused by every paint.
+    std::vector<double> TickValues;
+    std::vector<QPointF> Scratch;
+};

@@ -1,0 +1,227 @@
+// TChart's painting entry points, pointer tracking and mouse gestures.
+#include "chart/chart.h"
+
+#include "chart/chartimpl.h"
+#include "chart/chartpainter.h"
+#include "chart/fastlineseries.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace {
+
+// A drag shorter than this is a click, not a gesture.
+constexpr int DragThreshold = 4;
+// Each wheel notch scales the shown span by this factor.
+constexpr double WheelFactor = 0.8;
+
+// The new range after scaling [minimum, maximum] by factor around value `at`; in half values
+// so a span near the double limit cannot overflow on the way.
+bool ScaleRange(double minimum, double maximum, double at, double factor, double& newMinimum, double& newMaximum)
+{
+    newMinimum = (at * 0.5 - (at * 0.5 - minimum * 0.5) * factor) * 2.0;
+    newMaximum = (at * 0.5 + (maximum * 0.5 - at * 0.5) * factor) * 2.0;
+    if (!(std::isfinite(newMinimum) && std::isfinite(newMaximum) && newMinimum < newMaximum))
+        return false;
+    // Deeper than the doubles can resolve, ticks and pixels would collapse: stop there.
+    const double magnitude = std::max(std::fabs(newMinimum), std::fabs(newMaximum));
+    return (newMaximum * 0.5 - newMinimum * 0.5) * 2.0 > magnitude * 1e-13;
+}
+
+}  // namespace
+
+void TChart::Draw(QPainter& painter, const QRect& rect)
+{
+    ++m_impl->PaintSerial;
+    TChartPainter(*this, painter, rect).Paint();
+}
+
+void TChart::paintEvent(QPaintEvent*)
+{
+    m_impl->UpdatePending = false;
+    QPainter painter(this);
+    Draw(painter, rect());
+    if (m_impl->Drag == Impl::TDrag::Zoom) {
+        const QRect band = QRect(m_impl->DragStart, m_impl->DragNow).normalized();
+        QPen pen(m_impl->Background.lightness() < 128 ? Qt::white : Qt::black, 1, Qt::DashLine);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(band);
+    }
+}
+
+void TChart::ZoomRect(const QRect& pixels)
+{
+    const QRect r = pixels.normalized();
+    const TScaleMap x = m_impl->Bottom.Map();
+    const TScaleMap y = m_impl->Left.Map();
+    const double xMinimum = x.Invert(r.left());
+    const double xMaximum = x.Invert(r.right());
+    const double yMinimum = y.Invert(r.bottom());
+    const double yMaximum = y.Invert(r.top());
+    double a = 0, b = 0;
+    // Reuse ScaleRange's resolution check with factor 1.
+    if (!ScaleRange(xMinimum, xMaximum, xMinimum, 1.0, a, b) || !ScaleRange(yMinimum, yMaximum, yMinimum, 1.0, a, b))
+        return;
+    m_impl->Bottom.SetMinMax(xMinimum, xMaximum);
+    m_impl->Left.SetMinMax(yMinimum, yMaximum);
+}
+
+void TChart::UndoZoom()
+{
+    for (TChartAxis* axis : {&m_impl->Left, &m_impl->Bottom, &m_impl->Right, &m_impl->Top})
+        axis->SetAutomatic(true);
+}
+
+void TChart::UpdatePointer(Qt::KeyboardModifiers modifiers)
+{
+    const QPointF pos = m_impl->Cursor;
+    const quint64 serial = m_impl->PaintSerial;
+    // By index: a handler may attach or detach series while we go.
+    for (size_t i = 0; i < m_impl->Series.Slots().size(); ++i) {
+        TFastLineSeries* s = m_impl->Series.Slots()[i];
+        if (!s)
+            continue;
+        const int index = s->ValueIndexAt(pos);
+        s->m_hitSerial = serial;
+        s->m_hitPos = pos;
+        s->m_hitIndex = index;
+        const bool on = index >= 0;
+        if (on == s->m_pointerOn)
+            continue;
+        s->m_pointerOn = on;
+        if (on)
+            emit s->OnMouseEnter(s);
+        else
+            emit s->OnMouseLeave(s);
+    }
+    emit OnMouseMove(this, modifiers, pos.x(), pos.y());
+}
+
+void TChart::Pan(QPoint now)
+{
+    const QPoint start = m_impl->DragStart;
+    const TScaleMap& x = m_impl->PanStartX;
+    const TScaleMap& y = m_impl->PanStartY;
+    // Always from the starting range, so a long drag never drifts.
+    const double dx = x.Invert(start.x()) * 0.5 - x.Invert(now.x()) * 0.5;
+    const double dy = y.Invert(start.y()) * 0.5 - y.Invert(now.y()) * 0.5;
+    const double xMinimum = x.S1() + dx * 2.0, xMaximum = x.S2() + dx * 2.0;
+    const double yMinimum = y.S1() + dy * 2.0, yMaximum = y.S2() + dy * 2.0;
+    if (std::isfinite(xMinimum) && std::isfinite(xMaximum) && xMinimum < xMaximum)
+        m_impl->Bottom.SetMinMax(xMinimum, xMaximum);
+    if (std::isfinite(yMinimum) && std::isfinite(yMaximum) && yMinimum < yMaximum)
+        m_impl->Left.SetMinMax(yMinimum, yMaximum);
+}
+
+void TChart::WheelZoom(QPointF at, double factor, bool zoomX, bool zoomY)
+{
+    double a = 0, b = 0;
+    if (zoomX) {
+        const TChartAxis& axis = m_impl->Bottom;
+        if (ScaleRange(axis.Minimum(), axis.Maximum(), axis.Map().Invert(at.x()), factor, a, b))
+            m_impl->Bottom.SetMinMax(a, b);
+    }
+    if (zoomY) {
+        const TChartAxis& axis = m_impl->Left;
+        if (ScaleRange(axis.Minimum(), axis.Maximum(), axis.Map().Invert(at.y()), factor, a, b))
+            m_impl->Left.SetMinMax(a, b);
+    }
+}
+
+void TChart::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    if (event->button() == Qt::LeftButton) {
+        m_impl->Drag = Impl::TDrag::Zoom;
+    } else if (event->button() == Qt::RightButton) {
+        m_impl->Drag = Impl::TDrag::Pan;
+        m_impl->PanStartX = m_impl->Bottom.Map();
+        m_impl->PanStartY = m_impl->Left.Map();
+    } else {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_impl->DragStart = pos;
+    m_impl->DragNow = pos;
+    event->accept();
+}
+
+void TChart::mouseMoveEvent(QMouseEvent* event)
+{
+    m_impl->Cursor = event->position();
+    if (m_impl->Drag == Impl::TDrag::Zoom) {
+        m_impl->DragNow = event->position().toPoint();
+        update();
+    } else if (m_impl->Drag == Impl::TDrag::Pan) {
+        Pan(event->position().toPoint());
+    }
+    UpdatePointer(event->modifiers());
+}
+
+void TChart::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    if (m_impl->Drag == Impl::TDrag::Zoom && event->button() == Qt::LeftButton) {
+        m_impl->Drag = Impl::TDrag::None;
+        const QPoint start = m_impl->DragStart;
+        const int dx = pos.x() - start.x();
+        const int dy = pos.y() - start.y();
+        if (dx >= DragThreshold && std::abs(dy) >= DragThreshold)
+            ZoomRect(QRect(start, pos).normalized());
+        else if (dx <= -DragThreshold)
+            UndoZoom();
+        update();
+    } else if (m_impl->Drag == Impl::TDrag::Pan && event->button() == Qt::RightButton) {
+        Pan(pos);
+        m_impl->Drag = Impl::TDrag::None;
+    } else {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void TChart::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_impl->Drag = Impl::TDrag::None;
+        UndoZoom();
+        event->accept();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void TChart::wheelEvent(QWheelEvent* event)
+{
+    const QPoint delta = event->angleDelta();
+    // Some platforms turn Shift+wheel into a horizontal wheel.
+    const int notches = delta.y() != 0 ? delta.y() : delta.x();
+    if (notches == 0) {
+        event->ignore();
+        return;
+    }
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const bool onlyX = modifiers.testFlag(Qt::ControlModifier);
+    const bool onlyY = modifiers.testFlag(Qt::ShiftModifier) && !onlyX;
+    const double factor = std::pow(WheelFactor, notches / 120.0);
+    WheelZoom(event->position(), factor, !onlyY, !onlyX);
+    event->accept();
+}
+
+void TChart::leaveEvent(QEvent* event)
+{
+    for (size_t i = 0; i < m_impl->Series.Slots().size(); ++i) {
+        TFastLineSeries* s = m_impl->Series.Slots()[i];
+        if (s && s->m_pointerOn) {
+            s->m_pointerOn = false;
+            emit s->OnMouseLeave(s);
+        }
+    }
+    emit OnMouseLeave(this);
+    QWidget::leaveEvent(event);
+}

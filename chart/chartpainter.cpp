@@ -1,0 +1,349 @@
+#include "chart/chartpainter.h"
+
+#include "chart/axisformat.h"
+#include "chart/chartimpl.h"
+#include "chart/decimate.h"
+#include "chart/fastlineseries.h"
+#include "chart/ticks.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+constexpr double TickLength = 4.0;
+constexpr double Gap = 3.0;
+constexpr double LegendSample = 22.0;
+constexpr double LegendPad = 5.0;
+// How far beyond the plot a segment is kept before clipping: enough that clipping never
+// shows, small enough that the rasteriser gets modest coordinates.
+constexpr double ClipSlack = 8.0;
+
+}  // namespace
+
+TChartPainter::TChartPainter(TChart& chart, QPainter& painter, const QRect& rect)
+    : m_chart(chart), m_impl(*chart.m_impl), m_painter(painter), m_rect(rect), m_baseFont(chart.font())
+{
+}
+
+QFont TChartPainter::FontFor(const TChartFont& font) const
+{
+    QFont f = m_baseFont;
+    f.setBold(font.Bold);
+    return f;
+}
+
+void TChartPainter::DrawText(const QRectF& box, int flags, const QString& text, const TChartFont& font,
+                             const TTextShape& shape)
+{
+    if (!shape.Transparent)
+        m_painter.fillRect(box, shape.Color);
+    m_painter.setFont(FontFor(font));
+    m_painter.setPen(font.Color);
+    m_painter.drawText(box, flags, text);
+}
+
+void TChartPainter::PickTicks(TChartAxis& axis, double lengthPixels, bool horizontal, TAxisLabels& out)
+{
+    out = TAxisLabels{};
+    const double minimum = axis.Minimum();
+    const double maximum = axis.Maximum();
+    const QFontMetricsF metrics(FontFor(axis.LabelsFont), m_painter.device());
+    const TAxisFormat format(axis.AxisValuesFormat);
+    // Labels never overlap by construction: the step is the smallest nice one whose spacing
+    // holds the widest label (horizontal) or two text lines (vertical).
+    const double minSpacing = horizontal ? 40.0 : metrics.height() * 2.0;
+    const int maxCount = static_cast<int>(std::max(0.0, lengthPixels) / 8.0) + 4;
+    double step = TTicks::StepForSpacing(minimum, maximum, lengthPixels, minSpacing);
+    std::vector<double>& values = m_impl.TickValues;
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        TTicks::Generate(minimum, maximum, step, maxCount, values);
+        if (!horizontal || values.empty() || step >= DBL_MAX)
+            break;
+        double widest = 0.0;
+        for (double v : values)
+            widest = std::max(widest, metrics.horizontalAdvance(format.Format(v)));
+        if (TTicks::StepPixels(step, minimum, maximum, lengthPixels) >= widest + 2.0 * metrics.averageCharWidth())
+            break;
+        step = TTicks::NextNiceStep(step);
+    }
+    const TScaleMap map = axis.Map();
+    out.Step = step;
+    for (double v : values) {
+        // Zero is exact by construction; rounding noise of a tick next to it is not shown.
+        if (std::fabs(v) < step * 1e-9)
+            v = 0.0;
+        out.Values.push_back(v);
+        out.Pixels.push_back(RoundPixel(map.Transform(v)));
+        out.Texts.push_back(format.Format(v));
+    }
+}
+
+void TChartPainter::EmitLabels(TChartAxis& axis, TAxisLabels& labels)
+{
+    axis.Tick.clear();
+    axis.Tick.reserve(static_cast<qsizetype>(labels.Pixels.size()));
+    for (size_t i = 0; i < labels.Texts.size(); ++i) {
+        emit m_chart.OnGetAxisLabel(&axis, nullptr, -1, labels.Texts[i]);
+        axis.Tick.push_back(labels.Pixels[i]);
+    }
+}
+
+void TChartPainter::Paint()
+{
+    TChart& c = m_chart;
+    m_painter.save();
+    m_painter.setClipRect(m_rect);
+    m_painter.fillRect(m_rect, m_impl.Background);
+    m_painter.setRenderHint(QPainter::Antialiasing, false);
+    m_painter.setRenderHint(QPainter::TextAntialiasing, true);
+
+    const QFontMetricsF plain(m_baseFont, m_painter.device());
+    const double line = plain.height();
+    const double w = m_rect.width();
+    const double h = m_rect.height();
+    QRectF outer(m_rect.left() + w * c.MarginLeft / 100.0, m_rect.top() + h * c.MarginTop / 100.0,
+                 w * (100 - c.MarginLeft - c.MarginRight) / 100.0, h * (100 - c.MarginTop - c.MarginBottom) / 100.0);
+
+    // Title lines on top.
+    const TChartTitle& title = m_impl.Title;
+    QStringList titleLines;
+    if (title.Visible) {
+        for (const QString& l : title.Text)
+            titleLines.push_back(l);
+        while (!titleLines.isEmpty() && titleLines.back().isEmpty())
+            titleLines.pop_back();
+    }
+    const QFontMetricsF titleMetrics(FontFor(title.Font), m_painter.device());
+    const double titleHeight = titleLines.isEmpty() ? 0.0 : titleLines.size() * titleMetrics.height() + Gap;
+    const QRectF titleBox(outer.left(), outer.top(), outer.width(), titleHeight - (titleLines.isEmpty() ? 0 : Gap));
+
+    const bool axes = c.AxisVisible;
+    TChartAxis& left = m_impl.Left;
+    TChartAxis& bottom = m_impl.Bottom;
+    const bool bottomTitle = axes && bottom.Title.Visible && !bottom.Title.Caption.isEmpty();
+    const bool leftTitle = axes && left.Title.Visible && !left.Title.Caption.isEmpty();
+    const double bottomTitleHeight = bottomTitle ? QFontMetricsF(FontFor(bottom.Title.Font), m_painter.device()).height() : 0.0;
+    const double leftTitleWidth = leftTitle ? QFontMetricsF(FontFor(left.Title.Font), m_painter.device()).height() : 0.0;
+    const double labelHeight = QFontMetricsF(FontFor(bottom.LabelsFont), m_painter.device()).height();
+
+    double plotTop = outer.top() + titleHeight + (axes ? line / 2.0 : 0.0);
+    double plotBottom = outer.bottom() - (axes ? TickLength + labelHeight + bottomTitleHeight + Gap : 0.0);
+    plotBottom = std::max(plotBottom, plotTop + 1.0);
+
+    // Legend entries: only as many as fit, so a panel with 100,000 series measures a few.
+    std::vector<TFastLineSeries*> entries;
+    double legendWidth = 0.0;
+    const QFontMetricsF legendMetrics(FontFor(m_impl.Legend.Font), m_painter.device());
+    if (m_impl.Legend.Visible) {
+        const double row = legendMetrics.height();
+        const int fit = static_cast<int>(std::max(0.0, (plotBottom - plotTop - 2 * LegendPad) / row));
+        for (TFastLineSeries* s : m_impl.Series.Slots()) {
+            if (static_cast<int>(entries.size()) >= fit)
+                break;
+            if (s && s->ShowInLegend())
+                entries.push_back(s);
+        }
+        double widest = 0.0;
+        for (TFastLineSeries* s : entries)
+            widest = std::max(widest, legendMetrics.horizontalAdvance(s->LegendTitle()));
+        if (!entries.empty())
+            legendWidth = LegendPad + LegendSample + Gap + widest + LegendPad;
+    }
+    const double plotRightLimit = outer.right() - (legendWidth > 0 ? legendWidth + 2 * Gap : 0.0);
+
+    // Left axis: its ticks depend on the plot height only, so its labels fix the plot's left.
+    const int top = RoundPixel(plotTop);
+    const int bottomPixel = RoundPixel(plotBottom);
+    left.SetPixelRange(top, bottomPixel);
+    TAxisLabels leftLabels;
+    TAxisLabels bottomLabels;
+    double leftLabelWidth = 0.0;
+    if (axes) {
+        PickTicks(left, bottomPixel - top, false, leftLabels);
+        EmitLabels(left, leftLabels);
+        const QFontMetricsF metrics(FontFor(left.LabelsFont), m_painter.device());
+        for (const QString& t : leftLabels.Texts)
+            leftLabelWidth = std::max(leftLabelWidth, metrics.horizontalAdvance(t));
+    } else {
+        left.Tick.clear();
+    }
+    double plotLeft = outer.left() + (axes ? leftTitleWidth + (leftTitle ? Gap : 0.0) + leftLabelWidth + Gap + TickLength : 0.0);
+    double plotRight = std::max(plotRightLimit - (axes ? Gap : 0.0), plotLeft + 1.0);
+    const int leftPixel = RoundPixel(plotLeft);
+    const int rightPixel = std::max(RoundPixel(plotRight), leftPixel + 1);
+    bottom.SetPixelRange(leftPixel, rightPixel);
+    m_impl.Right.SetPixelRange(top, bottomPixel);
+    m_impl.Top.SetPixelRange(leftPixel, rightPixel);
+    m_impl.Right.Tick.clear();
+    m_impl.Top.Tick.clear();
+    if (axes) {
+        PickTicks(bottom, rightPixel - leftPixel, true, bottomLabels);
+        EmitLabels(bottom, bottomLabels);
+    } else {
+        bottom.Tick.clear();
+    }
+    m_plot = QRectF(QPointF(leftPixel, top), QPointF(rightPixel, bottomPixel));
+    m_impl.PlotRect = QRect(QPoint(leftPixel, top), QPoint(rightPixel, bottomPixel));
+
+    if (axes) {
+        DrawGrid(bottom, bottomLabels, true);
+        DrawGrid(left, leftLabels, false);
+    }
+    DrawSeries();
+
+    // Frame edges: each axis draws its own side.
+    m_painter.setClipRect(m_rect);
+    if (axes) {
+        const struct {
+            const TChartAxis* Axis;
+            QLineF Edge;
+        } edges[] = {{&left, QLineF(leftPixel, top, leftPixel, bottomPixel)},
+                     {&bottom, QLineF(leftPixel, bottomPixel, rightPixel, bottomPixel)},
+                     {&m_impl.Right, QLineF(rightPixel, top, rightPixel, bottomPixel)},
+                     {&m_impl.Top, QLineF(leftPixel, top, rightPixel, top)}};
+        for (const auto& e : edges) {
+            if (!e.Axis->Axis.Visible)
+                continue;
+            m_painter.setPen(QPen(e.Axis->Axis.Color, e.Axis->Axis.Width));
+            m_painter.drawLine(e.Edge);
+        }
+        m_painter.setPen(QPen(bottom.Axis.Color, 1));
+        for (int x : bottomLabels.Pixels)
+            m_painter.drawLine(QLineF(x, bottomPixel, x, bottomPixel + TickLength));
+        m_painter.setPen(QPen(left.Axis.Color, 1));
+        for (int y : leftLabels.Pixels)
+            m_painter.drawLine(QLineF(leftPixel - TickLength, y, leftPixel, y));
+
+        const TTextShape none;
+        const QFontMetricsF bottomMetrics(FontFor(bottom.LabelsFont), m_painter.device());
+        for (size_t i = 0; i < bottomLabels.Texts.size(); ++i) {
+            const double width = bottomMetrics.horizontalAdvance(bottomLabels.Texts[i]) + 2.0;
+            DrawText(QRectF(bottomLabels.Pixels[i] - width / 2.0, bottomPixel + TickLength, width, labelHeight),
+                     Qt::AlignCenter, bottomLabels.Texts[i], bottom.LabelsFont, none);
+        }
+        const double leftLabelHeight = QFontMetricsF(FontFor(left.LabelsFont), m_painter.device()).height();
+        for (size_t i = 0; i < leftLabels.Texts.size(); ++i) {
+            DrawText(QRectF(plotLeft - TickLength - Gap - leftLabelWidth - 2.0, leftLabels.Pixels[i] - leftLabelHeight / 2.0,
+                            leftLabelWidth + 2.0, leftLabelHeight),
+                     Qt::AlignRight | Qt::AlignVCenter, leftLabels.Texts[i], left.LabelsFont, none);
+        }
+        if (bottomTitle) {
+            const QFontMetricsF metrics(FontFor(bottom.Title.Font), m_painter.device());
+            const double width = metrics.horizontalAdvance(bottom.Title.Caption) + 4.0;
+            DrawText(QRectF(m_plot.center().x() - width / 2.0, bottomPixel + TickLength + labelHeight, width,
+                            bottomTitleHeight),
+                     Qt::AlignCenter, bottom.Title.Caption, bottom.Title.Font, bottom.Title.Shape);
+        }
+        if (leftTitle) {
+            const QFontMetricsF metrics(FontFor(left.Title.Font), m_painter.device());
+            const double width = metrics.horizontalAdvance(left.Title.Caption) + 4.0;
+            m_painter.save();
+            m_painter.translate(outer.left() + leftTitleWidth / 2.0, m_plot.center().y());
+            m_painter.rotate(-90.0);
+            DrawText(QRectF(-width / 2.0, -leftTitleWidth / 2.0, width, leftTitleWidth), Qt::AlignCenter,
+                     left.Title.Caption, left.Title.Font, left.Title.Shape);
+            m_painter.restore();
+        }
+    }
+
+    if (!titleLines.isEmpty()) {
+        const double lineHeight = titleMetrics.height();
+        for (qsizetype i = 0; i < titleLines.size(); ++i) {
+            const double width = titleMetrics.horizontalAdvance(titleLines[i]) + 4.0;
+            DrawText(QRectF(titleBox.center().x() - width / 2.0, titleBox.top() + i * lineHeight, width, lineHeight),
+                     Qt::AlignCenter, titleLines[i], title.Font, title.Shape);
+        }
+    }
+
+    if (!entries.empty()) {
+        const double height = entries.size() * legendMetrics.height() + 2 * LegendPad;
+        DrawLegend(QRectF(plotRightLimit + 2 * Gap, plotTop, legendWidth, height), entries);
+    }
+    m_painter.restore();
+}
+
+void TChartPainter::DrawGrid(const TChartAxis& axis, const TAxisLabels& labels, bool horizontal)
+{
+    const TScaleMap map = axis.Map();
+    auto lineAt = [&](double pixel) {
+        if (horizontal)
+            m_painter.drawLine(QLineF(pixel, m_plot.top(), pixel, m_plot.bottom()));
+        else
+            m_painter.drawLine(QLineF(m_plot.left(), pixel, m_plot.right(), pixel));
+    };
+    if (axis.MinorGrid.Visible && labels.Step > 0.0 && labels.Step < DBL_MAX) {
+        m_painter.setPen(QPen(axis.MinorGrid.Color, axis.MinorGrid.Width, Qt::DotLine));
+        // Minor lines halve each interval, one before the first tick and after the last.
+        const double lowEdge = horizontal ? m_plot.left() : m_plot.top();
+        const double highEdge = horizontal ? m_plot.right() : m_plot.bottom();
+        for (size_t i = 0; i <= labels.Values.size() && !labels.Values.empty(); ++i) {
+            const double pixel = map.Transform(labels.Values[0] + (static_cast<double>(i) - 0.5) * labels.Step);
+            if (pixel > lowEdge && pixel < highEdge)
+                lineAt(pixel);
+        }
+    }
+    if (axis.Grid.Visible) {
+        m_painter.setPen(QPen(axis.Grid.Color, axis.Grid.Width, Qt::DotLine));
+        for (int pixel : labels.Pixels)
+            lineAt(pixel);
+    }
+}
+
+void TChartPainter::DrawSeries()
+{
+    const TScaleMap xMap = m_impl.Bottom.Map();
+    const TScaleMap yMap = m_impl.Left.Map();
+    const double xMin = m_impl.Bottom.Minimum();
+    const double xMax = m_impl.Bottom.Maximum();
+    const QRectF clip = m_plot.adjusted(-ClipSlack, -ClipSlack, ClipSlack, ClipSlack);
+    m_painter.setClipRect(m_plot.adjusted(0, 0, 1, 1));
+    for (TFastLineSeries* s : m_impl.Series.Slots()) {
+        if (!s)
+            continue;
+        const int n = s->Count();
+        const double* xs = s->XValues().Data();
+        const double* ys = s->YValues().Data();
+        int begin = 0;
+        int end = n;
+        if (s->XValues().Ascending() && n > 2) {
+            // Ascending X: the visible points by binary search, one more on each side so the
+            // line enters and leaves the frame.
+            begin = static_cast<int>(std::lower_bound(xs, xs + n, xMin) - xs) - 1;
+            end = static_cast<int>(std::upper_bound(xs, xs + n, xMax) - xs) + 1;
+            begin = std::max(begin, 0);
+            end = std::min(end, n);
+        }
+        const bool skip = !(s->XValues().AllFinite() && s->YValues().AllFinite());
+        TColumnReducer::Reduce(xs, ys, begin, end, xMap, yMap, m_plot.left(), m_plot.right(), skip, s->m_drawn);
+        QPen pen(s->SeriesColor(), s->LinePenWidth());
+        pen.setCapStyle(Qt::SquareCap);
+        pen.setJoinStyle(Qt::MiterJoin);
+        m_painter.setPen(pen);
+        s->m_drawn.Draw(m_painter, clip, m_impl.Scratch);
+    }
+}
+
+void TChartPainter::DrawLegend(const QRectF& box, const std::vector<TFastLineSeries*>& entries)
+{
+    // The legend keeps its own colours in every scheme: a white box with a dark frame.
+    m_painter.fillRect(box, Qt::white);
+    m_painter.setPen(QPen(Qt::black, 1));
+    m_painter.drawRect(box);
+    const QFontMetricsF metrics(FontFor(m_impl.Legend.Font), m_painter.device());
+    const double row = metrics.height();
+    m_painter.setFont(FontFor(m_impl.Legend.Font));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const double y = box.top() + LegendPad + i * row;
+        const TFastLineSeries* s = entries[i];
+        m_painter.setPen(QPen(s->SeriesColor(), std::max(2, s->LinePenWidth())));
+        m_painter.drawLine(QLineF(box.left() + LegendPad, y + row / 2.0, box.left() + LegendPad + LegendSample, y + row / 2.0));
+        m_painter.setPen(m_impl.Legend.Font.Color);
+        m_painter.drawText(QRectF(box.left() + LegendPad + LegendSample + Gap, y, box.width(), row),
+                           Qt::AlignLeft | Qt::AlignVCenter, s->LegendTitle());
+    }
+}

@@ -1,0 +1,165 @@
+#include "chart/polyline.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+void TReducedLine::Clear()
+{
+    m_points.clear();
+    m_indices.clear();
+}
+
+void TReducedLine::Append(double x, double y, int index)
+{
+    x = std::clamp(x, -FarLimit, FarLimit);
+    y = std::clamp(y, -FarLimit, FarLimit);
+    if (m_points.empty()) {
+        m_minX = m_maxX = x;
+        m_minY = m_maxY = y;
+    } else {
+        m_minX = std::min(m_minX, x);
+        m_maxX = std::max(m_maxX, x);
+        m_minY = std::min(m_minY, y);
+        m_maxY = std::max(m_maxY, y);
+    }
+    m_points.emplace_back(x, y);
+    m_indices.push_back(index);
+}
+
+bool TReducedLine::ClipSegment(QPointF& a, QPointF& b, const QRectF& r)
+{
+    const double dx = b.x() - a.x();
+    const double dy = b.y() - a.y();
+    double t0 = 0.0;
+    double t1 = 1.0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0) {
+            if (t > t1)
+                return false;
+            t0 = std::max(t0, t);
+        } else {
+            if (t < t0)
+                return false;
+            t1 = std::min(t1, t);
+        }
+    }
+    const QPointF start = a;
+    if (t0 > 0.0)
+        a = QPointF(start.x() + t0 * dx, start.y() + t0 * dy);
+    if (t1 < 1.0)
+        b = QPointF(start.x() + t1 * dx, start.y() + t1 * dy);
+    return true;
+}
+
+namespace {
+
+bool Inside(const QPointF& p, const QRectF& r)
+{
+    return p.x() >= r.left() && p.x() <= r.right() && p.y() >= r.top() && p.y() <= r.bottom();
+}
+
+void Flush(QPainter& painter, std::vector<QPointF>& run)
+{
+    if (run.size() >= 2)
+        painter.drawPolyline(run.data(), static_cast<int>(run.size()));
+    else if (run.size() == 1)
+        painter.drawPoint(run.front());
+    run.clear();
+}
+
+}  // namespace
+
+void TReducedLine::Draw(QPainter& painter, const QRectF& clip, std::vector<QPointF>& scratch) const
+{
+    scratch.clear();
+    const size_t n = m_points.size();
+    if (n == 1) {
+        if (Inside(m_points[0], clip))
+            painter.drawPoint(m_points[0]);
+        return;
+    }
+    for (size_t i = 1; i < n; ++i) {
+        QPointF a = m_points[i - 1];
+        QPointF b = m_points[i];
+        if (Inside(a, clip) && Inside(b, clip)) {
+            if (scratch.empty())
+                scratch.push_back(a);
+            scratch.push_back(b);
+            continue;
+        }
+        if (!ClipSegment(a, b, clip)) {
+            Flush(painter, scratch);
+            continue;
+        }
+        if (scratch.empty() || scratch.back() != a) {
+            Flush(painter, scratch);
+            scratch.push_back(a);
+        }
+        scratch.push_back(b);
+    }
+    Flush(painter, scratch);
+}
+
+int TReducedLine::HitTest(QPointF pos, double tolerance, const QRectF& clip) const
+{
+    if (m_points.empty() || pos.x() < m_minX - tolerance || pos.x() > m_maxX + tolerance ||
+        pos.y() < m_minY - tolerance || pos.y() > m_maxY + tolerance)
+        return -1;
+    const double tol2 = tolerance * tolerance;
+    double best = tol2;
+    int bestIndex = -1;
+    auto consider = [&](const QPointF& v, int index) {
+        const double ex = v.x() - pos.x();
+        const double ey = v.y() - pos.y();
+        const double d2 = ex * ex + ey * ey;
+        if (d2 <= best) {
+            best = d2;
+            bestIndex = index;
+        }
+    };
+    if (m_points.size() == 1) {
+        if (Inside(m_points[0], clip))
+            consider(m_points[0], m_indices[0]);
+        return bestIndex;
+    }
+    const double left = pos.x() - tolerance, right = pos.x() + tolerance;
+    const double top = pos.y() - tolerance, bottom = pos.y() + tolerance;
+    double bestSegment = tol2;
+    for (size_t i = 1; i < m_points.size(); ++i) {
+        QPointF a = m_points[i - 1];
+        QPointF b = m_points[i];
+        // Cheap rejection first: most segments lie wholly to one side of the pointer's box.
+        if ((a.x() < left && b.x() < left) || (a.x() > right && b.x() > right) || (a.y() < top && b.y() < top) ||
+            (a.y() > bottom && b.y() > bottom))
+            continue;
+        const QPointF va = a, vb = b;
+        if (!ClipSegment(a, b, clip))
+            continue;
+        const double dx = b.x() - a.x();
+        const double dy = b.y() - a.y();
+        const double len2 = dx * dx + dy * dy;
+        double t = len2 > 0.0 ? ((pos.x() - a.x()) * dx + (pos.y() - a.y()) * dy) / len2 : 0.0;
+        t = std::clamp(t, 0.0, 1.0);
+        const double cx = a.x() + t * dx - pos.x();
+        const double cy = a.y() + t * dy - pos.y();
+        const double d2 = cx * cx + cy * cy;
+        if (d2 <= bestSegment) {
+            bestSegment = d2;
+            // The point reported is the segment's nearer drawn vertex.
+            const double da = (va.x() - pos.x()) * (va.x() - pos.x()) + (va.y() - pos.y()) * (va.y() - pos.y());
+            const double db = (vb.x() - pos.x()) * (vb.x() - pos.x()) + (vb.y() - pos.y()) * (vb.y() - pos.y());
+            bestIndex = da <= db ? m_indices[i - 1] : m_indices[i];
+        }
+    }
+    return bestIndex;
+}

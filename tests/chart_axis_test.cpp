@@ -1,0 +1,123 @@
+// Axis ranges, value <-> pixel, ticks and labels after a paint.
+#include "chart/axisformat.h"
+#include "chart/chart.h"
+#include "chart/fastlineseries.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+void Paint(TChart& chart, QSize size = QSize(600, 400))
+{
+    QImage image(size, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    chart.Draw(painter, QRect(QPoint(0, 0), size));
+}
+
+}  // namespace
+
+TEST(AxisFormat, ScientificAndFixedPatterns)
+{
+    const struct {
+        const char* pattern;
+        double value;
+        const char* text;
+    } rows[] = {
+        {"#.##E-0", 0.00125, "1.25E-3"}, {"#.##E-0", 1500, "1.5E3"},     {"#.##E-0", 0, "0E0"},
+        {"#.##E-0", -2.5e-1, "-2.5E-1"}, {"#.##E-0", 1, "1E0"},          {"#.##E-0", 9.999, "1E1"},
+        {"#.##E-0", 1234567, "1.23E6"},  {"#.##E-0", -2.78e-17, "-2.78E-17"}, {"#.##E-0", 1e308, "1E308"},
+        {"#,##0.###", 1234.5, "1,234.5"}, {"#,##0.###", 0.25, "0.25"},    {"#,##0.###", -0.0001, "0"},
+        {"#,##0.###", -1234567, "-1,234,567"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.pattern) + " " + row.text);
+        EXPECT_EQ(TAxisFormat(QString::fromLatin1(row.pattern)).Format(row.value).toStdString(), row.text);
+    }
+}
+
+TEST(ChartAxis, AutomaticRangeIsExactDataRange)
+{
+    TChart chart;
+    auto* s = new TFastLineSeries;
+    s->SetParentChart(&chart);
+    s->AddXY(-2, 5);
+    s->AddXY(3, 1);
+    EXPECT_EQ(chart.BottomAxis().Minimum(), -2);
+    EXPECT_EQ(chart.BottomAxis().Maximum(), 3);
+    EXPECT_EQ(chart.LeftAxis().Minimum(), 1);
+    EXPECT_EQ(chart.LeftAxis().Maximum(), 5);
+}
+
+TEST(ChartAxis, DegenerateRangesAreWidened)
+{
+    const struct {
+        const char* name;
+        std::vector<double> ys;
+    } rows[] = {{"no data", {}}, {"zero", {0, 0}}, {"constant", {5, 5, 5}}, {"tiny", {1e-310}}, {"huge", {1.7e308}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TChart chart;
+        auto* s = new TFastLineSeries;
+        s->SetParentChart(&chart);
+        for (double y : row.ys)
+            s->AddXY(1, y);
+        const TChartAxis& left = chart.LeftAxis();
+        EXPECT_LT(left.Minimum(), left.Maximum());
+        EXPECT_TRUE(std::isfinite(left.Minimum()) && std::isfinite(left.Maximum()));
+        if (!row.ys.empty()) {
+            EXPECT_LE(left.Minimum(), row.ys[0]);
+            EXPECT_GE(left.Maximum(), row.ys[0]);
+        }
+        Paint(chart);
+        EXPECT_FALSE(left.Tick.isEmpty());
+    }
+}
+
+TEST(ChartAxis, PaintFillsTicksAndRoundTripHolds)
+{
+    TChart chart;
+    auto* s = new TFastLineSeries;
+    s->SetParentChart(&chart);
+    s->AddXY(0, -0.5);
+    s->AddXY(5e-11, 1.5);
+    EXPECT_TRUE(chart.BottomAxis().Tick.isEmpty());
+    Paint(chart);
+    for (TChartAxis* axis : {&chart.BottomAxis(), &chart.LeftAxis()}) {
+        ASSERT_GE(axis->Tick.size(), 2);
+        for (int pixel : axis->Tick) {
+            const double value = axis->InternalCalcPosPoint(pixel);
+            EXPECT_NEAR(axis->CalcPosValue(value), pixel, 1e-6);
+            EXPECT_GE(value, axis->Minimum() - (axis->Maximum() - axis->Minimum()) * 1e-3);
+        }
+    }
+}
+
+TEST(ChartAxis, LabelReplacedThroughEventIsDrawnReplaced)
+{
+    TChart chart;
+    chart.resize(400, 300);
+    auto* s = new TFastLineSeries;
+    s->SetParentChart(&chart);
+    s->AddXY(0, 0);
+    s->AddXY(10, 10);
+    int calls = 0;
+    QObject::connect(&chart, &TChart::OnGetAxisLabel,
+                     [&](TChartAxis* axis, TFastLineSeries*, int, QString& text) {
+                         ++calls;
+                         if (axis == &chart.LeftAxis())
+                             text = QStringLiteral("WWWWWWWWWWWW");
+                     });
+    QImage plain(400, 300, QImage::Format_ARGB32);
+    {
+        QPainter p(&plain);
+        chart.Draw(p, QRect(0, 0, 400, 300));
+    }
+    EXPECT_EQ(calls, chart.LeftAxis().Tick.size() + chart.BottomAxis().Tick.size());
+    // The long replacement pushes the plot to the right.
+    EXPECT_GT(chart.ChartRect().left(), 80);
+}
