@@ -1,7 +1,55 @@
-// Placeholder until the panel grid is built.
-#include "app/plot.h"
+// The panel grid and the window's resize handler.
 
-void TForm1::ArrangeCharts() {}
+#include "app/plot.h"
+#include "chart/chart.h"
+#include "panels/gridlayout.h"
+
+TGridLayout ComputeGrid(int n, int clientWidth, int clientHeight)
+{
+    if (n <= 0)
+        return {};
+    int h = (clientHeight - 2) / n;
+    int c = 1;
+    int w = clientWidth;
+    int r = n;
+    if (h < 200) {
+        // The estimate is doubled rather than recomputed from the new row count, and the halving
+        // that takes the width below 400 still counts: both shape the grids users know.
+        // Ends because w halves on every pass.
+        for (;;) {
+            h = 2 * h;
+            r = r / 2 + r % 2;
+            w = w / 2;
+            c = 2 * c;
+            if (w < 400 || h >= 200)
+                break;
+        }
+    }
+    return {r, c, clientWidth / c, (clientHeight - 2) / r};
+}
+
+QRect GridCell(const TGridLayout& grid, int index)
+{
+    const int column = index / grid.Rows;  // 0-based; panels fill a column top to bottom first
+    const int row = index % grid.Rows;
+    return {column * grid.Width + 1, row * grid.Height + 1, grid.Width - 1, grid.Height};
+}
+
+void TForm1::ArrangeCharts()
+{
+    const int n = static_cast<int>(Charts.size());
+    if (n == 0)
+        return;
+    const TGridLayout grid = ComputeGrid(n, ClientArea->width(), ClientArea->height());
+    for (int i = 0; i < n; ++i) {
+        TChart* chart = Charts[i];
+        chart->setGeometry(GridCell(grid, i));
+        chart->setVisible(true);
+        chart->Title().Visible = ChartTitleFits(grid.Height);
+        chart->BottomAxis().Title.Visible = BottomTitleFits(grid.Height);
+        chart->Repaint();
+    }
+}
 
 void TForm1::FormResize()
 {

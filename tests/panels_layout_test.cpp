@@ -1,0 +1,192 @@
+// The panel grid: rows, columns and sizes from the panel count and client size, each panel's
+// place, the titles that fit, and the layout following the real window's size.
+
+#include "app/plot.h"
+#include "chart/chart.h"
+#include "panels/gridlayout.h"
+#include "printers.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct GridCase {
+    const char* name;
+    int panels;
+    int clientWidth;
+    int clientHeight;
+    int rows;
+    int columns;
+    int panelWidth;
+    int panelHeight;
+    std::vector<QPoint> positions;  // every panel's top left, in Charts order
+    bool chartTitle;
+    bool bottomTitle;
+};
+
+// Top left corners of a grid filled column by column.
+std::vector<QPoint> ColumnMajor(int panels, int rows, int columnWidth, int panelHeight)
+{
+    std::vector<QPoint> corners;
+    for (int i = 0; i < panels; ++i)
+        corners.emplace_back((i / rows) * columnWidth + 1, (i % rows) * panelHeight + 1);
+    return corners;
+}
+
+const GridCase kGridCases[] = {
+    // The worked examples for the 672 x 512 client area the window opens with.
+    {"One_672x512", 1, 672, 512, 1, 1, 671, 510, {{1, 1}}, true, true},
+    {"Two_672x512", 2, 672, 512, 2, 1, 671, 255, {{1, 1}, {1, 256}}, true, true},
+    {"Three_672x512", 3, 672, 512, 2, 2, 335, 255, {{1, 1}, {1, 256}, {337, 1}}, true, true},
+    {"Five_672x512", 5, 672, 512, 3, 2, 335, 170,
+     {{1, 1}, {1, 171}, {1, 341}, {337, 1}, {337, 171}}, true, true},
+    {"Seven_672x512", 7, 672, 512, 4, 2, 335, 127,
+     {{1, 1}, {1, 128}, {1, 255}, {1, 382}, {337, 1}, {337, 128}, {337, 255}}, true, false},
+    {"Twenty_672x512", 20, 672, 512, 10, 2, 335, 51,
+     {{1, 1},   {1, 52},   {1, 103},   {1, 154},   {1, 205},   {1, 256},   {1, 307},
+      {1, 358}, {1, 409},  {1, 460},   {337, 1},   {337, 52},  {337, 103}, {337, 154},
+      {337, 205}, {337, 256}, {337, 307}, {337, 358}, {337, 409}, {337, 460}},
+     false, false},
+    // Two passes in a wide window; the fourth column holds only the tenth panel.
+    {"Ten_1600x900", 10, 1600, 900, 3, 4, 399, 299,
+     {{1, 1}, {1, 300}, {1, 599}, {401, 1}, {401, 300}, {401, 599}, {801, 1}, {801, 300},
+      {801, 599}, {1201, 1}},
+     true, true},
+    // A single panel fills a client area at least 202 high.
+    {"One_672x202_Fills", 1, 672, 202, 1, 1, 671, 200, {{1, 1}}, true, true},
+    // Too low for one row: the loop still splits the single row, the right half stays empty.
+    {"One_672x150_HalfWidth", 1, 672, 150, 1, 2, 335, 148, {{1, 1}}, true, false},
+    {"Two_672x150_SideBySide", 2, 672, 150, 1, 2, 335, 148, {{1, 1}, {337, 1}}, true, false},
+    // Two passes, one row of three, the fourth column empty.
+    {"Three_800x300_OneRow", 3, 800, 300, 1, 4, 199, 298, {{1, 1}, {201, 1}, {401, 1}}, true, true},
+    // Stops on the width; the recomputed height ends below 200.
+    {"Five_672x600_HeightBelow200", 5, 672, 600, 3, 2, 335, 199,
+     {{1, 1}, {1, 200}, {1, 399}, {337, 1}, {337, 200}}, true, true},
+    // Title thresholds: the chart title from 80 pixels, the bottom-axis title from 160.
+    {"Height80_ChartTitleShown", 1, 672, 82, 1, 2, 335, 80, {{1, 1}}, true, false},
+    {"Height79_ChartTitleHidden", 1, 672, 81, 1, 2, 335, 79, {{1, 1}}, false, false},
+    {"Height160_BottomTitleShown", 1, 672, 162, 1, 2, 335, 160, {{1, 1}}, true, true},
+    {"Height159_BottomTitleHidden", 1, 672, 161, 1, 2, 335, 159, {{1, 1}}, true, false},
+};
+
+class PanelGrid : public testing::TestWithParam<GridCase> {};
+
+}  // namespace
+
+TEST_P(PanelGrid, GridAndPanelsAsLaidOut)
+{
+    const GridCase& c = GetParam();
+    ASSERT_EQ(c.positions.size(), static_cast<size_t>(c.panels));
+
+    const TGridLayout grid = ComputeGrid(c.panels, c.clientWidth, c.clientHeight);
+    EXPECT_EQ(grid.Rows, c.rows);
+    EXPECT_EQ(grid.Columns, c.columns);
+    EXPECT_EQ(grid.Width - 1, c.panelWidth);
+    EXPECT_EQ(grid.Height, c.panelHeight);
+    for (int i = 0; i < c.panels; ++i) {
+        SCOPED_TRACE(testing::Message() << "cell " << i);
+        EXPECT_EQ(GridCell(grid, i), QRect(c.positions[static_cast<size_t>(i)],
+                                          QSize(c.panelWidth, c.panelHeight)));
+    }
+
+    // The same through the window: hidden panels and titles come back, the left-axis title
+    // is never touched.
+    TForm1 form;
+    form.ClientArea->resize(c.clientWidth, c.clientHeight);
+    for (int i = 0; i < c.panels; ++i) {
+        form.AddChart();
+        TChart* chart = form.Charts.constLast();
+        chart->hide();
+        chart->Title().Visible = !c.chartTitle;
+        chart->BottomAxis().Title.Visible = !c.bottomTitle;
+    }
+    form.ArrangeCharts();
+    for (int i = 0; i < c.panels; ++i) {
+        SCOPED_TRACE(testing::Message() << "panel " << i);
+        TChart* chart = form.Charts[i];
+        EXPECT_EQ(chart->geometry(), QRect(c.positions[static_cast<size_t>(i)],
+                                          QSize(c.panelWidth, c.panelHeight)));
+        EXPECT_FALSE(chart->isHidden());
+        EXPECT_EQ(chart->Title().Visible, c.chartTitle);
+        EXPECT_EQ(chart->BottomAxis().Title.Visible, c.bottomTitle);
+        EXPECT_TRUE(chart->LeftAxis().Title.Visible);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, PanelGrid, testing::ValuesIn(kGridCases),
+                         [](const testing::TestParamInfo<GridCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(PanelGridEmpty, NoPanelsChangeNothing)
+{
+    const TGridLayout grid = ComputeGrid(0, 672, 512);
+    EXPECT_EQ(grid.Rows, 0);
+    EXPECT_EQ(grid.Columns, 0);
+
+    TForm1 form;
+    form.ClientArea->resize(672, 512);
+    form.ArrangeCharts();
+    EXPECT_TRUE(form.Charts.isEmpty());
+}
+
+TEST(PanelGridEmpty, DegenerateClientAreasEndTheLoop)
+{
+    // Every width halves to below 400 eventually; divisors stay positive.
+    for (const QSize size : {QSize(0, 0), QSize(1, 1), QSize(100000, 0), QSize(3000, 3)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        const TGridLayout grid = ComputeGrid(7, size.width(), size.height());
+        EXPECT_GE(grid.Rows, 1);
+        EXPECT_GE(grid.Columns, 1);
+        EXPECT_GE(grid.Rows * grid.Columns, 1);
+    }
+}
+
+TEST(PanelGridTitles, HiddenTitlesComeBackWhenThereIsRoom)
+{
+    TForm1 form;
+    form.ClientArea->resize(672, 512);
+    for (int i = 0; i < 20; ++i)
+        form.AddChart();
+    form.ArrangeCharts();
+    ASSERT_FALSE(form.Charts[0]->Title().Visible);
+    ASSERT_FALSE(form.Charts[0]->BottomAxis().Title.Visible);
+
+    form.ClientArea->resize(672, 4000);  // two columns of ten 399 pixels high
+    form.ArrangeCharts();
+    for (TChart* chart : form.Charts) {
+        EXPECT_TRUE(chart->Title().Visible);
+        EXPECT_TRUE(chart->BottomAxis().Title.Visible);
+        EXPECT_EQ(chart->height(), 399);
+    }
+}
+
+TEST(PanelGridWindow, ResizingTheWindowLaysThePanelsOutAgain)
+{
+    TForm1 form;
+    form.FormCreate({});
+    for (int i = 0; i < 3; ++i)
+        form.AddChart();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.ClientArea->size() == QSize(672, 512); }));
+    EXPECT_EQ(form.Charts[2]->geometry(), QRect(337, 1, 335, 255));
+
+    // 800 x 300 client area: one row of three 199 x 298 panels.
+    const int menuHeight = form.height() - form.ClientArea->height();
+    form.resize(800, 300 + menuHeight);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.ClientArea->size() == QSize(800, 300); }));
+    EXPECT_EQ(form.Charts[0]->geometry(), QRect(1, 1, 199, 298));
+    EXPECT_EQ(form.Charts[1]->geometry(), QRect(201, 1, 199, 298));
+    EXPECT_EQ(form.Charts[2]->geometry(), QRect(401, 1, 199, 298));
+
+    form.resize(672, 512 + menuHeight);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.ClientArea->size() == QSize(672, 512); }));
+    EXPECT_EQ(form.Charts[0]->geometry(), QRect(1, 1, 335, 255));
+    EXPECT_EQ(form.Charts[1]->geometry(), QRect(1, 256, 335, 255));
+    EXPECT_EQ(form.Charts[2]->geometry(), QRect(337, 1, 335, 255));
+}
