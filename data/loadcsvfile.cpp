@@ -28,8 +28,10 @@ constexpr qsizetype kBatchBytes = qsizetype{2} << 20;
 // Column-major, so that each vector's values of the batch go to its series in one call.
 class TRowBatch {
 public:
-    explicit TRowBatch(const QVector<TFastLineSeries*>& series)
+    // reserved: the points each series was given room for.
+    TRowBatch(const QVector<TFastLineSeries*>& series, qsizetype reserved)
         : m_series(series),
+          m_reserved(reserved),
           m_capacity(std::clamp<qsizetype>(kBatchBytes / (8 * (series.size() + 1)), 64, 65536)),
           m_x(static_cast<std::size_t>(m_capacity)),
           m_y(static_cast<std::size_t>(m_capacity * series.size()))
@@ -59,6 +61,14 @@ private:
     // Vectors below withPartial also get the row being filled.
     void Hand(int withPartial)
     {
+        // AddXYs makes room for exactly what it gets; grow by half instead, so that a file with
+        // more rows than guessed costs a few moves, not one per batch.
+        if (m_handed + m_rows + 1 > m_reserved) {
+            m_reserved = std::max(m_handed + m_rows + 1, m_reserved + m_reserved / 2);
+            for (TFastLineSeries* series : m_series)
+                series->Reserve(m_reserved);
+        }
+        m_handed += m_rows;
         for (int f = 0; f < m_series.size(); ++f) {
             const qsizetype count = m_rows + (f < withPartial ? 1 : 0);
             if (count > 0)
@@ -68,8 +78,10 @@ private:
     }
 
     const QVector<TFastLineSeries*>& m_series;
+    qsizetype m_reserved;
     qsizetype m_capacity;
     qsizetype m_rows = 0;
+    qsizetype m_handed = 0;  // rows given to every series so far
     std::vector<double> m_x;
     std::vector<double> m_y;  // vector f's values at f * capacity, row after row
 };
@@ -165,7 +177,7 @@ void TForm1::LoadCSVFile(TTextFile& file)
     // error leaves: the rows so far, and on a bad value the points of that line for the vectors
     // before it.
     if (n > 0) {
-        TRowBatch batch(VectorSeries);
+        TRowBatch batch(VectorSeries, rows);
         std::vector<std::string_view> fields;
         try {
             while (!file.Eof()) {

@@ -1,0 +1,344 @@
+// The batch command. It drives a hidden TForm1 exactly as start-up does, then reads the result
+// back through the same public state the tests use.
+#include "app/batch.h"
+
+#include "app/plot.h"
+#include "chart/chart.h"
+#include "chart/fastlineseries.h"
+#include "data/errors.h"
+#include "data/textfile.h"
+
+#include <QImage>
+#include <QLayout>
+#include <QMenuBar>
+#include <QPainter>
+#include <QRegularExpression>
+
+#include <charconv>
+#include <cmath>
+#include <exception>
+
+namespace {
+
+// A small JSON writer: Qt's writer drops the sign of -0 and cannot be told to write a double
+// in its shortest round-trip form, so numbers and strings are written here.
+class TJson {
+public:
+    QByteArray text;
+
+    void Raw(const char* s) { text += s; }
+    void Key(const char* name)
+    {
+        Separate();
+        String(QString::fromLatin1(name));
+        text += ':';
+        m_first = true;  // the value follows without a comma
+    }
+    void Begin(char bracket)
+    {
+        Separate();
+        text += bracket;
+        m_first = true;
+    }
+    void End(char bracket)
+    {
+        text += bracket;
+        m_first = false;
+    }
+    void Value(const QString& s)
+    {
+        Separate();
+        String(s);
+    }
+    void Value(bool b)
+    {
+        Separate();
+        text += b ? "true" : "false";
+    }
+    void Value(int i)
+    {
+        Separate();
+        text += QByteArray::number(i);
+    }
+    void Value(double d)
+    {
+        Separate();
+        if (!std::isfinite(d)) {  // JSON has no infinity and no NaN
+            text += "null";
+            return;
+        }
+        char buffer[32];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, d);  // shortest round trip
+        text.append(buffer, result.ptr - buffer);
+    }
+    void Null()
+    {
+        Separate();
+        text += "null";
+    }
+    void Colour(QColor colour)
+    {
+        Value(QStringLiteral("#%1").arg(colour.rgba(), 8, 16, QChar(u'0')).toUpper());
+    }
+
+private:
+    void Separate()
+    {
+        if (!m_first)
+            text += ',';
+        m_first = false;
+    }
+    void String(const QString& s)
+    {
+        text += '"';
+        for (const char8_t c : s.toUtf8()) {
+            switch (c) {
+            case '"': text += "\\\""; break;
+            case '\\': text += "\\\\"; break;
+            case '\b': text += "\\b"; break;
+            case '\f': text += "\\f"; break;
+            case '\n': text += "\\n"; break;
+            case '\r': text += "\\r"; break;
+            case '\t': text += "\\t"; break;
+            default:
+                if (c < 0x20)
+                    text += QStringLiteral("\\u%1").arg(int(c), 4, 16, QChar(u'0')).toLatin1();
+                else
+                    text += static_cast<char>(c);
+            }
+        }
+        text += '"';
+    }
+    bool m_first = true;
+};
+
+void WritePoint(TJson& json, const char* key, const TFastLineSeries& series, int index)
+{
+    json.Key(key);
+    if (index < 0) {
+        json.Null();
+        return;
+    }
+    json.Begin('[');
+    json.Value(series.XValues().Value(index));
+    json.Value(series.YValues().Value(index));
+    json.End(']');
+}
+
+void WriteRange(TJson& json, const char* key, const TChartAxis& axis)
+{
+    json.Key(key);
+    json.Begin('{');
+    json.Key("minimum");
+    json.Value(axis.Minimum());
+    json.Key("maximum");
+    json.Value(axis.Maximum());
+    json.End('}');
+}
+
+void WritePanel(TJson& json, const TForm1& form, const TChart& chart)
+{
+    json.Begin('{');
+    json.Key("title");
+    json.Begin('[');
+    for (const QString& line : chart.Title().Text)
+        json.Value(line);
+    json.End(']');
+    json.Key("leftTitle");
+    json.Value(chart.LeftAxis().Title.Caption);
+    json.Key("bottomTitle");
+    json.Value(chart.BottomAxis().Title.Caption);
+    const QRect g = chart.geometry();
+    json.Key("left");
+    json.Value(g.left());
+    json.Key("top");
+    json.Value(g.top());
+    json.Key("width");
+    json.Value(g.width());
+    json.Key("height");
+    json.Value(g.height());
+    json.Key("titleVisible");
+    json.Value(chart.Title().Visible);
+    json.Key("bottomTitleVisible");
+    json.Value(chart.BottomAxis().Title.Visible);
+    json.Key("background");
+    json.Colour(chart.Color());
+    WriteRange(json, "bottomAxis", chart.BottomAxis());
+    WriteRange(json, "leftAxis", chart.LeftAxis());
+    json.Key("series");
+    json.Begin('[');
+    for (int s = 0; s < chart.SeriesCount(); ++s) {
+        const TFastLineSeries& series = *chart.Series(s);
+        json.Begin('{');
+        json.Key("index");
+        json.Value(static_cast<int>(form.VectorSeries.indexOf(chart.Series(s))));
+        json.Key("name");
+        json.Value(series.LegendTitle());
+        json.Key("count");
+        json.Value(series.Count());
+        json.Key("colour");
+        json.Colour(series.SeriesColor());
+        WritePoint(json, "first", series, series.Count() > 0 ? 0 : -1);
+        WritePoint(json, "last", series, series.Count() - 1);
+        json.End('}');
+    }
+    json.End(']');
+    json.End('}');
+}
+
+// The client area at the asked size, as the window's resize would leave it.
+void SizeClientArea(TForm1& form, QSize size)
+{
+    form.resize(size.width(), size.height() + form.MainMenu1->sizeHint().height());
+    if (form.layout())
+        form.layout()->activate();
+    if (form.ClientArea->size() != size)
+        form.ClientArea->resize(size);
+}
+
+// One paint of every panel, as the screen would get it: the axes then hold their drawn ranges
+// and ticks.
+void PaintPanels(TForm1& form)
+{
+    for (TChart* chart : std::as_const(form.Charts)) {
+        QImage image(chart->size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        chart->Draw(painter, QRect(QPoint(0, 0), chart->size()));
+    }
+}
+
+}  // namespace
+
+QString BatchUsage()
+{
+    return QStringLiteral("usage: zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] INPUT [OUTPUT.svg]");
+}
+
+bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, QString& reason)
+{
+    options = TBatchOptions();
+    QStringList files;
+    bool optionsEnd = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (optionsEnd || !a.startsWith(u'-') || a == QLatin1String("-")) {
+            files << a;
+        } else if (a == QLatin1String("--")) {
+            optionsEnd = true;
+        } else if (a == QLatin1String("-b")) {
+            options.black = true;
+        } else if (a == QLatin1String("-c")) {
+            options.combine = true;
+        } else if (a == QLatin1String("--summary")) {
+            options.summary = true;
+        } else if (a == QLatin1String("--size") || a.startsWith(QLatin1String("--size="))) {
+            QString value;
+            if (a == QLatin1String("--size")) {
+                if (++i == arguments.size()) {
+                    reason = QStringLiteral("--size needs WIDTHxHEIGHT");
+                    return false;
+                }
+                value = arguments[i];
+            } else {
+                value = a.mid(7);
+            }
+            static const QRegularExpression form(QStringLiteral("^([0-9]{1,5})x([0-9]{1,5})$"));
+            const QRegularExpressionMatch m = form.match(value);
+            const int w = m.hasMatch() ? m.captured(1).toInt() : 0;
+            const int h = m.hasMatch() ? m.captured(2).toInt() : 0;
+            if (w < 1 || h < 1 || w > 16384 || h > 16384) {
+                reason = QStringLiteral("bad size '%1': WIDTHxHEIGHT, each 1 to 16384").arg(value);
+                return false;
+            }
+            options.size = QSize(w, h);
+        } else {
+            reason = QStringLiteral("unknown option '%1'").arg(a);
+            return false;
+        }
+    }
+    if (files.isEmpty() || files.size() > 2) {
+        reason = files.isEmpty() ? QStringLiteral("no INPUT") : QStringLiteral("too many file names");
+        return false;
+    }
+    options.input = files[0];
+    if (files.size() == 2)
+        options.output = files[1];
+    return true;
+}
+
+QByteArray BatchSummary(const TForm1& form, const QString& error)
+{
+    TJson json;
+    json.Begin('{');
+    json.Key("vectors");
+    json.Value(static_cast<int>(form.VectorSeries.size()));
+    json.Key("combined");
+    json.Value(form.CombineVectors);
+    json.Key("panels");
+    json.Begin('[');
+    for (const TChart* chart : form.Charts)
+        WritePanel(json, form, *chart);
+    json.End(']');
+    json.Key("error");
+    if (error.isEmpty())
+        json.Null();
+    else
+        json.Value(error);
+    json.End('}');
+    return json.text;
+}
+
+int RunBatch(const QStringList& arguments, QByteArray& out, QByteArray& err)
+{
+    TBatchOptions options;
+    QString reason;
+    if (!ParseBatchArguments(arguments, options, reason)) {
+        err += ("zintra-export: " + reason + '\n' + BatchUsage() + '\n').toUtf8();
+        return 2;
+    }
+
+    TForm1 form;
+    form.FormCreate({});  // the defaults of start-up; the options and the load follow as there
+    form.StartBlack = options.black;
+    form.CombineVectors = options.combine;
+    SizeClientArea(form, options.size);
+
+    QString error;
+    try {
+        TTextFile file;
+        file.Open(options.input);
+        form.LoadCSVFile(file);
+        file.Close();
+    } catch (const EInOutError&) {
+        error = QStringLiteral("Cannot open file ") + options.input;
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    form.FormResize();
+    PaintPanels(form);
+
+    if (options.summary)
+        out += BatchSummary(form, error) + '\n';
+    if (!error.isEmpty()) {
+        if (!options.summary)
+            err += (error + '\n').toUtf8();
+        return 1;
+    }
+    if (options.output.isEmpty())
+        return 0;
+
+    QStringList failed;
+    QStringList written;
+    try {
+        written = form.WriteAllChartsSVG(options.output, &failed);
+    } catch (const std::exception& e) {
+        err += QString::fromUtf8(e.what()).toUtf8() + '\n';
+        return 1;
+    }
+    for (const QString& path : written)
+        out += (path + '\n').toUtf8();
+    for (qsizetype i = 0; i < failed.size(); ++i)
+        err += "Error writing SVG file.\n";
+    return failed.isEmpty() ? 0 : 1;
+}

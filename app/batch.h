@@ -1,0 +1,36 @@
+#pragma once
+// The batch command zintra-export: the window's own load, layout, drawing and SVG writer,
+// offscreen, for scripts.
+//
+//   zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] INPUT [OUTPUT.svg]
+//
+// Exit codes: 0 done; 1 the load failed (the summary then says why) or an SVG file could not be
+// written; 2 wrong arguments (usage on the error stream).
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+class TForm1;
+
+struct TBatchOptions {
+    bool black = false;
+    bool combine = false;
+    bool summary = false;
+    QSize size{672, 512};
+    QString input;
+    QString output;  // empty: no SVG
+};
+
+QString BatchUsage();
+// False (and a reason) for arguments that do not fit the usage.
+bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, QString& reason);
+
+// The summary of what the window holds, as one JSON object on one line. error: the load's error
+// message, or empty for none (written as null). Every double reads back to the same value.
+QByteArray BatchSummary(const TForm1& form, const QString& error);
+
+// Runs the command on arguments (without the program name). What goes to standard output and to
+// the error stream is appended to out and err. Needs a QApplication.
+int RunBatch(const QStringList& arguments, QByteArray& out, QByteArray& err);

@@ -1,0 +1,171 @@
+// LoadCSVFile against the floor, on the files of bench/benchfiles.h.
+//
+// The floor is the least any loader must do: read the file in blocks, find the lines and the
+// delimiters with memchr and convert every field with std::from_chars into one std::vector<double>
+// per column. The load is the window's own: an offscreen TForm1 with its panels and series.
+// Compare the two times of a file; the target is load <= 1.5 x floor.
+//
+// Files: from the folder in ZINTRA_BENCH_DIR (written by gen_benchfiles), else written into a
+// temporary folder first. Each benchmark reports the process's peak resident memory so far
+// (peak_rss_MiB) and the points it read; run one file's load alone
+// (--benchmark_filter=Load/rows1m_vec10.csv) to see that load's own peak.
+#include "app/application.h"
+#include "app/plot.h"
+#include "bench/benchfiles.h"
+#include "chart/fastlineseries.h"
+#include "data/textfile.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+double PeakRssMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+// The floor: returns the number of values read.
+std::size_t FloorLoad(const std::string& path, std::vector<std::vector<double>>& columns)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!in)
+        throw std::runtime_error("cannot open " + path);
+    columns.clear();
+    constexpr std::size_t kBlock = std::size_t{4} << 20;
+    std::vector<char> block(kBlock);
+    std::size_t kept = 0;  // bytes of an unfinished line at the front of block
+    bool header = true;
+    char delimiter = 0;
+    std::size_t values = 0;
+    auto parseLine = [&](const char* p, const char* end) {
+        if (header) {
+            header = false;
+            return;
+        }
+        if (delimiter == 0)
+            delimiter = std::memchr(p, ',', static_cast<std::size_t>(end - p)) ? ',' : ' ';
+        std::size_t column = 0;
+        while (p < end) {
+            if (delimiter == ' ')
+                while (p < end && *p == ' ')
+                    ++p;
+            if (p == end)
+                break;
+            const char* at = static_cast<const char*>(std::memchr(p, delimiter, static_cast<std::size_t>(end - p)));
+            const char* fieldEnd = at ? at : end;
+            double value = 0;
+            std::from_chars(p, fieldEnd, value);
+            if (column == columns.size())
+                columns.emplace_back();
+            columns[column++].push_back(value);
+            ++values;
+            p = at ? at + 1 : end;
+        }
+    };
+    for (;;) {
+        const std::size_t got = std::fread(block.data() + kept, 1, kBlock - kept, in.get());
+        const std::size_t len = kept + got;
+        const char* p = block.data();
+        const char* end = p + len;
+        while (const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) {
+            parseLine(p, lf);
+            p = lf + 1;
+        }
+        kept = static_cast<std::size_t>(end - p);
+        if (got == 0) {
+            if (kept)
+                parseLine(p, end);
+            break;
+        }
+        if (kept == kBlock)
+            throw std::runtime_error("line longer than a block");
+        std::memmove(block.data(), p, kept);
+    }
+    return values;
+}
+
+std::string g_folder;
+
+std::string PathOf(const TBenchFile& file) { return g_folder + "/" + file.name; }
+
+void Floor(benchmark::State& state, const TBenchFile* file)
+{
+    std::size_t values = 0;
+    for (auto _ : state) {
+        std::vector<std::vector<double>> columns;
+        values = FloorLoad(PathOf(*file), columns);
+        benchmark::DoNotOptimize(columns.data());
+    }
+    state.counters["values"] = static_cast<double>(values);
+    state.counters["peak_rss_MiB"] = PeakRssMiB();
+}
+
+void Load(benchmark::State& state, const TBenchFile* file)
+{
+    TForm1 form;
+    form.FormCreate({});
+    const QString path = QString::fromStdString(PathOf(*file));
+    qsizetype points = 0;
+    for (auto _ : state) {
+        TTextFile text;
+        text.Open(path);
+        form.LoadCSVFile(text);
+        text.Close();
+        points = 0;
+        for (const TFastLineSeries* series : form.VectorSeries)
+            points += series->Count();
+        benchmark::DoNotOptimize(points);
+    }
+    state.counters["points"] = static_cast<double>(points);
+    state.counters["peak_rss_MiB"] = PeakRssMiB();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+
+    std::unique_ptr<QTemporaryDir> temporary;
+    g_folder = qEnvironmentVariable("ZINTRA_BENCH_DIR").toStdString();
+    bool complete = !g_folder.empty();
+    for (const TBenchFile& file : BenchFiles())
+        complete = complete && QFileInfo::exists(QString::fromStdString(PathOf(file)));
+    if (!complete) {
+        temporary = std::make_unique<QTemporaryDir>();
+        g_folder = temporary->path().toStdString();
+        std::fprintf(stderr, "writing the benchmark files into %s\n", g_folder.c_str());
+        for (const TBenchFile& file : BenchFiles())
+            if (!WriteBenchFile(file, PathOf(file))) {
+                std::fprintf(stderr, "cannot write %s\n", PathOf(file).c_str());
+                return 1;
+            }
+    }
+
+    for (const TBenchFile& file : BenchFiles()) {
+        benchmark::RegisterBenchmark((std::string("Floor/") + file.name).c_str(), Floor, &file)
+            ->Unit(benchmark::kMillisecond)->MinTime(2.0);
+        benchmark::RegisterBenchmark((std::string("Load/") + file.name).c_str(), Load, &file)
+            ->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
