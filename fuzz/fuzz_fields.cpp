@@ -1,0 +1,100 @@
+// The field routines on fuzzed UTF-16 text, delimiters and marks. Besides crashes and sanitizer
+// reports it checks what holds for any input: fields are pieces of the text, counts are never
+// negative, trimming and name filtering leave only what they promise.
+#include "data/errors.h"
+#include "data/plotstrings.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <QString>
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// Code units drawn mostly from the characters the routines look at, so delimiters and marks
+// meet in the text often; any code unit (surrogates included) now and then.
+QString TakeText(FuzzedDataProvider& in, std::size_t maxUnits)
+{
+    static const char16_t kCommon[] = {u',', u' ', u'\t', u'"', u'\'', u'%', u'!', u'0', u'1',
+                                       u'-', u'a', u'(', u')', u'\r', u'\n', 0xD800, 0xC4};
+    const std::size_t count = in.ConsumeIntegralInRange<std::size_t>(0, maxUnits);
+    QString text;
+    text.reserve(static_cast<qsizetype>(count));
+    for (std::size_t i = 0; i < count && in.remaining_bytes() > 0; ++i) {
+        const std::uint8_t pick = in.ConsumeIntegral<std::uint8_t>();
+        if (pick < 200)
+            text.append(QChar(kCommon[pick % std::size(kCommon)]));
+        else
+            text.append(QChar(in.ConsumeIntegral<std::uint16_t>()));
+    }
+    return text;
+}
+
+void Check(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
+
+bool IsNameChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') ||
+           u == u'(' || u == u')' || u == u'+' || u == u'-' || u == u'_';
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    FuzzedDataProvider in(data, size);
+    const QString delimiter = TakeText(in, 3);
+    const QString openMark = TakeText(in, 3);
+    const QString closeMark = TakeText(in, 3);
+    const QString replacement = TakeText(in, 4);
+    const int n = in.ConsumeBool() ? in.ConsumeIntegralInRange<int>(-3, 12) : in.ConsumeIntegral<int>();
+    const QString text = TakeText(in, 2048);
+
+    const QString trimmed = TrimBlanks(text);
+    Check(text.contains(trimmed));
+    Check(trimmed.isEmpty() || (!IsBlank(trimmed.front()) && !IsBlank(trimmed.back())));
+
+    const int count = CountFields(text, delimiter);
+    Check(count >= 0 && count <= text.size());
+    Check((count == 0) == text.isEmpty());
+
+    const QString field = GetField(n, text, delimiter);
+    Check(text.contains(field));
+    Check(delimiter.isEmpty() || !field.contains(delimiter));
+    if (n > count && count > 0)
+        Check(field.isEmpty());
+    // Every numbered field together is no longer than the text.
+    qsizetype total = 0;
+    for (int i = 1; i <= count + 1 && i <= 64; ++i)
+        total += GetField(i, text, delimiter).size();
+    Check(total <= text.size());
+
+    const QString enclosed = GetEnclosed(text, openMark, closeMark);
+    Check(text.contains(enclosed));
+
+    QString replaced = text;
+    ReplaceEnclosed(replaced, openMark, closeMark, replacement);
+    Check(replaced.size() <= text.size() + replacement.size());
+
+    try {
+        (void)GetQuotedField(n, text, delimiter, openMark, closeMark);
+    } catch (const EConvertError& e) {
+        Check(text.contains(QChar(u'\0')) || QString::fromUtf8(e.what()).endsWith(QStringLiteral("' is not a valid integer value")));
+    }
+
+    const QString name = KeepNameChars(text);
+    Check(name.size() <= text.size());
+    for (const QChar c : name)
+        Check(IsNameChar(c));
+    return 0;
+}
