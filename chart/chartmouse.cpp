@@ -135,6 +135,11 @@ void TChart::WheelZoom(QPointF at, double factor, bool zoomX, bool zoomY)
 void TChart::mousePressEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
+    // A press a child (a panel button) ignored arrives here; it starts no gesture.
+    if (childAt(pos)) {
+        event->ignore();
+        return;
+    }
     if (event->button() == Qt::LeftButton) {
         m_impl->Drag = Impl::TDrag::Zoom;
     } else if (event->button() == Qt::RightButton) {
@@ -187,7 +192,7 @@ void TChart::mouseReleaseEvent(QMouseEvent* event)
 
 void TChart::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton) {
+    if (event->button() == Qt::LeftButton && !childAt(event->position().toPoint())) {
         m_impl->Drag = Impl::TDrag::None;
         UndoZoom();
         event->accept();
@@ -201,7 +206,7 @@ void TChart::wheelEvent(QWheelEvent* event)
     const QPoint delta = event->angleDelta();
     // Some platforms turn Shift+wheel into a horizontal wheel.
     const int notches = delta.y() != 0 ? delta.y() : delta.x();
-    if (notches == 0) {
+    if (notches == 0 || childAt(event->position().toPoint())) {
         event->ignore();
         return;
     }

@@ -12,9 +12,11 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// from_chars reports result_out_of_range for both ends without a value. Tells them apart by the
-// decimal order of magnitude of the (already validated) number text: only a huge value is an error.
-bool OverflowsDouble(const char* first, const char* last)
+}  // namespace
+
+// Tells the two ends apart by the decimal order of magnitude of the (already validated) number
+// text: only a huge value is an error.
+bool numberparse_detail::OverflowsDouble(const char* first, const char* last)
 {
     // The value is 0.d1d2... x 10^(order + exponent), d1 its first significant digit.
     long long order = 0;
@@ -47,40 +49,6 @@ bool OverflowsDouble(const char* first, const char* last)
             exponent = -exponent;
     }
     return order + exponent > 0;
-}
-
-}  // namespace
-
-bool ParseNumberFast(const char* first, const char* last, double& value)
-{
-    while (first != last && *first == ' ')
-        ++first;
-    while (last != first && last[-1] == ' ')
-        --last;
-    if (first == last)
-        return false;
-    // from_chars takes no '+'; it would also take "inf", "nan" and a second sign, which the
-    // syntax refuses: a digit or the full stop must follow the sign.
-    const char* number = first;
-    if (*number == '+')
-        first = ++number;
-    else if (*number == '-')
-        ++number;
-    if (number == last || !(IsDigit(*number) || *number == '.'))
-        return false;
-    double result;
-    const auto [end, ec] = std::from_chars(first, last, result, std::chars_format::general);
-    if (end != last)
-        return false;  // a character of no number, or an exponent without digits ("1e", "1e+")
-    if (ec == std::errc::result_out_of_range) {
-        if (OverflowsDouble(number, last))
-            return false;
-        result = *first == '-' ? -0.0 : 0.0;
-    } else if (ec != std::errc()) {
-        return false;  // a lone full stop
-    }
-    value = result;
-    return true;
 }
 
 void ThrowFloatError(std::string_view text)

@@ -4,8 +4,9 @@
 // Cost: to_chars with 17 digits after the point takes twice the time of its shortest form, so the
 // shortest form is tried first. It lies within 11.3 units of its 17th digit of the exact value
 // (half an ulp, plus the 18-digit rounding), so when its tail beyond P digits is more than 16
-// such units away from a half, the 18-digit form rounds the same way. Only the rare rest, and
-// P above 15, take the 18-digit route.
+// such units away from a half, the 18-digit form rounds the same way; mostly the first digit of
+// the tail tells. Only the rare rest (a tail at a half), denormals and P above 15 take the
+// 18-digit route. About 0.65 x the speed of to_chars' shortest form (bench_numbertext).
 #include "data/numbertext.h"
 
 #include <algorithm>
@@ -33,33 +34,6 @@ struct Decimal {
     int exponent;
 };
 
-// A 64-bit division by a variable costs tens of cycles, more than the rest of the shortcut;
-// by a constant it is a multiplication.
-std::int64_t DivideByPowerOfTen(std::int64_t value, int power)
-{
-    const auto v = static_cast<std::uint64_t>(value);
-    std::uint64_t q = 0;
-    switch (power) {
-    case 2: q = v / 100u; break;
-    case 3: q = v / 1000u; break;
-    case 4: q = v / 10000u; break;
-    case 5: q = v / 100000u; break;
-    case 6: q = v / 1000000u; break;
-    case 7: q = v / 10000000u; break;
-    case 8: q = v / 100000000u; break;
-    case 9: q = v / 1000000000u; break;
-    case 10: q = v / 10000000000u; break;
-    case 11: q = v / 100000000000u; break;
-    case 12: q = v / 1000000000000u; break;
-    case 13: q = v / 10000000000000u; break;
-    case 14: q = v / 100000000000000u; break;
-    case 15: q = v / 1000000000000000u; break;
-    case 16: q = v / 10000000000000000u; break;
-    default: q = v / static_cast<std::uint64_t>(kPow10[power]); break;
-    }
-    return static_cast<std::int64_t>(q);
-}
-
 // Reads the exponent of to_chars' scientific form, from its 'e' to end.
 int ScientificExponent(const char* e, const char* end)
 {
@@ -76,6 +50,23 @@ void DropTrailingZeros(Decimal& d)
         --d.count;
 }
 
+// Keeps the first P digits and adds one to the last; a carry out of the first digit leaves the
+// single digit 1 and raises the exponent.
+void KeepRoundedUp(Decimal& d, int precision)
+{
+    d.count = precision;
+    int i = precision - 1;
+    while (i >= 0 && d.digits[i] == '9')
+        d.digits[i--] = '0';
+    if (i >= 0) {
+        ++d.digits[i];
+    } else {
+        d.digits[0] = '1';
+        d.count = 1;
+        ++d.exponent;
+    }
+}
+
 // The rule itself: 18 significant digits, rounded half up to P.
 void RoundFromEighteenDigits(double magnitude, int precision, Decimal& d)
 {
@@ -86,18 +77,8 @@ void RoundFromEighteenDigits(double magnitude, int precision, Decimal& d)
     std::memcpy(d.digits + 1, sci + 2, kMaxDigits - 1);
     d.exponent = ScientificExponent(sci + kMaxDigits + 1, result.ptr) + 1;
     d.count = precision;
-    if (precision < kMaxDigits && d.digits[precision] >= '5') {
-        int i = precision - 1;
-        while (i >= 0 && d.digits[i] == '9')
-            d.digits[i--] = '0';
-        if (i >= 0) {
-            ++d.digits[i];
-        } else {  // a carry out of the first digit
-            d.digits[0] = '1';
-            d.count = 1;
-            ++d.exponent;
-        }
-    }
+    if (precision < kMaxDigits && d.digits[precision] >= '5')
+        KeepRoundedUp(d, precision);
     DropTrailingZeros(d);
 }
 
@@ -107,31 +88,44 @@ bool RoundFromShortest(double magnitude, int precision, Decimal& d)
     // Below the normal range a double has fewer digits than 17, and the bound above fails.
     if (precision > kShortcutMaxPrecision || magnitude < std::numeric_limits<double>::min())
         return false;
-    char sci[32];  // d[.ddd]e[+-]xx, at most 17 digits
+    char sci[32];  // d[.ddd]e[+-]xx, at most 17 digits, no trailing zero
     const auto result = std::to_chars(sci, sci + sizeof sci, magnitude, std::chars_format::scientific);
-    std::int64_t s = sci[0] - '0';  // the digits as a 17-digit integer
+    // The exponent has two or three digits: find the 'e' from the end, with no loop to mispredict.
+    const char* e = result.ptr[-4] == 'e' ? result.ptr - 4 : result.ptr - 5;
+    d.digits[0] = sci[0];
     int n = 1;
-    const char* p = sci + 1;
-    if (*p == '.')
-        for (++p; *p != 'e'; ++p, ++n)
-            s = s * 10 + (*p - '0');
-    s *= kPow10[17 - n];
-    const std::int64_t unit = kPow10[17 - precision];
-    const std::int64_t half = unit / 2;
-    std::int64_t kept = DivideByPowerOfTen(s, 17 - precision);
-    const std::int64_t tail = s - kept * unit;
-    if (tail > half + kShortcutMargin)
-        ++kept;
-    else if (tail + kShortcutMargin >= half)
-        return false;  // too near a half to tell from here
-    d.exponent = ScientificExponent(p, result.ptr) + 1;
-    if (kept == kPow10[precision]) {
-        kept = kPow10[precision - 1];
-        ++d.exponent;
+    if (e != sci + 1) {
+        n = static_cast<int>(e - sci) - 1;
+        std::memcpy(d.digits + 1, sci + 2, static_cast<std::size_t>(n - 1));
     }
-    for (int i = precision - 1; i >= 0; --i, kept /= 10)
-        d.digits[i] = static_cast<char>('0' + kept % 10);
-    d.count = precision;
+    d.exponent = ScientificExponent(e, result.ptr) + 1;
+    d.count = n;
+    if (n <= precision)
+        return true;  // nothing beyond P digits: the 18-digit form is within far less than a half
+
+    // The tail beyond P digits, in units of the 17th digit, against a half of the P-th.
+    bool up;
+    const char first = d.digits[precision];
+    if (precision <= kShortcutMaxPrecision - 1 && first <= '3') {
+        up = false;  // at least 0.1 of a unit below the half: 100 units of the 17th digit or more
+    } else if (precision <= kShortcutMaxPrecision - 1 && first >= '6') {
+        up = true;
+    } else {
+        std::int64_t tail = 0;
+        for (int i = precision; i < 17; ++i)
+            tail = tail * 10 + (i < n ? d.digits[i] - '0' : 0);
+        const std::int64_t half = 5 * kPow10[16 - precision];
+        if (tail > half + kShortcutMargin)
+            up = true;
+        else if (tail + kShortcutMargin < half)
+            up = false;
+        else
+            return false;  // too near a half to tell from here
+    }
+    if (up)
+        KeepRoundedUp(d, precision);
+    else
+        d.count = precision;
     DropTrailingZeros(d);
     return true;
 }

@@ -1,8 +1,104 @@
-// Placeholder until the SVG export is built.
+// Output|Write graphs to SVG: every panel to a file of its own, named after the path chosen in
+// the save dialog, the panel's index and its title.
+#include "app/consoleout.h"
 #include "app/plot.h"
+#include "chart/chart.h"
+#include "data/errors.h"
+#include "data/plotstrings.h"
+#include "export/svgdocument.h"
 
-void TForm1::MenuItemOutputSVGClick() {}
-void TForm1::WriteChartSVG(int, const QString&, const QString&) {}
-QString TForm1::ChartSVGFileName(int, const QString&, const QString&) const { return {}; }
-bool TForm1::WriteChartSVGFile(int, const QString&) { return false; }
-QStringList TForm1::WriteAllChartsSVG(const QString&, QStringList*) { return {}; }
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace {
+
+// Longest full file name the target platform's classic file functions accept.
+constexpr qsizetype kMaxFullName = 259;
+
+struct TChosenPath {
+    QString folder;    // with a trailing separator, or empty for the current folder
+    QString baseName;  // the name part without its extension
+};
+
+TChosenPath SplitChosenPath(const QString& chosenPath)
+{
+    const QString path = QDir::fromNativeSeparators(chosenPath);
+    const qsizetype slash = path.lastIndexOf(u'/');
+    TChosenPath result;
+    // No folder part means the current folder: appending a separator to nothing would name the
+    // root instead.
+    if (slash >= 0)
+        result.folder = path.left(slash + 1);
+    const QString name = path.mid(slash + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    result.baseName = dot >= 0 ? name.left(dot) : name;
+    return result;
+}
+
+}  // namespace
+
+void TForm1::MenuItemOutputSVGClick()
+{
+    if (SaveDialogSVG->exec() != QDialog::Accepted || SaveDialogSVG->selectedFiles().isEmpty())
+        return;
+    const QString chosenPath = SaveDialogSVG->selectedFiles().constFirst();
+    // The next use offers the path chosen now.
+    SaveDialogSVG->setDirectory(QFileInfo(chosenPath).absolutePath());
+    SaveDialogSVG->selectFile(chosenPath);
+
+    const qsizetype n = Charts.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const TChosenPath parts = SplitChosenPath(chosenPath);
+        WriteChartSVG(static_cast<int>(i), parts.folder, parts.baseName);
+    }
+}
+
+void TForm1::WriteChartSVG(int panelIndex, const QString& folder, const QString& baseName)
+{
+    if (panelIndex < 0 || panelIndex >= Charts.size())
+        return;
+    if (!WriteChartSVGFile(panelIndex, ChartSVGFileName(panelIndex, folder, baseName)))
+        WriteLineToStdOut(QStringLiteral("Error writing SVG file."));
+}
+
+QString TForm1::ChartSVGFileName(int panelIndex, const QString& folder, const QString& baseName) const
+{
+    const QString title = Charts.value(panelIndex) ? Charts[panelIndex]->Title().Text.value(0) : QString();
+    return folder + baseName + u'-' + QString::number(panelIndex) + u'-' + KeepNameChars(title) +
+           QStringLiteral(".svg");
+}
+
+bool TForm1::WriteChartSVGFile(int panelIndex, const QString& fileName)
+{
+    const TChart* chart = Charts.value(panelIndex);
+    if (!chart)
+        return false;
+    const QString fullName = QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
+    if (fullName.size() > kMaxFullName)
+        throw EInOutError(svg::WriteErrorMessage(fileName, QStringLiteral("the full name is longer than 259 characters")));
+
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    svg::TLineOut out(file);
+    svg::WriteChartDocument(*chart, out);
+    out.Finish();
+    return true;
+}
+
+QStringList TForm1::WriteAllChartsSVG(const QString& chosenPath, QStringList* failed)
+{
+    const TChosenPath parts = SplitChosenPath(chosenPath);
+    QStringList written;
+    const qsizetype n = Charts.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QString fileName = ChartSVGFileName(static_cast<int>(i), parts.folder, parts.baseName);
+        if (WriteChartSVGFile(static_cast<int>(i), fileName))
+            written << fileName;
+        else if (failed)
+            failed->append(fileName);
+    }
+    return written;
+}

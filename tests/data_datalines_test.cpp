@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,38 @@ TEST(SplitDataLine, SameAsTheFieldRoutinesOnCommaLines)
         for (std::size_t i = 0; i < fields.size(); ++i)
             EXPECT_EQ(DecodeLine(fields[i]), GetField(static_cast<int>(i) + 1, text, comma)) << "field " << i + 1;
         EXPECT_EQ(GetField(static_cast<int>(fields.size()) + 1, text, comma), QString());
+    }
+}
+
+TEST(SplitDataLine, SameAsTheFieldRoutinesOnRandomLines)
+{
+    // Short lines over an alphabet of delimiters and text find the corners a table misses.
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> length(0, 12);
+    std::uniform_int_distribution<int> pick(0, 4);
+    const char alphabet[] = {',', ' ', '1', 'x', ','};
+    std::vector<std::string_view> fields;
+    for (int i = 0; i < 5000; ++i) {
+        std::string line;
+        for (int n = length(random); n > 0; --n)
+            line += alphabet[pick(random)];
+        SCOPED_TRACE("«" + line + "»");
+        const TLineDelimiter delimiter = SplitDataLine(line, fields);
+        QString text = QString::fromLatin1(line);
+        QString cut;
+        if (delimiter == TLineDelimiter::Comma) {
+            cut = QStringLiteral(",");
+        } else if (delimiter == TLineDelimiter::Blank) {
+            cut = QStringLiteral(" ");
+            while (text.startsWith(u' '))
+                text.remove(0, 1);
+        } else {
+            EXPECT_TRUE(fields.empty());
+            continue;
+        }
+        ASSERT_EQ(static_cast<int>(fields.size()), CountFields(text, cut));
+        for (std::size_t f = 0; f < fields.size(); ++f)
+            ASSERT_EQ(DecodeLine(fields[f]), GetField(static_cast<int>(f) + 1, text, cut)) << "field " << f + 1;
     }
 }
 

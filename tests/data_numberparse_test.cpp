@@ -11,7 +11,10 @@
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -171,6 +174,36 @@ TEST(StrToFloat, RoundTripsShortestText)
         const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
         EXPECT_EQ(StrToFloat(std::string_view(buffer, static_cast<std::size_t>(r.ptr - buffer))), v);
     }
+}
+
+TEST(StrToFloat, RandomTextsFollowTheSyntax)
+{
+    // Random short texts over the characters of numbers: accepted exactly when they match the
+    // syntax, and then read as strtod reads them (the C locale's full stop is in force here).
+    const std::regex syntax(R"(^ *[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)? *$)");
+    const char alphabet[] = "0123456789.+-eE x";
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> length(0, 9);
+    std::uniform_int_distribution<int> pick(0, sizeof alphabet - 2);
+    int accepted = 0;
+    for (int i = 0; i < 200000; ++i) {
+        std::string text;
+        for (int n = length(random); n > 0; --n)
+            text += alphabet[pick(random)];
+        double value = 0;
+        const bool ok = TryStrToFloat(text, value);
+        const bool matches = std::regex_match(text, syntax);
+        const bool fits = matches && !std::isinf(std::strtod(text.c_str(), nullptr));  // 6E20003 overflows
+        if (ok != fits) {
+            ADD_FAILURE() << "«" << text << "» accepted " << ok << ", syntax " << matches << ", fits " << fits;
+            break;
+        }
+        if (ok) {
+            ++accepted;
+            EXPECT_EQ(value, std::strtod(text.c_str(), nullptr)) << "«" << text << "»";
+        }
+    }
+    EXPECT_GT(accepted, 1000);  // the alphabet does reach the accepted texts
 }
 
 TEST(StrToInt, Accepted)

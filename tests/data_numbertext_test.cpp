@@ -164,7 +164,10 @@ TEST(NumberText, ShortcutEqualsTheDirectRoute)
         for (int n = digitCount(random); n > 1; --n)
             text += static_cast<char>('0' + digit(random));
         text += "5e" + std::to_string(smallExponent(random));
-        values.push_back(std::strtod(text.c_str(), nullptr));
+        const double half = std::strtod(text.c_str(), nullptr);
+        values.push_back(half);  // and its neighbours, whose shortest forms end in ...4999 or ...5000x
+        values.push_back(std::nextafter(half, 0.0));
+        values.push_back(std::nextafter(half, HUGE_VAL));
     }
     for (double denormal = std::numeric_limits<double>::denorm_min(); denormal < 1e-300; denormal *= 3) {
         values.push_back(denormal);

@@ -1,0 +1,133 @@
+// The SVG export of one panel with 10 series of 1,000,000 points each (a combined panel of a
+// 1,000,000-row x 10-vector file), against the floor of writing the same coordinates with
+// std::to_chars into one buffer. Target: the export within 2 x the floor.
+//
+//   ExportPanel          the real export to a file (the window's own code path)
+//   FloorToCharsP5       the same 20 M coordinates, 5 significant digits, one buffer, no file
+//   FloorToCharsShortest the same, shortest round-trip form (more digits, simpler code)
+
+#include "app/plot.h"
+#include "chart/chart.h"
+#include "chart/fastlineseries.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRows = 1'000'000;
+constexpr int kVectors = 10;
+
+struct TBenchPanel {
+    TBenchPanel()
+    {
+        form = std::make_unique<TForm1>();
+        auto* chart = new TChart(form->ClientArea);
+        chart->Title().Text = QStringList{QStringLiteral("V(out) vs time")};
+        std::vector<double> xs(kRows);
+        std::vector<double> ys(kRows);
+        for (int i = 0; i < kRows; ++i)
+            xs[static_cast<size_t>(i)] = i * 1.0e-9;
+        for (int v = 0; v < kVectors; ++v) {
+            for (int i = 0; i < kRows; ++i)
+                ys[static_cast<size_t>(i)] = std::sin(i * 1.0e-4 * (v + 1)) * (v + 1) + 0.001 * (i % 97);
+            auto* series = new TFastLineSeries(form.get());
+            series->SetParentChart(chart);
+            series->AddXYs(xs.data(), ys.data(), kRows);
+        }
+        form->Charts.append(chart);
+    }
+    std::unique_ptr<TForm1> form;
+};
+
+// Built on first use and destroyed in main(), while the application object still exists.
+std::unique_ptr<TBenchPanel> g_panel;
+
+TBenchPanel& Panel()
+{
+    if (!g_panel)
+        g_panel = std::make_unique<TBenchPanel>();
+    return *g_panel;
+}
+
+void ExportPanel(benchmark::State& state)
+{
+    TForm1& form = *Panel().form;
+    const QTemporaryDir dir;
+    const QString fileName = dir.filePath(QStringLiteral("bench.svg"));
+    for (auto _ : state) {
+        if (!form.WriteChartSVGFile(0, fileName))
+            state.SkipWithError("cannot create the file");
+    }
+    state.counters["points"] = benchmark::Counter(double(kRows) * kVectors, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["bytes"] = static_cast<double>(QFileInfo(fileName).size());
+}
+
+template <bool Shortest>
+void FloorToChars(benchmark::State& state)
+{
+    const TChart& chart = *Panel().form->Charts[0];
+    const double bottomMin = chart.BottomAxis().Minimum();
+    const double sx = 1000 / (chart.BottomAxis().Maximum() - bottomMin);
+    const double leftMin = chart.LeftAxis().Minimum();
+    const double sy = 1000 / (chart.LeftAxis().Maximum() - leftMin);
+    std::vector<char> buffer(static_cast<size_t>(kRows) * kVectors * 50);
+    size_t written = 0;
+    for (auto _ : state) {
+        char* p = buffer.data();
+        char* const end = buffer.data() + buffer.size();
+        for (int s = 0; s < chart.SeriesCount(); ++s) {
+            const TFastLineSeries& series = *chart.Series(s);
+            const double* xs = series.XValues().Data();
+            const double* ys = series.YValues().Data();
+            const int n = series.XValues().Count();
+            for (int j = 0; j < n; ++j) {
+                const double x = (xs[j] - bottomMin) * sx;
+                const double y = 1000 - (ys[j] - leftMin) * sy;
+                if constexpr (Shortest) {
+                    p = std::to_chars(p, end, x).ptr;
+                    *p++ = ',';
+                    p = std::to_chars(p, end, y).ptr;
+                } else {
+                    p = std::to_chars(p, end, x, std::chars_format::general, 5).ptr;
+                    *p++ = ',';
+                    p = std::to_chars(p, end, y, std::chars_format::general, 5).ptr;
+                }
+                *p++ = ' ';
+            }
+            *p++ = '\n';
+        }
+        written = static_cast<size_t>(p - buffer.data());
+        benchmark::DoNotOptimize(buffer.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["points"] = benchmark::Counter(double(kRows) * kVectors, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["bytes"] = static_cast<double>(written);
+}
+
+BENCHMARK(ExportPanel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_TEMPLATE(FloorToChars, false)->Name("FloorToCharsP5")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_TEMPLATE(FloorToChars, true)->Name("FloorToCharsShortest")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_panel.reset();
+    return 0;
+}

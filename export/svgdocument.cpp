@@ -1,0 +1,270 @@
+#include "export/svgdocument.h"
+
+#include "chart/chart.h"
+#include "chart/chartaxis.h"
+#include "chart/fastlineseries.h"
+#include "data/errors.h"
+#include "data/numbertext.h"
+
+#include <QFileDevice>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace svg {
+
+namespace {
+
+constexpr double S = kDrawingSize;
+
+// Number texts: P = 3, D = 2 for the drawing's furniture, P = 5, D = 2 for data points.
+void Coord(std::string& out, double value) { AppendNumberText(out, value, 3, 2); }
+
+void LineElement(std::string& out, double x1, double y1, double x2, double y2, const char* stroke)
+{
+    out += "<line x1=\"";
+    Coord(out, x1);
+    out += "\" y1=\"";
+    Coord(out, y1);
+    out += "\" x2=\"";
+    Coord(out, x2);
+    out += "\" y2=\"";
+    Coord(out, y2);
+    out += "\" ";
+    out += stroke;
+    out += " />";
+}
+
+// A whole number in plain decimal.
+void AppendWhole(std::string& out, int value)
+{
+    char digits[12];
+    out.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
+}
+
+constexpr const char* kFrameStroke = "stroke=\"silver\" stroke-width=\"2\"";
+constexpr const char* kGridStroke = "stroke=\"red\" stroke-width=\"1\"";
+constexpr std::size_t kDrainSize = 1 << 20;  // write small lines in batches of about 1 MB
+
+void AppendPoints(std::string& out, const TFastLineSeries& series, const TAxisMap& x, const TAxisMap& y)
+{
+    const int count = std::min(series.XValues().Count(), series.YValues().Count());
+    const double* xs = series.XValues().Data();
+    const double* ys = series.YValues().Data();
+    out.reserve(out.size() + static_cast<std::size_t>(count) * 16 + 64);
+    char point[2 * kNumberTextMax + 2];
+    for (int j = 0; j < count; ++j) {
+        const double px = x(xs[j]);
+        const double py = S - y(ys[j]);
+        // A point with no finite position (a non-finite value) cannot be drawn: leave it out
+        // rather than write INF or NAN, which would end the point list for every renderer.
+        if (!std::isfinite(px) || !std::isfinite(py))
+            continue;
+        std::size_t n = NumberTextTo(point, px, 5, 2);
+        point[n++] = ',';
+        n += NumberTextTo(point + n, py, 5, 2);
+        point[n++] = ' ';
+        out.append(point, n);
+    }
+}
+
+}  // namespace
+
+double NearZeroTick(double value, double minimum, double maximum)
+{
+    return std::fabs(value) < (maximum - minimum) / 1000000 ? 0.0 : value;
+}
+
+std::vector<double> TickValues(const TChartAxis& axis)
+{
+    std::vector<double> values;
+    values.reserve(static_cast<std::size_t>(axis.Tick.size()));
+    const double minimum = axis.Minimum();
+    const double maximum = axis.Maximum();
+    for (const int pos : axis.Tick) {
+        const double v = NearZeroTick(axis.InternalCalcPosPoint(pos), minimum, maximum);
+        if (std::isfinite(v))
+            values.push_back(v);
+    }
+    return values;
+}
+
+TAxisMap::TAxisMap(double minimum, double maximum) : m_minimum(minimum), m_scale(S / (maximum - minimum))
+{
+    if (std::isfinite(minimum) && std::isfinite(maximum) && !std::isfinite(maximum - minimum)) {
+        m_pre = 0.5;
+        m_minimum = minimum * 0.5;
+        m_scale = S / (maximum * 0.5 - minimum * 0.5);
+    }
+    if (!(maximum > minimum) || !std::isfinite(m_minimum) || !std::isfinite(m_scale) || m_scale == 0) {
+        m_pre = 1;
+        m_minimum = 0;
+        m_scale = 0;
+        m_offset = S / 2;
+    }
+}
+
+std::string XmlText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            out += text[i];
+            out += text[++i];
+        } else if (c == u'&') {
+            out += QLatin1String("&amp;");
+        } else if (c == u'<') {
+            out += QLatin1String("&lt;");
+        } else if (c == u'>') {
+            out += QLatin1String("&gt;");
+        } else if (c == u'\n') {
+            out += QLatin1String("&#10;");
+        } else if (c == u'\r') {
+            out += QLatin1String("&#13;");
+        } else if ((c < 0x20 && c != u'\t') || QChar::isSurrogate(c) || c == 0xFFFE || c == 0xFFFF) {
+            out += QChar(QChar::ReplacementCharacter);
+        } else {
+            out += text[i];
+        }
+    }
+    return out.toStdString();
+}
+
+TLineOut::TLineOut(QFileDevice& file) : m_file(file) {}
+
+void TLineOut::Line(const std::string& text)
+{
+    m_buffer += text;
+    EndLine();
+}
+
+void TLineOut::Line(const char* text)
+{
+    m_buffer += text;
+    EndLine();
+}
+
+void TLineOut::EndLine()
+{
+    m_buffer += "\r\n";
+    if (m_buffer.size() >= kDrainSize)
+        Drain();
+}
+
+void TLineOut::Drain()
+{
+    const auto size = static_cast<qint64>(m_buffer.size());
+    if (size > 0 && m_file.write(m_buffer.data(), size) != size)
+        throw EInOutError(WriteErrorMessage(m_file.fileName(), m_file.errorString()));
+    m_buffer.clear();  // keeps its capacity for the next polyline
+}
+
+void TLineOut::Finish()
+{
+    Drain();
+    if (!m_file.flush())
+        throw EInOutError(WriteErrorMessage(m_file.fileName(), m_file.errorString()));
+    m_file.close();
+    if (m_file.error() != QFileDevice::NoError)
+        throw EInOutError(WriteErrorMessage(m_file.fileName(), m_file.errorString()));
+}
+
+void WriteChartDocument(const TChart& chart, TLineOut& out)
+{
+    const TChartAxis& bottom = chart.BottomAxis();
+    const TChartAxis& left = chart.LeftAxis();
+    const TAxisMap x(bottom.Minimum(), bottom.Maximum());
+    const TAxisMap y(left.Minimum(), left.Maximum());  // Y(v) = S - y(v): y grows downwards
+
+    out.Line("<?xml version=\"1.0\" encoding=\"utf-8\"?>");
+    out.Line("<!-- Generator: Zintra -->");
+    std::string& s = out.Buffer();
+    s += "<svg version=\"1.1\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"";
+    AppendNumberText(s, -0.1 * S, 5, 3);
+    s += ' ';
+    AppendNumberText(s, -0.1 * S, 5, 3);
+    s += ' ';
+    AppendNumberText(s, 1.2 * S, 5, 3);
+    s += ' ';
+    AppendNumberText(s, 1.2 * S, 5, 3);
+    s += "\">";
+    out.EndLine();
+    out.Line("<style>");
+    out.Line(".small { font: normal 15px sans-serif; }");
+    out.Line(".heavy { font: bold 30px sans-serif; }");
+    out.Line("</style>");
+
+    // The frame: bottom, left, top and right edges.
+    LineElement(out.Buffer(), 0, S, S, S, kFrameStroke);
+    out.EndLine();
+    LineElement(out.Buffer(), 0, S, 0, 0, kFrameStroke);
+    out.EndLine();
+    LineElement(out.Buffer(), 0, 0, S, 0, kFrameStroke);
+    out.EndLine();
+    LineElement(out.Buffer(), S, S, S, 0, kFrameStroke);
+    out.EndLine();
+
+    for (const double v : TickValues(left)) {
+        const double yv = S - y(v);
+        if (!std::isfinite(yv))
+            continue;
+        LineElement(out.Buffer(), 0, yv, S, yv, kGridStroke);
+        out.EndLine();
+        std::string& t = out.Buffer();
+        t += "<text x=\"-10\" y=\"";
+        Coord(t, yv);
+        t += "\" text-anchor=\"end\" dominant-baseline=\"middle\" class=\"small\">";
+        Coord(t, v);
+        t += "</text>";
+        out.EndLine();
+    }
+    for (const double v : TickValues(bottom)) {
+        const double xv = x(v);
+        if (!std::isfinite(xv))
+            continue;
+        LineElement(out.Buffer(), xv, 0, xv, S, kGridStroke);
+        out.EndLine();
+        std::string& t = out.Buffer();
+        t += "<text x=\"";
+        Coord(t, xv);
+        t += "\" y=\"";
+        Coord(t, S + 20);
+        t += "\" text-anchor=\"middle\" class=\"small\">";
+        Coord(t, v);
+        t += "</text>";
+        out.EndLine();
+    }
+
+    std::string& title = out.Buffer();
+    title += "<text x=\"";
+    AppendWhole(title, static_cast<int>(S / 2));
+    title += "\" y=\"";
+    Coord(title, -0.05 * S);
+    title += "\" text-anchor=\"middle\" dominant-baseline=\"middle\" class=\"heavy\">";
+    title += XmlText(chart.Title().Text.value(0));
+    title += "</text>";
+    out.EndLine();
+
+    for (int i = 0; i < chart.SeriesCount(); ++i) {
+        const TFastLineSeries* series = chart.Series(i);
+        if (!series)
+            continue;
+        std::string& p = out.Buffer();
+        p += "<polyline opacity=\"1\" fill=\"none\" stroke=\"blue\" stroke-width=\"3\" points=\"";
+        AppendPoints(p, *series, x, y);
+        p += "\"/>";
+        out.EndLine();
+    }
+    out.Line("</svg>");
+}
+
+std::string WriteErrorMessage(const QString& fileName, const QString& reason)
+{
+    return (QStringLiteral("Error writing file ") + fileName + QStringLiteral(": ") + reason).toStdString();
+}
+
+}  // namespace svg

@@ -1,0 +1,96 @@
+#pragma once
+// Panels for the export tests, built directly from the chart layer and attached to a window's
+// Charts, and readers for what the export wrote.
+
+#include "app/plot.h"
+#include "chart/chart.h"
+#include "chart/fastlineseries.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QXmlStreamReader>
+
+#include <utility>
+#include <vector>
+
+using TPoints = std::vector<std::pair<double, double>>;
+
+inline TChart* AddTestPanel(TForm1& form, const QString& title, const std::vector<TPoints>& series = {{{0, 0}, {1, 1}}})
+{
+    auto* chart = new TChart(form.ClientArea);
+    chart->Title().Text = QStringList{title};
+    for (const TPoints& points : series) {
+        auto* line = new TFastLineSeries(&form);
+        line->SetParentChart(chart);
+        for (const auto& [x, y] : points)
+            line->AddXY(x, y);
+    }
+    form.Charts.append(chart);
+    return chart;
+}
+
+inline QByteArray ReadAll(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+// The lines of a file that ends every line with CR LF; a line that does not gets "<no CR LF>"
+// appended, so a wrong line ending shows up as a wrong line.
+inline QStringList CrLfLines(const QByteArray& bytes)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        const qsizetype end = bytes.indexOf("\r\n", start);
+        if (end < 0) {
+            lines << QString::fromUtf8(bytes.mid(start)) + QStringLiteral("<no CR LF>");
+            break;
+        }
+        const QByteArray line = bytes.mid(start, end - start);
+        lines << QString::fromUtf8(line) + (line.contains('\n') ? QStringLiteral("<bare LF>") : QString());
+        start = end + 2;
+    }
+    return lines;
+}
+
+struct TSvgElement {
+    QString name;
+    QXmlStreamAttributes attributes;
+    QString text;  // character data directly inside it
+};
+
+// Parses a document with an XML reader; error is empty when it is well-formed.
+inline QList<TSvgElement> ParseSvg(const QByteArray& bytes, QString* error)
+{
+    QList<TSvgElement> elements;
+    QList<qsizetype> open;
+    QXmlStreamReader reader(bytes);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement()) {
+            open.append(elements.size());
+            elements.append({reader.name().toString(), reader.attributes(), QString()});
+        } else if (reader.isEndElement()) {
+            open.removeLast();
+        } else if (reader.isCharacters() && !open.isEmpty()) {
+            elements[open.constLast()].text += reader.text();
+        }
+    }
+    *error = reader.hasError() ? reader.errorString() : QString();
+    return elements;
+}
+
+inline QList<TSvgElement> ElementsNamed(const QList<TSvgElement>& all, const QString& name)
+{
+    QList<TSvgElement> result;
+    for (const TSvgElement& e : all)
+        if (e.name == name)
+            result.append(e);
+    return result;
+}
