@@ -319,7 +319,8 @@ void TChartPainter::DrawSeries()
             end = std::min(end, n);
         }
         const bool skip = !(s->XValues().AllFinite() && s->YValues().AllFinite());
-        TColumnReducer::Reduce(xs, ys, begin, end, xMap, yMap, m_plot.left(), m_plot.right(), skip, s->m_drawn);
+        TColumnReducer::Reduce(xs, ys, begin, end, xMap, yMap, m_plot.left(), m_plot.right(), skip,
+                               s->XValues().Ascending(), s->m_drawn);
         QPen pen(s->SeriesColor(), s->LinePenWidth());
         pen.setCapStyle(Qt::SquareCap);
         pen.setJoinStyle(Qt::MiterJoin);

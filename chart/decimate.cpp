@@ -5,6 +5,17 @@
 
 namespace {
 
+// X is read only at column edges and at each run's chosen points, far apart in memory; asking
+// for those lines early hides the cache misses behind the work on Y.
+inline void Prefetch(const double* p)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
 // Column edges sit at whole pixels; the rasteriser draws x in [c, c + 1) in pixel column c.
 constexpr double ColumnOffset = 0.0;
 
@@ -100,27 +111,136 @@ void ReduceLoop(const double* xs, const double* ys, int begin, int end, const TS
             minY = maxY = y;
             continue;
         }
-        if (y < minY) {
-            minY = y;
-            run.minIndex = i;
-        } else if (y > maxY) {
-            maxY = y;
-            run.maxIndex = i;
-        }
+        // Conditional moves, not branches: noisy data would mispredict every other point.
+        run.minIndex = y < minY ? i : run.minIndex;
+        minY = y < minY ? y : minY;
+        run.maxIndex = y > maxY ? i : run.maxIndex;
+        maxY = y > maxY ? y : maxY;
         run.last = i;
     }
     emitter.Emit(run);
 }
 
+// Ascending X, all values finite: the end of each column's run is found by galloping over X
+// (a few reads of X per column instead of one per point), and the run's extremes by a tight
+// pass over Y alone. Same runs as ReduceLoop, since both use the same column function, which
+// is monotone in X.
+template <bool Halved>
+void ReduceAscending(const double* xs, const double* ys, int begin, int end, const TScaleMap& xMap, double left,
+                     double right, TEmitter& emitter)
+{
+    const double columnLow = std::floor(left) - 2.0;
+    const double columnHigh = std::ceil(right) + 2.0;
+    const double s1 = Halved ? xMap.S1() * 0.5 : xMap.S1();
+    const double p1 = xMap.P1() + ColumnOffset - columnLow;
+    const double cnv = xMap.Cnv();
+    const double highest = columnHigh - columnLow;
+    auto column = [&](double x) {
+        const double offset = Halved ? x * 0.5 - s1 : x - s1;
+        return static_cast<int>(std::clamp(p1 + offset * cnv, 0.0, highest));
+    };
+
+    TRun pending{};
+    bool havePending = false;
+    int i = begin;
+    int expected = 1;  // the previous run's length: runs of evenly spaced X repeat it
+    while (i < end) {
+        const int c = column(xs[i]);
+        // Find the first index whose column differs, in (i + lo, i + hi]. Probing at the
+        // expected length first costs two reads of X per column for evenly spaced data; the
+        // reads are cache misses, which is why X is not scanned point by point.
+        int lo = 0;
+        int hi = std::min(expected, end - i);
+        if (hi > 1 && column(xs[i + hi - 1]) != c) {
+            hi = hi - 1;
+        } else {
+            lo = hi - 1;
+            while (i + hi < end && column(xs[i + hi]) == c) {
+                lo = hi;
+                hi = std::min(hi * 2, end - i);
+            }
+        }
+        while (hi - lo > 1) {
+            const int mid = lo + (hi - lo) / 2;
+            if (column(xs[i + mid]) == c)
+                lo = mid;
+            else
+                hi = mid;
+        }
+        const int runEnd = i + hi;
+        expected = hi;
+        if (runEnd + expected < end)
+            Prefetch(xs + runEnd + expected - 1);
+        // Extremes of Y over [i, runEnd) in blocks: each block's extremes in independent
+        // lanes, and only the block that improved is remembered, so finding the index
+        // afterwards reads one block, not the run.
+        constexpr int Block = 32;
+        double minY = ys[i];
+        double maxY = ys[i];
+        int minBlock = i;
+        int maxBlock = i;
+        for (int blockStart = i; blockStart < runEnd; blockStart += Block) {
+            const int blockEnd = std::min(blockStart + Block, runEnd);
+            double lo0 = ys[blockStart], lo1 = lo0, hi0 = lo0, hi1 = lo0;
+            int k = blockStart + 1;
+            for (; k + 1 < blockEnd; k += 2) {
+                lo0 = std::min(lo0, ys[k]);
+                hi0 = std::max(hi0, ys[k]);
+                lo1 = std::min(lo1, ys[k + 1]);
+                hi1 = std::max(hi1, ys[k + 1]);
+            }
+            if (k < blockEnd) {
+                lo0 = std::min(lo0, ys[k]);
+                hi0 = std::max(hi0, ys[k]);
+            }
+            lo0 = std::min(lo0, lo1);
+            hi0 = std::max(hi0, hi1);
+            if (lo0 < minY) {
+                minY = lo0;
+                minBlock = blockStart;
+            }
+            if (hi0 > maxY) {
+                maxY = hi0;
+                maxBlock = blockStart;
+            }
+        }
+        TRun run{i, minBlock, maxBlock, runEnd - 1};
+        while (ys[run.minIndex] != minY)
+            ++run.minIndex;
+        while (ys[run.maxIndex] != maxY)
+            ++run.maxIndex;
+        // Emit one run late, so the X values it needs arrive while the next run is scanned.
+        Prefetch(xs + run.first);
+        Prefetch(xs + run.minIndex);
+        Prefetch(xs + run.maxIndex);
+        Prefetch(xs + run.last);
+        if (havePending)
+            emitter.Emit(pending);
+        pending = run;
+        havePending = true;
+        i = runEnd;
+    }
+    if (havePending)
+        emitter.Emit(pending);
+}
+
 }  // namespace
 
 void TColumnReducer::Reduce(const double* xs, const double* ys, int begin, int end, const TScaleMap& xMap,
-                            const TScaleMap& yMap, double left, double right, bool skipNonFinite, TReducedLine& out)
+                            const TScaleMap& yMap, double left, double right, bool skipNonFinite, bool ascending,
+                            TReducedLine& out)
 {
     out.Clear();
     if (begin >= end)
         return;
     TEmitter emitter(xs, ys, xMap, yMap, out);
+    if (ascending && !skipNonFinite && xMap.Cnv() > 0.0) {
+        if (xMap.Halved())
+            ReduceAscending<true>(xs, ys, begin, end, xMap, left, right, emitter);
+        else
+            ReduceAscending<false>(xs, ys, begin, end, xMap, left, right, emitter);
+        return;
+    }
     if (skipNonFinite) {
         if (xMap.Halved())
             ReduceLoop<true, true>(xs, ys, begin, end, xMap, left, right, emitter);
