@@ -9,12 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cctype>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -176,11 +176,45 @@ TEST(StrToFloat, RoundTripsShortestText)
     }
 }
 
+// The syntax written out as a grammar, the reference for the random texts below:
+// spaces, [sign], (digits [. [digits]] | . digits), [(E|e) [sign] digits], spaces.
+bool MatchesSyntax(const std::string& text)
+{
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    auto digits = [&] {
+        const std::size_t start = i;
+        while (i < n && std::isdigit(static_cast<unsigned char>(text[i])))
+            ++i;
+        return i - start;
+    };
+    while (i < n && text[i] == ' ')
+        ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    std::size_t mantissaDigits = digits();
+    if (i < n && text[i] == '.') {
+        ++i;
+        mantissaDigits += digits();
+    }
+    if (mantissaDigits == 0)
+        return false;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    while (i < n && text[i] == ' ')
+        ++i;
+    return i == n;
+}
+
 TEST(StrToFloat, RandomTextsFollowTheSyntax)
 {
     // Random short texts over the characters of numbers: accepted exactly when they match the
     // syntax, and then read as strtod reads them (the C locale's full stop is in force here).
-    const std::regex syntax(R"(^ *[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)? *$)");
     const char alphabet[] = "0123456789.+-eE x";
     std::mt19937 random(3);
     std::uniform_int_distribution<int> length(0, 9);
@@ -192,7 +226,7 @@ TEST(StrToFloat, RandomTextsFollowTheSyntax)
             text += alphabet[pick(random)];
         double value = 0;
         const bool ok = TryStrToFloat(text, value);
-        const bool matches = std::regex_match(text, syntax);
+        const bool matches = MatchesSyntax(text);
         const bool fits = matches && !std::isinf(std::strtod(text.c_str(), nullptr));  // 6E20003 overflows
         if (ok != fits) {
             ADD_FAILURE() << "«" << text << "» accepted " << ok << ", syntax " << matches << ", fits " << fits;
