@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -33,11 +34,14 @@ QString TakeText(FuzzedDataProvider& in, std::size_t maxUnits)
     return text;
 }
 
-void Check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
+// A broken invariant aborts with its text, so the fuzzer keeps the input as a crash.
+#define Check(ok) \
+    do { \
+        if (!(ok)) { \
+            std::fprintf(stderr, "invariant failed at %s:%d: %s\n", __FILE__, __LINE__, #ok); \
+            std::abort(); \
+        } \
+    } while (false)
 
 bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
 

@@ -16,17 +16,21 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <unistd.h>
 
 namespace {
 
-void Check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
+// A broken invariant aborts with its text, so the fuzzer keeps the input as a crash.
+#define Check(ok) \
+    do { \
+        if (!(ok)) { \
+            std::fprintf(stderr, "invariant failed at %s:%d: %s\n", __FILE__, __LINE__, #ok); \
+            std::abort(); \
+        } \
+    } while (false)
 
 QApplication* g_app = nullptr;
 TForm1* g_form = nullptr;

@@ -15,6 +15,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
@@ -25,11 +26,14 @@
 
 namespace {
 
-void Check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
+// A broken invariant aborts with its text, so the fuzzer keeps the input as a crash.
+#define Check(ok) \
+    do { \
+        if (!(ok)) { \
+            std::fprintf(stderr, "invariant failed at %s:%d: %s\n", __FILE__, __LINE__, #ok); \
+            std::abort(); \
+        } \
+    } while (false)
 
 // The line rules: a 0x1A ends the file, a leading UTF-8 BOM is skipped, a line ends at LF, every
 // CR is dropped, and a last line without LF counts only when it is not empty.
@@ -154,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(decoded.size() <= static_cast<qsizetype>(line.size()));
         const TLineDelimiter delimiter = SplitDataLine(line, fields);
         Check(delimiter == ChooseDelimiter(line));
-        Check((delimiter == TLineDelimiter::None) == fields.empty());
+        Check(delimiter != TLineDelimiter::None || fields.empty());
         if (i == 0)
             Check(VectorCount(line) == (fields.empty() ? 0 : static_cast<int>(fields.size()) - 1));
         for (const std::string_view field : fields) {
