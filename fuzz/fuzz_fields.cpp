@@ -2,11 +2,13 @@
 // reports it checks what holds for any input: fields are pieces of the text, counts are never
 // negative, trimming and name filtering leave only what they promise.
 #include "data/errors.h"
+#include "data/numberparse.h"
 #include "data/plotstrings.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <cstdio>
@@ -52,6 +54,43 @@ bool IsNameChar(QChar c)
            u == u'(' || u == u')' || u == u'+' || u == u'-' || u == u'_';
 }
 
+// GetQuotedField step by step from the other routines, the way it reads when written out: the
+// fast one-pass version must give the same field or the same error for every input.
+QString ReferenceQuotedField(int n, const QString& text, const QString& delimiter, const QString& openMark,
+                             const QString& closeMark)
+{
+    const QString marker = QStringLiteral("%!%");
+    QString copy = text;
+    QStringList sections;
+    for (QString content = GetEnclosed(copy, openMark, closeMark);
+         !content.isEmpty() && sections.size() < text.size(); content = GetEnclosed(copy, openMark, closeMark)) {
+        ReplaceEnclosed(copy, openMark, closeMark, marker + QString::number(sections.size()));
+        sections.append(content);
+    }
+    const QString field = GetField(n, copy, delimiter);
+    if (field.isEmpty())
+        return {};
+    const QString trimmed = TrimBlanks(field);
+    if (!trimmed.startsWith(marker))
+        return field;
+    const QString remainder = trimmed.mid(marker.size());
+    const int number = StrToInt(remainder);
+    if (number < 0)
+        return remainder;
+    return number < sections.size() ? sections[number] : field;
+}
+
+QString QuotedFieldOrError(bool reference, int n, const QString& text, const QString& delimiter,
+                           const QString& openMark, const QString& closeMark)
+{
+    try {
+        return reference ? ReferenceQuotedField(n, text, delimiter, openMark, closeMark)
+                         : GetQuotedField(n, text, delimiter, openMark, closeMark);
+    } catch (const EConvertError& e) {
+        return QStringLiteral("error: ") + QString::fromUtf8(e.what());
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -94,6 +133,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)GetQuotedField(n, text, delimiter, openMark, closeMark);
     } catch (const EConvertError& e) {
         Check(text.contains(QChar(u'\0')) || QString::fromUtf8(e.what()).endsWith(QStringLiteral("' is not a valid integer value")));
+    }
+
+    // Half the runs use the loader's marks, where the one-pass protection applies.
+    const bool quotes = in.ConsumeBool();
+    const QString open = quotes ? QStringLiteral("\"") : openMark;
+    const QString close = quotes ? QStringLiteral("\"") : closeMark;
+    Check(QuotedFieldOrError(false, n, text, delimiter, open, close) == QuotedFieldOrError(true, n, text, delimiter, open, close));
+    const TQuotedFields all(text, delimiter, open, close);
+    for (int i = -1; i <= count + 1 && i <= 64; ++i) {
+        QString one;
+        try {
+            one = all.Field(i);
+        } catch (const EConvertError& e) {
+            one = QStringLiteral("error: ") + QString::fromUtf8(e.what());
+        }
+        Check(one == QuotedFieldOrError(true, i, text, delimiter, open, close));
     }
 
     const QString name = KeepNameChars(text);
