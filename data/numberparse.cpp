@@ -51,9 +51,21 @@ bool numberparse_detail::OverflowsDouble(const char* first, const char* last)
     return order + exponent > 0;
 }
 
+namespace {
+
+// The field's text for a message. A NUL would end the message where it stands (what() is a C
+// string), so it is shown as the replacement character.
+std::string MessageText(QString text)
+{
+    text.replace(QChar(u'\0'), QChar::ReplacementCharacter);
+    return text.toStdString();
+}
+
+}  // namespace
+
 void ThrowFloatError(std::string_view text)
 {
-    throw EConvertError("'" + DecodeLine(text).toStdString() + "' is not a valid floating point value");
+    throw EConvertError("'" + MessageText(DecodeLine(text)) + "' is not a valid floating point value");
 }
 
 bool TryStrToFloat(std::string_view text, double& value)
@@ -88,6 +100,6 @@ int StrToInt(const QString& text)
     }
     const bool fits = negative ? magnitude <= kLimit : magnitude < kLimit;
     if (i == digitsStart || i != n || !fits)
-        throw EConvertError("'" + text.toStdString() + "' is not a valid integer value");
+        throw EConvertError("'" + MessageText(text) + "' is not a valid integer value");
     return static_cast<int>(negative ? -magnitude : magnitude);
 }
