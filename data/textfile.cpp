@@ -92,7 +92,9 @@ void TTextFile::Open(const QString& fileName)
 {
     Close();
     m_impl->file.setFileName(fileName);
-    if (QFileInfo(fileName).isDir() || !m_impl->file.open(QIODevice::ReadOnly))
+    // Only a regular file: the loader reads its file twice from the start, and a device such as
+    // /dev/zero would never end, a named pipe would block the window until a writer came.
+    if (!QFileInfo(fileName).isFile() || !m_impl->file.open(QIODevice::ReadOnly))
         throw EInOutError("Cannot open file " + fileName.toStdString());
     m_impl->Rewind();
 }
