@@ -44,8 +44,12 @@ struct TTextFile::Impl {
         pos = len = 0;
         if (exhausted)
             return false;
-        if (block.empty())
-            block.resize(static_cast<std::size_t>(kBlockSize));
+        if (block.empty()) {
+            // A small file gets a block of its own size: a load then touches kilobytes, not the
+            // megabytes a large file needs (a 4 MiB block per open dominated the loader fuzzer).
+            const qint64 size = file.size();
+            block.resize(static_cast<std::size_t>(size > 0 && size < kBlockSize ? std::max<qint64>(size + 1, 4096) : kBlockSize));
+        }
         while (len < block.size()) {
             const qint64 got = file.read(block.data() + len, static_cast<qint64>(block.size() - len));
             if (got < 0)
