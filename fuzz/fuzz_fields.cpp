@@ -132,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         (void)GetQuotedField(n, text, delimiter, openMark, closeMark);
     } catch (const EConvertError& e) {
-        Check(text.contains(QChar(u'\0')) || QString::fromUtf8(e.what()).endsWith(QStringLiteral("' is not a valid integer value")));
+        Check(QString::fromUtf8(e.what()).endsWith(QStringLiteral("' is not a valid integer value")));
     }
 
     // Half the runs use the loader's marks, where the one-pass protection applies.

@@ -117,7 +117,7 @@ void CheckNumber(std::string_view field)
         Check(fastOk && std::memcmp(&v, &fast, sizeof v) == 0);
     } catch (const EConvertError& e) {
         Check(!fastOk);
-        Check(field.find('\0') != std::string_view::npos || std::string_view(e.what()).ends_with("' is not a valid floating point value"));
+        Check(std::string_view(e.what()).ends_with("' is not a valid floating point value"));
     }
 }
 
