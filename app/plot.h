@@ -130,4 +130,5 @@ private:
     // --- panels ---
     // --- readout ---
     // --- export ---
+    void OfferSVGPath(const QString& path);  // what the save dialog shows on its next use
 };

@@ -1,6 +1,7 @@
 // Painting and pointer cost of the chart layer against the floor of reading every value once.
 // 10 series x 1,000,000 points on a 1000 x 600 chart, painted offscreen.
 #include "chart/chart.h"
+#include "chart/decimate.h"
 #include "chart/fastlineseries.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -99,6 +101,37 @@ void BM_PaintOnePercentView(benchmark::State& state)
 }
 BENCHMARK(BM_PaintOnePercentView)->Unit(benchmark::kMillisecond);
 
+// The data half of a paint alone: the column reduction of the ten series, without Qt drawing
+// the result. Arg: percent of the X range shown (100 = full view, 1 = the 1 % view).
+void BM_ReduceOnly(benchmark::State& state)
+{
+    TFixture& f = Fixture();
+    f.Chart.UndoZoom();
+    const double low = f.Chart.BottomAxis().Minimum();
+    const double span = f.Chart.BottomAxis().Maximum() - low;
+    const double percent = static_cast<double>(state.range(0));
+    if (percent < 100)
+        f.Chart.BottomAxis().SetMinMax(low + span * 0.5, low + span * (0.5 + percent / 100));
+    f.Paint();
+    const TScaleMap xMap = f.Chart.BottomAxis().Map();
+    const TScaleMap yMap = f.Chart.LeftAxis().Map();
+    const QRect plot = f.Chart.ChartRect();
+    TReducedLine out;
+    for (auto _ : state) {
+        for (int k = 0; k < SeriesCount; ++k) {
+            const TFastLineSeries* s = f.Chart.Series(k);
+            const double* xs = s->XValues().Data();
+            const int n = s->Count();
+            const int begin = std::max(0, static_cast<int>(std::lower_bound(xs, xs + n, f.Chart.BottomAxis().Minimum()) - xs) - 1);
+            const int end = std::min(n, static_cast<int>(std::upper_bound(xs, xs + n, f.Chart.BottomAxis().Maximum()) - xs) + 1);
+            TColumnReducer::Reduce(xs, s->YValues().Data(), begin, end, xMap, yMap, plot.left(), plot.right(), false, true, out);
+            benchmark::DoNotOptimize(out.Size());
+        }
+    }
+    f.Chart.UndoZoom();
+}
+BENCHMARK(BM_ReduceOnly)->Arg(100)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // What a paint costs without any line: background, grid, ticks, labels, titles, legend.
 void BM_PaintFrameOnly(benchmark::State& state)
 {
@@ -167,10 +200,11 @@ void BM_PaintUnsortedSeries(benchmark::State& state)
 }
 BENCHMARK(BM_PaintUnsortedSeries)->Unit(benchmark::kMillisecond);
 
-// 100,000 small series on one panel: attach, paint, pointer move, detach one by one.
-void BM_HundredThousandSeries(benchmark::State& state)
+// Many small series on one panel: attach, paint, pointer move, detach one by one from the
+// front. Run at 50,000, 100,000 and 200,000 to show the cost grows linearly.
+void BM_ManySeries(benchmark::State& state)
 {
-    const int count = 100000;
+    const int count = static_cast<int>(state.range(0));
     for (auto _ : state) {
         auto chart = std::make_unique<TChart>();
         chart->resize(Area.size());
@@ -179,7 +213,7 @@ void BM_HundredThousandSeries(benchmark::State& state)
         for (int k = 0; k < count; ++k) {
             auto* s = new TFastLineSeries;
             for (int i = 0; i < 4; ++i)
-                s->AddXY(i, k + i);
+                s->AddXY(i, (k % 1000) * 0.001 + i);
             s->SetParentChart(chart.get());
             all.push_back(s);
         }
@@ -192,13 +226,13 @@ void BM_HundredThousandSeries(benchmark::State& state)
                          Qt::NoModifier);
         QApplication::sendEvent(chart.get(), &move);
         benchmark::DoNotOptimize(chart->BottomAxis().Maximum());
-        for (TFastLineSeries* s : all) {
-            s->SetParentChart(nullptr);
+        while (chart->SeriesCount() > 0)
+            chart->Series(0)->SetParentChart(nullptr);
+        for (TFastLineSeries* s : all)
             delete s;
-        }
     }
 }
-BENCHMARK(BM_HundredThousandSeries)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ManySeries)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

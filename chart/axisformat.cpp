@@ -75,6 +75,16 @@ QString TAxisFormat::Format(double value) const
         if (static_cast<int>(exponentDigits.size()) < m_minExponentDigits)
             exponentDigits.insert(0, static_cast<size_t>(m_minExponentDigits) - exponentDigits.size(), '0');
         text = mantissa + 'E' + (exponent < 0 ? "-" : (m_exponentPlus ? "+" : "")) + exponentDigits;
+    } else if (std::fabs(value) >= 1e15) {
+        // Beyond 15 digits a fixed layout only shows rounding noise and ever wider labels.
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 3);
+        std::string all(buffer, result.ptr);
+        const size_t e = all.find('e');
+        std::string mantissa = all.substr(0, e);
+        TrimFraction(mantissa, 0);
+        int exponent = 0;
+        std::from_chars(all.data() + e + 1 + (all[e + 1] == '+' ? 1 : 0), all.data() + all.size(), exponent);
+        text = mantissa + 'E' + std::to_string(exponent);
     } else {
         const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
                                           m_maxDecimals);

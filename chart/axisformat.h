@@ -6,6 +6,7 @@
 //     exponent only when negative ("E+0" always signs), at least as many exponent digits as
 //     '0' after the 'E': 0.00125 -> 1.25E-3, 1500 -> 1.5E3, 0 -> 0E0.
 //   fixed "#,##0.###": decimals as above, ',' in the pattern groups thousands with ','.
+//     From 1e15 on it writes the shortest of 4 significant digits in E form (1.5E20).
 // NaN and infinities give "NaN", "INF" and "-INF".
 
 #include <QString>

@@ -1,15 +1,7 @@
 #include "chart/chart.h"
 
-#include "chart/axisformat.h"
 #include "chart/chartimpl.h"
-#include "chart/decimate.h"
 #include "chart/fastlineseries.h"
-#include "chart/ticks.h"
-
-#include <QFontMetricsF>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <cfloat>

@@ -4,6 +4,7 @@
 #include "chart/chart.h"
 #include "chart/serieslist.h"
 
+#include <QImage>
 #include <QPoint>
 #include <QRect>
 
@@ -71,6 +72,9 @@ struct TChart::Impl {
     QPoint DragNow;
     TScaleMap PanStartX;
     TScaleMap PanStartY;
+    // The chart as it was when a rubber band drag began: the band is drawn over it, so
+    // moving the band never repaints millions of points.
+    QImage BandBackdrop;
 
     // Reused by every paint.
     std::vector<double> TickValues;

@@ -43,8 +43,13 @@ void TChart::paintEvent(QPaintEvent*)
 {
     m_impl->UpdatePending = false;
     QPainter painter(this);
-    Draw(painter, rect());
-    if (m_impl->Drag == Impl::TDrag::Zoom) {
+    QImage& backdrop = m_impl->BandBackdrop;
+    const bool band = m_impl->Drag == Impl::TDrag::Zoom;
+    if (band && !backdrop.isNull() && backdrop.deviceIndependentSize().toSize() == size())
+        painter.drawImage(QPoint(0, 0), backdrop);
+    else
+        Draw(painter, rect());
+    if (band) {
         const QRect band = QRect(m_impl->DragStart, m_impl->DragNow).normalized();
         QPen pen(m_impl->Background.lightness() < 128 ? Qt::white : Qt::black, 1, Qt::DashLine);
         painter.setPen(pen);
@@ -142,6 +147,11 @@ void TChart::mousePressEvent(QMouseEvent* event)
     }
     if (event->button() == Qt::LeftButton) {
         m_impl->Drag = Impl::TDrag::Zoom;
+        const qreal ratio = devicePixelRatioF();
+        m_impl->BandBackdrop = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        m_impl->BandBackdrop.setDevicePixelRatio(ratio);
+        QPainter painter(&m_impl->BandBackdrop);
+        Draw(painter, rect());
     } else if (event->button() == Qt::RightButton) {
         m_impl->Drag = Impl::TDrag::Pan;
         m_impl->PanStartX = m_impl->Bottom.Map();
@@ -175,6 +185,7 @@ void TChart::mouseReleaseEvent(QMouseEvent* event)
         const QPoint start = m_impl->DragStart;
         const int dx = pos.x() - start.x();
         const int dy = pos.y() - start.y();
+        m_impl->BandBackdrop = QImage();
         if (dx >= DragThreshold && std::abs(dy) >= DragThreshold)
             ZoomRect(QRect(start, pos).normalized());
         else if (dx <= -DragThreshold)
@@ -194,6 +205,7 @@ void TChart::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && !childAt(event->position().toPoint())) {
         m_impl->Drag = Impl::TDrag::None;
+        m_impl->BandBackdrop = QImage();
         UndoZoom();
         event->accept();
         return;

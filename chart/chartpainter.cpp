@@ -169,6 +169,8 @@ void TChartPainter::Paint()
         const QFontMetricsF metrics(FontFor(left.LabelsFont), m_painter.device());
         for (const QString& t : leftLabels.Texts)
             leftLabelWidth = std::max(leftLabelWidth, metrics.horizontalAdvance(t));
+        // Whatever a label handler returns, the plot keeps most of the panel.
+        leftLabelWidth = std::min(leftLabelWidth, outer.width() / 3.0);
     } else {
         left.Tick.clear();
     }

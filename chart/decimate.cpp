@@ -42,7 +42,7 @@ public:
     }
 
 private:
-    void Vertex(int i)
+    inline void Vertex(int i)
     {
         if (i == m_previous)
             return;
@@ -81,8 +81,9 @@ void ReduceLoop(const double* xs, const double* ys, int begin, int end, const TS
     const double highest = columnHigh - columnLow;
     auto column = [&](double x) {
         const double offset = Halved ? x * 0.5 - s1 : x - s1;
-        // NaN cannot arise for finite x; clamping keeps the int conversion defined.
-        return static_cast<int>(std::clamp(p1 + offset * cnv, 0.0, highest));
+        // Values, not std::clamp's references, so this stays in registers; NaN (an overflowed
+        // offset times a zero scale) lands in column 0 instead of an undefined conversion.
+        return static_cast<int>(std::min(std::max(0.0, p1 + offset * cnv), highest));
     };
 
     int i = begin;
@@ -137,7 +138,9 @@ void ReduceAscending(const double* xs, const double* ys, int begin, int end, con
     const double highest = columnHigh - columnLow;
     auto column = [&](double x) {
         const double offset = Halved ? x * 0.5 - s1 : x - s1;
-        return static_cast<int>(std::clamp(p1 + offset * cnv, 0.0, highest));
+        // Values, not std::clamp's references, so this stays in registers; NaN (an overflowed
+        // offset times a zero scale) lands in column 0 instead of an undefined conversion.
+        return static_cast<int>(std::min(std::max(0.0, p1 + offset * cnv), highest));
     };
 
     TRun pending{};
@@ -151,10 +154,18 @@ void ReduceAscending(const double* xs, const double* ys, int begin, int end, con
         // reads are cache misses, which is why X is not scanned point by point.
         int lo = 0;
         int hi = std::min(expected, end - i);
+        // Runs of evenly spaced X differ by a point or so: walk a few steps from the expected
+        // edge (one cache line) before falling back to galloping and bisection.
+        for (int walk = 0; walk < 8 && hi > 1 && column(xs[i + hi - 1]) != c; ++walk)
+            --hi;
         if (hi > 1 && column(xs[i + hi - 1]) != c) {
-            hi = hi - 1;
+            hi = hi - 1;  // the edge lies before: bisect (0, hi]
         } else {
             lo = hi - 1;
+            for (int walk = 0; walk < 8 && i + hi < end && column(xs[i + hi]) == c; ++walk) {
+                lo = hi;
+                ++hi;
+            }
             while (i + hi < end && column(xs[i + hi]) == c) {
                 lo = hi;
                 hi = std::min(hi * 2, end - i);
@@ -231,10 +242,20 @@ void TColumnReducer::Reduce(const double* xs, const double* ys, int begin, int e
                             TReducedLine& out)
 {
     out.Clear();
-    if (begin >= end)
-        return;
+    if (begin < end)
+        ReduceRuns(xs, ys, begin, end, xMap, yMap, left, right, skipNonFinite, ascending, out);
+    out.Finish();
+}
+
+void TColumnReducer::ReduceRuns(const double* xs, const double* ys, int begin, int end, const TScaleMap& xMap,
+                                const TScaleMap& yMap, double left, double right, bool skipNonFinite, bool ascending,
+                                TReducedLine& out)
+{
     TEmitter emitter(xs, ys, xMap, yMap, out);
-    if (ascending && !skipNonFinite && xMap.Cnv() > 0.0) {
+    // Galloping pays off only when columns hold many points; for sparse runs the plain scan
+    // reads fewer bytes than the probes would miss.
+    const double perColumn = (end - begin) / std::max(1.0, right - left);
+    if (ascending && !skipNonFinite && xMap.Cnv() > 0.0 && perColumn >= 32.0) {
         if (xMap.Halved())
             ReduceAscending<true>(xs, ys, begin, end, xMap, left, right, emitter);
         else

@@ -2,10 +2,12 @@
 // Reduces a run of points to what one pixel column can show: consecutive points that fall into
 // the same column become their first, smallest, largest and last point (at most 4 vertices per
 // column, in insertion order). Only the column number is compared, so unsorted X works; the
-// picture equals drawing every point and no spike is lost. Points left or right of the plot
+// picture is that of drawing every point (up to the rasteriser's choice of isolated pixels at
+// the joins of sub-pixel segments) and no spike is lost. Points left or right of the plot
 // collapse into one column each side, which is exact because all their segments are off screen.
-// Non-finite points are skipped when the caller says some exist. O(points) (for ascending X:
-// O(points) reads of Y, O(columns * log) of X); no allocation once the output has grown.
+// Non-finite points are skipped when the caller says some exist. O(points); for ascending X with
+// at least 32 points per column, O(points) reads of Y but only a few of X per column. No
+// allocation once the output has grown.
 
 #include "chart/polyline.h"
 #include "chart/scalemap.h"
@@ -14,8 +16,14 @@ class TColumnReducer {
 public:
     // Reduces points [begin, end) of xs/ys into out (cleared first). left/right: the plot's
     // pixel span in X. skipNonFinite: some value may be NaN or infinite. ascending: X never
-    // decreases, which lets a run's end be found by galloping over X (O(log run) reads of X).
+    // decreases, which lets a run's end be found near the previous run's length, by galloping
+    // and bisection when it is not (O(log run) reads of X at worst).
     static void Reduce(const double* xs, const double* ys, int begin, int end, const TScaleMap& xMap,
                        const TScaleMap& yMap, double left, double right, bool skipNonFinite, bool ascending,
                        TReducedLine& out);
+
+private:
+    static void ReduceRuns(const double* xs, const double* ys, int begin, int end, const TScaleMap& xMap,
+                           const TScaleMap& yMap, double left, double right, bool skipNonFinite, bool ascending,
+                           TReducedLine& out);
 };

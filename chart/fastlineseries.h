@@ -26,6 +26,7 @@ public:
     double MinValue() const;  // of all values; 0 when empty
     double MaxValue() const;
 
+    // Points are never reordered; loAscending is accepted but does not sort.
     TChartListOrder Order{loNone};
 
     // Kept in O(1) per appended value. Non-finite values are left out of the minimum and
@@ -89,6 +90,7 @@ public:
     bool ShowInLegend() const;
     void SetShowInLegend(bool show);
     int Tag{0};
+    // Accepted and kept; the per-column reduction draws the same picture either way.
     bool DrawAllPoints{true};
 
     // Attaching appends the series to the end of that chart's list and removes it from its

@@ -9,23 +9,25 @@ void TReducedLine::Clear()
 {
     m_points.clear();
     m_indices.clear();
+    m_minX = m_minY = 0;
+    m_maxX = m_maxY = -1;
 }
 
-void TReducedLine::Append(double x, double y, int index)
+void TReducedLine::Finish()
 {
-    x = std::clamp(x, -FarLimit, FarLimit);
-    y = std::clamp(y, -FarLimit, FarLimit);
     if (m_points.empty()) {
-        m_minX = m_maxX = x;
-        m_minY = m_maxY = y;
-    } else {
-        m_minX = std::min(m_minX, x);
-        m_maxX = std::max(m_maxX, x);
-        m_minY = std::min(m_minY, y);
-        m_maxY = std::max(m_maxY, y);
+        m_minX = m_minY = 0;
+        m_maxX = m_maxY = -1;
+        return;
     }
-    m_points.emplace_back(x, y);
-    m_indices.push_back(index);
+    m_minX = m_maxX = m_points[0].x();
+    m_minY = m_maxY = m_points[0].y();
+    for (const QPointF& p : m_points) {
+        m_minX = std::min(m_minX, p.x());
+        m_maxX = std::max(m_maxX, p.x());
+        m_minY = std::min(m_minY, p.y());
+        m_maxY = std::max(m_maxY, p.y());
+    }
 }
 
 bool TReducedLine::ClipSegment(QPointF& a, QPointF& b, const QRectF& r)

@@ -17,7 +17,16 @@ public:
     static constexpr double FarLimit = 1e300;
 
     void Clear();
-    void Append(double x, double y, int index);  // clamps to +-FarLimit
+    // Clamps to +-FarLimit. Inline: a paint appends up to four vertices per pixel column.
+    void Append(double x, double y, int index)
+    {
+        x = x < -FarLimit ? -FarLimit : (x > FarLimit ? FarLimit : x);
+        y = y < -FarLimit ? -FarLimit : (y > FarLimit ? FarLimit : y);
+        m_points.emplace_back(x, y);
+        m_indices.push_back(index);
+    }
+    // Computes the bounding box hit-testing starts from; call once after the last Append.
+    void Finish();
     int Size() const { return static_cast<int>(m_indices.size()); }
     QPointF Point(int i) const { return m_points[static_cast<size_t>(i)]; }
     int Index(int i) const { return m_indices[static_cast<size_t>(i)]; }
@@ -34,5 +43,5 @@ public:
 private:
     std::vector<QPointF> m_points;
     std::vector<int> m_indices;
-    double m_minX{0}, m_minY{0}, m_maxX{0}, m_maxY{0};
+    double m_minX{0}, m_minY{0}, m_maxX{-1}, m_maxY{-1};  // empty box until Finish()
 };

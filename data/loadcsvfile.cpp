@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <new>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -23,6 +24,15 @@ namespace {
 // Rows held back before they go to the series: about 2 MiB of doubles whatever the vector count,
 // small enough to stay in cache, large enough that AddXYs runs rarely.
 constexpr qsizetype kBatchBytes = qsizetype{2} << 20;
+
+// Room is only a hint: when the system refuses that much at once, points are added without it.
+void ReserveIfPossible(TFastLineSeries& series, qsizetype points)
+{
+    try {
+        series.Reserve(points);
+    } catch (const std::bad_alloc&) {
+    }
+}
 
 // Collects whole rows (one x, n values) and hands them to the series in bulk, in file order.
 // Column-major, so that each vector's values of the batch go to its series in one call.
@@ -66,7 +76,7 @@ private:
         if (m_handed + m_rows + 1 > m_reserved) {
             m_reserved = std::max(m_handed + m_rows + 1, m_reserved + m_reserved / 2);
             for (TFastLineSeries* series : m_series)
-                series->Reserve(m_reserved);
+                ReserveIfPossible(*series, m_reserved);
         }
         m_handed += m_rows;
         for (int f = 0; f < m_series.size(); ++f) {
@@ -169,7 +179,7 @@ void TForm1::LoadCSVFile(TTextFile& file)
         connect(series, &TFastLineSeries::OnMouseLeave, this, &TForm1::SeriesMouseExit);
         series->DrawAllPoints = false;
         if (rows > 0)
-            series->Reserve(rows);
+            ReserveIfPossible(*series, rows);
         VectorSeries.append(series);
     }
 

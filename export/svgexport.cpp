@@ -41,18 +41,28 @@ TChosenPath SplitChosenPath(const QString& chosenPath)
 
 void TForm1::MenuItemOutputSVGClick()
 {
-    if (SaveDialogSVG->exec() != QDialog::Accepted || SaveDialogSVG->selectedFiles().isEmpty())
+    // The dialog offers the path chosen last (at first "chart.svg"); a cancelled use leaves it so.
+    const QString offered = SaveDialogSVG->selectedFiles().value(0);
+    if (SaveDialogSVG->exec() != QDialog::Accepted || SaveDialogSVG->selectedFiles().isEmpty()) {
+        OfferSVGPath(offered);
         return;
+    }
     const QString chosenPath = SaveDialogSVG->selectedFiles().constFirst();
-    // The next use offers the path chosen now.
-    SaveDialogSVG->setDirectory(QFileInfo(chosenPath).absolutePath());
-    SaveDialogSVG->selectFile(chosenPath);
+    OfferSVGPath(chosenPath);
 
     const qsizetype n = Charts.size();
     for (qsizetype i = 0; i < n; ++i) {
         const TChosenPath parts = SplitChosenPath(chosenPath);
         WriteChartSVG(static_cast<int>(i), parts.folder, parts.baseName);
     }
+}
+
+void TForm1::OfferSVGPath(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    SaveDialogSVG->setDirectory(QFileInfo(path).absolutePath());
+    SaveDialogSVG->selectFile(path);
 }
 
 void TForm1::WriteChartSVG(int panelIndex, const QString& folder, const QString& baseName)

@@ -16,6 +16,7 @@ struct TGridLayout {
 TGridLayout ComputeGrid(int n, int clientWidth, int clientHeight);
 
 // Rectangle of panel `index` (0-based, in layout order): the grid fills column by column.
+// The empty grid gives an empty rectangle.
 QRect GridCell(const TGridLayout& grid, int index);
 
 // Titles that fit: the chart title from 80 pixels of panel height, the bottom-axis title

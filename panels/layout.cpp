@@ -30,6 +30,8 @@ TGridLayout ComputeGrid(int n, int clientWidth, int clientHeight)
 
 QRect GridCell(const TGridLayout& grid, int index)
 {
+    if (grid.Rows <= 0)
+        return {};  // the empty grid has no cells
     const int column = index / grid.Rows;  // 0-based; panels fill a column top to bottom first
     const int row = index % grid.Rows;
     return {column * grid.Width + 1, row * grid.Height + 1, grid.Width - 1, grid.Height};

@@ -227,3 +227,25 @@ TEST_F(ChartMouse, HitTestFollowsTheLastPaintAfterZoom)
     EXPECT_EQ(series->ValueIndexAt(PixelOf(55, 55)), 55);
     EXPECT_EQ(series->ValueIndexAt(PixelOf(55, 57)), -1);
 }
+
+TEST_F(ChartMouse, RubberBandShowsWhileDraggingAndGoesOnRelease)
+{
+    const QPoint from = PixelOf(20, 80) + QPoint(0, 3);
+    const QPoint to = PixelOf(60, 40);
+    auto bandPixels = [&](const QImage& image) {
+        // Along the band's top edge, away from grid lines and the series.
+        int count = 0;
+        for (int x = from.x() + 5; x < to.x() - 5; ++x)
+            count += image.pixelColor(x, from.y()) == QColor(Qt::black);
+        return count;
+    };
+    const int before = bandPixels(chart.grab().toImage());
+    QTest::mousePress(&chart, Qt::LeftButton, {}, from);
+    QTest::mouseMove(&chart, to);
+    const int during = bandPixels(chart.grab().toImage());
+    QTest::mouseRelease(&chart, Qt::LeftButton, {}, from + QPoint(1, 1));
+    const int after = bandPixels(chart.grab().toImage());
+    EXPECT_GT(during, before + (to.x() - from.x()) / 4);
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(chart.BottomAxis().Automatic());  // released next to where it began: no zoom
+}

@@ -53,7 +53,7 @@ void Dress(TChart& chart, const TScheme& scheme)
         s->SetSeriesColor(scheme.Series[k]);
         for (int i = 0; i <= 2000; ++i) {
             const double t = i * 2.5e-11;
-            s->AddXY(t, k == 0 ? std::sin(t * 2e10) * std::exp(-t * 1e10) : 0.5 * std::cos(t * 1.3e10));
+            s->AddXY(t, k == 0 ? std::sin(2 * M_PI * 1e8 * t) * std::exp(-t / 2e-8) : 0.5 * std::cos(2 * M_PI * 6e7 * t));
         }
         s->SetParentChart(&chart);
     }
@@ -99,4 +99,102 @@ TEST(ChartRender, SchemesDrawBackgroundFrameAndSeries)
         EXPECT_GT(seriesPixels[0], 300);
         EXPECT_GT(seriesPixels[1], 300);
     }
+}
+
+namespace {
+
+int CountNot(const QImage& image, const QRect& area, QColor background)
+{
+    int count = 0;
+    for (int y = std::max(0, area.top()); y <= std::min(image.height() - 1, area.bottom()); ++y)
+        for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right()); ++x)
+            count += image.pixelColor(x, y) != background;
+    return count;
+}
+
+int CountColour(const QImage& image, QColor colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixelColor(x, y) == colour;
+    return count;
+}
+
+}  // namespace
+
+TEST(ChartRender, WidgetPaintEqualsDrawIntoImage)
+{
+    TChart chart;
+    Dress(chart, Schemes[1]);
+    chart.resize(640, 420);
+    const QImage onScreen = chart.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QImage drawn(chart.size(), QImage::Format_ARGB32);
+    {
+        QPainter painter(&drawn);
+        chart.Draw(painter, chart.rect());
+    }
+    ASSERT_EQ(onScreen.size(), drawn.size());
+    EXPECT_EQ(onScreen, drawn);
+}
+
+TEST(ChartRender, TextBoxesStayTransparentWhenOnlyTheirColourIsSet)
+{
+    const QColor box(0xFF, 0x00, 0xFF);
+    TChart chart;
+    Dress(chart, Schemes[0]);
+    chart.Title().Shape.Color = box;
+    chart.LeftAxis().Title.Shape.Color = box;
+    chart.BottomAxis().Title.Shape.Color = box;
+    EXPECT_EQ(CountColour(Render(chart, QSize(600, 400)), box), 0);
+    chart.Title().Shape.Transparent = false;
+    EXPECT_GT(CountColour(Render(chart, QSize(600, 400)), box), 50);
+}
+
+TEST(ChartRender, LegendListsOnlyFlaggedSeriesAndVanishesWithoutThem)
+{
+    TChart chart;
+    Dress(chart, Schemes[1]);
+    const QImage withLegend = Render(chart, QSize(600, 400));
+    const int withRight = chart.ChartRect().right();
+    // The legend box is white, so in the black scheme its area is easy to find.
+    const QRect legendArea(withRight + 1, 0, 600 - withRight - 1, 400);
+    EXPECT_GT(CountColour(withLegend.copy(legendArea), Qt::white), 500);
+    chart.Series(0)->SetShowInLegend(false);
+    chart.Series(1)->SetShowInLegend(false);
+    const QImage without = Render(chart, QSize(600, 400));
+    EXPECT_GT(chart.ChartRect().right(), withRight);
+    // Above the bottom labels, right of the frame: nothing white is left.
+    EXPECT_EQ(CountColour(without.copy(QRect(chart.ChartRect().right() + 1, 0, 600, chart.ChartRect().bottom())), Qt::white), 0);
+}
+
+TEST(ChartRender, ReplacedLabelTextIsWhatGetsDrawn)
+{
+    TChart chart;
+    Dress(chart, Schemes[0]);
+    chart.LeftAxis().Title.Visible = false;
+    const QImage plain = Render(chart, QSize(600, 400));
+    const QRect labelArea(0, chart.ChartRect().top() + 8, chart.ChartRect().left() - 5, chart.ChartRect().height() - 16);
+    EXPECT_GT(CountNot(plain, labelArea, Qt::white), 50);
+    QObject::connect(&chart, &TChart::OnGetAxisLabel, [&](TChartAxis* axis, TFastLineSeries*, int, QString& text) {
+        if (axis == &chart.LeftAxis())
+            text.clear();
+    });
+    const QImage blanked = Render(chart, QSize(600, 400));
+    const QRect blankArea(0, chart.ChartRect().top() + 8, chart.ChartRect().left() - 5, chart.ChartRect().height() - 16);
+    EXPECT_EQ(CountNot(blanked, blankArea, Qt::white), 0);
+}
+
+TEST(ChartRender, BoldTitleFontDrawsHeavierText)
+{
+    TChart chart;
+    Dress(chart, Schemes[0]);
+    chart.AxisVisible = false;
+    chart.Legend().Visible = false;
+    const QRect titleArea(0, 0, 600, 30);
+    const int normal = CountNot(Render(chart, QSize(600, 400)), titleArea, Qt::white);
+    chart.Title().Font.Bold = true;
+    const int bold = CountNot(Render(chart, QSize(600, 400)), titleArea, Qt::white);
+    EXPECT_GT(normal, 20);
+    EXPECT_GT(bold, normal);
 }

@@ -105,6 +105,21 @@ TEST(ExportNames, IndicesCountTheRemainingPanels)
     EXPECT_EQ(FilesIn(dir.path()), (QStringList{"chart-0-first.svg", "chart-1-third.svg"}));
 }
 
+// A chosen path without a folder (the batch command's relative OUTPUT) names the current folder,
+// not the root.
+TEST(ExportNames, PathWithoutFolderWritesIntoTheCurrentFolder)
+{
+    const QTemporaryDir dir;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    TForm1 form;
+    AddTestPanel(form, QStringLiteral("v"));
+    const QStringList written = form.WriteAllChartsSVG(QStringLiteral("run.svg"));
+    QDir::setCurrent(before);
+    EXPECT_EQ(written, QStringList{"run-0-v.svg"});
+    EXPECT_EQ(FilesIn(dir.path()), QStringList{"run-0-v.svg"});
+}
+
 TEST(ExportNames, FileNameRule)
 {
     TForm1 form;
@@ -112,8 +127,8 @@ TEST(ExportNames, FileNameRule)
     AddTestPanel(form, QStringLiteral("I(R1)"));
     EXPECT_EQ(form.ChartSVGFileName(0, QStringLiteral("C:/out/"), QStringLiteral("run")),
               QStringLiteral("C:/out/run-0-V(2)vstime.svg"));
-    EXPECT_EQ(form.ChartSVGFileName(1, QStringLiteral("/tmp/"), QStringLiteral("run.final")),
-              QStringLiteral("/tmp/run.final-1-I(R1).svg"));
+    EXPECT_EQ(form.ChartSVGFileName(1, QStringLiteral("out/"), QStringLiteral("run.final")),
+              QStringLiteral("out/run.final-1-I(R1).svg"));
 }
 
 TEST(ExportNames, ExistingFilesAreReplaced)
@@ -308,6 +323,28 @@ TEST_F(ExportMenu, StartsWithChartSvgThenOffersTheLastPath)
     });
     EXPECT_EQ(QFileInfo(offeredAgain).absoluteFilePath(), QFileInfo(dir.filePath(QStringLiteral("run.final.svg"))).absoluteFilePath());
     EXPECT_EQ(FilesIn(dir.path()), QStringList{"run.final-0-a.svg"});
+}
+
+TEST_F(ExportMenu, CancelKeepsTheOfferedPath)
+{
+    AddTestPanel(form, QStringLiteral("a"));
+    RunExport([&](QFileDialog* d) { TypeName(d, dir.path(), QStringLiteral("first.svg")); });
+    const QTemporaryDir elsewhere;
+    RunExport([&](QFileDialog* d) {
+        d->setDirectory(elsewhere.path());
+        auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        edit->setText(QStringLiteral("typed then cancelled.svg"));
+        d->reject();
+    });
+    QString offered;
+    RunExport([&](QFileDialog* d) {
+        offered = d->selectedFiles().value(0);
+        d->reject();
+    });
+    EXPECT_EQ(QFileInfo(offered).absoluteFilePath(), QFileInfo(dir.filePath(QStringLiteral("first.svg"))).absoluteFilePath());
+    EXPECT_EQ(FilesIn(dir.path()), QStringList{"first-0-a.svg"});
+    EXPECT_EQ(FilesIn(elsewhere.path()), QStringList());
 }
 
 TEST_F(ExportMenu, CancelWritesNothing)

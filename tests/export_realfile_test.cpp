@@ -6,6 +6,7 @@
 #include "export_testpanels.h"
 #include "printers.h"
 
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -77,6 +78,16 @@ TEST_F(ExportRealFile, OneFilePerPanelWithTheTicksItDrew)
             polylines[0].attributes.value(QStringLiteral("points")).toString().split(u' ', Qt::SkipEmptyParts);
         EXPECT_EQ(points.size(), chart.Series(0)->Count());
     }
+}
+
+// After the real close command, indices count the panels that remain.
+TEST_F(ExportRealFile, IndicesAfterClosingAPanel)
+{
+    form.ChartCloseClick(0);
+    ASSERT_EQ(form.Charts.size(), 1);
+    const QStringList written = form.WriteAllChartsSVG(dir.filePath(QStringLiteral("run.svg")));
+    EXPECT_EQ(written, QStringList{dir.filePath(QStringLiteral("run-0-V(out)vstime.svg"))});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"run-0-V(out)vstime.svg"});
 }
 
 // Rendered back, each document shows its series where the data puts it.

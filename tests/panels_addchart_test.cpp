@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -103,6 +104,11 @@ struct ButtonCase {
     QString text;
 };
 
+void PrintTo(const ButtonCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class PanelButton : public testing::TestWithParam<ButtonCase> {};
 
 // Pixels of the button's face that are clearly red.
@@ -176,4 +182,32 @@ TEST(AddChart, BothButtonsShowOnTheDrawnPanel)
     // Red text in the X button's cell (rows 2..19) and the R button's (rows 24..41).
     EXPECT_GT(RedPixels(panel.copy(2, 2, 16, 18)), 5);
     EXPECT_GT(RedPixels(panel.copy(2, 24, 16, 18)), 5);
+}
+
+TEST(AddChart, AxisLabelsUseTheScientificFormatFromTheStart)
+{
+    TForm1 form;
+    form.FormCreate({});
+    form.AddChart();
+    form.ClientArea->resize(672, 512);
+    form.ArrangeCharts();
+    TChart* chart = form.Charts[0];
+    auto* series = new TFastLineSeries(&form);
+    series->SetParentChart(chart);
+    series->AddXY(0.00125, 1500);
+    series->AddXY(0.005, 4000);
+    form.VectorSeries.append(series);
+
+    QStringList labels;
+    QObject::connect(chart, &TChart::OnGetAxisLabel, chart,
+                     [&](TChartAxis* axis, TFastLineSeries*, int, QString& text) {
+                         if (axis == &chart->LeftAxis() || axis == &chart->BottomAxis())
+                             labels << text;
+                     });
+    chart->grab();
+    ASSERT_FALSE(labels.isEmpty());
+    const QRegularExpression scientific(QStringLiteral("^(-?[1-9](\\.[0-9]?[1-9])?E-?[0-9]+|0E0|0)$"));
+    for (const QString& label : labels)
+        EXPECT_TRUE(scientific.match(label).hasMatch()) << label.toStdString();
+    EXPECT_TRUE(labels.contains(QStringLiteral("1.5E3")) || labels.contains(QStringLiteral("2E3")));
 }

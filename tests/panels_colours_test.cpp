@@ -91,6 +91,11 @@ struct SchemeCase {
     const TSeriesPalette* palette;
 };
 
+void PrintTo(const SchemeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const SchemeCase kSchemes[] = {
     {"White", &TForm1::MenuItemGraphWhiteClick, 0xFFFFFFFF, 0xFF000000, 0xFFFF0000, &kWhite},
     {"Black", &TForm1::MenuItemGraphBlackClick, 0xFF000000, 0xFFFFFFFF, 0xFFFFA07A, &kBlack},

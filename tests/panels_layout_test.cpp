@@ -28,13 +28,9 @@ struct GridCase {
     bool bottomTitle;
 };
 
-// Top left corners of a grid filled column by column.
-std::vector<QPoint> ColumnMajor(int panels, int rows, int columnWidth, int panelHeight)
+void PrintTo(const GridCase& c, std::ostream* os)
 {
-    std::vector<QPoint> corners;
-    for (int i = 0; i < panels; ++i)
-        corners.emplace_back((i / rows) * columnWidth + 1, (i % rows) * panelHeight + 1);
-    return corners;
+    *os << c.name;
 }
 
 const GridCase kGridCases[] = {
@@ -127,6 +123,7 @@ TEST(PanelGridEmpty, NoPanelsChangeNothing)
     const TGridLayout grid = ComputeGrid(0, 672, 512);
     EXPECT_EQ(grid.Rows, 0);
     EXPECT_EQ(grid.Columns, 0);
+    EXPECT_TRUE(GridCell(grid, 0).isNull());
 
     TForm1 form;
     form.ClientArea->resize(672, 512);

@@ -1,0 +1,368 @@
+// zintra-export: its summary for the example and for every loader fixture, the options, the
+// error paths with their exit codes, the SVG half, and the built program itself.
+#include "app/batch.h"
+#include "app/plot.h"
+#include "chart/chart.h"
+#include "chart/fastlineseries.h"
+#include "data/errors.h"
+#include "data/textfile.h"
+#include "printers.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegion>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+QString Fixture(const QString& name) { return QStringLiteral(ZINTRA_TEST_DATA "/") + name; }
+QString Example(const char* name) { return QStringLiteral(ZINTRA_SOURCE_DIR "/examples/") + QString::fromLatin1(name); }
+
+struct BatchRun {
+    int code;
+    QByteArray out;
+    QByteArray err;
+};
+
+BatchRun RunExport(const QStringList& arguments)
+{
+    BatchRun run{};
+    run.code = RunBatch(arguments, run.out, run.err);
+    return run;
+}
+
+// The summary: the first line of the output, which must be one JSON object.
+QJsonObject SummaryOf(const BatchRun& run)
+{
+    const QByteArray line = run.out.left(run.out.indexOf('\n'));
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << " in " << line.constData();
+    EXPECT_TRUE(doc.isObject());
+    return doc.object();
+}
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The load as the window's start-up does it; the error's message or empty.
+QString WindowLoad(TForm1& form, const QString& path)
+{
+    try {
+        TTextFile file;
+        file.Open(path);
+        form.LoadCSVFile(file);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+TEST(Batch, SummaryOfTheExample)
+{
+    const QString path = Example("rc_lowpass.csv");
+    const BatchRun run = RunExport({"--summary", path});
+    ASSERT_EQ(run.code, 0) << run.err.constData();
+    EXPECT_EQ(run.err, QByteArray());
+    EXPECT_EQ(run.out.count('\n'), 1);
+    const QJsonObject s = SummaryOf(run);
+    EXPECT_EQ(s.value("vectors").toInt(), 2);
+    EXPECT_EQ(s.value("combined"), QJsonValue(false));
+    EXPECT_TRUE(s.value("error").isNull());
+
+    // The file's own first and last data lines, read here independently.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+    ASSERT_GE(lines.size(), 3);
+    const QList<QByteArray> first = lines[1].trimmed().split(',');
+    const QList<QByteArray> last = lines.last().trimmed().split(',');
+    const int rows = static_cast<int>(lines.size()) - 1;
+
+    const QJsonArray panels = s.value("panels").toArray();
+    ASSERT_EQ(panels.size(), 2);
+    const char* names[] = {"V(in)", "V(out)"};
+    const quint32 palette[] = {0xFF8A2BE2, 0xFFDC143C};
+    QRegion covered;
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const QJsonObject p = panels[k].toObject();
+        EXPECT_EQ(p.value("title").toArray(), QJsonArray{QString(names[k]) + " vs time"});
+        EXPECT_EQ(p.value("leftTitle").toString(), names[k]);
+        EXPECT_EQ(p.value("bottomTitle").toString(), "time");
+        EXPECT_EQ(p.value("titleVisible"), QJsonValue(true));
+        EXPECT_EQ(p.value("bottomTitleVisible"), QJsonValue(true));
+        EXPECT_EQ(p.value("background").toString(), "#FFFFFFFF");
+        const QRect g(p.value("left").toInt(), p.value("top").toInt(), p.value("width").toInt(), p.value("height").toInt());
+        EXPECT_TRUE(QRect(0, 0, 672, 512).contains(g)) << g.x() << ',' << g.y() << ' ' << g.width() << 'x' << g.height();
+        EXPECT_FALSE(covered.intersects(g));
+        covered += g;
+        EXPECT_GT(g.height(), 200);
+
+        const QJsonArray series = p.value("series").toArray();
+        ASSERT_EQ(series.size(), 1);
+        const QJsonObject one = series[0].toObject();
+        EXPECT_EQ(one.value("index").toInt(), k);
+        EXPECT_EQ(one.value("name").toString(), names[k]);
+        EXPECT_EQ(one.value("count").toInt(), rows);
+        EXPECT_EQ(one.value("colour").toString(), QStringLiteral("#%1").arg(palette[k], 8, 16).toUpper());
+        EXPECT_EQ(one.value("first").toArray(), (QJsonArray{first[0].toDouble(), first[k + 1].toDouble()}));
+        EXPECT_EQ(one.value("last").toArray(), (QJsonArray{last[0].toDouble(), last[k + 1].toDouble()}));
+
+        // The axes after the paint span the data (no padding on the automatic range).
+        const QJsonObject bottom = p.value("bottomAxis").toObject();
+        EXPECT_EQ(bottom.value("minimum").toDouble(), first[0].toDouble());
+        EXPECT_EQ(bottom.value("maximum").toDouble(), last[0].toDouble());
+        const QJsonObject left = p.value("leftAxis").toObject();
+        EXPECT_LT(left.value("minimum").toDouble(), left.value("maximum").toDouble());
+    }
+}
+
+TEST(Batch, NumbersReadBackToTheSameDouble)
+{
+    const BatchRun run = RunExport({"--summary", Fixture("load_round_trip.csv")});
+    ASSERT_EQ(run.code, 0) << run.err.constData();
+    // -0 keeps its sign, which a reader of the number can only see in the text.
+    EXPECT_TRUE(run.out.contains("\"first\":[0.1,-0]")) << run.out.constData();
+    const QJsonObject series = SummaryOf(run)["panels"][0]["series"][0].toObject();
+    const QJsonArray last = series.value("last").toArray();
+    EXPECT_TRUE(SameBits(last[0].toDouble(), 0.30000000000000004));
+    EXPECT_TRUE(SameBits(last[1].toDouble(), std::numeric_limits<double>::max()));
+    const QJsonObject left = SummaryOf(run)["panels"][0]["leftAxis"].toObject();
+    EXPECT_TRUE(SameBits(left.value("maximum").toDouble(), std::numeric_limits<double>::max()));
+    EXPECT_TRUE(SameBits(SummaryOf(run)["panels"][0]["bottomAxis"]["minimum"].toDouble(), 1e-300));
+}
+
+// Every loader fixture: the summary says what the window's own load built, and the exit code
+// follows the error.
+TEST(Batch, EveryFixtureMatchesTheWindow)
+{
+    const QStringList files = QDir(QStringLiteral(ZINTRA_TEST_DATA)).entryList({"load_*"}, QDir::Files, QDir::Name);
+    ASSERT_GE(files.size(), 20);
+    for (const QString& name : files) {
+        SCOPED_TRACE(name.toStdString());
+        TForm1 form;
+        form.FormCreate({});
+        const QString error = WindowLoad(form, Fixture(name));
+
+        const BatchRun run = RunExport({"--summary", Fixture(name)});
+        EXPECT_EQ(run.code, error.isEmpty() ? 0 : 1);
+        const QJsonObject s = SummaryOf(run);
+        EXPECT_EQ(s.value("error").toString(), error);
+        EXPECT_EQ(s.value("error").isNull(), error.isEmpty());
+        EXPECT_EQ(s.value("vectors").toInt(), form.VectorSeries.size());
+        EXPECT_EQ(s.value("combined").toBool(), form.CombineVectors);
+        const QJsonArray panels = s.value("panels").toArray();
+        ASSERT_EQ(panels.size(), form.Charts.size());
+        for (int k = 0; k < panels.size(); ++k) {
+            const QJsonObject p = panels[k].toObject();
+            EXPECT_EQ(p.value("title").toArray().first().toString(), form.Charts[k]->Title().Text.value(0));
+            const QJsonArray series = p.value("series").toArray();
+            ASSERT_EQ(series.size(), form.Charts[k]->SeriesCount());
+            for (int j = 0; j < series.size(); ++j) {
+                const TFastLineSeries& expected = *form.Charts[k]->Series(j);
+                const QJsonObject got = series[j].toObject();
+                EXPECT_EQ(got.value("index").toInt(), form.VectorSeries.indexOf(&expected));
+                EXPECT_EQ(got.value("name").toString(), expected.LegendTitle());
+                EXPECT_EQ(got.value("count").toInt(), expected.Count());
+                EXPECT_EQ(got.value("first").isNull(), expected.Count() == 0);
+                EXPECT_EQ(got.value("colour").toString(),
+                          QStringLiteral("#%1").arg(expected.SeriesColor().rgba(), 8, 16, QChar(u'0')).toUpper());
+            }
+        }
+    }
+}
+
+TEST(Batch, Options)
+{
+    struct Row {
+        const char* name;
+        QStringList options;
+        QSize client;
+        int panels;
+        bool combined;
+        const char* background;
+        const char* firstColour;
+    };
+    const Row rows[] = {
+        {"defaults", {}, {672, 512}, 3, false, "#FFFFFFFF", "#FF8A2BE2"},
+        {"-c: one panel", {"-c"}, {672, 512}, 1, true, "#FFFFFFFF", "#FF8A2BE2"},
+        {"-b: the black scheme", {"-b"}, {672, 512}, 3, false, "#FF000000", "#FFFFD700"},
+        {"--size", {"--size", "1000x300"}, {1000, 300}, 3, false, "#FFFFFFFF", "#FF8A2BE2"},
+        {"--size=", {"--size=320x900", "-c", "-b"}, {320, 900}, 1, true, "#FF000000", "#FFFFD700"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const BatchRun run = RunExport(row.options + QStringList{"--summary", Fixture("load_fewer_names.csv")});
+        ASSERT_EQ(run.code, 0) << run.err.constData();
+        const QJsonObject s = SummaryOf(run);
+        EXPECT_EQ(s.value("combined").toBool(), row.combined);
+        const QJsonArray panels = s.value("panels").toArray();
+        ASSERT_EQ(panels.size(), row.panels);
+        QRegion covered;
+        for (const QJsonValue& v : panels) {
+            const QJsonObject p = v.toObject();
+            const QRect g(p["left"].toInt(), p["top"].toInt(), p["width"].toInt(), p["height"].toInt());
+            EXPECT_TRUE(QRect(QPoint(0, 0), row.client).contains(g));
+            covered += g;
+            EXPECT_EQ(p["background"].toString(), row.background);
+        }
+        // The grid is laid out in this client area: it takes up most of it.
+        qint64 area = 0;
+        for (const QRect& r : covered)
+            area += qint64{r.width()} * r.height();
+        EXPECT_GE(area * 2, qint64{row.client.width()} * row.client.height());
+        EXPECT_EQ(panels[0]["series"][0]["colour"].toString(), row.firstColour);
+    }
+}
+
+TEST(Batch, LoadErrors)
+{
+    struct Row {
+        const char* name;
+        QStringList arguments;
+        QByteArray out;  // without --summary: exactly this; with it: the summary
+        QByteArray err;
+        QString error;
+        int vectors;
+    };
+    const QString missing = Fixture("no such file.csv");
+    const QString bad = Fixture("load_bad_number.csv");
+    const Row rows[] = {
+        {"missing input", {"--summary", missing}, {}, {}, "Cannot open file " + missing, 0},
+        {"missing input, no summary", {missing}, {}, ("Cannot open file " + missing + "\n").toUtf8(), {}, 0},
+        {"bad number", {"--summary", bad}, {}, {}, "'1.2.3' is not a valid floating point value", 3},
+        {"bad number, no summary", {bad}, {}, "'1.2.3' is not a valid floating point value\n", {}, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const BatchRun run = RunExport(row.arguments);
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.err, row.err);
+        if (row.error.isEmpty()) {
+            EXPECT_EQ(run.out, row.out);
+            continue;
+        }
+        const QJsonObject s = SummaryOf(run);
+        EXPECT_EQ(s.value("error").toString(), row.error);
+        EXPECT_EQ(s.value("vectors").toInt(), row.vectors);
+        if (row.vectors == 3) {  // what was built up to the error
+            const QJsonArray panels = s.value("panels").toArray();
+            ASSERT_EQ(panels.size(), 3);
+            EXPECT_EQ(panels[1]["series"][0]["count"].toInt(), 2);
+            EXPECT_EQ(panels[2]["series"][0]["count"].toInt(), 1);
+            EXPECT_EQ(panels[2]["series"][0]["last"].toArray(), (QJsonArray{0, 3}));
+        }
+    }
+}
+
+TEST(Batch, WrongArguments)
+{
+    const QList<QStringList> rows = {
+        {},
+        {"--summary"},
+        {"a.csv", "b.svg", "c"},
+        {"-x", "a.csv"},
+        {"--size", "a.csv"},
+        {"a.csv", "--size"},
+        {"--size", "0x100", "a.csv"},
+        {"--size", "100x", "a.csv"},
+        {"--size=-5x5", "a.csv"},
+        {"--size", "20000x100", "a.csv"},
+    };
+    for (const QStringList& arguments : rows) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const BatchRun run = RunExport(arguments);
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(run.out, QByteArray());
+        EXPECT_TRUE(run.err.contains("usage: zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] INPUT [OUTPUT.svg]\n"))
+            << run.err.constData();
+    }
+}
+
+TEST(Batch, SvgFilesAfterTheSummary)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const BatchRun run = RunExport({"--summary", Example("rc_lowpass.csv"), dir.filePath("run.svg")});
+    ASSERT_EQ(run.code, 0) << run.err.constData();
+    EXPECT_EQ(run.err, QByteArray());
+    const QList<QByteArray> lines = run.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    SummaryOf(run);
+    for (int k = 1; k < 3; ++k) {
+        const QString path = QString::fromUtf8(lines[k]);
+        EXPECT_TRUE(path.startsWith(dir.filePath("run-"))) << path.toStdString();
+        EXPECT_TRUE(path.endsWith(".svg"));
+        QFile svg(path);
+        ASSERT_TRUE(svg.open(QIODevice::ReadOnly)) << path.toStdString();
+        EXPECT_TRUE(svg.readAll().contains("<svg"));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.svg"}, QDir::Files).size(), 2);
+
+    // Without the summary only the paths are printed.
+    const BatchRun quiet = RunExport({Example("rc_lowpass.csv"), dir.filePath("again.svg")});
+    EXPECT_EQ(quiet.code, 0);
+    EXPECT_EQ(quiet.out.count('\n'), 2);
+    EXPECT_TRUE(quiet.out.startsWith(dir.filePath("again-").toUtf8()));
+}
+
+TEST(Batch, SvgFileThatCannotBeCreated)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const BatchRun run = RunExport({"--summary", Example("rc_lowpass.csv"), dir.filePath("missing folder/run.svg")});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err, QByteArray("Error writing SVG file.\nError writing SVG file.\n"));
+    EXPECT_EQ(run.out.count('\n'), 1) << "the summary only";
+    EXPECT_TRUE(SummaryOf(run).value("error").isNull());
+}
+
+// The program itself: exit codes and streams as a script sees them.
+TEST(Batch, TheProgram)
+{
+    const QString program = QCoreApplication::applicationDirPath() + "/../zintra-export";
+    if (!QFileInfo(program).isExecutable())
+        GTEST_SKIP() << "zintra-export is not built next to the tests";
+    struct Row {
+        QStringList arguments;
+        int code;
+        bool json;
+    };
+    const Row rows[] = {
+        {{"--summary", Example("rc_lowpass.csv")}, 0, true},
+        {{"-c", "--summary", Fixture("load_bad_x.csv")}, 1, true},
+        {{"--summary", Fixture("no such file.csv")}, 1, true},
+        {{"--bogus"}, 2, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.arguments.join(' ').toStdString());
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("QT_QPA_PLATFORM");  // the program picks offscreen itself
+        env.remove("DISPLAY");
+        process.setProcessEnvironment(env);
+        process.start(program, row.arguments);
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), row.code);
+        const QByteArray out = process.readAllStandardOutput();
+        if (row.json) {
+            EXPECT_TRUE(QJsonDocument::fromJson(out.trimmed()).isObject()) << out.constData();
+        } else {
+            EXPECT_EQ(out, QByteArray());
+            EXPECT_TRUE(process.readAllStandardError().contains("usage: zintra-export"));
+        }
+    }
+}
+
+}  // namespace

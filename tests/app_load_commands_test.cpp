@@ -1,0 +1,217 @@
+// The two load commands through the window: the start-up load of the last argument and
+// File|Load through the real (non-native) open dialog, with their failures.
+#include "app/plot.h"
+#include "chart/chart.h"
+#include "chart/fastlineseries.h"
+#include "data/errors.h"
+#include "modal.h"
+#include "printers.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+QString Fixture(const char* name) { return QStringLiteral(ZINTRA_TEST_DATA "/") + QString::fromLatin1(name); }
+
+// What fn writes on the process's standard output.
+QByteArray StdOutOf(const std::function<void()>& fn)
+{
+    QTemporaryDir dir;
+    const QByteArray path = dir.filePath(QStringLiteral("stdout")).toLocal8Bit();
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    std::FILE* capture = std::fopen(path.constData(), "w");
+    dup2(fileno(capture), STDOUT_FILENO);
+    try {
+        fn();
+    } catch (...) {
+        std::fflush(stdout);
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+        std::fclose(capture);
+        throw;
+    }
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    std::fclose(capture);
+    QFile in(QString::fromLocal8Bit(path));
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("(capture failed)");
+}
+
+TEST(StartupLoad, Outcomes)
+{
+    struct Row {
+        const char* name;
+        QStringList arguments;
+        QByteArray stdOut;
+        int panels;
+        bool combined;
+    };
+    const QString good = Fixture("load_quoted_commas.csv");
+    const Row rows[] = {
+        {"a good file", {good}, "", 2, false},
+        {"options before the file", {"-c", good}, "", 1, true},
+        {"a file that cannot be opened", {Fixture("no such file.csv")},
+         "Cannot open file " + Fixture("no such file.csv").toUtf8() + "\n", 0, false},
+        {"an option last is taken as the file", {good, "-c"}, "Cannot open file -c\n", 0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TForm1 form;
+        const QByteArray out = StdOutOf([&] { form.FormCreate(row.arguments); });
+        EXPECT_EQ(out, row.stdOut);
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("Zintra"));
+        EXPECT_EQ(form.Charts.size(), row.panels);
+        EXPECT_EQ(form.CombineVectors, row.combined);
+    }
+}
+
+TEST(StartupLoad, OtherErrorsEscapeWithWhatWasBuilt)
+{
+    TForm1 form;
+    QByteArray out;
+    try {
+        out = StdOutOf([&] { form.FormCreate({Fixture("load_bad_number.csv")}); });
+        ADD_FAILURE() << "no error";
+    } catch (const EConvertError& e) {
+        EXPECT_STREQ(e.what(), "'1.2.3' is not a valid floating point value");
+    }
+    EXPECT_EQ(out, QByteArray());
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Zintra"));
+    EXPECT_EQ(form.Charts.size(), 3);
+    ASSERT_EQ(form.VectorSeries.size(), 3);
+    EXPECT_EQ(form.VectorSeries[2]->Count(), 1);
+}
+
+// Chooses path in the open dialog (typed into its name box) the next time it opens; an empty
+// path cancels it.
+void ChooseInDialog(const QString& path)
+{
+    OnModal<QFileDialog>([path](QFileDialog* dialog) {
+        if (path.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!edit) {
+            ADD_FAILURE() << "no name box in the open dialog";
+            dialog->reject();
+            return;
+        }
+        edit->clear();  // the dialog keeps the last chosen name
+        QTest::keyClicks(edit, path);
+        QTest::keyClick(edit, Qt::Key_Return);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the dialog did not take " << path.toStdString();
+            dialog->reject();
+        }
+    });
+}
+
+class FileLoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form.FormCreate({});
+        form.FormResize();
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QFile::copy(Fixture("load_fewer_names.csv"), dir.filePath("first run.csv")));
+        ASSERT_TRUE(QFile::copy(Fixture("load_quoted_commas.csv"), dir.filePath("second.csv")));
+        ASSERT_TRUE(QFile::copy(Fixture("load_bad_number.csv"), dir.filePath("bad.csv")));
+    }
+    TForm1 form;
+    QTemporaryDir dir;
+};
+
+TEST_F(FileLoad, ChosenFileReplacesThePanelsAndSetsTheCaption)
+{
+    const QString first = QDir(dir.path()).absoluteFilePath("first run.csv");
+    ChooseInDialog(first);
+    form.MenuItemFileLoadClick();
+    EXPECT_EQ(form.windowTitle(), "Zintra (" + first + ")");
+    ASSERT_EQ(form.Charts.size(), 3);
+    QPointer<TChart> old = form.Charts[0];
+
+    const QString second = QDir(dir.path()).absoluteFilePath("second.csv");
+    ChooseInDialog(second);
+    form.MenuItemFileLoad->trigger();
+    EXPECT_EQ(form.windowTitle(), "Zintra (" + second + ")");
+    EXPECT_TRUE(old.isNull());
+    ASSERT_EQ(form.Charts.size(), 2);
+    EXPECT_EQ(form.Charts[0]->Title().Text, QStringList{"V(a,b) vs time"});
+    EXPECT_TRUE(form.Charts[0]->isVisible());
+}
+
+TEST_F(FileLoad, CancelChangesNothing)
+{
+    ChooseInDialog(dir.filePath("first run.csv"));
+    form.MenuItemFileLoadClick();
+    const QString caption = form.windowTitle();
+    const QVector<TChart*> charts = form.Charts;
+    ChooseInDialog(QString());
+    form.MenuItemFileLoadClick();
+    EXPECT_EQ(form.windowTitle(), caption);
+    EXPECT_EQ(form.Charts, charts);
+    EXPECT_EQ(form.VectorSeries.size(), 3);
+}
+
+TEST_F(FileLoad, UnreadableFileIsIgnoredSilently)
+{
+    if (!QFile::exists(QStringLiteral("/proc/self/mem")))
+        GTEST_SKIP() << "needs a file that opens but cannot be read";
+    ChooseInDialog(dir.filePath("first run.csv"));
+    form.MenuItemFileLoadClick();
+    const QString caption = form.windowTitle();
+    ChooseInDialog(QStringLiteral("/proc/self/mem"));
+    // Called directly, an error the handler let through would reach the test.
+    QByteArray out;
+    EXPECT_NO_THROW(out = StdOutOf([&] { form.MenuItemFileLoadClick(); }));
+    EXPECT_EQ(out, QByteArray()) << "no message";
+    EXPECT_EQ(form.windowTitle(), caption);
+    EXPECT_TRUE(form.Charts.isEmpty()) << "the loader had discarded the old panels";
+}
+
+TEST_F(FileLoad, OtherErrorsReachTheErrorBoxAndKeepWhatWasBuilt)
+{
+    ChooseInDialog(dir.filePath("first run.csv"));
+    form.MenuItemFileLoadClick();
+    const QString caption = form.windowTitle();
+
+    QString message;
+    ChooseInDialog(dir.filePath("bad.csv"));
+    OnModal<QMessageBox>([&](QMessageBox* box) {
+        message = box->text();
+        box->accept();
+    });
+    // From an event, as a click is: the error leaves the handler and reaches the application
+    // object. (A timer rather than the menu action: an exception through QAction's own frames
+    // skips a cleanup of Qt's, which the leak checker reports.)
+    QTimer::singleShot(0, &form, [this] { form.MenuItemFileLoadClick(); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !message.isEmpty(); }, 8000));
+    EXPECT_EQ(message, QStringLiteral("'1.2.3' is not a valid floating point value"));
+    EXPECT_EQ(form.windowTitle(), caption);
+    ASSERT_EQ(form.Charts.size(), 3);
+    EXPECT_EQ(form.Charts[0]->Title().Text, QStringList{"a vs time"});
+    ASSERT_EQ(form.VectorSeries.size(), 3);
+    EXPECT_EQ(form.VectorSeries[0]->Count(), 2);
+    EXPECT_EQ(form.VectorSeries[2]->Count(), 1);
+}
+
+}  // namespace
