@@ -50,6 +50,8 @@ struct TGermanLocale {
 TGermanLocale FindGermanLocale(const QString& folder)
 {
     TGermanLocale found;
+    // A folder of an earlier call may be gone: look at the system's own locales first.
+    qunsetenv("LOCPATH");
     const std::string saved = std::setlocale(LC_ALL, nullptr);
     for (const char* candidate : {"de_DE.UTF-8", "de_DE.utf8"}) {
         if (std::setlocale(LC_ALL, candidate) && DecimalCommaNow()) {
@@ -177,6 +179,7 @@ TEST(CommaLocale, ZintraExportUnderGermanEnvironmentIsIdentical)
         env.insert(QStringLiteral("LC_ALL"), QString::fromStdString(german.name));
         env.insert(QStringLiteral("LANG"), QString::fromStdString(german.name));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("LOCPATH"));
         if (!german.locPath.isEmpty())
             env.insert(QStringLiteral("LOCPATH"), german.locPath);
         process.setProcessEnvironment(env);
