@@ -1,5 +1,6 @@
-// The chart layer at the edges of the doubles, driven as a user would (paint, zoom, wheel, drag): a table of series whose values span the whole
-// range, sit on one value, differ by one unit in the last place, or hold NaN and infinities.
+// The chart layer at the edges of the doubles, driven as a user would (paint, zoom, wheel,
+// drag): a table of series whose values span the whole range, sit on one value, differ by one
+// unit in the last place, or hold NaN and infinities.
 // Whatever the data, the axes keep a finite range with minimum below maximum, value <-> pixel
 // stays finite both ways, ticks are few and finite, and the line is drawn.
 #include "chart/chart.h"
