@@ -149,9 +149,12 @@ void TForm1::LoadCSVFile(TTextFile& file)
     const QString header = file.Eof() ? QString() : DecodeLine(file.ReadLine());
     const QString comma = QStringLiteral(",");
     const QString quote = QStringLiteral("\"");
+    // The header is cut once for all names: a name read by its own GetQuotedField call would cost
+    // the whole header each, quadratic in the number of vectors. Same fields, same errors.
+    const TQuotedFields headerFields(header, comma, quote, quote);
     for (int k = 0; k < n; ++k) {
-        YNames[k] = GetQuotedField(k + 2, header, comma, quote, quote);
-        XNames[k] = k == 0 ? GetQuotedField(1, header, comma, quote, quote) : XNames[0];
+        YNames[k] = headerFields.Field(k + 2);
+        XNames[k] = k == 0 ? headerFields.Field(1) : XNames[0];
         if (k == 0 || !CombineVectors) {
             AddChart();
             TChart* chart = Charts.constLast();
