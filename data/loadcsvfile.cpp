@@ -42,7 +42,9 @@ public:
     TRowBatch(const QVector<TFastLineSeries*>& series, qsizetype reserved)
         : m_series(series),
           m_reserved(reserved),
-          m_capacity(std::clamp<qsizetype>(kBatchBytes / (8 * (series.size() + 1)), 64, 65536)),
+          // No more rows than the file is expected to hold: a small file gets a small batch.
+          m_capacity(std::min(std::clamp<qsizetype>(kBatchBytes / (8 * (series.size() + 1)), 64, 65536),
+                              std::max<qsizetype>(reserved, 64))),
           m_x(static_cast<std::size_t>(m_capacity)),
           m_y(static_cast<std::size_t>(m_capacity * series.size()))
     {
