@@ -41,6 +41,10 @@ robust_export_run() {
     start_app "robust-$(basename "$1")" "$SRC/examples/rc_lowpass.csv"
     W=$(wait_window '^Zintra$')
     [ -n "$W" ] || return 1
+    # The viewer really runs with the locale asked for.
+    if [ -n "${LC_ALL:-}" ]; then
+        tr '\0' '\n' <"/proc/$APP_PID/environ" | grep -qx "LC_ALL=$LC_ALL" || return 1
+    fi
     geom chart0 && geom chart1 || return 1
     sleep 0.5  # both panels painted, so their ticks are known
     menu_item Output "Write graphs to SVG" || return 1
@@ -59,16 +63,16 @@ if [ -z "$GERMAN" ]; then
 else
     check "plain locale: the example written through the save dialog" 'robust_export_run "$OUT/robust-plain"'
     check "LC_ALL=$GERMAN: the example written through the save dialog" \
-        'LC_ALL=$GERMAN LANG=$GERMAN LOCPATH=${LOCDIR:-} robust_export_run "$OUT/robust-german"'
+        'LOCPATH=${LOCDIR:-} LC_ALL=$GERMAN LANG=$GERMAN robust_export_run "$OUT/robust-german"'
     for f in "run-0-V(in)vstime.svg" "run-1-V(out)vstime.svg"; do
         check "LC_ALL=$GERMAN: $f byte for byte the same" 'cmp -s "$OUT/robust-plain/$f" "$OUT/robust-german/$f"'
     done
-    check "LC_ALL=$GERMAN: no decimal comma in the documents" \
-        '! grep -qE "[0-9],[0-9]+E|=\"-?[0-9]+,[0-9]" "$OUT/robust-german/run-1-V(out)vstime.svg"'
+    check "LC_ALL=$GERMAN: no decimal comma in coordinates or labels" \
+        '! grep -qE " (x1|y1|x2|y2|x|y)=\"[^\"]*,|>-?[0-9]+,[0-9]+(E-?[0-9]+)?</text>" "$OUT/robust-german/run-1-V(out)vstime.svg"'
     EXPORT="$(dirname "$APP")/zintra-export"
     if [ -x "$EXPORT" ]; then
         QT_QPA_PLATFORM=offscreen "$EXPORT" --summary "$SRC/examples/rc_lowpass.csv" >"$OUT/robust-summary-plain.txt" 2>&1
-        QT_QPA_PLATFORM=offscreen LC_ALL=$GERMAN LANG=$GERMAN LOCPATH=${LOCDIR:-} \
+        LOCPATH=${LOCDIR:-} QT_QPA_PLATFORM=offscreen LC_ALL=$GERMAN LANG=$GERMAN \
             "$EXPORT" --summary "$SRC/examples/rc_lowpass.csv" >"$OUT/robust-summary-german.txt" 2>&1
         check "LC_ALL=$GERMAN: zintra-export --summary the same" \
             '[ -s "$OUT/robust-summary-plain.txt" ] && cmp -s "$OUT/robust-summary-plain.txt" "$OUT/robust-summary-german.txt"'
