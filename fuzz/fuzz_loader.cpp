@@ -1,7 +1,7 @@
 // The whole loader on fuzzed file contents, on one offscreen main window reused across runs (as
 // a user loads file after file). Each run starts from the default flags so that an input gives
 // the same result whatever ran before it. After the load every panel is drawn into a small
-// image, so the chart layer meets whatever numbers the file held.
+// image, so the chart layer meets whatever numbers the file held, and written as SVG documents.
 #include "app/plot.h"
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 
@@ -35,6 +36,7 @@ namespace {
 QApplication* g_app = nullptr;
 TForm1* g_form = nullptr;
 QString g_path;
+QString g_svgBase;
 
 void CheckAxis(const TChartAxis& axis)
 {
@@ -53,6 +55,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     g_form->FormCreate({});
     g_form->resize(672, 512);
     g_path = QDir::tempPath() + QStringLiteral("/zintra-fuzz-loader-%1.csv").arg(static_cast<qlonglong>(getpid()));
+    std::atexit([] { QFile::remove(g_path); });
+    g_svgBase = QDir::tempPath() + QStringLiteral("/zintra-fuzz-loader-%1.svg").arg(static_cast<qlonglong>(getpid()));
     return 0;
 }
 
@@ -95,6 +99,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         painter.end();
         CheckAxis(chart->LeftAxis());
         CheckAxis(chart->BottomAxis());
+    }
+    // The documents of what was drawn: no coordinate may be NAN or INF (the title is written
+    // after the frame and grid, the polylines after it; only those two hold input text).
+    QStringList written;
+    try {
+        written = form.WriteAllChartsSVG(g_svgBase);
+    } catch (const EInOutError&) {
+        // A title long enough makes a full name over 259 characters: refused, nothing written.
+        Check(!QFileInfo::exists(g_svgBase));
+    }
+    for (const QString& name : written) {
+        QFile svg(name);
+        Check(svg.open(QIODevice::ReadOnly));
+        const QByteArray text = svg.readAll();
+        svg.close();
+        QFile::remove(name);
+        Check(text.endsWith("</svg>\r\n"));
+        const qsizetype title = text.indexOf("class=\"heavy\">");
+        const QByteArray coordinates = text.left(title) + text.mid(text.indexOf("<polyline"));
+        Check(!coordinates.contains("NAN") && !coordinates.contains("INF"));
     }
     QCoreApplication::processEvents();
     return 0;

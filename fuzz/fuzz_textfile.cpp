@@ -135,6 +135,8 @@ std::vector<std::string> ReadAll(TTextFile& file)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const QString path = QDir::tempPath() + QStringLiteral("/zintra-fuzz-textfile-%1.csv").arg(static_cast<qlonglong>(getpid()));
+    static const bool removedAtExit = std::atexit([] { QFile::remove(path); }) == 0;
+    (void)removedAtExit;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     {
         QFile out(path);
