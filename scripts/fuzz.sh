@@ -65,7 +65,7 @@ for target in "${targets[@]}"; do
         grep -E -A30 "ERROR: |runtime error:|SUMMARY" "$log" | head -60
         ls "$artifacts"
     fi
-    rm -f "$build"/fuzz-*.log "${TMPDIR:-/tmp}"/zintra-fuzz-*
+    rm -f "$build"/fuzz-*.log
 done
 echo "fuzz: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
