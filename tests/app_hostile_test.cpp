@@ -222,6 +222,14 @@ std::vector<THostileCase> Cases()
              ASSERT_EQ(form.VectorSeries.size(), 1);
              EXPECT_EQ(Ys(*form.VectorSeries[0]), std::vector<double>{1});
          }},
+        {"a 10 MB field that is no number: the message quotes its start only",
+         [](const QString& dir) { return Text("time,a\n0,1\n1," + QByteArray(10'000'000, 'z') + "\n")(dir); },
+         [](const TForm1& form, const TOutcome& outcome) {
+             EXPECT_EQ(outcome.loadError, QStringLiteral("'") + QString(256, u'z') + QChar(0x2026) +
+                                              QStringLiteral("' is not a valid floating point value"));
+             ASSERT_EQ(form.VectorSeries.size(), 1);
+             EXPECT_EQ(Ys(*form.VectorSeries[0]), std::vector<double>{1});
+         }},
         {"random bytes: a conversion error or what could be read, never more",
          [](const QString& dir) {
              std::mt19937 random(9);

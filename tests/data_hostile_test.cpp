@@ -260,3 +260,27 @@ TEST(HostileNumbers, NulInAFieldKeepsTheWholeMessage)
         EXPECT_EQ(std::string(e.what()), "'\xEF\xBF\xBD" "7' is not a valid integer value");
     }
 }
+
+// A message quotes at most 256 characters of the field, then an ellipsis, never half a
+// surrogate pair.
+TEST(HostileNumbers, LongFieldsAreQuotedShort)
+{
+    const struct {
+        const char* name;
+        std::string field;
+        std::string quoted;
+    } rows[] = {
+        {"256 characters: whole", std::string(256, 'x'), std::string(256, 'x')},
+        {"257 characters: cut", std::string(257, 'x'), std::string(256, 'x') + "\u2026"},
+        {"a pair across the cut", std::string(255, 'x') + "\U0001F600" + "yy", std::string(255, 'x') + "\u2026"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        try {
+            StrToFloat(row.field);
+            ADD_FAILURE() << "read";
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(std::string(e.what()), "'" + row.quoted + "' is not a valid floating point value");
+        }
+    }
+}
