@@ -39,33 +39,35 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 passed=0
 failed=0
+root=$PWD
 for target in "${targets[@]}"; do
     name=${target#fuzz_}
-    work=$build/corpus/$name
-    artifacts=$build/artifacts/$name/
+    work=$root/$build/corpus/$name
+    artifacts=$root/$build/artifacts/$name/
     mkdir -p "$work" "$artifacts"
-    seeds=(fuzz/corpus/"$name")
+    seeds=("$root/fuzz/corpus/$name")
     if [ "$name" != fields ] && [ -d tests/data ]; then
-        seeds+=(tests/data)
+        seeds+=("$root/tests/data")
     fi
-    log=$build/$target.log
+    log=$root/$build/$target.log
     echo "fuzz: $target for ${seconds}s"
     args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192
           -print_final_stats=1 -artifact_prefix="$artifacts")
     if [ "$jobs" -gt 1 ]; then
         args+=(-jobs="$jobs" -workers="$jobs")
     fi
-    if "$build/fuzz/$target" "${args[@]}" "$work" "${seeds[@]}" >"$log" 2>&1 \
-            && ! grep -qE "ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:" "$build"/fuzz-*.log "$log" 2>/dev/null; then
+    # From inside the build folder: with -jobs each worker writes its fuzz-N.log there.
+    rm -f "$build"/fuzz-*.log
+    if (cd "$build" && "./fuzz/$target" "${args[@]}" "$work" "${seeds[@]}") >"$log" 2>&1 \
+            && ! grep -qE "ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:|invariant failed" "$build"/fuzz-*.log "$log" 2>/dev/null; then
         passed=$((passed + 1))
-        grep -E "stat::number_of_executed_units" "$log" | tail -1
+        grep -hE "stat::number_of_executed_units" "$log" "$build"/fuzz-*.log 2>/dev/null | tail -1
     else
         failed=$((failed + 1))
         echo "fuzz: $target FAILED, log: $log"
-        grep -E -A30 "ERROR: |runtime error:|SUMMARY" "$log" | head -60
+        grep -hE -A30 "ERROR: |runtime error:|invariant failed|SUMMARY" "$log" "$build"/fuzz-*.log 2>/dev/null | head -60
         ls "$artifacts"
     fi
-    rm -f "$build"/fuzz-*.log
 done
 echo "fuzz: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
