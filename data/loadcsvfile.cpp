@@ -42,7 +42,9 @@ public:
     TRowBatch(const QVector<TFastLineSeries*>& series, qsizetype reserved)
         : m_series(series),
           m_reserved(reserved),
-          m_capacity(std::clamp<qsizetype>(kBatchBytes / (8 * (series.size() + 1)), 64, 65536)),
+          // No more rows than the file is expected to hold: a small file gets a small batch.
+          m_capacity(std::min(std::clamp<qsizetype>(kBatchBytes / (8 * (series.size() + 1)), 64, 65536),
+                              std::max<qsizetype>(reserved, 64))),
           m_x(static_cast<std::size_t>(m_capacity)),
           m_y(static_cast<std::size_t>(m_capacity * series.size()))
     {
@@ -149,9 +151,12 @@ void TForm1::LoadCSVFile(TTextFile& file)
     const QString header = file.Eof() ? QString() : DecodeLine(file.ReadLine());
     const QString comma = QStringLiteral(",");
     const QString quote = QStringLiteral("\"");
+    // The header is cut once for all names: a name read by its own GetQuotedField call would cost
+    // the whole header each, quadratic in the number of vectors. Same fields, same errors.
+    const TQuotedFields headerFields(header, comma, quote, quote);
     for (int k = 0; k < n; ++k) {
-        YNames[k] = GetQuotedField(k + 2, header, comma, quote, quote);
-        XNames[k] = k == 0 ? GetQuotedField(1, header, comma, quote, quote) : XNames[0];
+        YNames[k] = headerFields.Field(k + 2);
+        XNames[k] = k == 0 ? headerFields.Field(1) : XNames[0];
         if (k == 0 || !CombineVectors) {
             AddChart();
             TChart* chart = Charts.constLast();

@@ -51,9 +51,29 @@ bool numberparse_detail::OverflowsDouble(const char* first, const char* last)
     return order + exponent > 0;
 }
 
+namespace {
+
+// Longest field text a message quotes: the message is shown in a box, whose layout of a
+// megabyte of text (a binary file's "field") would keep the window frozen for minutes.
+constexpr qsizetype kQuotedMax = 256;
+
+// The field's text for a message. A NUL would end the message where it stands (what() is a C
+// string), so it is shown as the replacement character; a longer text is cut, with an ellipsis.
+std::string MessageText(QString text)
+{
+    if (text.size() > kQuotedMax) {
+        text.truncate(text[kQuotedMax - 1].isHighSurrogate() ? kQuotedMax - 1 : kQuotedMax);
+        text += QChar(0x2026);
+    }
+    text.replace(QChar(u'\0'), QChar::ReplacementCharacter);
+    return text.toStdString();
+}
+
+}  // namespace
+
 void ThrowFloatError(std::string_view text)
 {
-    throw EConvertError("'" + DecodeLine(text).toStdString() + "' is not a valid floating point value");
+    throw EConvertError("'" + MessageText(DecodeLine(text)) + "' is not a valid floating point value");
 }
 
 bool TryStrToFloat(std::string_view text, double& value)
@@ -88,6 +108,6 @@ int StrToInt(const QString& text)
     }
     const bool fits = negative ? magnitude <= kLimit : magnitude < kLimit;
     if (i == digitsStart || i != n || !fits)
-        throw EConvertError("'" + text.toStdString() + "' is not a valid integer value");
+        throw EConvertError("'" + MessageText(text) + "' is not a valid integer value");
     return static_cast<int>(negative ? -magnitude : magnitude);
 }

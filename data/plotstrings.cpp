@@ -118,36 +118,98 @@ void ReplaceEnclosed(QString& text, QString openMark, QString closeMark, QString
     text = std::move(result);
 }
 
-QString GetQuotedField(int n, QString text, QString delimiter, QString openMark, QString closeMark)
+namespace {
+
+const QString& Marker()
 {
-    static const QString kMarker = QStringLiteral("%!%");
-    QString copy = text;
-    QStringList sections;
-    // Every genuine section uses up an opening mark of the text, so there are never more sections
-    // than code units; the bound only stops marks that reappear inside the marker text ("%", "!").
-    const qsizetype maxSections = text.size();
-    for (QString content = GetEnclosed(copy, openMark, closeMark);
-         !content.isEmpty() && sections.size() < maxSections;
-         content = GetEnclosed(copy, openMark, closeMark)) {
-        ReplaceEnclosed(copy, openMark, closeMark, kMarker + QString::number(sections.size()));
-        sections.append(content);
+    static const QString marker = QStringLiteral("%!%");
+    return marker;
+}
+
+// A mark that can never occur in a marker ("%!%" and digits).
+bool OutsideMarker(const QString& mark)
+{
+    return mark.size() == 1 && !QStringLiteral("%!0123456789").contains(mark[0]);
+}
+
+}  // namespace
+
+TQuotedFields::TQuotedFields(const QString& text, const QString& delimiter, const QString& openMark,
+                             const QString& closeMark)
+{
+    if (OutsideMarker(openMark) && OutsideMarker(closeMark)) {
+        // One pass, the same result as the general loop below: a marker holds no mark, so after
+        // each replacement the next opening mark of the copy is the next one of the text.
+        const QStringView whole(text);
+        const QChar open = openMark[0];
+        const QChar close = closeMark[0];
+        qsizetype pos = 0;
+        for (;;) {
+            const qsizetype at = whole.indexOf(open, pos);
+            const qsizetype end = at < 0 ? -1 : whole.indexOf(close, at + 1);
+            if (end < 0)
+                break;
+            const QStringView content = TrimBlanksView(whole.sliced(at + 1, end - at - 1));
+            if (content.isEmpty())
+                break;
+            m_copy.append(whole.sliced(pos, at - pos)).append(Marker()).append(QString::number(m_sections.size()));
+            m_sections.append(content.toString());
+            pos = end + 1;
+        }
+        m_copy.append(whole.sliced(pos));
+    } else {
+        m_copy = text;
+        // Every genuine section uses up an opening mark of the text, so there are never more
+        // sections than code units; the bound only stops marks that reappear inside the marker
+        // text ("%", "!").
+        const qsizetype maxSections = text.size();
+        for (QString content = GetEnclosed(m_copy, openMark, closeMark);
+             !content.isEmpty() && m_sections.size() < maxSections;
+             content = GetEnclosed(m_copy, openMark, closeMark)) {
+            ReplaceEnclosed(m_copy, openMark, closeMark, Marker() + QString::number(m_sections.size()));
+            m_sections.append(content);
+        }
     }
 
-    const QStringView field = GetFieldView(n, copy, delimiter);
+    // The fields of the copy by the field rule of GetField, all at once.
+    const QStringView copy(m_copy);
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype end = Find(copy, delimiter, start);
+        m_fields.emplace_back(start, (end < 0 ? copy.size() : end) - start);
+        if (end < 0)
+            break;
+        start = SkipRun(copy, delimiter, end + delimiter.size());
+        if (start == copy.size())
+            break;
+    }
+}
+
+QString TQuotedFields::Field(int n) const
+{
+    const std::size_t index = n <= 1 ? 0 : static_cast<std::size_t>(n) - 1;
+    if (index >= m_fields.size())
+        return {};
+    const QStringView field = QStringView(m_copy).sliced(m_fields[index].first, m_fields[index].second);
     if (field.isEmpty())
         return {};
     // Blanks around a quoted name (« "V(in)" » after a comma) must not hide its marker.
     const QStringView trimmed = TrimBlanksView(field);
-    if (!trimmed.startsWith(kMarker))
+    if (!trimmed.startsWith(Marker()))
         return field.toString();
-    const QString remainder = trimmed.sliced(kMarker.size()).toString();
+    const QString remainder = trimmed.sliced(Marker().size()).toString();
     const int number = StrToInt(remainder);
     if (number < 0)
         return remainder;
-    if (number < sections.size())
-        return sections[number];
+    if (number < m_sections.size())
+        return m_sections[number];
     // Marker text that stood in the input itself names no section: give the field as written.
     return field.toString();
+}
+
+QString GetQuotedField(int n, QString text, QString delimiter, QString openMark, QString closeMark)
+{
+    return TQuotedFields(text, delimiter, openMark, closeMark).Field(n);
 }
 
 QString KeepNameChars(QString text)

@@ -3,6 +3,10 @@
 // exact, code unit by code unit. No routine keeps state.
 
 #include <QString>
+#include <QStringList>
+
+#include <utility>
+#include <vector>
 
 QString TrimBlanks(QString text);  // blanks: space and tab only
 int CountFields(QString text, QString delimiter);
@@ -12,3 +16,17 @@ void ReplaceEnclosed(QString& text, QString openMark, QString closeMark, QString
 // May throw EConvertError ("'%s' is not a valid integer value").
 QString GetQuotedField(int n, QString text, QString delimiter, QString openMark, QString closeMark);
 QString KeepNameChars(QString text);
+
+// Every field of one text as GetQuotedField gives it: the quoted sections are protected and the
+// text is cut into fields once, so reading all n names of a header costs O(length of the header)
+// instead of n times that. Field(n) equals GetQuotedField(n, text, ...) and throws where it does.
+class TQuotedFields {
+public:
+    TQuotedFields(const QString& text, const QString& delimiter, const QString& openMark, const QString& closeMark);
+    QString Field(int n) const;
+
+private:
+    QString m_copy;  // the text with each protected section replaced by its marker
+    QStringList m_sections;
+    std::vector<std::pair<qsizetype, qsizetype>> m_fields;  // start and length in m_copy
+};

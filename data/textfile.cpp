@@ -44,8 +44,12 @@ struct TTextFile::Impl {
         pos = len = 0;
         if (exhausted)
             return false;
-        if (block.empty())
-            block.resize(static_cast<std::size_t>(kBlockSize));
+        if (block.empty()) {
+            // A small file gets a block of its own size: a load then touches kilobytes, not the
+            // megabytes a large file needs (a 4 MiB block per open dominated the loader fuzzer).
+            const qint64 size = file.size();
+            block.resize(static_cast<std::size_t>(size > 0 && size < kBlockSize ? std::max<qint64>(size + 1, 4096) : kBlockSize));
+        }
         while (len < block.size()) {
             const qint64 got = file.read(block.data() + len, static_cast<qint64>(block.size() - len));
             if (got < 0)
@@ -92,7 +96,9 @@ void TTextFile::Open(const QString& fileName)
 {
     Close();
     m_impl->file.setFileName(fileName);
-    if (QFileInfo(fileName).isDir() || !m_impl->file.open(QIODevice::ReadOnly))
+    // Only a regular file: the loader reads its file twice from the start, and a device such as
+    // /dev/zero would never end, a named pipe would block the window until a writer came.
+    if (!QFileInfo(fileName).isFile() || !m_impl->file.open(QIODevice::ReadOnly))
         throw EInOutError("Cannot open file " + fileName.toStdString());
     m_impl->Rewind();
 }
