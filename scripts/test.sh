@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds Zintra from scratch and runs every test: once plainly (build/), once under
-# AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/).
+# Builds Zintra from scratch and runs every test: once plainly (build/), then the fuzz targets
+# for a fixed budget (build-fuzz/), then once under AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-asan/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,10 +12,13 @@ export QT_QPA_PLATFORM=offscreen
 XDG_RUNTIME_DIR=$(mktemp -d)
 export XDG_RUNTIME_DIR
 
-rm -rf build build-asan
+rm -rf build build-asan build-fuzz
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure --no-tests=error -j"$jobs"
+
+# The fuzz targets (clang, libFuzzer) for a short fixed budget each, so a regression fails here.
+FUZZ_SECONDS=${FUZZ_SECONDS:-60} bash scripts/fuzz.sh
 
 # The sanitizer build runs its test binaries at build time too (test discovery), so the
 # options hold for the build as well.
