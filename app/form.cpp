@@ -78,13 +78,14 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
 
 TForm1::~TForm1()
 {
-    // The children go with the window: panels first (created before any series), each taking
-    // the series still attached to it, then the detached series. Empty the lists before that
-    // so nothing can reach a destroyed object through them.
+    // The series first, all at once through their holder (each detaches from its panel), so
+    // that no panel deletes its series one by one out of a long child list; then the children
+    // go with the window. Empty the lists first so nothing can reach a destroyed object.
+    VectorSeries.clear();
+    delete m_seriesHolder;
     Charts.clear();
     CloseButtons.clear();
     ReverseButtons.clear();
-    VectorSeries.clear();
     YNames.clear();
     XNames.clear();
 }

@@ -148,6 +148,10 @@ protected:
 
 private:
     // --- data ---
+    // The window's series of the current load, as children of one holder owned by the window:
+    // deleting the holder frees them all in one linear pass, where deleting each from the
+    // window's own child list would cost that whole list every time.
+    QObject* m_seriesHolder{};
     // --- panels ---
     // --- readout ---
     class TReadoutBox;  // the read-out box's parent and visibility (readout/readoutbox.h)

@@ -118,9 +118,9 @@ void TForm1::LoadCSVFile(TTextFile& file)
     // 1. Discard the old contents: the series first (each detaches itself from its panel), then
     // the panels with their buttons. Loads come from the menu and from start-up, never from an
     // event of a panel, so nothing being destroyed is on the call stack.
-    const QVector<TFastLineSeries*> oldSeries = std::exchange(VectorSeries, {});
-    for (TFastLineSeries* series : oldSeries)
-        delete series;
+    VectorSeries.clear();
+    delete m_seriesHolder;  // each series detaches itself from its panel as it goes
+    m_seriesHolder = new QObject(this);
     const QVector<TChart*> oldCharts = std::exchange(Charts, {});
     CloseButtons.clear();
     ReverseButtons.clear();
@@ -174,7 +174,7 @@ void TForm1::LoadCSVFile(TTextFile& file)
     const qsizetype rows = EstimateRows(file, line2Length, n);
     VectorSeries.reserve(n);
     for (int l = 0; l < n; ++l) {
-        auto* series = new TFastLineSeries(this);
+        auto* series = new TFastLineSeries(m_seriesHolder);
         series->Tag = l;
         series->XValues().Order = loNone;
         series->SetParentChart(CombineVectors ? Charts[0] : Charts[l]);

@@ -187,7 +187,8 @@ TEST(LoadCSVFile, SeriesSettings)
             TFastLineSeries* series = form.VectorSeries[l];
             EXPECT_EQ(series->Tag, l);
             EXPECT_EQ(series->XValues().Order, loNone);
-            EXPECT_EQ(series->parent(), &form);
+            // Owned by the window (through the load's series holder).
+            EXPECT_TRUE(series->parent() && series->parent()->parent() == &form);
             EXPECT_EQ(series->ParentChart(), form.Charts[combine ? 0 : l]);
             EXPECT_EQ(series->ShowInLegend(), combine);
             EXPECT_FALSE(series->DrawAllPoints);
