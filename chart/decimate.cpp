@@ -69,22 +69,35 @@ private:
     int m_previous{-1};
 };
 
-template <bool SkipNonFinite, bool Halved>
-void ReduceLoop(const double* xs, const double* ys, int begin, int end, const TScaleMap& xMap, double left,
-                double right, TEmitter& emitter)
-{
-    const double columnLow = std::floor(left) - 2.0;
-    const double columnHigh = std::ceil(right) + 2.0;
-    const double s1 = Halved ? xMap.S1() * 0.5 : xMap.S1();
-    const double p1 = xMap.P1() + ColumnOffset - columnLow;
-    const double cnv = xMap.Cnv();
-    const double highest = columnHigh - columnLow;
-    auto column = [&](double x) {
+// The pixel column of an X value, relative to a little left of the plot and clamped a little
+// right of it; both reductions use it, so they cut the same runs.
+template <bool Halved>
+struct TColumnOf {
+    TColumnOf(const TScaleMap& xMap, double left, double right)
+        : s1(Halved ? xMap.S1() * 0.5 : xMap.S1()),
+          p1(xMap.P1() + ColumnOffset - (std::floor(left) - 2.0)),
+          cnv(xMap.Cnv()),
+          highest((std::ceil(right) + 2.0) - (std::floor(left) - 2.0))
+    {
+    }
+    int operator()(double x) const
+    {
         const double offset = Halved ? x * 0.5 - s1 : x - s1;
         // Values, not std::clamp's references, so this stays in registers; NaN (an overflowed
         // offset times a zero scale) lands in column 0 instead of an undefined conversion.
         return static_cast<int>(std::min(std::max(0.0, p1 + offset * cnv), highest));
-    };
+    }
+    double s1;
+    double p1;
+    double cnv;
+    double highest;
+};
+
+template <bool SkipNonFinite, bool Halved>
+void ReduceLoop(const double* xs, const double* ys, int begin, int end, const TScaleMap& xMap, double left,
+                double right, TEmitter& emitter)
+{
+    const TColumnOf<Halved> column(xMap, left, right);
 
     int i = begin;
     if constexpr (SkipNonFinite) {
@@ -130,18 +143,7 @@ template <bool Halved>
 void ReduceAscending(const double* xs, const double* ys, int begin, int end, const TScaleMap& xMap, double left,
                      double right, TEmitter& emitter)
 {
-    const double columnLow = std::floor(left) - 2.0;
-    const double columnHigh = std::ceil(right) + 2.0;
-    const double s1 = Halved ? xMap.S1() * 0.5 : xMap.S1();
-    const double p1 = xMap.P1() + ColumnOffset - columnLow;
-    const double cnv = xMap.Cnv();
-    const double highest = columnHigh - columnLow;
-    auto column = [&](double x) {
-        const double offset = Halved ? x * 0.5 - s1 : x - s1;
-        // Values, not std::clamp's references, so this stays in registers; NaN (an overflowed
-        // offset times a zero scale) lands in column 0 instead of an undefined conversion.
-        return static_cast<int>(std::min(std::max(0.0, p1 + offset * cnv), highest));
-    };
+    const TColumnOf<Halved> column(xMap, left, right);
 
     TRun pending{};
     bool havePending = false;
