@@ -1,6 +1,7 @@
 // The field routines on fuzzed UTF-16 text, delimiters and marks. Besides crashes and sanitizer
 // reports it checks what holds for any input: fields are pieces of the text, counts are never
 // negative, trimming and name filtering leave only what they promise.
+#include "fuzz/fuzzcheck.h"
 #include "data/errors.h"
 #include "data/numberparse.h"
 #include "data/plotstrings.h"
@@ -35,15 +36,6 @@ QString TakeText(FuzzedDataProvider& in, std::size_t maxUnits)
     }
     return text;
 }
-
-// A broken invariant aborts with its text, so the fuzzer keeps the input as a crash.
-#define Check(ok) \
-    do { \
-        if (!(ok)) { \
-            std::fprintf(stderr, "invariant failed at %s:%d: %s\n", __FILE__, __LINE__, #ok); \
-            std::abort(); \
-        } \
-    } while (false)
 
 bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
 

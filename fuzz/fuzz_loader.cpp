@@ -2,6 +2,7 @@
 // a user loads file after file). Each run starts from the default flags so that an input gives
 // the same result whatever ran before it. After the load every panel is drawn into a small
 // image, so the chart layer meets whatever numbers the file held, and written as SVG documents.
+#include "fuzz/fuzzcheck.h"
 #include "app/plot.h"
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
@@ -23,15 +24,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A broken invariant aborts with its text, so the fuzzer keeps the input as a crash.
-#define Check(ok) \
-    do { \
-        if (!(ok)) { \
-            std::fprintf(stderr, "invariant failed at %s:%d: %s\n", __FILE__, __LINE__, #ok); \
-            std::abort(); \
-        } \
-    } while (false)
 
 QApplication* g_app = nullptr;
 TForm1* g_form = nullptr;

@@ -2,6 +2,7 @@
 // contents. The input is written to a file of its own and read back twice (Reset in between);
 // the lines must match a plain model of the line rules, and number reading must agree with a
 // model built on strtod in the C locale.
+#include "fuzz/fuzzcheck.h"
 #include "data/datalines.h"
 #include "data/errors.h"
 #include "data/numberparse.h"
@@ -25,15 +26,6 @@
 #include <vector>
 
 namespace {
-
-// A broken invariant aborts with its text, so the fuzzer keeps the input as a crash.
-#define Check(ok) \
-    do { \
-        if (!(ok)) { \
-            std::fprintf(stderr, "invariant failed at %s:%d: %s\n", __FILE__, __LINE__, #ok); \
-            std::abort(); \
-        } \
-    } while (false)
 
 // The line rules: a 0x1A ends the file, a leading UTF-8 BOM is skipped, a line ends at LF, every
 // CR is dropped, and a last line without LF counts only when it is not empty.

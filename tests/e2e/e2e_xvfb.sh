@@ -70,6 +70,19 @@ menu_item() {
 # Colour of one screen pixel as #RRGGBB.
 pixel() { import -window root -crop 1x1+"$1"+"$2" -depth 8 txt:- | tail -1 | grep -o '#[0-9A-F]\{6\}' | head -1; }
 
+# Polls until the last geometry line of NAME reads W x H; sets GX GY GW GH.
+wait_geom() {
+    for _ in $(seq 1 80); do
+        if geom "$1" && [ "$GW" = "$2" ] && [ "$GH" = "$3" ]; then return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+# Counts the screen pixels in a WxH+X+Y region whose colour matches an extended regex.
+count_pixels() {
+    import -window root -crop "$1" -depth 8 txt:- | tail -n +2 | grep -cE "$2"
+}
+REDDISH='#(F[0-9A-F]|E[0-9A-F]|D[0-9A-F])[0-4][0-9A-F][0-4][0-9A-F]'
 # Parks the pointer outside every window.
 park_pointer() {
     xdotool mousemove 1270 790

@@ -1,19 +1,6 @@
 # Panels from a loaded file: the grid, the X and R buttons, the two colour schemes and the
 # layout following the window's size.
 
-# Polls until the last geometry line of NAME reads W x H; sets GX GY GW GH.
-wait_geom() {
-    for _ in $(seq 1 80); do
-        if geom "$1" && [ "$GW" = "$2" ] && [ "$GH" = "$3" ]; then return 0; fi
-        sleep 0.1
-    done
-    return 1
-}
-# Counts the screen pixels in a WxH+X+Y region whose colour matches an extended regex.
-count_pixels() {
-    import -window root -crop "$1" -depth 8 txt:- | tail -n +2 | grep -cE "$2"
-}
-REDDISH='#(F[0-9A-F]|E[0-9A-F]|D[0-9A-F])[0-4][0-9A-F][0-4][0-9A-F]'
 SALMONISH='#F[0-9A-F][89AB][0-9A-F][67][0-9A-F]'
 
 start_app panels "$SRC/examples/rc_lowpass.csv"

@@ -1,19 +1,6 @@
 # The panel commands with a real pointer: X closes a panel and the rest re-lay out, R reverses,
 # Graph|Combine and Graph|Separate rebuild the panels.
 
-# Polls until the last geometry line of NAME reads W x H; sets GX GY GW GH.
-wait_geom() {
-    for _ in $(seq 1 80); do
-        if geom "$1" && [ "$GW" = "$2" ] && [ "$GH" = "$3" ]; then return 0; fi
-        sleep 0.1
-    done
-    return 1
-}
-# Counts the screen pixels in a WxH+X+Y region whose colour matches an extended regex.
-count_pixels() {
-    import -window root -crop "$1" -depth 8 txt:- | tail -n +2 | grep -cE "$2"
-}
-REDDISH='#(F[0-9A-F]|E[0-9A-F]|D[0-9A-F])[0-4][0-9A-F][0-4][0-9A-F]'
 # Checksum of a screen region WxH+X+Y, to tell whether it was redrawn differently.
 region_sum() { import -window root -crop "$1" -depth 8 rgb:- | md5sum | cut -d' ' -f1; }
 
