@@ -160,6 +160,7 @@ void TForm1::BuildForm()
     Rectangle1->hide();
 
     BuildComforts();  // shortcuts, drops, the watch on the loaded file (app/reload.cpp)
+    BuildFeatures();
 
     // A 672 x 512 client area; the menu bar sits above it.
     resize(672, 512 + MainMenu1->sizeHint().height());

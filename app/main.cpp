@@ -13,6 +13,7 @@ int main(int argc, char** argv)
 
     TApplication app(argc, argv);
     TForm1 form;
+    form.RestoreOptions();
     try {
         form.FormCreate(arguments);
     } catch (const std::exception& e) {

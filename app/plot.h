@@ -7,7 +7,10 @@
 #include <QStringList>
 #include <QVector>
 
+#include "app/features.h"
+
 #include <array>
+#include <vector>
 #include <cstdint>
 
 class QAction;
@@ -70,6 +73,9 @@ public:
     // does not catch.
     void FormCreate(const QStringList& arguments);
     void StartupLoad(const QString& fileName);
+    // The viewer's remembered options (app/features.cpp): read them and, from then on, keep
+    // every change. Only the viewer calls it; tests and the batch command start with all off.
+    void RestoreOptions();
     static QString AboutText();
     static QString HelpText();  // lines separated by single carriage returns
 
@@ -123,6 +129,12 @@ public:
 
 private:
     void BuildForm();  // the form description: every component with its settings
+    void BuildFeatures();  // everything beyond the base form, connected in one place
+
+    // A checkable, remembered option (off by default) appended to menu.
+    QAction* AddOption(QMenu* menu, const char* objectName, const QString& text, const QString& key);
+    std::vector<class TRememberedOption> m_options;
+    bool m_rememberOptions{false};
 
     // Each subsystem adds its private members in its own block below.
     // --- app ---

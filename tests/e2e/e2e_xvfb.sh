@@ -12,6 +12,9 @@ mkdir -p "$OUT"
 export QT_QPA_PLATFORM=xcb ZINTRA_E2E_LOG=1
 XDG_RUNTIME_DIR=$(mktemp -d)
 export XDG_RUNTIME_DIR
+# The viewer's remembered options live in a folder of this run only: every run starts with all off.
+XDG_CONFIG_HOME=$(mktemp -d)
+export XDG_CONFIG_HOME
 
 pass=0
 fail=0

@@ -2,6 +2,8 @@
 // the program itself, so errors escaping handlers behave as they do for users.
 #include "app/application.h"
 
+#include "settings_guard.h"
+
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
@@ -10,5 +12,6 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication app(argc, argv);
+    const TTestSettingsFolder settingsFolder;  // never the user's own remembered options
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,91 @@
+// The features beyond the base form, connected to the window in one place.
+#include "app/features.h"
+
+#include "app/plot.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+
+namespace {
+
+// The menus after the base ones, in their order.
+const char* const kExtraMenuOrder[] = {"View", "Tools"};
+
+int ExtraRank(const QString& title)
+{
+    for (int i = 0; i < int(std::size(kExtraMenuOrder)); ++i)
+        if (title == QLatin1String(kExtraMenuOrder[i]))
+            return i;
+    return int(std::size(kExtraMenuOrder));
+}
+
+}  // namespace
+
+std::unique_ptr<QSettings> OpenZintraSettings()
+{
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                       QStringLiteral("Zintra"), QStringLiteral("zintra"));
+}
+
+QMenu* ExtraMenu(QMenuBar* bar, const QString& title)
+{
+    const QString name = QStringLiteral("Menu") + title;
+    if (auto* menu = bar->findChild<QMenu*>(name, Qt::FindDirectChildrenOnly))
+        return menu;
+    auto* menu = new QMenu(title, bar);
+    menu->setObjectName(name);
+    // Before the first extra menu that ranks after this one, else at the end.
+    QAction* before = nullptr;
+    for (QAction* action : bar->actions()) {
+        QMenu* other = action->menu();
+        if (other && other->property("zintraExtra").toBool() && ExtraRank(other->title()) > ExtraRank(title)) {
+            before = action;
+            break;
+        }
+    }
+    menu->setProperty("zintraExtra", true);
+    bar->insertMenu(before, menu);
+    return menu;
+}
+
+QAction* AddExtraItem(QMenu* baseMenu, const char* objectName, const QString& text)
+{
+    if (!baseMenu->property("zintraExtraSeparator").toBool()) {
+        baseMenu->addSeparator();
+        baseMenu->setProperty("zintraExtraSeparator", true);
+    }
+    QAction* action = baseMenu->addAction(text);
+    action->setObjectName(QString::fromLatin1(objectName));
+    return action;
+}
+
+void TForm1::BuildFeatures()
+{
+    // Each feature: one line that makes its member, which adds its menu items and connections.
+}
+
+void TForm1::RestoreOptions()
+{
+    m_rememberOptions = true;
+    const auto settings = OpenZintraSettings();
+    for (const TRememberedOption& option : m_options) {
+        const bool on = settings->value(option.Key(), false).toBool();
+        if (option.Action()->isChecked() != on)
+            option.Action()->trigger();  // through its handler, as a click would
+    }
+}
+
+QAction* TForm1::AddOption(QMenu* menu, const char* objectName, const QString& text, const QString& key)
+{
+    QAction* action = menu->addAction(text);
+    action->setObjectName(QString::fromLatin1(objectName));
+    action->setCheckable(true);
+    m_options.emplace_back(action, key);
+    connect(action, &QAction::toggled, this, [this, key](bool on) {
+        if (m_rememberOptions)
+            OpenZintraSettings()->setValue(key, on);
+    });
+    return action;
+}
