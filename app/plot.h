@@ -147,8 +147,12 @@ private:
     bool m_reloadPending{false};  // the file itself reported a change since the last reload
     QString m_loadedSignature;    // size and time of the file as last read, to tell real changes
     void BuildComforts();         // shortcuts, drops, the watcher; part of the form
+    QFileDialog* MakeOpenDialogCSV();  // File|Load's dialog, as the form describes it
+    QString ChooseFileToLoad();   // File|Load's dialog on a fresh dialog; empty when cancelled
     void RememberLoad(const QString& fileName, TLoadOrigin origin);
-    void LoadFileAs(const QString& fileName, TLoadOrigin origin);  // a load command with that path
+    // A load command with that path: the file becomes the one F5 and the watch follow only once
+    // it has been opened. Errors go to the error box; an unreadable file is ignored silently.
+    void LoadFileAs(const QString& fileName, TLoadOrigin origin);
     void ReloadLastFile();        // F5
     void FileWatchChanged();      // the watcher saw the file or its folder change
     void LiveReload();            // after the quiet time

@@ -64,6 +64,7 @@ public:
     void ZoomRect(const QRect& pixels);  // zoom both axes to a pixel rectangle of the plot
     void UndoZoom();                     // back to the automatic ranges
     QPointF CursorPos() const;           // the pointer's last position over the chart
+    bool Dragging() const;               // a zoom or pan drag holds a button on this chart
 
     void Repaint() { update(); }
 

@@ -81,6 +81,11 @@ void TChart::UndoZoom()
         axis->SetAutomatic(true);
 }
 
+bool TChart::Dragging() const
+{
+    return m_impl->Drag != Impl::TDrag::None;
+}
+
 void TChart::UpdatePointer(Qt::KeyboardModifiers modifiers)
 {
     const QPointF pos = m_impl->Cursor;

@@ -13,7 +13,6 @@
 #include "data/numbertext.h"
 #include "readout/readoutbox.h"
 
-#include <QCursor>
 #include <QLabel>
 #include <QPalette>
 
@@ -52,13 +51,14 @@ void TForm1::ShowReadoutPoint(double x, double y, const TFastLineSeries& series,
 // pointer is on no point of it.
 bool TForm1::ShowSeriesReadout(const TFastLineSeries& series)
 {
-    const QPoint screen = QCursor::pos();
     const int index = series.GetCursorValueIndex();
     TChart* chart = series.ParentChart();
     if (index < 0 || !chart)
         return false;
     ReadoutBox().SetParent(chart);
-    const QPoint local = chart->mapFromGlobal(screen);
+    // Where the panel last saw the pointer, the position its hit-test used; the global pointer
+    // position may already be elsewhere, or belong to no real pointer at all.
+    const QPointF local = chart->CursorPos();
     ShowReadoutPoint(local.x(), local.y(), series, index);
     return true;
 }

@@ -2,6 +2,7 @@
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
 #include "printers.h"
+#include "pointer.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -213,7 +214,7 @@ TEST_F(ChartMouse, DoubleClickReturnsToAutomaticRanges)
     Wheel(PixelOf(50, 50), 240, Qt::NoModifier);
     Repaint();
     ASSERT_FALSE(chart.BottomAxis().Automatic());
-    QTest::mouseDClick(&chart, Qt::LeftButton, {}, PixelOf(50, 50));
+    DoubleClick(&chart, Qt::LeftButton, {}, PixelOf(50, 50));
     EXPECT_TRUE(chart.BottomAxis().Automatic());
     EXPECT_TRUE(chart.LeftAxis().Automatic());
     EXPECT_EQ(chart.LeftAxis().Maximum(), 100);
