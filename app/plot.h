@@ -111,6 +111,7 @@ public slots:
     void SeriesMouseExit(TFastLineSeries* sender);
     void ChartMouseMove(TChart* sender, Qt::KeyboardModifiers shift, double x, double y);
     void ChartMouseExit(TChart* sender);
+    void ChartViewChanged(TChart* sender);
     void ChartGetAxisLabel(TChartAxis* sender, TFastLineSeries* series, int valueIndex,
                            QString& labelText);
 
@@ -175,6 +176,7 @@ private:
     TReadoutBox& ReadoutBox();
     bool ShowSeriesReadout(const TFastLineSeries& series);
     void ShowReadoutPoint(double x, double y, const TFastLineSeries& series, int index);
+    void FitReadoutBox();  // wide enough for its three texts
     // --- export ---
     void OfferSVGPath(const QString& path);  // what the save dialog shows on its next use
 };

@@ -99,6 +99,19 @@ TEST(StartupLoad, OtherErrorsEscapeWithWhatWasBuilt)
     EXPECT_EQ(form.VectorSeries[2]->Count(), 1);
 }
 
+// Gives the dialog's name box the keyboard focus a user's typing has. The window that opened
+// the dialog may take the activation back a moment later, so until the focus holds.
+bool FocusNameBox(QFileDialog* dialog, QLineEdit* edit)
+{
+    return QTest::qWaitFor([&] {
+        if (QApplication::focusWidget() == edit && QApplication::activeWindow() == dialog)
+            return true;
+        dialog->activateWindow();
+        edit->setFocus();
+        return false;
+    }, 3000);
+}
+
 // Chooses path in the open dialog (typed into its name box) the next time it opens; an empty
 // path cancels it.
 void ChooseInDialog(const QString& path)
@@ -116,9 +129,7 @@ void ChooseInDialog(const QString& path)
         }
         // Typed into the focused name box, as a user does: the dialog then follows the typing
         // rather than the name it selected itself (the last file's).
-        dialog->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
-        edit->setFocus();
+        EXPECT_TRUE(FocusNameBox(dialog, edit));
         edit->clear();
         // Without the completer: under load its popup can take the Return meant for the dialog.
         edit->setCompleter(nullptr);
@@ -249,9 +260,7 @@ TEST_F(FileLoad, FreshDialogInTheLastFolderWithTheNameSelected)
         if (edit) {
             text = edit->text();
             selected = edit->selectedText();
-            d->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(d));
-            edit->setFocus();
+            EXPECT_TRUE(FocusNameBox(d, edit));
             // Typed with the completer on, as a user does: the typing replaces the selected name.
             QTest::keyClicks(edit, QStringLiteral("second.csv"));
             QTest::keyClick(edit, Qt::Key_Return);

@@ -30,6 +30,9 @@ protected:
         chart.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
         Repaint();
+        // Qt drops a move to where the pointer already is, and an earlier test may have left it
+        // on the very pixel this one moves to first: start from a corner no test goes to.
+        QTest::mouseMove(&chart, QPoint(0, 0));
     }
     void Repaint() { chart.grab(); }
     QPoint PixelOf(double x, double y) const
