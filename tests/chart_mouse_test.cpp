@@ -31,8 +31,12 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
         Repaint();
         // Qt drops a move to where the pointer already is, and an earlier test may have left it
-        // on the very pixel this one moves to first: start from a corner no test goes to.
-        QTest::mouseMove(&chart, QPoint(0, 0));
+        // on the very pixel this one moves to first (or on the line of this new chart): start
+        // from a corner no test goes to, by two moves, of which at least one is delivered (a
+        // null point would mean the centre to QTest).
+        QTest::mouseMove(&chart, QPoint(1, 1));
+        QTest::mouseMove(&chart, QPoint(1, 2));
+        QCoreApplication::processEvents();
     }
     void Repaint() { chart.grab(); }
     QPoint PixelOf(double x, double y) const
