@@ -243,16 +243,18 @@ TEST(PanelGridLabels, TwoLabelsWithoutOverlapOnSmallPanels)
                 const QFontMetricsF metrics(chart.font(), &image);
                 const QRect plot = chart.ChartRect();
                 const QVector<int>& left = chart.LeftAxis().Tick;
-                if (plot.height() >= 2 * metrics.height() + 2)
+                if (plot.height() >= 2 * metrics.height() + 2) {
                     EXPECT_GE(left.size(), 2) << "plot " << plot.width() << "x" << plot.height();
+                }
                 for (qsizetype i = 1; i < left.size(); ++i)
                     EXPECT_GE(std::abs(left[i] - left[i - 1]), metrics.height()) << "left labels overlap";
 
                 const QVector<int>& bottom = chart.BottomAxis().Tick;
                 const std::vector<QString>& bottomTexts = texts[&chart.BottomAxis()];
                 ASSERT_EQ(bottomTexts.size(), static_cast<size_t>(bottom.size()));
-                if (plot.width() >= 200)
+                if (plot.width() >= 200) {
                     EXPECT_GE(bottom.size(), 2) << "plot " << plot.width() << "x" << plot.height();
+                }
                 for (qsizetype i = 1; i < bottom.size(); ++i) {
                     const double room = (metrics.horizontalAdvance(bottomTexts[size_t(i)]) +
                                          metrics.horizontalAdvance(bottomTexts[size_t(i - 1)])) / 2.0;

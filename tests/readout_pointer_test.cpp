@@ -212,8 +212,9 @@ TEST_F(ReadoutPointer, BoxFitsItsTextsAndStaysInsideThePanel)
             EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << label->text().toStdString();
             EXPECT_TRUE(QRect(QPoint(0, 0), box.size()).contains(label->geometry())) << label->text().toStdString();
         }
-        if (row.index == 50)  // room on every side: the usual place
+        if (row.index == 50) {  // room on every side: the usual place
             EXPECT_EQ(box.topLeft(), BoxPosFor(at));
+        }
     }
     EXPECT_GT(form.Rectangle1->width(), 104) << "the name needs more than the form's width";
 }
