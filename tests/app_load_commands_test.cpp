@@ -238,6 +238,7 @@ TEST_F(FileLoad, OtherErrorsReachTheErrorBoxAndKeepWhatWasBuilt)
 TEST_F(FileLoad, FreshDialogInTheLastFolderWithTheNameSelected)
 {
     QFileDialog* before = form.OpenDialogCSV;
+    const QStringList filters = before->nameFilters();
     const QString first = QDir(dir.path()).absoluteFilePath("first run.csv");
     ChooseInDialog(first);
     form.MenuItemFileLoadClick();
@@ -246,8 +247,8 @@ TEST_F(FileLoad, FreshDialogInTheLastFolderWithTheNameSelected)
     QTest::qWait(0);
     EXPECT_TRUE(used.isNull()) << "the used dialog is gone, with its completer's popup";
     ASSERT_NE(form.OpenDialogCSV, nullptr);
-    EXPECT_NE(form.OpenDialogCSV, before);
-    EXPECT_EQ(form.OpenDialogCSV->nameFilters(), before ? before->nameFilters() : form.OpenDialogCSV->nameFilters());
+    EXPECT_NE(form.OpenDialogCSV, before);  // compared, never dereferenced: it is gone
+    EXPECT_EQ(form.OpenDialogCSV->nameFilters(), filters);
     EXPECT_EQ(form.OpenDialogCSV->fileMode(), QFileDialog::ExistingFile);
 
     QString folder;
