@@ -14,21 +14,22 @@ export XDG_RUNTIME_DIR
 
 # Each test binary once more as one whole process, in a shuffled order (CTest runs every test in
 # a process of its own, which hides a test that depends on another's leftovers or on global
-# pointer and button state). The binaries run side by side; each log names its seed, so a
-# failing order can be run again with --gtest_random_seed.
+# pointer and button state). The binaries run side by side with a new seed each run, printed
+# here, so a failing order can be run again with --gtest_random_seed.
 run_whole_binaries() {
     local dir=$1 rc=0 pids=() logs=()
+    local seed=$(($(date +%s) % 99999 + 1))
     for binary in "$dir"/tests/*_tests; do
         local log="$dir/$(basename "$binary")-shuffled.log"
-        "$binary" --gtest_shuffle --gtest_brief=1 >"$log" 2>&1 &
+        "$binary" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1 >"$log" 2>&1 &
         pids+=($!)
         logs+=("$log")
     done
     for i in "${!pids[@]}"; do
         if wait "${pids[$i]}"; then
-            echo "whole process, shuffled: $(basename "${logs[$i]}" -shuffled.log) passed ($(grep -m1 -o 'seed of [0-9]*' "${logs[$i]}"))"
+            echo "whole process, shuffled (seed $seed): $(basename "${logs[$i]}" -shuffled.log) passed"
         else
-            echo "whole process, shuffled: FAILED, see ${logs[$i]}:"
+            echo "whole process, shuffled (seed $seed): FAILED, see ${logs[$i]}:"
             tail -n 60 "${logs[$i]}"
             rc=1
         fi
