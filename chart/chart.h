@@ -65,6 +65,18 @@ public:
     void UndoZoom();                     // back to the automatic ranges
     QPointF CursorPos() const;           // the pointer's last position over the chart
 
+    // Points a logarithmic axis leaves out (finite points with a coordinate <= 0 on it), and the
+    // small note the plot shows about them ("12 points ≤ 0 not shown"; an axis asked to be
+    // logarithmic with nothing > 0 on it stays linear and says so). Empty when nothing to say.
+    // The first call after a data change costs one pass over the points.
+    qint64 HiddenPoints() const;
+    QString LogNote() const;
+    // Keeps the plot's left edge at least `pixels` from the widget's left, so panels above one
+    // another can line their plots up; NaturalPlotLeft is where the labels alone put it in the
+    // last paint.
+    void SetPlotLeftAtLeast(int pixels);
+    int NaturalPlotLeft() const;
+
     void Repaint() { update(); }
 
 signals:
@@ -72,6 +84,13 @@ signals:
     void OnMouseLeave(TChart* sender);
     // Once per label an axis is about to draw; the handler may replace labelText.
     void OnGetAxisLabel(TChartAxis* sender, TFastLineSeries* series, int valueIndex, QString& labelText);
+    // A mouse gesture (zoom, rubber band, pan, wheel, double click, un-zoom) changed the ranges;
+    // after the ranges are set.
+    void OnViewChanged(TChart* sender);
+    // A right click that did not move (a right drag pans instead), at chart coordinates.
+    void OnContextClick(TChart* sender, QPoint pos);
+    // The last paint's layout put the plot somewhere else than before (NaturalPlotLeft changed).
+    void OnLayoutChanged(TChart* sender);
 
 public:
     // Pixels within which the pointer counts as on a line.

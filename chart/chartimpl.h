@@ -33,6 +33,22 @@ struct TDataRange {
     }
     // The range shown: exact, or widened relative to its value when it has no width.
     std::pair<double, double> Shown() const;
+    // The same on a logarithmic axis: widened by a hundredth relative to the value (1 ... 10 when
+    // there is nothing > 0).
+    std::pair<double, double> ShownPositive() const;
+};
+
+// What a logarithmic axis leaves out, from one scan of the data made only while an axis asks for
+// a log mapping, and again only after the data or the asked mappings change.
+struct TLogScan {
+    bool Valid{false};
+    bool ForX{false};            // the asked mappings the scan was made for
+    bool ForY{false};
+    bool AnyXPositive{false};    // some finite point has x > 0
+    bool AnyYPositive{false};
+    TDataRange X;                // the values of each axis without those <= 0 when it is logarithmic
+    TDataRange Y;
+    qint64 Hidden{0};            // finite points left out
 };
 
 struct TChart::Impl {
@@ -45,6 +61,9 @@ struct TChart::Impl {
     void PointAdded(double x, double y);
     void RequestUpdate();
     void Rescan();
+    void LogChanged() { Log.Valid = false; }
+    const TLogScan& LogState();  // rescans when stale
+    void RescanLog(bool forX, bool forY);
 
     TChart& Chart;
     TChartTitle Title;
@@ -60,6 +79,11 @@ struct TChart::Impl {
     bool RangesDirty{false};
     TDataRange XRange;
     TDataRange YRange;
+    TLogScan Log;
+    // The plot's left edge is at least this far right of the widget's left (0: as the labels
+    // ask), so the plots of panels above one another can line up.
+    int PlotLeftAtLeast{0};
+    int NaturalPlotLeft{0};  // where the labels alone put it, in the last paint
     bool UpdatePending{false};
 
     QRect PlotRect;
@@ -79,4 +103,6 @@ struct TChart::Impl {
     // Reused by every paint.
     std::vector<double> TickValues;
     std::vector<QPointF> Scratch;
+    std::vector<double> LogXs;  // a series' coordinates on logarithmic axes
+    std::vector<double> LogYs;
 };

@@ -50,6 +50,11 @@ void TChartPainter::DrawText(const QRectF& box, int flags, const QString& text, 
 void TChartPainter::PickTicks(TChartAxis& axis, double lengthPixels, bool horizontal, TAxisLabels& out)
 {
     out = TAxisLabels{};
+    if (axis.LogarithmicShown()) {
+        PickLogTicks(axis, lengthPixels, horizontal, out);
+        return;
+    }
+    const bool engineering = axis.LabelStyle == TLabelStyle::Engineering;
     const double minimum = axis.Minimum();
     const double maximum = axis.Maximum();
     const QFontMetricsF metrics(FontFor(axis.LabelsFont), m_painter.device());
@@ -65,8 +70,15 @@ void TChartPainter::PickTicks(TChartAxis& axis, double lengthPixels, bool horizo
         if (!horizontal || values.empty() || step >= DBL_MAX)
             break;
         double widest = 0.0;
-        for (double v : values)
+        if (engineering) {
+            for (const QString& text : TEngineeringFormat::Labels(values))
+                widest = std::max(widest, metrics.horizontalAdvance(text));
+        }
+        for (double v : values) {
+            if (engineering)
+                break;
             widest = std::max(widest, metrics.horizontalAdvance(format.Format(v)));
+        }
         if (TTicks::StepPixels(step, minimum, maximum, lengthPixels) >= widest + 2.0 * metrics.averageCharWidth())
             break;
         step = TTicks::NextNiceStep(step);
@@ -81,16 +93,23 @@ void TChartPainter::PickTicks(TChartAxis& axis, double lengthPixels, bool horizo
         out.Pixels.push_back(RoundPixel(map.Transform(v)));
         out.Texts.push_back(format.Format(v));
     }
+    if (engineering)
+        out.Texts = TEngineeringFormat::Labels(out.Values);
 }
 
 void TChartPainter::EmitLabels(TChartAxis& axis, TAxisLabels& labels)
 {
     axis.Tick.clear();
     axis.Tick.reserve(static_cast<qsizetype>(labels.Pixels.size()));
+    axis.TickValue.clear();
+    axis.TickText.clear();
     for (size_t i = 0; i < labels.Texts.size(); ++i) {
         emit m_chart.OnGetAxisLabel(&axis, nullptr, -1, labels.Texts[i]);
         axis.Tick.push_back(labels.Pixels[i]);
+        axis.TickValue.push_back(labels.Values[i]);
+        axis.TickText.push_back(labels.Texts[i]);
     }
+    axis.MinorTickValue = QVector<double>(labels.Minor.begin(), labels.Minor.end());
 }
 
 void TChartPainter::Paint()
@@ -175,6 +194,16 @@ void TChartPainter::Paint()
         left.Tick.clear();
     }
     double plotLeft = outer.left() + (axes ? leftTitleWidth + (leftTitle ? Gap : 0.0) + leftLabelWidth + Gap + TickLength : 0.0);
+    {
+        // Panels that line their plots up ask for a common left edge; the labels keep theirs.
+        const int natural = RoundPixel(plotLeft) - m_rect.left();
+        const bool moved = natural != m_impl.NaturalPlotLeft;
+        m_impl.NaturalPlotLeft = natural;
+        if (m_impl.PlotLeftAtLeast > natural)
+            plotLeft += m_impl.PlotLeftAtLeast - natural;
+        if (moved)
+            emit m_chart.OnLayoutChanged(&m_chart);
+    }
     double plotRight = std::max(plotRightLimit - (axes ? Gap : 0.0), plotLeft + 1.0);
     const int leftPixel = RoundPixel(plotLeft);
     const int rightPixel = std::max(RoundPixel(plotRight), leftPixel + 1);
@@ -195,6 +224,8 @@ void TChartPainter::Paint()
     if (axes) {
         DrawGrid(bottom, bottomLabels, true);
         DrawGrid(left, leftLabels, false);
+        DrawMinorTicks(bottom, bottomLabels, true);
+        DrawMinorTicks(left, leftLabels, false);
     }
     DrawSeries();
 
@@ -266,6 +297,7 @@ void TChartPainter::Paint()
         const double height = entries.size() * legendMetrics.height() + 2 * LegendPad;
         DrawLegend(QRectF(plotRightLimit + 2 * Gap, plotTop, legendWidth, height), entries);
     }
+    DrawLogNote();
     m_painter.restore();
 }
 
@@ -320,8 +352,12 @@ void TChartPainter::DrawSeries()
             begin = std::max(begin, 0);
             end = std::min(end, n);
         }
-        const bool skip = !(s->XValues().AllFinite() && s->YValues().AllFinite());
-        TColumnReducer::Reduce(xs, ys, begin, end, xMap, yMap, m_plot.left(), m_plot.right(), skip,
+        bool skip = !(s->XValues().AllFinite() && s->YValues().AllFinite());
+        if (xMap.Logarithmic() || yMap.Logarithmic()) {
+            xs = AxisCoordinates(xs, begin, end, xMap, m_impl.LogXs, skip);
+            ys = AxisCoordinates(ys, begin, end, yMap, m_impl.LogYs, skip);
+        }
+        TColumnReducer::Reduce(xs, ys, begin, end, xMap.Linear(), yMap.Linear(), m_plot.left(), m_plot.right(), skip,
                                s->XValues().Ascending(), s->m_drawn);
         QPen pen(s->SeriesColor(), s->LinePenWidth());
         pen.setCapStyle(Qt::SquareCap);

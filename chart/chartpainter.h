@@ -25,9 +25,19 @@ private:
         std::vector<int> Pixels;
         std::vector<QString> Texts;
         double Step{0.0};
+        std::vector<double> Minor;  // unlabelled ticks of a logarithmic axis
     };
 
     void PickTicks(TChartAxis& axis, double lengthPixels, bool horizontal, TAxisLabels& out);
+    // The logarithmic axis' half of the work (chart/chartaxisticks.cpp).
+    void PickLogTicks(TChartAxis& axis, double lengthPixels, bool horizontal, TAxisLabels& out);
+    void DrawMinorTicks(const TChartAxis& axis, const TAxisLabels& labels, bool horizontal);
+    void DrawLogNote();
+    // Points of a series in the coordinates its axes' pixels follow: log10 on a logarithmic
+    // axis (NaN for a value <= 0, which the reduction then skips), else the values themselves.
+    // Fills [begin, end) of buffers kept between paints; O(end - begin).
+    static const double* AxisCoordinates(const double* values, int begin, int end, const TScaleMap& map,
+                                         std::vector<double>& buffer, bool& anyLeftOut);
     void EmitLabels(TChartAxis& axis, TAxisLabels& labels);
     void DrawText(const QRectF& box, int flags, const QString& text, const TChartFont& font, const TTextShape& shape);
     void DrawGrid(const TChartAxis& axis, const TAxisLabels& labels, bool horizontal);
