@@ -160,8 +160,8 @@ void TLogTicks::Pick(double minimum, double maximum, double lengthPixels, int ma
     if (!found)
         return;
 
-    if (labelled.size() < 2) {
-        // Less than a decade or two on screen: nice linear steps read better than one decade.
+    if (labelled.size() < 2 || decades < 1.0) {
+        // Less than a decade on screen: nice linear steps read better, where they give more labels.
         // The tightest spacing is at the top, where a value step covers the fewest pixels.
         const double pixelsPerValueAtTop = perDecade / (maximum * std::log(10.0));
         std::vector<double> linear;

@@ -28,8 +28,8 @@ public:
 // the finest level whose labels fit: every mantissa 1..9 of each decade, then 1, 2 and 5, then
 // the decades, then every n-th decade (n = 2, 3, 5, 10, 20, 30, 50, ...). Unlabelled minor ticks
 // mark the mantissas 2..9 while a decade is wide enough for them, else the decades skipped.
-// A span too small to hold two labelled log ticks gets nice linear steps instead (placed on the
-// log scale). Tick values are the nearest doubles of their decimal texts (1e-15, 2e3), so labels
+// A span under a decade gets nice linear steps instead (placed on the log scale) when they give
+// more labels. Tick values are the nearest doubles of their decimal texts (1e-15, 2e3), so labels
 // read exactly. O(ticks) per level tried, bounded by maxCount.
 struct TLogTickSet {
     std::vector<double> Labelled;

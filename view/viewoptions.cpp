@@ -42,6 +42,9 @@ TViewOptions::TViewOptions(TViewHost host, TViewActions actions, QObject* parent
         connect(m_actions.Menu, &QMenu::aboutToShow, this, &TViewOptions::SyncLogYItem);
     m_contextMenu = new QMenu(m_host.ClientArea);
     m_contextMenu->setObjectName(QStringLiteral("MenuViewContext"));
+    // The item's trigger follows the hiding; the target is dropped once both are done.
+    connect(m_contextMenu, &QMenu::aboutToHide, this,
+            [this] { QMetaObject::invokeMethod(this, [this] { m_contextTarget = nullptr; }, Qt::QueuedConnection); });
     if (m_actions.LogY)
         m_contextMenu->addAction(m_actions.LogY);
     if (m_actions.LogX)
@@ -128,7 +131,7 @@ TChart* TViewOptions::CurrentChart() const
 
 void TViewOptions::ToggleLogY()
 {
-    TChart* chart = CurrentChart();
+    TChart* chart = m_contextTarget ? m_contextTarget.data() : CurrentChart();
     if (!chart) {
         SyncLogYItem();
         return;
@@ -138,7 +141,7 @@ void TViewOptions::ToggleLogY()
 
 void TViewOptions::SyncLogYItem()
 {
-    const TChart* chart = CurrentChart();
+    const TChart* chart = m_contextTarget ? m_contextTarget.data() : CurrentChart();
     SetChecked(m_actions.LogY, chart && chart->LeftAxis().Logarithmic());
     if (m_actions.LogY)
         m_actions.LogY->setEnabled(chart != nullptr);
@@ -200,6 +203,7 @@ void TViewOptions::ViewChanged(TChart* sender)
 void TViewOptions::ShowContextMenu(TChart* sender, QPoint pos)
 {
     m_current = sender;
+    m_contextTarget = sender;
     SyncLogYItem();
     m_contextMenu->popup(sender->mapToGlobal(pos));
 }

@@ -94,6 +94,7 @@ private:
     bool m_linking{false};  // guards against a linked change calling back into itself
     QSet<QString> m_logYNames;
     QPointer<TChart> m_current;
+    QPointer<TChart> m_contextTarget;  // the panel right-clicked, while its menu acts
     QMenu* m_contextMenu{};
     QVector<QPointer<TChart>> m_connected;
 };
