@@ -4,8 +4,8 @@
 // Mouse: left-drag to the right zooms to the dragged rectangle (a rubber band shows meanwhile),
 // left-drag to the left returns to the automatic ranges, right-drag shifts the view; the wheel
 // zooms both axes around the pointer (up zooms in; Ctrl: X only, Shift: Y only); a double
-// click returns to the automatic ranges. Presses over a child widget (the panel's buttons)
-// start nothing. Each pointer move hit-tests every series against what the last paint drew,
+// click returns to the automatic ranges. On a logarithmic axis all of them work in decades (log10
+// of the values). Presses over a child widget (the panel's buttons) start nothing. Each pointer move hit-tests every series against what the last paint drew,
 // emits their enter/leave signals, then OnMouseMove.
 
 #include "chart/chartaxis.h"

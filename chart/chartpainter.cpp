@@ -73,11 +73,9 @@ void TChartPainter::PickTicks(TChartAxis& axis, double lengthPixels, bool horizo
         if (engineering) {
             for (const QString& text : TEngineeringFormat::Labels(values))
                 widest = std::max(widest, metrics.horizontalAdvance(text));
-        }
-        for (double v : values) {
-            if (engineering)
-                break;
-            widest = std::max(widest, metrics.horizontalAdvance(format.Format(v)));
+        } else {
+            for (double v : values)
+                widest = std::max(widest, metrics.horizontalAdvance(format.Format(v)));
         }
         if (TTicks::StepPixels(step, minimum, maximum, lengthPixels) >= widest + 2.0 * metrics.averageCharWidth())
             break;

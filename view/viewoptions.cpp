@@ -174,7 +174,7 @@ void TViewOptions::Connect(TChart* chart)
         return;
     chart->setProperty(kConnected, true);
     connect(chart, &TChart::OnViewChanged, this, &TViewOptions::ViewChanged);
-    connect(chart, &TChart::OnLayoutChanged, this, &TViewOptions::LineUp);
+    connect(chart, &TChart::OnLayoutChanged, this, &TViewOptions::LayoutChanged);
     connect(chart, &TChart::OnContextClick, this, &TViewOptions::ShowContextMenu);
     connect(chart, &TChart::OnMouseMove, this,
             [this](TChart* sender, Qt::KeyboardModifiers, double, double) { m_current = sender; });
@@ -208,14 +208,33 @@ void TViewOptions::ShowContextMenu(TChart* sender, QPoint pos)
     m_contextMenu->popup(sender->mapToGlobal(pos));
 }
 
+void TViewOptions::LayoutChanged()
+{
+    // Every panel of a repaint reports; one pass over them after the repaint does for all.
+    if (!m_linkX || m_lineUpPending)
+        return;
+    m_lineUpPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_lineUpPending = false;
+            LineUp();
+        },
+        Qt::QueuedConnection);
+}
+
 void TViewOptions::LineUp()
 {
     const QVector<TChart*> charts = m_host.Charts();
     if (!m_linkX) {
-        for (TChart* chart : charts)
-            chart->SetPlotLeftAtLeast(0);
+        if (m_linedUp) {
+            for (TChart* chart : charts)
+                chart->SetPlotLeftAtLeast(0);
+            m_linedUp = false;
+        }
         return;
     }
+    m_linedUp = true;
     // One grid column: the same left edge on the client area.
     QMap<int, int> widest;
     for (const TChart* chart : charts)

@@ -80,6 +80,7 @@ private:
     void ViewChanged(TChart* sender);
     void ShowContextMenu(TChart* sender, QPoint pos);
     void LineUp();
+    void LayoutChanged();
     void LoadRememberedNames();
     void SaveNames();
     static QString VectorName(const TChart& chart);
@@ -92,6 +93,8 @@ private:
     bool m_logYEverywhere{false};
     bool m_namesLoaded{false};
     bool m_linking{false};  // guards against a linked change calling back into itself
+    bool m_lineUpPending{false};
+    bool m_linedUp{false};  // some panel may hold a lined-up left edge
     QSet<QString> m_logYNames;
     QPointer<TChart> m_current;
     QPointer<TChart> m_contextTarget;  // the panel right-clicked, while its menu acts
