@@ -42,12 +42,14 @@ void TChart::Impl::DataChanged()
 {
     RangesDirty = true;
     Log.Valid = false;
+    ++DataSerial;
     RequestUpdate();
 }
 
 void TChart::Impl::SeriesAttached(const TFastLineSeries& series)
 {
     Log.Valid = false;
+    ++DataSerial;  // its buffers may have been refilled while it was detached
     if (!RangesDirty) {
         if (series.XValues().HasFinite() && series.YValues().HasFinite()) {
             XRange.Include(series.XValues().MinValue(), series.XValues().MaxValue());
@@ -76,6 +78,7 @@ void TChart::Impl::SeriesDetached(const TFastLineSeries& series)
 void TChart::Impl::PointAdded(double x, double y)
 {
     Log.Valid = false;
+    ++DataSerial;
     if (!RangesDirty) {
         if (std::isfinite(x) && std::isfinite(y)) {
             XRange.Include(x, x);

@@ -9,12 +9,14 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace {
 
 constexpr double MinorTickLength = 2.0;
 constexpr double NotePad = 3.0;
+constexpr double kLog10Of2 = 0.301029995663981195213738894724493027;
 
 }  // namespace
 
@@ -101,22 +103,39 @@ void TChartPainter::DrawLogNote()
     m_painter.drawText(box, Qt::AlignCenter, note);
 }
 
-const double* TChartPainter::AxisCoordinates(const double* values, int begin, int end, const TScaleMap& map,
-                                             std::vector<double>& buffer, bool& anyLeftOut)
+const double* TChartPainter::AxisCoordinates(const double* values, int count, const TScaleMap& map,
+                                             bool& anyLeftOut)
 {
-    if (!map.Logarithmic())
+    if (!map.Logarithmic() || count <= 0)
         return values;
-    if (buffer.size() < static_cast<size_t>(end))
-        buffer.resize(static_cast<size_t>(end));
-    for (int i = begin; i < end; ++i) {
-        const double v = values[i];
-        // NaN marks what cannot be drawn; the reduction skips it when told some exist.
-        if (v > 0.0) {
-            buffer[static_cast<size_t>(i)] = std::log10(v);
-        } else {
-            buffer[static_cast<size_t>(i)] = std::nan("");
-            anyLeftOut = true;
+    TChart::Impl::TLogColumn& column = m_impl.LogColumns[values];
+    if (column.Serial != m_impl.DataSerial || column.Count != count ||
+        column.Logs.size() != static_cast<size_t>(count)) {
+        column.Count = count;
+        column.Serial = m_impl.DataSerial;
+        column.AnyLeftOut = false;
+        column.Logs.resize(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const double v = values[i];
+            // NaN marks what cannot be drawn; the reduction skips it when told some exist.
+            const bool drawable = v > 0.0 && v <= DBL_MAX;
+            // log2 is several times faster than log10 here; the product differs from log10 by an
+            // ulp or two, far below a pixel even in the deepest zoom the axes allow.
+            column.Logs[static_cast<size_t>(i)] = drawable ? std::log2(v) * kLog10Of2 : std::nan("");
+            column.AnyLeftOut = column.AnyLeftOut || !drawable;
         }
     }
-    return buffer.data();
+    column.UsedBy = m_impl.PaintSerial;
+    anyLeftOut = anyLeftOut || column.AnyLeftOut;
+    return column.Logs.data();
+}
+
+void TChartPainter::DropUnusedLogColumns()
+{
+    for (auto it = m_impl.LogColumns.begin(); it != m_impl.LogColumns.end();) {
+        if (it->second.UsedBy != m_impl.PaintSerial)
+            it = m_impl.LogColumns.erase(it);
+        else
+            ++it;
+    }
 }

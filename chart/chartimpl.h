@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QRect>
 
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -103,6 +104,16 @@ struct TChart::Impl {
     // Reused by every paint.
     std::vector<double> TickValues;
     std::vector<QPointF> Scratch;
-    std::vector<double> LogXs;  // a series' coordinates on logarithmic axes
-    std::vector<double> LogYs;
+    // log10 of the columns drawn on logarithmic axes, by column buffer, so zooming, panning and
+    // repaints cost what linear ones do; a column shared by several series is taken once.
+    // Rebuilt after any data change (DataSerial), dropped when a paint no longer uses it.
+    struct TLogColumn {
+        int Count{0};
+        quint64 Serial{0};
+        quint64 UsedBy{0};     // the paint that used it last
+        bool AnyLeftOut{false};  // some value <= 0 or not finite
+        std::vector<double> Logs;
+    };
+    std::unordered_map<const double*, TLogColumn> LogColumns;
+    quint64 DataSerial{0};
 };

@@ -31,6 +31,15 @@ bool ScaleRange(double minimum, double maximum, double at, double factor, double
     return (newMaximum * 0.5 - newMinimum * 0.5) * 2.0 > magnitude * 1e-13;
 }
 
+// A log axis cannot be zoomed as deep as a linear one: the pixels come from log10 of the values,
+// whose rounding would show at a billionth of a decade over a plot.
+constexpr double MinimumLogRatio = 1.0 + 2.4e-9;
+
+bool LogRangeResolvable(double minimum, double maximum)
+{
+    return minimum > 0.0 && maximum / minimum >= MinimumLogRatio && std::isfinite(maximum);
+}
+
 // ScaleRange on an axis' own coordinate: log10 of the values on a logarithmic axis, so a
 // wheel notch scales the decades shown, around the value under the pointer.
 bool ScaleAxisRange(const TScaleMap& map, double atPixel, double factor, double& newMinimum, double& newMaximum)
@@ -43,7 +52,7 @@ bool ScaleAxisRange(const TScaleMap& map, double atPixel, double factor, double&
         return false;
     newMinimum = map.Backward(low);
     newMaximum = map.Backward(high);
-    return newMinimum > 0.0 && newMaximum > newMinimum * (1.0 + 1e-13) && std::isfinite(newMaximum);
+    return LogRangeResolvable(newMinimum, newMaximum);
 }
 
 // The range of a pan from pixel `from` to pixel `to`, computed from the map at the pan's start;
@@ -102,6 +111,9 @@ void TChart::ZoomRect(const QRect& pixels)
     double a = 0, b = 0;
     // Reuse ScaleRange's resolution check with factor 1.
     if (!ScaleRange(xMinimum, xMaximum, xMinimum, 1.0, a, b) || !ScaleRange(yMinimum, yMaximum, yMinimum, 1.0, a, b))
+        return;
+    if ((x.Logarithmic() && !LogRangeResolvable(xMinimum, xMaximum)) ||
+        (y.Logarithmic() && !LogRangeResolvable(yMinimum, yMaximum)))
         return;
     m_impl->Bottom.SetMinMax(xMinimum, xMaximum);
     m_impl->Left.SetMinMax(yMinimum, yMaximum);

@@ -352,8 +352,20 @@ void TChartPainter::DrawSeries()
         }
         bool skip = !(s->XValues().AllFinite() && s->YValues().AllFinite());
         if (xMap.Logarithmic() || yMap.Logarithmic()) {
-            xs = AxisCoordinates(xs, begin, end, xMap, m_impl.LogXs, skip);
-            ys = AxisCoordinates(ys, begin, end, yMap, m_impl.LogYs, skip);
+            bool xOut = false;
+            if (xMap.Logarithmic() && s->XValues().Ascending()) {
+                // Ascending X: its values <= 0 come first; starting after them keeps the fast
+                // reduction for ascending X.
+                begin = std::max(begin, static_cast<int>(std::upper_bound(xs, xs + n, 0.0) - xs));
+                end = std::max(end, begin);
+                xs = AxisCoordinates(xs, s->XValues().Count(), xMap, xOut);
+                xOut = false;
+            } else {
+                xs = AxisCoordinates(xs, s->XValues().Count(), xMap, xOut);
+            }
+            bool yOut = false;
+            ys = AxisCoordinates(ys, s->YValues().Count(), yMap, yOut);
+            skip = skip || xOut || yOut;
         }
         TColumnReducer::Reduce(xs, ys, begin, end, xMap.Linear(), yMap.Linear(), m_plot.left(), m_plot.right(), skip,
                                s->XValues().Ascending(), s->m_drawn);
@@ -363,6 +375,7 @@ void TChartPainter::DrawSeries()
         m_painter.setPen(pen);
         s->m_drawn.Draw(m_painter, clip, m_impl.Scratch);
     }
+    DropUnusedLogColumns();
 }
 
 void TChartPainter::DrawLegend(const QRectF& box, const std::vector<TFastLineSeries*>& entries)

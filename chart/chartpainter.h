@@ -33,11 +33,11 @@ private:
     void PickLogTicks(TChartAxis& axis, double lengthPixels, bool horizontal, TAxisLabels& out);
     void DrawMinorTicks(const TChartAxis& axis, const TAxisLabels& labels, bool horizontal);
     void DrawLogNote();
-    // Points of a series in the coordinates its axes' pixels follow: log10 on a logarithmic
-    // axis (NaN for a value <= 0, which the reduction then skips), else the values themselves.
-    // Fills [begin, end) of buffers kept between paints; O(end - begin).
-    static const double* AxisCoordinates(const double* values, int begin, int end, const TScaleMap& map,
-                                         std::vector<double>& buffer, bool& anyLeftOut);
+    // A column in the coordinate its axis' pixels follow: log10 on a logarithmic axis (NaN for a
+    // value <= 0, which the reduction then skips), else the values themselves. Taken from the
+    // chart's cache of log columns: O(count) after a data change, O(1) otherwise.
+    const double* AxisCoordinates(const double* values, int count, const TScaleMap& map, bool& anyLeftOut);
+    void DropUnusedLogColumns();
     void EmitLabels(TChartAxis& axis, TAxisLabels& labels);
     void DrawText(const QRectF& box, int flags, const QString& text, const TChartFont& font, const TTextShape& shape);
     void DrawGrid(const TChartAxis& axis, const TAxisLabels& labels, bool horizontal);

@@ -359,3 +359,45 @@ TEST_F(LogMouse, WheelKeepsTheValueUnderThePointerAndScalesDecades)
     EXPECT_NEAR(chart.BottomAxis().InternalCalcPosPoint(at.x()) / under, 1.0, 1e-9);
     EXPECT_TRUE(chart.LeftAxis().Automatic());  // Ctrl: X only
 }
+
+TEST(LogAxis, RepaintAfterTheDataChangedDrawsTheNewData)
+{
+    TChart chart;
+    chart.resize(500, 300);
+    auto* series = new TFastLineSeries;
+    const double xs[] = {1, 10, 100, 1000};
+    const double first[] = {1, 2, 3, 4};
+    series->AddXYs(xs, first, 4);
+    series->SetParentChart(&chart);
+    chart.BottomAxis().SetLogarithmic(true);
+    chart.LeftAxis().SetMinMax(0, 10);
+    chart.grab();
+    auto pixel = [&](double x, double y) {
+        return QPoint(static_cast<int>(std::lround(chart.BottomAxis().CalcPosValue(x))),
+                      static_cast<int>(std::lround(chart.LeftAxis().CalcPosValue(y))));
+    };
+    EXPECT_EQ(series->ValueIndexAt(pixel(100, 3)), 2);
+    // The same count again, other values: what the log columns held before must not be drawn.
+    const double moved[] = {2, 20, 200, 2000};
+    const double second[] = {8, 7, 6, 5};
+    series->Clear();
+    series->AddXYs(moved, second, 4);
+    chart.grab();
+    EXPECT_EQ(series->ValueIndexAt(pixel(200, 6)), 2);
+    EXPECT_EQ(series->ValueIndexAt(pixel(100, 3)), -1);
+}
+
+TEST_F(LogMouse, WheelStopsAtTheDepthALogAxisCanResolve)
+{
+    const QPoint at = chart.ChartRect().center();
+    for (int notch = 0; notch < 200; ++notch) {
+        QWheelEvent event(at, chart.mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&chart, &event);
+    }
+    const double ratio = chart.BottomAxis().Maximum() / chart.BottomAxis().Minimum();
+    EXPECT_GE(ratio, 1.0 + 2.4e-9);
+    EXPECT_LT(ratio, 1.0 + 1e-8);  // it did go that deep
+    chart.grab();
+    EXPECT_GE(chart.BottomAxis().TickText.size(), 2);
+}
