@@ -99,5 +99,4 @@ private:
     QPointer<TChart> m_current;
     QPointer<TChart> m_contextTarget;  // the panel right-clicked, while its menu acts
     QMenu* m_contextMenu{};
-    QVector<QPointer<TChart>> m_connected;
 };
