@@ -142,9 +142,8 @@ void TViewOptions::ToggleLogY()
 void TViewOptions::SyncLogYItem()
 {
     const TChart* chart = m_contextTarget ? m_contextTarget.data() : CurrentChart();
+    // Never disabled: a disabled item's key would stay dead after the next load.
     SetChecked(m_actions.LogY, chart && chart->LeftAxis().Logarithmic());
-    if (m_actions.LogY)
-        m_actions.LogY->setEnabled(chart != nullptr);
 }
 
 void TViewOptions::ChartsChanged()
