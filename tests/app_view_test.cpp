@@ -287,3 +287,16 @@ TEST(ViewRemembered, OptionsAndLogYPanelsComeBackInTheNextRun)
     EXPECT_FALSE(plain.Charts[2]->LeftAxis().Logarithmic());
     EXPECT_EQ(plain.Charts[0]->LeftAxis().LabelStyle, TLabelStyle::Format);
 }
+
+TEST(ViewMenu, LogYKeyBeforeAnyPanelStillWorksAfterALoad)
+{
+    TForm1 form;  // not shown: no panel can be under the pointer
+    QAction* logY = Item(form, "MenuItemViewLogY");
+    logY->trigger();  // nothing to act on
+    EXPECT_TRUE(logY->isEnabled());
+    SimulateLoad(form, ThreeVectors(), QStringLiteral("freq"));
+    logY->trigger();  // the first panel, with no panel under the pointer
+    EXPECT_TRUE(form.Charts[0]->LeftAxis().Logarithmic());
+    EXPECT_TRUE(logY->isChecked());
+    EXPECT_FALSE(form.Charts[1]->LeftAxis().Logarithmic());
+}
