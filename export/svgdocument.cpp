@@ -45,16 +45,21 @@ void AppendWhole(std::string& out, int value)
 
 constexpr const char* kFrameStroke = "stroke=\"silver\" stroke-width=\"2\"";
 constexpr const char* kGridStroke = "stroke=\"red\" stroke-width=\"1\"";
-constexpr std::size_t kDrainSize = 1 << 20;  // write small lines in batches of about 1 MB
+// A point list goes out in blocks: checking the buffer every kPointsPerCheck points keeps the
+// check off the per-point path while a block stays near TLineOut::kBlockSize.
+constexpr int kPointsPerCheck = 1024;
 
-void AppendPoints(std::string& out, const TFastLineSeries& series, const TAxisMap& x, const TAxisMap& y)
+void AppendPoints(TLineOut& out, const TSeriesColumns& series, const TAxisMap& x, const TAxisMap& y)
 {
-    const int count = std::min(series.XValues().Count(), series.YValues().Count());
-    const double* xs = series.XValues().Data();
-    const double* ys = series.YValues().Data();
-    out.reserve(out.size() + static_cast<std::size_t>(count) * 16 + 64);
+    const int count = series.count;
+    const double* xs = series.xs;
+    const double* ys = series.ys;
+    std::string& buffer = out.Buffer();
+    buffer.reserve(TLineOut::kBlockSize + kPointsPerCheck * (2 * kNumberTextMax + 2) + 256);
     char point[2 * kNumberTextMax + 2];
     for (int j = 0; j < count; ++j) {
+        if (j % kPointsPerCheck == 0)
+            out.DrainIfFull();
         const double px = x(xs[j]);
         const double py = S - y(ys[j]);
         // A point with no finite position (a non-finite value) cannot be drawn: leave it out
@@ -65,7 +70,7 @@ void AppendPoints(std::string& out, const TFastLineSeries& series, const TAxisMa
         point[n++] = ',';
         n += NumberTextTo(point + n, py, 5, 2);
         point[n++] = ' ';
-        out.append(point, n);
+        buffer.append(point, n);
     }
 }
 
@@ -151,8 +156,7 @@ void TLineOut::Line(const char* text)
 void TLineOut::EndLine()
 {
     m_buffer += "\r\n";
-    if (m_buffer.size() >= kDrainSize)
-        Drain();
+    DrainIfFull();
 }
 
 void TLineOut::Drain()
@@ -173,12 +177,37 @@ void TLineOut::Finish()
         throw EInOutError(WriteErrorMessage(m_file.fileName(), m_file.errorString()));
 }
 
-void WriteChartDocument(const TChart& chart, TLineOut& out)
+TChartSnapshot SnapshotChart(const TChart& chart)
 {
+    TChartSnapshot snapshot;
     const TChartAxis& bottom = chart.BottomAxis();
     const TChartAxis& left = chart.LeftAxis();
-    const TAxisMap x(bottom.Minimum(), bottom.Maximum());
-    const TAxisMap y(left.Minimum(), left.Maximum());  // Y(v) = S - y(v): y grows downwards
+    snapshot.bottomMinimum = bottom.Minimum();
+    snapshot.bottomMaximum = bottom.Maximum();
+    snapshot.leftMinimum = left.Minimum();
+    snapshot.leftMaximum = left.Maximum();
+    snapshot.bottomTicks = TickValues(bottom);
+    snapshot.leftTicks = TickValues(left);
+    snapshot.titleXml = XmlText(chart.Title().Text.value(0));
+    for (int i = 0; i < chart.SeriesCount(); ++i) {
+        const TFastLineSeries* series = chart.Series(i);
+        if (!series)
+            continue;
+        snapshot.series.push_back({series->XValues().Data(), series->YValues().Data(),
+                                   std::min(series->XValues().Count(), series->YValues().Count())});
+    }
+    return snapshot;
+}
+
+void WriteChartDocument(const TChart& chart, TLineOut& out)
+{
+    WriteChartDocument(SnapshotChart(chart), out);
+}
+
+void WriteChartDocument(const TChartSnapshot& chart, TLineOut& out)
+{
+    const TAxisMap x(chart.bottomMinimum, chart.bottomMaximum);
+    const TAxisMap y(chart.leftMinimum, chart.leftMaximum);  // Y(v) = S - y(v): y grows downwards
 
     out.Line("<?xml version=\"1.0\" encoding=\"utf-8\"?>");
     out.Line("<!-- Generator: Zintra -->");
@@ -208,7 +237,7 @@ void WriteChartDocument(const TChart& chart, TLineOut& out)
     LineElement(out.Buffer(), S, S, S, 0, kFrameStroke);
     out.EndLine();
 
-    for (const double v : TickValues(left)) {
+    for (const double v : chart.leftTicks) {
         const double yv = S - y(v);
         if (!std::isfinite(yv))
             continue;
@@ -222,7 +251,7 @@ void WriteChartDocument(const TChart& chart, TLineOut& out)
         t += "</text>";
         out.EndLine();
     }
-    for (const double v : TickValues(bottom)) {
+    for (const double v : chart.bottomTicks) {
         const double xv = x(v);
         if (!std::isfinite(xv))
             continue;
@@ -245,18 +274,14 @@ void WriteChartDocument(const TChart& chart, TLineOut& out)
     title += "\" y=\"";
     Coord(title, -0.05 * S);
     title += "\" text-anchor=\"middle\" dominant-baseline=\"middle\" class=\"heavy\">";
-    title += XmlText(chart.Title().Text.value(0));
+    title += chart.titleXml;
     title += "</text>";
     out.EndLine();
 
-    for (int i = 0; i < chart.SeriesCount(); ++i) {
-        const TFastLineSeries* series = chart.Series(i);
-        if (!series)
-            continue;
-        std::string& p = out.Buffer();
-        p += "<polyline opacity=\"1\" fill=\"none\" stroke=\"blue\" stroke-width=\"3\" points=\"";
-        AppendPoints(p, *series, x, y);
-        p += "\"/>";
+    for (const TSeriesColumns& series : chart.series) {
+        out.Buffer() += "<polyline opacity=\"1\" fill=\"none\" stroke=\"blue\" stroke-width=\"3\" points=\"";
+        AppendPoints(out, series, x, y);
+        out.Buffer() += "\"/>";
         out.EndLine();
     }
     out.Line("</svg>");

@@ -4,8 +4,8 @@
 // one polyline per series. The chart is read through its const interface only, at the moment
 // of writing. Every line ends in CR LF; the text is UTF-8 without a byte-order mark.
 //
-// Cost: O(points) time; memory is one point-list buffer the size of the longest series' text
-// (about 15 bytes a point), reused from series to series.
+// Cost: O(points) time; memory is one block of about 1 MB, written out whenever it fills, so a
+// series of any length streams to the file.
 
 #include <QString>
 
@@ -57,7 +57,15 @@ public:
     void Line(const char* text);
     std::string& Buffer() { return m_buffer; }  // append a line's text, then call EndLine
     void EndLine();
+    // Writes the buffer out once it holds a block; a long line may be cut there.
+    void DrainIfFull()
+    {
+        if (m_buffer.size() >= kBlockSize)
+            Drain();
+    }
     void Finish();  // writes what is left and closes the file; throws on a failure
+
+    static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
 
 private:
     void Drain();
@@ -65,7 +73,28 @@ private:
     std::string m_buffer;
 };
 
+// What one panel's document needs, read from the chart on the window's thread, so the document
+// can be formatted and written on any thread. The point columns are not copied: the caller
+// keeps the chart unchanged until the document is written (the window's thread waits for it).
+struct TSeriesColumns {
+    const double* xs;
+    const double* ys;
+    int count;
+};
+struct TChartSnapshot {
+    double bottomMinimum{0};
+    double bottomMaximum{0};
+    double leftMinimum{0};
+    double leftMaximum{0};
+    std::vector<double> bottomTicks;  // TickValues of each axis
+    std::vector<double> leftTicks;
+    std::string titleXml;             // the first title line through XmlText
+    std::vector<TSeriesColumns> series;
+};
+TChartSnapshot SnapshotChart(const TChart& chart);
+
 // The document of one panel.
+void WriteChartDocument(const TChartSnapshot& chart, TLineOut& out);
 void WriteChartDocument(const TChart& chart, TLineOut& out);
 
 // The text of an I/O error on fileName, for the error box.
