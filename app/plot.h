@@ -76,6 +76,8 @@ public:
     // The viewer's remembered options (app/features.cpp): read them and, from then on, keep
     // every change. Only the viewer calls it; tests and the batch command start with all off.
     void RestoreOptions();
+    // Loads fileName as File|Load does after its dialog (app/recentfiles.cpp).
+    void LoadFileFromMenu(const QString& fileName);
     static QString AboutText();
     static QString HelpText();  // lines separated by single carriage returns
 
@@ -88,6 +90,12 @@ public:
     void ApplyColourScheme();
     void ChartCloseClick(int cSB);
     void ReverseChart(int rC);
+
+signals:
+    // A file was loaded without an error (start-up, File|Load, F5, a drop, a recent entry).
+    void FileLoaded(const QString& fileName);
+    // RestoreOptions has run: features that keep more than options read it now.
+    void OptionsRestored();
 
 public slots:
     void FormResize();
@@ -173,4 +181,9 @@ private:
     void ShowReadoutPoint(double x, double y, const TFastLineSeries& series, int index);
     // --- export ---
     void OfferSVGPath(const QString& path);  // what the save dialog shows on its next use
+
+    // --- features ---
+    class TOutputCommands* m_outputCommands{};  // Output: PNG, PDF, clipboard (export/)
+    class TRecentFiles* m_recentFiles{};        // File: Recent files, Reload (app/recentfiles.h)
+    class TKeysCommand* m_keysCommand{};        // Help: Keys and mouse (app/keyswindow.h)
 };

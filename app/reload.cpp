@@ -399,6 +399,7 @@ void TForm1::LoadFileAs(const QString& fileName, TLoadOrigin origin)
         file.Close();
         if (origin == TLoadOrigin::Menu)
             setWindowTitle(QStringLiteral("Zintra (") + fileName + QStringLiteral(")"));
+        emit FileLoaded(fileName);
     } catch (const EInOutError&) {
         // As File|Load: an unreadable file is ignored without a message.
     } catch (const std::exception& e) {

@@ -59,6 +59,7 @@ void TForm1::StartupLoad(const QString& fileName)
         file.Open(fileName);
         LoadCSVFile(file);
         file.Close();
+        emit FileLoaded(fileName);
     } catch (const EInOutError&) {
         WriteLineToStdOut(QStringLiteral("Cannot open file ") + fileName);
     }
@@ -76,6 +77,7 @@ void TForm1::MenuItemFileLoadClick()
         LoadCSVFile(file);
         file.Close();
         setWindowTitle(QStringLiteral("Zintra (") + fileName + QStringLiteral(")"));
+        emit FileLoaded(fileName);
     } catch (const EInOutError&) {
         // An unreadable file is ignored without a message; what the loader built stays.
     }
