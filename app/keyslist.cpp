@@ -14,6 +14,7 @@ const std::vector<TKeyEntry>& KeysAndMouse()
         {"Shift+wheel", "zoom the Y axis only"},
         {"Double-click", "back to the graph's full range"},
         {"Drop a file", "load it, as File|Load does"},
+        {"Ctrl+C", "copy the panel under the pointer to the clipboard, as an image and as SVG (a focused table or text field copies its own selection)"},
     };
     return keys;
 }

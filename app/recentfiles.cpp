@@ -14,29 +14,28 @@
 
 namespace {
 
-// Greys the entries marked stale while leaving them enabled, so choosing one still reaches the
-// handler that removes it.
-class TRecentMenu : public QMenu {
-public:
-    using QMenu::QMenu;
-
-protected:
-    void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override
-    {
-        QMenu::initStyleOption(option, action);
-        if (action && action->property("zintraStale").toBool()) {
-            option->state &= ~QStyle::State_Enabled;
-            option->palette.setCurrentColorGroup(QPalette::Disabled);
-        }
-    }
-};
-
 QString Canonical(const QString& fileName)
 {
     return QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
 }
 
 }  // namespace
+
+void TRecentMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const
+{
+    QMenu::initStyleOption(option, action);
+    if (action && action->property("zintraStale").toBool()) {
+        option->state &= ~QStyle::State_Enabled;
+        option->palette.setCurrentColorGroup(QPalette::Disabled);
+    }
+}
+
+bool TRecentMenu::DrawnGreyed(const QAction* action) const
+{
+    QStyleOptionMenuItem option;
+    initStyleOption(&option, action);
+    return !(option.state & QStyle::State_Enabled);
+}
 
 TRecentFiles::TRecentFiles(TForm1& form) : QObject(&form), m_form(form)
 {

@@ -5,13 +5,24 @@
 // never read or change it. An entry whose file no longer opens is drawn greyed; choosing it
 // removes it with a short note instead of an error box.
 
+#include <QMenu>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 class QAction;
-class QMenu;
 class TForm1;
+
+// Greys the entries marked stale while leaving them enabled, so choosing one still reaches the
+// handler that removes it.
+class TRecentMenu : public QMenu {
+public:
+    using QMenu::QMenu;
+    bool DrawnGreyed(const QAction* action) const;
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override;
+};
 
 class TRecentFiles : public QObject {
     Q_OBJECT
@@ -22,7 +33,7 @@ public:
     explicit TRecentFiles(TForm1& form);
 
     const QStringList& Files() const { return m_files; }
-    QMenu* Menu() const { return m_menu; }
+    TRecentMenu* Menu() const { return m_menu; }
     QAction* ReloadAction() const { return m_reload; }
     // The note shown for the last entry that no longer opened.
     const QString& LastNote() const { return m_lastNote; }
@@ -43,7 +54,7 @@ private:
 
     TForm1& m_form;
     QAction* m_item{};  // File|Recent files, which opens m_menu
-    QMenu* m_menu{};
+    TRecentMenu* m_menu{};
     QAction* m_reload{};
     QStringList m_files;
     QString m_lastNote;
