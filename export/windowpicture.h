@@ -7,11 +7,13 @@
 // The panels' buttons and the read-out box are left out; other widgets shown on a panel come
 // out as they are drawn.
 //
-// Drawing records what it drew as a screen paint does (ticks, hit-test lines); the geometry is
-// the screen's, so the records equal those of the next screen paint.
+// The panels are drawn in their screen geometry (a scaled painter, not a larger layout), so
+// whatever a paint records (ticks, pixel ranges) equals what the next screen paint records.
 //
 // Cost: one paint of every panel per picture (bounded by pixels, not points) plus the encoding;
-// a PNG holds width x height x scale^2 x 4 bytes while it is encoded.
+// a PNG holds width x height x scale^2 x 4 bytes while it is encoded. At a scale above 1 the
+// series' pens are wider than a device pixel, which Qt strokes as filled outlines: a panel of a
+// dense series (a million points) then takes about 0.1 s at 2 x (bench/bench_picture.cpp).
 
 #include <QByteArray>
 #include <QImage>
