@@ -178,6 +178,7 @@ class ExportCopyKey : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        m_pointer = QCursor::pos();
         form = LoadedWindow(false);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -185,7 +186,15 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
         QApplication::clipboard()->clear();
     }
+    void TearDown() override
+    {
+        form.reset();
+        QCursor::setPos(m_pointer);  // the pointer back where the test found it
+    }
     std::unique_ptr<TForm1> form;
+
+private:
+    QPoint m_pointer;
 };
 
 TEST_F(ExportCopyKey, CtrlCCopiesThePanelUnderThePointer)
