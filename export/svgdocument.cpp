@@ -45,34 +45,9 @@ void AppendWhole(std::string& out, int value)
 
 constexpr const char* kFrameStroke = "stroke=\"silver\" stroke-width=\"2\"";
 constexpr const char* kGridStroke = "stroke=\"red\" stroke-width=\"1\"";
-// A point list goes out in blocks: checking the buffer every kPointsPerCheck points keeps the
-// check off the per-point path while a block stays near TLineOut::kBlockSize.
+// A point list goes out in blocks: the buffer is checked every kPointsPerCheck points, which
+// keeps the check off the per-point path while a block stays near TLineOut::kBlockSize.
 constexpr int kPointsPerCheck = 1024;
-
-void AppendPoints(TLineOut& out, const TSeriesColumns& series, const TAxisMap& x, const TAxisMap& y)
-{
-    const int count = series.count;
-    const double* xs = series.xs;
-    const double* ys = series.ys;
-    std::string& buffer = out.Buffer();
-    buffer.reserve(TLineOut::kBlockSize + kPointsPerCheck * (2 * kNumberTextMax + 2) + 256);
-    char point[2 * kNumberTextMax + 2];
-    for (int j = 0; j < count; ++j) {
-        if (j % kPointsPerCheck == 0)
-            out.DrainIfFull();
-        const double px = x(xs[j]);
-        const double py = S - y(ys[j]);
-        // A point with no finite position (a non-finite value) cannot be drawn: leave it out
-        // rather than write INF or NAN, which would end the point list for every renderer.
-        if (!std::isfinite(px) || !std::isfinite(py))
-            continue;
-        std::size_t n = NumberTextTo(point, px, 5, 2);
-        point[n++] = ',';
-        n += NumberTextTo(point + n, py, 5, 2);
-        point[n++] = ' ';
-        buffer.append(point, n);
-    }
-}
 
 }  // namespace
 
@@ -139,7 +114,9 @@ std::string XmlText(const QString& text)
     return out.toStdString();
 }
 
-TLineOut::TLineOut(QFileDevice& file) : m_file(file) {}
+TLineOut::TLineOut(QFileDevice& file) : m_file(&file) {}
+
+TLineOut::TLineOut(TChartSnapshot& record) : m_record(&record) {}
 
 void TLineOut::Line(const std::string& text)
 {
@@ -159,55 +136,95 @@ void TLineOut::EndLine()
     DrainIfFull();
 }
 
+void TLineOut::Points(const TFastLineSeries& series, const TAxisMap& x, const TAxisMap& y)
+{
+    Points({series.XValues().Data(), series.YValues().Data(),
+            std::min(series.XValues().Count(), series.YValues().Count())},
+           x, y);
+}
+
+void TLineOut::Points(const TSeriesColumns& series, const TAxisMap& x, const TAxisMap& y)
+{
+    if (m_record) {
+        m_record->points.push_back({m_record->text.size() + m_buffer.size(), series, x, y});
+        return;
+    }
+    const int count = series.count;
+    const double* xs = series.xs;
+    const double* ys = series.ys;
+    m_buffer.reserve(kBlockSize + kPointsPerCheck * (2 * kNumberTextMax + 2) + 256);
+    char point[2 * kNumberTextMax + 2];
+    for (int j = 0; j < count; ++j) {
+        if (j % kPointsPerCheck == 0)
+            DrainIfFull();
+        const double px = x(xs[j]);
+        const double py = S - y(ys[j]);
+        // A point with no finite position (a non-finite value) cannot be drawn: leave it out
+        // rather than write INF or NAN, which would end the point list for every renderer.
+        if (!std::isfinite(px) || !std::isfinite(py))
+            continue;
+        std::size_t n = NumberTextTo(point, px, 5, 2);
+        point[n++] = ',';
+        n += NumberTextTo(point + n, py, 5, 2);
+        point[n++] = ' ';
+        m_buffer.append(point, n);
+    }
+}
+
 void TLineOut::Drain()
 {
+    if (m_record) {
+        m_record->text += m_buffer;
+        m_buffer.clear();
+        return;
+    }
     const auto size = static_cast<qint64>(m_buffer.size());
-    if (size > 0 && m_file.write(m_buffer.data(), size) != size)
-        throw EInOutError(WriteErrorMessage(m_file.fileName(), m_file.errorString()));
-    m_buffer.clear();  // keeps its capacity for the next polyline
+    if (size > 0 && m_file->write(m_buffer.data(), size) != size)
+        throw EInOutError(WriteErrorMessage(m_file->fileName(), m_file->errorString()));
+    m_buffer.clear();  // keeps its capacity for the next block
 }
 
 void TLineOut::Finish()
 {
     Drain();
-    if (!m_file.flush())
-        throw EInOutError(WriteErrorMessage(m_file.fileName(), m_file.errorString()));
-    m_file.close();
-    if (m_file.error() != QFileDevice::NoError)
-        throw EInOutError(WriteErrorMessage(m_file.fileName(), m_file.errorString()));
+    if (m_record)
+        return;
+    if (!m_file->flush())
+        throw EInOutError(WriteErrorMessage(m_file->fileName(), m_file->errorString()));
+    m_file->close();
+    if (m_file->error() != QFileDevice::NoError)
+        throw EInOutError(WriteErrorMessage(m_file->fileName(), m_file->errorString()));
 }
 
 TChartSnapshot SnapshotChart(const TChart& chart)
 {
     TChartSnapshot snapshot;
-    const TChartAxis& bottom = chart.BottomAxis();
-    const TChartAxis& left = chart.LeftAxis();
-    snapshot.bottomMinimum = bottom.Minimum();
-    snapshot.bottomMaximum = bottom.Maximum();
-    snapshot.leftMinimum = left.Minimum();
-    snapshot.leftMaximum = left.Maximum();
-    snapshot.bottomTicks = TickValues(bottom);
-    snapshot.leftTicks = TickValues(left);
-    snapshot.titleXml = XmlText(chart.Title().Text.value(0));
-    for (int i = 0; i < chart.SeriesCount(); ++i) {
-        const TFastLineSeries* series = chart.Series(i);
-        if (!series)
-            continue;
-        snapshot.series.push_back({series->XValues().Data(), series->YValues().Data(),
-                                   std::min(series->XValues().Count(), series->YValues().Count())});
-    }
+    TLineOut record(snapshot);
+    WriteChartDocument(chart, record);
+    record.Finish();
     return snapshot;
+}
+
+void WriteChartDocument(const TChartSnapshot& snapshot, TLineOut& out)
+{
+    std::size_t done = 0;
+    for (const TChartSnapshot::TPoints& points : snapshot.points) {
+        out.Buffer().append(snapshot.text, done, points.at - done);
+        out.Points(points.columns, points.x, points.y);
+        out.DrainIfFull();
+        done = points.at;
+    }
+    // The rest ends with the last line's CR LF already.
+    out.Buffer().append(snapshot.text, done, std::string::npos);
+    out.DrainIfFull();
 }
 
 void WriteChartDocument(const TChart& chart, TLineOut& out)
 {
-    WriteChartDocument(SnapshotChart(chart), out);
-}
-
-void WriteChartDocument(const TChartSnapshot& chart, TLineOut& out)
-{
-    const TAxisMap x(chart.bottomMinimum, chart.bottomMaximum);
-    const TAxisMap y(chart.leftMinimum, chart.leftMaximum);  // Y(v) = S - y(v): y grows downwards
+    const TChartAxis& bottom = chart.BottomAxis();
+    const TChartAxis& left = chart.LeftAxis();
+    const TAxisMap x(bottom.Minimum(), bottom.Maximum());
+    const TAxisMap y(left.Minimum(), left.Maximum());  // Y(v) = S - y(v): y grows downwards
 
     out.Line("<?xml version=\"1.0\" encoding=\"utf-8\"?>");
     out.Line("<!-- Generator: Zintra -->");
@@ -237,7 +254,7 @@ void WriteChartDocument(const TChartSnapshot& chart, TLineOut& out)
     LineElement(out.Buffer(), S, S, S, 0, kFrameStroke);
     out.EndLine();
 
-    for (const double v : chart.leftTicks) {
+    for (const double v : TickValues(left)) {
         const double yv = S - y(v);
         if (!std::isfinite(yv))
             continue;
@@ -251,7 +268,7 @@ void WriteChartDocument(const TChartSnapshot& chart, TLineOut& out)
         t += "</text>";
         out.EndLine();
     }
-    for (const double v : chart.bottomTicks) {
+    for (const double v : TickValues(bottom)) {
         const double xv = x(v);
         if (!std::isfinite(xv))
             continue;
@@ -274,13 +291,16 @@ void WriteChartDocument(const TChartSnapshot& chart, TLineOut& out)
     title += "\" y=\"";
     Coord(title, -0.05 * S);
     title += "\" text-anchor=\"middle\" dominant-baseline=\"middle\" class=\"heavy\">";
-    title += chart.titleXml;
+    title += XmlText(chart.Title().Text.value(0));
     title += "</text>";
     out.EndLine();
 
-    for (const TSeriesColumns& series : chart.series) {
+    for (int i = 0; i < chart.SeriesCount(); ++i) {
+        const TFastLineSeries* series = chart.Series(i);
+        if (!series)
+            continue;
         out.Buffer() += "<polyline opacity=\"1\" fill=\"none\" stroke=\"blue\" stroke-width=\"3\" points=\"";
-        AppendPoints(out, series, x, y);
+        out.Points(*series, x, y);
         out.Buffer() += "\"/>";
         out.EndLine();
     }
