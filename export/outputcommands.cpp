@@ -84,13 +84,16 @@ TOutputCommands::TOutputCommands(TForm1& form) : QObject(&form), m_form(form)
         if (TChart* chart = PanelAt(QCursor::pos()))
             m_lastPanel = chart;
     });
-    form.ClientArea->installEventFilter(this);
+    m_client = form.ClientArea;
+    m_client->installEventFilter(this);
 }
 
 bool TOutputCommands::eventFilter(QObject* watched, QEvent* event)
 {
     // Every panel is watched from its creation, for the last one the pointer was over.
-    if (watched == m_form.ClientArea && event->type() == QEvent::ChildAdded)
+    // Only pointers are compared here: the filter still sees events while the window is being
+    // destroyed, when the window must not be read.
+    if (watched == m_client && event->type() == QEvent::ChildAdded)
         static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
     else if (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove)
         if (auto* chart = qobject_cast<TChart*>(watched))

@@ -42,5 +42,6 @@ private:
     QAction* m_copyKey{};
     QFileDialog* m_pngDialog{};
     QFileDialog* m_pdfDialog{};
+    QObject* m_client{};  // the window's client area, whose new children are watched
     QPointer<TChart> m_lastPanel;
 };
