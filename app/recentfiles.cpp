@@ -145,6 +145,5 @@ void TRecentFiles::Open(const QString& fileName)
 
 void TForm1::LoadFileFromMenu(const QString& fileName)
 {
-    RememberLoad(fileName, TLoadOrigin::Menu);  // for F5 and the live reload
-    LoadFileAs(fileName, TLoadOrigin::Menu);
+    LoadFileAs(fileName, TLoadOrigin::Menu);  // remembered for F5 and the watch once opened
 }

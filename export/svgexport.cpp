@@ -1,5 +1,6 @@
 // Output|Write graphs to SVG: every panel to a file of its own, named after the path chosen in
 // the save dialog, the panel's index and its title.
+#include "app/application.h"
 #include "app/consoleout.h"
 #include "app/plot.h"
 #include "chart/chart.h"
@@ -42,29 +43,31 @@ TChosenPath SplitChosenPath(const QString& chosenPath)
 
 void TForm1::MenuItemOutputSVGClick()
 {
-    // The dialog offers the path chosen last (at first "chart.svg"); a cancelled use leaves it so.
-    const QString offered = SaveDialogSVG->selectedFiles().value(0);
-    if (SaveDialogSVG->exec() != QDialog::Accepted || SaveDialogSVG->selectedFiles().isEmpty()) {
-        OfferSVGPath(offered);
-        return;
-    }
-    const QString chosenPath = SaveDialogSVG->selectedFiles().constFirst();
-    OfferSVGPath(chosenPath);
+    TApplication::ReportErrors([this] {
+        // The dialog offers the path chosen last (at first "chart.svg"); a cancelled use leaves it so.
+        const QString offered = SaveDialogSVG->selectedFiles().value(0);
+        if (SaveDialogSVG->exec() != QDialog::Accepted || SaveDialogSVG->selectedFiles().isEmpty()) {
+            OfferSVGPath(offered);
+            return;
+        }
+        const QString chosenPath = SaveDialogSVG->selectedFiles().constFirst();
+        OfferSVGPath(chosenPath);
 
-    // The panels are written together; their lines come out in panel order, those before a
-    // failure ahead of its error, as one panel after the other would give them.
-    QStringList failed;
-    const auto report = [&failed] {
-        for (qsizetype i = 0; i < failed.size(); ++i)
-            WriteLineToStdOut(QStringLiteral("Error writing SVG file."));
-    };
-    try {
-        WriteAllChartsSVG(chosenPath, &failed);
-    } catch (const EInOutError&) {
+        // The panels are written together; their lines come out in panel order, those before a
+        // failure ahead of its error, as one panel after the other would give them.
+        QStringList failed;
+        const auto report = [&failed] {
+            for (qsizetype i = 0; i < failed.size(); ++i)
+                WriteLineToStdOut(QStringLiteral("Error writing SVG file."));
+        };
+        try {
+            WriteAllChartsSVG(chosenPath, &failed);
+        } catch (const EInOutError&) {
+            report();
+            throw;
+        }
         report();
-        throw;
-    }
-    report();
+    });
 }
 
 void TForm1::OfferSVGPath(const QString& path)
