@@ -210,12 +210,14 @@ TEST(ExportParallel, FailuresKeepTheirOrderAndMeaning)
         for (int i = 0; i < 6; ++i) {
             SCOPED_TRACE(i);
             const QFileInfo info(name(form, dir.path(), i));
-            if (c.whole.contains(i))
+            if (c.whole.contains(i)) {
                 EXPECT_TRUE(IsWhole(info.filePath()));
-            else if (!info.isSymLink() && !info.isDir())
+            } else if (!info.isSymLink() && !info.isDir()) {
                 EXPECT_FALSE(info.exists()) << "nothing written for it";
-            if (info.isSymLink())
+            }
+            if (info.isSymLink()) {
                 EXPECT_EQ(info.symLinkTarget(), QStringLiteral("/dev/full")) << "a device stays what it was";
+            }
         }
         for (const QString& entry : FilesIn(dir.path()))
             EXPECT_FALSE(entry.startsWith(u'.')) << "spool left behind: " << entry.toStdString();

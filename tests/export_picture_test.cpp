@@ -96,8 +96,9 @@ TEST(ExportPicture, PngAtEachScaleInBothSchemes)
             EXPECT_GT(CountColour(image, line, inPanel), 100 * scale) << "its line in its colour";
             EXPECT_GT(CountColour(image, form->ForegroundColour & 0xFFFFFF, inPanel), 200 * scale * scale)
                 << "frame and text in the foreground colour";
-            if (scale == 2)
+            if (scale == 2) {
                 EXPECT_GT(MixedBlockShare(image.copy(inPanel)), 0.005) << "drawn at twice the size, not a screen image with its pixels doubled";
+            }
         }
     }
 }
