@@ -2,6 +2,7 @@
 // TChart's private state, shared with TChartAxis and TFastLineSeries inside the chart layer.
 
 #include "chart/chart.h"
+#include "chart/polyline.h"
 #include "chart/serieslist.h"
 
 #include <QImage>
@@ -79,4 +80,6 @@ struct TChart::Impl {
     // Reused by every paint.
     std::vector<double> TickValues;
     std::vector<QPointF> Scratch;
+    TReducedLine DrawnScratch;  // the polyline of a series that keeps none of its own
+    TReducedLine HitScratch;    // the part of a polyline reduced again for a hit-test
 };

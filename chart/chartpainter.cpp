@@ -321,13 +321,18 @@ void TChartPainter::DrawSeries()
             end = std::min(end, n);
         }
         const bool skip = !(s->XValues().AllFinite() && s->YValues().AllFinite());
+        // A series with ascending X can reduce any part of its line again for a hit-test, so it
+        // draws from the chart's scratch polyline and keeps none of its own.
+        const bool reducible = s->XValues().Ascending() && n > 2;
+        TReducedLine& drawn = reducible ? m_impl.DrawnScratch : s->m_drawn;
         TColumnReducer::Reduce(xs, ys, begin, end, xMap, yMap, m_plot.left(), m_plot.right(), skip,
-                               s->XValues().Ascending(), s->m_drawn);
+                               s->XValues().Ascending(), drawn);
         QPen pen(s->SeriesColor(), s->LinePenWidth());
         pen.setCapStyle(Qt::SquareCap);
         pen.setJoinStyle(Qt::MiterJoin);
         m_painter.setPen(pen);
-        s->m_drawn.Draw(m_painter, clip, m_impl.Scratch);
+        drawn.Draw(m_painter, clip, m_impl.Scratch);
+        s->KeepDrawn(drawn, reducible, xMap, yMap, m_plot.left(), m_plot.right(), begin, end, skip);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "chart/chart.h"
 #include "chart/chartimpl.h"
+#include "chart/decimate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -153,6 +154,7 @@ void TFastLineSeries::Clear()
 void TFastLineSeries::ForgetDrawn()
 {
     m_drawn.Clear();
+    m_reduced.Valid = false;
     m_hitIndex = -1;
     m_pointerOn = false;
 }
@@ -227,6 +229,7 @@ void TFastLineSeries::SetParentChart(TChart* chart)
     }
     m_chart = chart;
     m_drawn.Clear();
+    m_reduced.Valid = false;
     m_pointerOn = false;
     m_hitIndex = -1;
     m_hitSerial = 0;
@@ -256,6 +259,60 @@ int TFastLineSeries::ValueIndexAt(QPointF chartPos) const
     const QRectF plot = QRectF(m_chart->ChartRect()).adjusted(0, 0, 1, 1);
     if (!plot.contains(chartPos))
         return -1;
-    const int index = m_drawn.HitTest(chartPos, TChart::HitTolerance, plot);
+    const int index = m_reduced.Valid ? HitTestReduced(chartPos, plot) : m_drawn.HitTest(chartPos, TChart::HitTolerance, plot);
     return index < Count() ? index : -1;
+}
+
+void TFastLineSeries::KeepDrawn(TReducedLine& drawn, bool reducible, const TScaleMap& xMap, const TScaleMap& yMap,
+                                double left, double right, int begin, int end, bool skipNonFinite)
+{
+    if (!reducible) {
+        if (&drawn != &m_drawn)
+            std::swap(m_drawn, drawn);
+        m_reduced.Valid = false;
+        return;
+    }
+    m_drawn = TReducedLine{};  // gives its memory back
+    m_reduced = TReduction{xMap, yMap, left, right, begin, end, skipNonFinite, true};
+}
+
+int TFastLineSeries::HitTestReduced(QPointF pos, const QRectF& clip) const
+{
+    const TReduction& r = m_reduced;
+    const double* xs = m_x.Data();
+    const double* ys = m_y.Data();
+    const int end = std::min(r.End, Count());
+    int from = r.Begin;
+    int to = end;
+    if (from >= to)
+        return -1;
+    if (!r.XMap.Degenerate()) {
+        // Points are reduced per pixel column, so the columns within reach of the pointer come
+        // out as drawn when their runs are whole: take the points a few pixels beyond the
+        // tolerance, widened to whole columns and one more column on each side. A run cut short
+        // at either end lies that far from the pointer and cannot be hit.
+        const double margin = TChart::HitTolerance + 3.0;
+        double low = r.XMap.Invert(pos.x() - margin);
+        double high = r.XMap.Invert(pos.x() + margin);
+        if (low > high)
+            std::swap(low, high);
+        const double* first = xs + r.Begin;
+        const double* last = xs + end;
+        int a = static_cast<int>(std::lower_bound(first, last, low) - xs);
+        int b = static_cast<int>(std::upper_bound(first, last, high) - xs);
+        a = std::max(a - 2, r.Begin);
+        b = std::min(b + 2, end);
+        auto columnEdge = [&](int i, double pixels) {
+            return r.XMap.Invert(std::floor(r.XMap.Transform(xs[i])) + pixels);
+        };
+        double startValue = columnEdge(a, -1.0);
+        double stopValue = columnEdge(b - 1, 2.0);
+        if (startValue > stopValue)
+            std::swap(startValue, stopValue);
+        from = static_cast<int>(std::lower_bound(first, xs + a, startValue) - xs);
+        to = static_cast<int>(std::lower_bound(xs + b, last, stopValue) - xs);
+    }
+    TReducedLine& part = m_chart->m_impl->HitScratch;
+    TColumnReducer::Reduce(xs, ys, from, to, r.XMap, r.YMap, r.Left, r.Right, r.SkipNonFinite, true, part);
+    return part.HitTest(pos, TChart::HitTolerance, clip);
 }

@@ -4,6 +4,7 @@
 
 #include "chart/chartstyle.h"
 #include "chart/polyline.h"
+#include "chart/scalemap.h"
 #include "chart/valuebuffer.h"
 
 #include <QObject>
@@ -141,6 +142,14 @@ private:
     friend class TChartPainter;
     void DataChanged();
     void ForgetDrawn();  // the last paint's polyline and hit no longer describe the points
+    // Called by the paint after it drew `drawn` (points [begin, end) reduced with these maps).
+    // A series with ascending X keeps only how it was reduced, not the polyline: any part of
+    // it can be reduced again, exactly as drawn, from the points near the pointer. So a panel
+    // of 20,000 short series holds no polyline per series between paints.
+    void KeepDrawn(TReducedLine& drawn, bool reducible, const TScaleMap& xMap, const TScaleMap& yMap, double left,
+                   double right, int begin, int end, bool skipNonFinite);
+    // The hit-test on the part of the drawn line near pos, reduced again.
+    int HitTestReduced(QPointF pos, const QRectF& clip) const;
 
     TChartValueList m_x;
     TChartValueList m_y;
@@ -151,7 +160,17 @@ private:
     QString m_legendTitle;
     bool m_showInLegend{true};
     // What the chart's last paint drew, and the answer of the last hit-test at the pointer.
-    TReducedLine m_drawn;
+    TReducedLine m_drawn;  // empty when m_reduced.Valid
+    struct TReduction {
+        TScaleMap XMap;
+        TScaleMap YMap;
+        double Left{0.0};
+        double Right{0.0};
+        int Begin{0};
+        int End{0};
+        bool SkipNonFinite{false};
+        bool Valid{false};
+    } m_reduced;
     bool m_pointerOn{false};
     mutable quint64 m_hitSerial{0};
     mutable QPointF m_hitPos;
