@@ -155,6 +155,7 @@ void TFastLineSeries::ForgetDrawn()
 {
     m_drawn.Clear();
     m_reduced.Valid = false;
+    m_drawnIndices.clear();
     m_hitIndex = -1;
     m_pointerOn = false;
 }
@@ -263,6 +264,25 @@ int TFastLineSeries::ValueIndexAt(QPointF chartPos) const
     return index < Count() ? index : -1;
 }
 
+namespace {
+
+// A paint's pixel of a value: the same arithmetic as the reduction's vertices, so a vertex
+// mapped again lands exactly where it was drawn.
+double VertexPixel(const TScaleMap& map, double value)
+{
+    if (map.Degenerate())
+        return map.P1();
+    const double offset = map.Halved() ? value * 0.5 - map.S1() * 0.5 : value - map.S1();
+    const double pixel = map.P1() + offset * map.Cnv();
+    return std::isnan(pixel) ? map.P1() : pixel;
+}
+
+// Up to this many points per pixel column on average, reducing the points near the pointer
+// again costs a few dozen points; past it the vertex indices are kept.
+constexpr double kReduceAgainDensity = 2.0;
+
+}  // namespace
+
 void TFastLineSeries::KeepDrawn(TReducedLine& drawn, bool reducible, const TScaleMap& xMap, const TScaleMap& yMap,
                                 double left, double right, int begin, int end, bool skipNonFinite)
 {
@@ -270,10 +290,19 @@ void TFastLineSeries::KeepDrawn(TReducedLine& drawn, bool reducible, const TScal
         if (&drawn != &m_drawn)
             std::swap(m_drawn, drawn);
         m_reduced.Valid = false;
+        std::vector<int>().swap(m_drawnIndices);
         return;
     }
     m_drawn = TReducedLine{};  // gives its memory back
     m_reduced = TReduction{xMap, yMap, left, right, begin, end, skipNonFinite, true};
+    if (end - begin > kReduceAgainDensity * (right - left + 1.0)) {
+        m_drawnIndices.resize(static_cast<std::size_t>(drawn.Size()));
+        for (int i = 0; i < drawn.Size(); ++i)
+            m_drawnIndices[static_cast<std::size_t>(i)] = drawn.Index(i);
+        m_drawnIndices.shrink_to_fit();
+    } else {
+        std::vector<int>().swap(m_drawnIndices);
+    }
 }
 
 int TFastLineSeries::HitTestReduced(QPointF pos, const QRectF& clip) const
@@ -282,24 +311,44 @@ int TFastLineSeries::HitTestReduced(QPointF pos, const QRectF& clip) const
     const double* xs = m_x.Data();
     const double* ys = m_y.Data();
     const int end = std::min(r.End, Count());
+    if (r.Begin >= end)
+        return -1;
+    TReducedLine& part = m_chart->m_impl->HitScratch;
+    // Only what lies a few pixels beyond the tolerance can be hit.
+    const double margin = TChart::HitTolerance + 3.0;
+    double low = r.XMap.Invert(pos.x() - margin);
+    double high = r.XMap.Invert(pos.x() + margin);
+    if (low > high)
+        std::swap(low, high);
+
+    if (!m_drawnIndices.empty()) {
+        // The drawn vertices in X order: those within reach and two more on each side, so every
+        // segment that crosses the reach is there, mapped as the paint mapped them.
+        const auto xOf = [xs](int index) { return xs[index]; };
+        const auto first = std::lower_bound(m_drawnIndices.begin(), m_drawnIndices.end(), low,
+                                            [&](int index, double value) { return xOf(index) < value; });
+        const auto last = std::upper_bound(m_drawnIndices.begin(), m_drawnIndices.end(), high,
+                                           [&](double value, int index) { return value < xOf(index); });
+        const auto from = first - std::min<std::ptrdiff_t>(2, first - m_drawnIndices.begin());
+        const auto to = last + std::min<std::ptrdiff_t>(2, m_drawnIndices.end() - last);
+        part.Clear();
+        for (auto it = from; it != to; ++it)
+            part.Append(VertexPixel(r.XMap, xs[*it]), VertexPixel(r.YMap, ys[*it]), *it);
+        part.Finish();
+        return part.HitTest(pos, TChart::HitTolerance, clip);
+    }
+
     int from = r.Begin;
     int to = end;
-    if (from >= to)
-        return -1;
     if (!r.XMap.Degenerate()) {
-        // Points are reduced per pixel column, so the columns within reach of the pointer come
-        // out as drawn when their runs are whole: take the points a few pixels beyond the
-        // tolerance, widened to whole columns and one more column on each side. A run cut short
-        // at either end lies that far from the pointer and cannot be hit.
-        const double margin = TChart::HitTolerance + 3.0;
-        double low = r.XMap.Invert(pos.x() - margin);
-        double high = r.XMap.Invert(pos.x() + margin);
-        if (low > high)
-            std::swap(low, high);
-        const double* first = xs + r.Begin;
-        const double* last = xs + end;
-        int a = static_cast<int>(std::lower_bound(first, last, low) - xs);
-        int b = static_cast<int>(std::upper_bound(first, last, high) - xs);
+        // Points are reduced per pixel column, so the columns within reach come out as drawn
+        // when their runs are whole: take the points within reach and two more on each side,
+        // widened to whole columns and one more column on each side. A run cut short at either
+        // end lies beyond reach.
+        const double* begin = xs + r.Begin;
+        const double* stop = xs + end;
+        int a = static_cast<int>(std::lower_bound(begin, stop, low) - xs);
+        int b = static_cast<int>(std::upper_bound(begin, stop, high) - xs);
         a = std::max(a - 2, r.Begin);
         b = std::min(b + 2, end);
         auto columnEdge = [&](int i, double pixels) {
@@ -309,10 +358,9 @@ int TFastLineSeries::HitTestReduced(QPointF pos, const QRectF& clip) const
         double stopValue = columnEdge(b - 1, 2.0);
         if (startValue > stopValue)
             std::swap(startValue, stopValue);
-        from = static_cast<int>(std::lower_bound(first, xs + a, startValue) - xs);
-        to = static_cast<int>(std::lower_bound(xs + b, last, stopValue) - xs);
+        from = static_cast<int>(std::lower_bound(begin, xs + a, startValue) - xs);
+        to = static_cast<int>(std::lower_bound(xs + b, stop, stopValue) - xs);
     }
-    TReducedLine& part = m_chart->m_impl->HitScratch;
     TColumnReducer::Reduce(xs, ys, from, to, r.XMap, r.YMap, r.Left, r.Right, r.SkipNonFinite, true, part);
     return part.HitTest(pos, TChart::HitTolerance, clip);
 }

@@ -143,9 +143,11 @@ private:
     void DataChanged();
     void ForgetDrawn();  // the last paint's polyline and hit no longer describe the points
     // Called by the paint after it drew `drawn` (points [begin, end) reduced with these maps).
-    // A series with ascending X keeps only how it was reduced, not the polyline: any part of
-    // it can be reduced again, exactly as drawn, from the points near the pointer. So a panel
-    // of 20,000 short series holds no polyline per series between paints.
+    // A series with ascending X keeps how it was reduced instead of the polyline: a series with
+    // few points per pixel column reduces the points near the pointer again (so a panel of
+    // 20,000 short series holds no polyline per series between paints); a dense one keeps only
+    // the source index of each vertex (4 bytes instead of 24) and maps the vertices near the
+    // pointer again. Either way the hit-test sees exactly the vertices the paint drew there.
     void KeepDrawn(TReducedLine& drawn, bool reducible, const TScaleMap& xMap, const TScaleMap& yMap, double left,
                    double right, int begin, int end, bool skipNonFinite);
     // The hit-test on the part of the drawn line near pos, reduced again.
@@ -161,6 +163,7 @@ private:
     bool m_showInLegend{true};
     // What the chart's last paint drew, and the answer of the last hit-test at the pointer.
     TReducedLine m_drawn;  // empty when m_reduced.Valid
+    std::vector<int> m_drawnIndices;  // the drawn vertices' indices of a dense reducible series
     struct TReduction {
         TScaleMap XMap;
         TScaleMap YMap;
