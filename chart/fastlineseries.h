@@ -89,7 +89,7 @@ public:
 
     const TChartValueList& XValues() const;
     const TChartValueList& YValues() const;
-    TChartValueList& XValues();  // for Order only: values change through AddXY and Clear
+    TChartValueList& XValues();  // for Order only: values change through AddXY, Clear, SetColumns, ExchangeXY
     TChartValueList& YValues();
     int Count() const;
 
