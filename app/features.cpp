@@ -2,6 +2,7 @@
 #include "app/features.h"
 
 #include "app/plot.h"
+#include "measure/cursorsfeature.h"
 
 #include <QAction>
 #include <QMenu>
@@ -64,6 +65,7 @@ QAction* AddExtraItem(QMenu* baseMenu, const char* objectName, const QString& te
 void TForm1::BuildFeatures()
 {
     // Each feature: one line that makes its member, which adds its menu items and connections.
+    m_cursors = new TCursorsFeature(*this, *ClientArea, *ExtraMenu(MainMenu1, QStringLiteral("Tools")), Charts, VectorSeries);
 }
 
 void TForm1::RestoreOptions()

@@ -1,6 +1,7 @@
 #include "chart/chartpainter.h"
 
 #include "chart/axisformat.h"
+#include "chart/chartmarkers.h"
 #include "chart/chartimpl.h"
 #include "chart/decimate.h"
 #include "chart/fastlineseries.h"
@@ -197,6 +198,7 @@ void TChartPainter::Paint()
         DrawGrid(left, leftLabels, false);
     }
     DrawSeries();
+    DrawChartMarkers(m_painter, m_chart, m_plot);
 
     // Frame edges: each axis draws its own side.
     m_painter.setClipRect(m_rect);
