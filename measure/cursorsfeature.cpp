@@ -31,8 +31,9 @@ QAction* AddItem(QMenu& menu, const char* objectName, const QString& text, const
 }  // namespace
 
 TCursorsFeature::TCursorsFeature(QMainWindow& window, QWidget& clientArea, QMenu& tools,
-                                 const QVector<TChart*>& charts, const QVector<TFastLineSeries*>& series)
-    : QObject(&window), m_window(window), m_charts(charts), m_series(series)
+                                 const QVector<TChart*>& charts, const QVector<TFastLineSeries*>& series,
+                                 std::function<TValueBuffer()> firstColumn)
+    : QObject(&window), m_window(window), m_charts(charts), m_series(series), m_firstColumn(std::move(firstColumn))
 {
     setObjectName(QStringLiteral("CursorsFeature"));
     m_tool = new TCursorTool(this);
@@ -146,7 +147,7 @@ QString TCursorsFeature::StructureKey(const std::vector<TMeasureVector>& vectors
 
 void TCursorsFeature::CheckStructure()
 {
-    const std::vector<TMeasureVector> vectors = ShownVectors(m_series);
+    const std::vector<TMeasureVector> vectors = ShownVectors(m_series, m_firstColumn());
     if (StructureKey(vectors) != m_structure)
         Refresh();
 }
@@ -156,7 +157,7 @@ void TCursorsFeature::Refresh()
     if (m_refreshing)
         return;
     m_refreshing = true;
-    const std::vector<TMeasureVector> vectors = ShownVectors(m_series);
+    const std::vector<TMeasureVector> vectors = ShownVectors(m_series, m_firstColumn());
     for (TChart* chart : m_charts) {
         m_tool->Watch(chart);
         chart->removeEventFilter(this);
