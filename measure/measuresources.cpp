@@ -46,7 +46,7 @@ std::vector<TMeasureVector> ShownVectors(const QVector<TFastLineSeries*>& series
             const TChartValueList& y = reversed ? s->XValues() : s->YValues();
             out.push_back({static_cast<int>(i), s->LegendTitle(), s->SeriesColor(), x.Data(), y.Data(),
                            static_cast<std::size_t>(s->Count()), x.Buffer(), y.Buffer(), s->ParentChart(),
-                           x.Buffer() == firstColumn});
+                           s->XValues().Buffer() == firstColumn});
         }
         return out;
     }
