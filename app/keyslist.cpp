@@ -14,6 +14,11 @@ const std::vector<TKeyEntry>& KeysAndMouse()
         {"Shift+wheel", "zoom the Y axis only"},
         {"Double-click", "back to the graph's full range"},
         {"Drop a file", "load it, as File|Load does"},
+        {"A, B", "put cursor A or B at the pointer's X (Tools|Cursors shows the measurement table)"},
+        {"Drag a cursor line", "move that cursor"},
+        {"Left, Right", "move the cursor moved last to the previous or next X sample"},
+        {"Esc", "remove both cursors"},
+        {"Ctrl+C", "copy the measurement table as tab-separated text"},
     };
     return keys;
 }
