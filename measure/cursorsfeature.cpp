@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -84,6 +85,8 @@ void TCursorsFeature::ShowTable(bool show)
     if (show && !m_table) {
         m_table = new TMeasureTable(&m_window);
         m_window.addDockWidget(Qt::RightDockWidgetArea, m_table);
+        // Room for the name, the values at the cursors and the first measurements.
+        m_window.resizeDocks({m_table}, {std::max(360, m_window.width() * 9 / 20)}, Qt::Horizontal);
         connect(m_table, &TMeasureTable::Closed, this, [this] { m_cursorsAction->setChecked(false); });
     }
     if (m_cursorsAction->isChecked() != show)
