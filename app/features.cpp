@@ -2,7 +2,6 @@
 #include "app/features.h"
 
 #include "app/plot.h"
-#include "data/table.h"
 #include "measure/cursorsfeature.h"
 
 #include <QAction>
@@ -66,8 +65,7 @@ QAction* AddExtraItem(QMenu* baseMenu, const char* objectName, const QString& te
 void TForm1::BuildFeatures()
 {
     // Each feature: one line that makes its member, which adds its menu items and connections.
-    m_cursors = new TCursorsFeature(*this, *ClientArea, *ExtraMenu(MainMenu1, QStringLiteral("Tools")), Charts, VectorSeries,
-                                    [this] { return m_table && !m_table->Columns.empty() ? m_table->Columns[0] : TValueBuffer{}; });
+    m_cursors = new TCursorsFeature(*this, *ClientArea, *ExtraMenu(MainMenu1, QStringLiteral("Tools")), Charts, VectorSeries);
 }
 
 void TForm1::RestoreOptions()

@@ -32,9 +32,8 @@ QAction* AddItem(QMenu& menu, const char* objectName, const QString& text, const
 }  // namespace
 
 TCursorsFeature::TCursorsFeature(QMainWindow& window, QWidget& clientArea, QMenu& tools,
-                                 const QVector<TChart*>& charts, const QVector<TFastLineSeries*>& series,
-                                 std::function<TValueBuffer()> firstColumn)
-    : QObject(&window), m_window(window), m_charts(charts), m_series(series), m_firstColumn(std::move(firstColumn))
+                                 const QVector<TChart*>& charts, const QVector<TFastLineSeries*>& series)
+    : QObject(&window), m_window(window), m_charts(charts), m_series(series)
 {
     setObjectName(QStringLiteral("CursorsFeature"));
     m_tool = new TCursorTool(this);
@@ -150,7 +149,7 @@ QString TCursorsFeature::StructureKey(const std::vector<TMeasureVector>& vectors
 
 void TCursorsFeature::CheckStructure()
 {
-    const std::vector<TMeasureVector> vectors = ShownVectors(m_series, m_firstColumn());
+    const std::vector<TMeasureVector> vectors = ShownVectors(m_series);
     if (StructureKey(vectors) != m_structure)
         Refresh();
 }
@@ -160,11 +159,21 @@ void TCursorsFeature::Refresh()
     if (m_refreshing)
         return;
     m_refreshing = true;
-    const std::vector<TMeasureVector> vectors = ShownVectors(m_series, m_firstColumn());
+    const std::vector<TMeasureVector> vectors = ShownVectors(m_series);
     for (TChart* chart : m_charts) {
         m_tool->Watch(chart);
         chart->removeEventFilter(this);
         chart->installEventFilter(this);
+    }
+    // A series that goes may leave its addresses to other values: no sums of it may stay.
+    for (const TFastLineSeries* s : m_series) {
+        if (m_knownSeries.contains(s))
+            continue;
+        m_knownSeries.insert(s);
+        connect(s, &QObject::destroyed, this, [this, s] {
+            m_knownSeries.remove(s);
+            m_cache.Clear();
+        });
     }
     const QVector<TChart*> panels = PanelsOnFirstColumn(m_charts, vectors);
     const double* samples = nullptr;

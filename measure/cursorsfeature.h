@@ -11,9 +11,8 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QVector>
-
-#include <functional>
 
 class QAction;
 class QMainWindow;
@@ -28,9 +27,8 @@ class TCursorsFeature : public QObject {
 public:
     // window: gets the table as a dock; tools: the menu for the items; charts and series: the
     // window's panels and vectors, read at every refresh.
-    // firstColumn: the current table's first column (empty when there is none).
     TCursorsFeature(QMainWindow& window, QWidget& clientArea, QMenu& tools, const QVector<TChart*>& charts,
-                    const QVector<TFastLineSeries*>& series, std::function<TValueBuffer()> firstColumn);
+                    const QVector<TFastLineSeries*>& series);
 
     TCursorTool& Tool() { return *m_tool; }
     TMeasureTable* Table() const { return m_table; }  // made on first show
@@ -60,7 +58,7 @@ private:
     QMainWindow& m_window;
     const QVector<TChart*>& m_charts;
     const QVector<TFastLineSeries*>& m_series;
-    std::function<TValueBuffer()> m_firstColumn;
+    QSet<const QObject*> m_knownSeries;  // their end clears the sums cache
     TCursorTool* m_tool{};
     TMeasureTable* m_table{};
     QAction* m_cursorsAction{};

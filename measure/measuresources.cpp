@@ -33,23 +33,8 @@ struct TSignature {
 
 }  // namespace
 
-std::vector<TMeasureVector> ShownVectors(const QVector<TFastLineSeries*>& series, const TValueBuffer& firstColumn)
+std::vector<TMeasureVector> ShownVectors(const QVector<TFastLineSeries*>& series)
 {
-    if (firstColumn) {
-        std::vector<TMeasureVector> out;
-        for (qsizetype i = 0; i < series.size(); ++i) {
-            const TFastLineSeries* s = series[i];
-            if (!s || !s->ParentChart())
-                continue;
-            const bool reversed = s->YValues().Buffer() == firstColumn && s->XValues().Buffer() != firstColumn;
-            const TChartValueList& x = reversed ? s->YValues() : s->XValues();
-            const TChartValueList& y = reversed ? s->XValues() : s->YValues();
-            out.push_back({static_cast<int>(i), s->LegendTitle(), s->SeriesColor(), x.Data(), y.Data(),
-                           static_cast<std::size_t>(s->Count()), x.Buffer(), y.Buffer(), s->ParentChart(),
-                           s->XValues().Buffer() == firstColumn});
-        }
-        return out;
-    }
     // The first column: the X signature most series share; on a tie the earliest.
     std::vector<TSignature> xs;
     std::vector<int> shared;
@@ -85,8 +70,6 @@ std::vector<TMeasureVector> ShownVectors(const QVector<TFastLineSeries*>& series
         v.X = reversed ? s->YValues().Data() : s->XValues().Data();
         v.Y = reversed ? s->XValues().Data() : s->YValues().Data();
         v.Count = static_cast<std::size_t>(s->Count());
-        v.XBuffer = reversed ? s->YValues().Buffer() : s->XValues().Buffer();
-        v.YBuffer = reversed ? s->XValues().Buffer() : s->YValues().Buffer();
         out.push_back(v);
     }
     return out;
@@ -128,11 +111,8 @@ TMeasureCache::TKey TMeasureCache::KeyOf(const TMeasureVector& v)
 const TMeasureColumn& TMeasureCache::Column(const TMeasureVector& vector)
 {
     TEntry& entry = m_entries[KeyOf(vector)];
-    if (!entry.Column) {
-        entry.XBuffer = vector.XBuffer;
-        entry.YBuffer = vector.YBuffer;
+    if (!entry.Column)
         entry.Column = std::make_unique<TMeasureColumn>(vector.X, vector.Y, vector.Count);
-    }
     entry.Used = true;
     return *entry.Column;
 }

@@ -4,7 +4,6 @@
 // shows them. A panel whose bottom axis is not the first column (a reversed panel) still gives
 // its vectors a row, read the right way round, but shows no cursor.
 
-#include "chart/valuebuffer.h"
 #include "measure/measure.h"
 
 #include <QColor>
@@ -25,30 +24,28 @@ struct TMeasureVector {
     const double* X{};  // the first column
     const double* Y{};  // the vector's values
     std::size_t Count{};
-    TValueBuffer XBuffer;  // what X and Y point into, kept alive while measured
-    TValueBuffer YBuffer;
     TChart* Panel{};
     bool PanelOnFirstColumn{};  // the panel's bottom axis shows the first column
 };
 
-// The shown vectors of series (the window's vector list, in its order). A series views the
-// first column on X or, reversed, on Y: told by the buffer it views when firstColumn (the
-// table's first column) is given. Without it (a series that owns its points) by the values: the
-// X column most series share is the first column (counts and a fixed sample of values compared,
-// so the check costs O(series)).
-std::vector<TMeasureVector> ShownVectors(const QVector<TFastLineSeries*>& series, const TValueBuffer& firstColumn = {});
+// The shown vectors of series (the window's vector list, in its order). Which series hold the
+// first column on X is told by their X values: every series not reversed holds the same first
+// column, a reversed one its own values there. The column most series share is taken for the
+// first column (counts and a fixed sample of values compared, so the check costs O(series)).
+std::vector<TMeasureVector> ShownVectors(const QVector<TFastLineSeries*>& series);
 
 // The panels among charts whose bottom axis is the first column, in order.
 QVector<TChart*> PanelsOnFirstColumn(const QVector<TChart*>& charts, const std::vector<TMeasureVector>& vectors);
 
 // The per-block sums of each vector, built on first use and kept while the vector's columns
-// stay the same (told by their buffers, count and a sample of values; the buffers are held, so
-// an address cannot be reused by other values while an entry lives).
+// stay the same (told by their addresses, count and a sample of values). Clear it when series
+// go: their addresses may come back holding other values.
 class TMeasureCache {
 public:
     const TMeasureColumn& Column(const TMeasureVector& vector);
     // Forgets every vector not asked for since the last call.
     void Sweep();
+    void Clear() { m_entries.clear(); }
 
 private:
     struct TKey {
@@ -59,8 +56,6 @@ private:
         bool operator<(const TKey& other) const;
     };
     struct TEntry {
-        TValueBuffer XBuffer;
-        TValueBuffer YBuffer;
         std::unique_ptr<TMeasureColumn> Column;
         bool Used{};
     };
