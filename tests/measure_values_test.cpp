@@ -300,9 +300,11 @@ TEST(MeasureBlockSums, AgreeWithADirectPass)
     ASSERT_TRUE(column.Ascending());
     std::vector<std::pair<double, double>> windows = {{x[0], x[n - 1]}, {x[1], x[n - 2]}};
     const std::size_t k = TMeasureBlockSums::kBlock;
-    for (std::size_t edge : {k - 1, k, k + 1, 2 * k, 5 * k + 7, 9 * k})
-        windows.push_back({x[edge], x[n - 1]}), windows.push_back({x[0], x[edge]}),
-            windows.push_back({x[edge], x[edge + 2 * k]});
+    for (std::size_t edge : {k - 1, k, k + 1, 2 * k, 5 * k + 7, 9 * k}) {
+        windows.push_back({x[edge], x[n - 1]});
+        windows.push_back({x[0], x[edge]});
+        windows.push_back({x[edge], x[std::min(n - 1, edge + 2 * k)]});
+    }
     std::uniform_int_distribution<std::size_t> index(0, n - 2);
     for (int i = 0; i < 200; ++i) {
         std::size_t p = index(random), q = index(random);
