@@ -44,6 +44,7 @@ TCursorsFeature::TCursorsFeature(QMainWindow& window, QWidget& clientArea, QMenu
     m_cursorsAction = tools.addAction(QStringLiteral("Cursors"));
     m_cursorsAction->setObjectName(QStringLiteral("MenuItemToolsCursors"));
     m_cursorsAction->setCheckable(true);
+    tools.addSeparator();
     QAction* setA = AddItem(tools, "MenuItemToolsCursorA", QStringLiteral("Cursor A at the pointer"), Qt::Key_A);
     QAction* setB = AddItem(tools, "MenuItemToolsCursorB", QStringLiteral("Cursor B at the pointer"), Qt::Key_B);
     QAction* previous = AddItem(tools, "MenuItemToolsCursorPrevious", QStringLiteral("Cursor to the previous sample"), Qt::Key_Left);

@@ -42,16 +42,23 @@ struct TWindowPoints {
             TailY = Hi >= n ? y[n - 1] : Hi == 0 ? y[0] : Interpolate(x[Hi - 1], y[Hi - 1], x[Hi], y[Hi], b);
     }
 
+    // Visits every point as visit(x, y, previousX, previousY); the first comes with itself as
+    // the previous one.
     template <class Visit>
     void ForEach(const double* x, const double* y, Visit&& visit) const
     {
-        if (Head && !visit(A, HeadY))
+        double px = Head ? A : Lo < Hi ? x[Lo] : B;
+        double py = Head ? HeadY : Lo < Hi ? y[Lo] : TailY;
+        if (Head && !visit(A, HeadY, px, py))
             return;
-        for (std::size_t i = Lo; i < Hi; ++i)
-            if (!visit(x[i], y[i]))
+        for (std::size_t i = Lo; i < Hi; ++i) {
+            if (!visit(x[i], y[i], px, py))
                 return;
+            px = x[i];
+            py = y[i];
+        }
         if (Tail)
-            visit(B, TailY);
+            visit(B, TailY, px, py);
     }
 
     // The same walk, but a block whose samples all lie on one side of every level the walk
@@ -61,24 +68,32 @@ struct TWindowPoints {
     void ForEachSkipping(const double* x, const double* y, const TMeasureBlockSums& sums, Skippable&& skippable,
                          Visit&& visit) const
     {
-        if (Head && !visit(A, HeadY))
+        double px = Head ? A : Lo < Hi ? x[Lo] : B;
+        double py = Head ? HeadY : Lo < Hi ? y[Lo] : TailY;
+        if (Head && !visit(A, HeadY, px, py))
             return;
         constexpr std::size_t k = TMeasureBlockSums::kBlock;
         for (std::size_t i = Lo; i < Hi;) {
             const std::size_t block = i / k;
             const std::size_t end = std::min(Hi, (block + 1) * k);
             if (skippable(sums.BlockMin(block), sums.BlockMax(block))) {
-                if (!visit(x[end - 1], y[end - 1]))
+                // The first sample, so a crossing into the block is found where it is, then the
+                // last, on the same side.
+                if (!visit(x[i], y[i], px, py) || !visit(x[end - 1], y[end - 1], x[i], y[i]))
                     return;
             } else {
-                for (std::size_t j = i; j < end; ++j)
-                    if (!visit(x[j], y[j]))
+                if (!visit(x[i], y[i], px, py))
+                    return;
+                for (std::size_t j = i + 1; j < end; ++j)
+                    if (!visit(x[j], y[j], x[j - 1], y[j - 1]))
                         return;
             }
+            px = x[end - 1];
+            py = y[end - 1];
             i = end;
         }
         if (Tail)
-            visit(B, TailY);
+            visit(B, TailY, px, py);
     }
 };
 
@@ -89,37 +104,48 @@ bool OneSided(double min, double max, double level)
 }
 
 // Crossings of one level: the state of a walk along the curve. A point on the level keeps the
-// side of the last point off it, so the curve touching the level crosses nothing.
+// side of the last point off it, so the curve touching the level crosses nothing. The walker
+// gets each point with the point visited before it, so the hot path (same side again) stores
+// nothing but a flag.
 struct TCrossingWalk {
     double Level;
     int Side{0};  // -1 below, +1 above, 0 none seen yet
-    double PrevX{}, PrevY{};
     bool HaveReach{false};  // the curve has reached the level since the last point off it
     double ReachX{};
 
-    // Feeds one point; returns +1 / -1 for an upward / downward crossing, whose x is in at.
-    int Feed(double x, double y, double& at)
+    // Feeds (x, y) after (px, py); returns +1 / -1 for an upward / downward crossing, whose x
+    // is in at.
+    int Feed(double x, double y, double px, double py, double& at)
     {
-        if (std::isnan(y))
-            return 0;
-        if (y == Level) {
-            if (Side != 0 && !HaveReach) {
+        int side;
+        if (y < Level) {
+            if (Side < 0) {
+                HaveReach = false;
+                return 0;
+            }
+            side = -1;
+        } else if (y > Level) {
+            if (Side > 0) {
+                HaveReach = false;
+                return 0;
+            }
+            side = 1;
+        } else {
+            if (y == Level && Side != 0 && !HaveReach) {  // NaN is neither side nor level
                 HaveReach = true;
                 ReachX = x;
             }
             return 0;
         }
-        const int side = y < Level ? -1 : 1;
         int crossed = 0;
-        if (Side != 0 && side != Side) {
-            at = HaveReach ? ReachX : PrevX + (x - PrevX) * ((Level - PrevY) / (y - PrevY));
+        if (Side != 0) {
+            // Without a reach the point before was off the level on the other side.
+            at = HaveReach ? ReachX : px + (x - px) * ((Level - py) / (y - py));
             if (std::isnan(at))
                 at = x;
             crossed = side;
         }
         Side = side;
-        PrevX = x;
-        PrevY = y;
         HaveReach = false;
         return crossed;
     }
@@ -171,9 +197,9 @@ void MeasureCrossings(const double* x, const double* y, std::size_t n, double a,
     const TWindowPoints points(x, y, n, a, b);
     TCrossingWalk walk{level};
     const int wanted = upward ? 1 : -1;
-    points.ForEach(x, y, [&](double px, double py) {
+    points.ForEach(x, y, [&](double cx, double cy, double px, double py) {
         double at = 0.0;
-        if (walk.Feed(px, py, at) == wanted)
+        if (walk.Feed(cx, cy, px, py, at) == wanted)
             out.push_back(at);
         return true;
     });
@@ -212,7 +238,7 @@ TMeasureWindowStats MeasureStatsDirect(const double* x, const double* y, std::si
     }
     bool first = true;
     double px = 0.0, py = 0.0;
-    points.ForEach(x, y, [&](double cx, double cy) {
+    points.ForEach(x, y, [&](double cx, double cy, double, double) {
         if (!first) {
             s.Integral += SegmentIntegral(px, py, cx, cy);
             s.IntegralSquare += SegmentIntegralSquare(px, py, cx, cy);
@@ -331,11 +357,11 @@ TMeasurements TMeasureColumn::Measure(double a, double b, std::optional<double> 
         TCrossingWalk lowWalk{low}, highWalk{high};
         double riseStart = kNaN, fallStart = kNaN;
         const auto skippable = [&](double min, double max) { return OneSided(min, max, low) && OneSided(min, max, high); };
-        points.ForEachSkipping(m_x, m_y, m_sums, skippable, [&](double x, double y) {
+        points.ForEachSkipping(m_x, m_y, m_sums, skippable, [&](double x, double y, double px, double py) {
             double at = 0.0;
-            const int lowCross = lowWalk.Feed(x, y, at);
+            const int lowCross = lowWalk.Feed(x, y, px, py, at);
             const double lowAt = at;
-            const int highCross = highWalk.Feed(x, y, at);
+            const int highCross = highWalk.Feed(x, y, px, py, at);
             const double highAt = at;
             if (std::isnan(riseStart) && lowCross == 1)
                 riseStart = lowAt;
@@ -354,9 +380,9 @@ TMeasurements TMeasureColumn::Measure(double a, double b, std::optional<double> 
         double first = kNaN, last = kNaN;
         std::size_t count = 0;
         const auto skippable = [&](double min, double max) { return OneSided(min, max, l); };
-        points.ForEachSkipping(m_x, m_y, m_sums, skippable, [&](double x, double y) {
+        points.ForEachSkipping(m_x, m_y, m_sums, skippable, [&](double x, double y, double px, double py) {
             double at = 0.0;
-            if (walk.Feed(x, y, at) == 1) {
+            if (walk.Feed(x, y, px, py, at) == 1) {
                 if (count++ == 0)
                     first = at;
                 last = at;

@@ -392,3 +392,25 @@ TEST(MeasureValues, LongPlateausGiveTheSameEdgesAsEveryCrossing)
     EXPECT_EQ(m.Period, (levelUp.back() - levelUp.front()) / static_cast<double>(levelUp.size() - 1));
     EXPECT_GT(m.Rise, 0.0);
 }
+
+TEST(MeasureValues, EdgesBetweenBlocksThatLieOnOneSide)
+{
+    // A square wave whose edges fall exactly between two blocks that each lie on one side of
+    // every level: the crossings are on the segments joining the blocks.
+    constexpr std::size_t k = TMeasureBlockSums::kBlock;
+    constexpr std::size_t n = 8 * k;
+    std::vector<double> x(n), y(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        x[i] = static_cast<double>(i) * 0.5;
+        y[i] = (i / k) % 2 == 1 ? 1.0 : 0.0;  // blocks 1, 3, 5 and 7 high
+    }
+    const TMeasureColumn column(x.data(), y.data(), n);
+    const TMeasurements m = column.Measure(x.front(), x.back());
+    EXPECT_NEAR(m.Rise, 0.8 * 0.5, 1e-9);
+    EXPECT_NEAR(m.Fall, 0.8 * 0.5, 1e-9);
+    EXPECT_DOUBLE_EQ(m.Period, 2.0 * k * 0.5);
+    std::vector<double> up;
+    MeasureCrossings(x.data(), y.data(), n, x.front(), x.back(), 0.5, true, up);
+    ASSERT_EQ(up.size(), 4u);
+    EXPECT_DOUBLE_EQ(up[0], (static_cast<double>(k) - 0.5) * 0.5);
+}
