@@ -234,6 +234,7 @@ void TCursorsFeature::FillTable(const std::vector<TMeasureVector>& vectors)
     const auto b = m_tool->Position(TCursorTool::B);
     std::vector<TMeasureRowText> rows;
     rows.reserve(vectors.size());
+    m_cache.Prepare(vectors);
     for (const TMeasureVector& v : vectors) {
         TMeasureRowText row{v.Colour, v.Name, {}};
         const TMeasureColumn& column = m_cache.Column(v);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -115,6 +117,33 @@ const TMeasureColumn& TMeasureCache::Column(const TMeasureVector& vector)
         entry.Column = std::make_unique<TMeasureColumn>(vector.X, vector.Y, vector.Count);
     entry.Used = true;
     return *entry.Column;
+}
+
+void TMeasureCache::Prepare(const std::vector<TMeasureVector>& vectors)
+{
+    // Small vectors are cheaper built here than handed to a thread.
+    constexpr std::size_t kWorthAThread = 1'000'000;
+    std::vector<std::pair<TEntry*, const TMeasureVector*>> missing;
+    for (const TMeasureVector& v : vectors) {
+        TEntry& entry = m_entries[KeyOf(v)];
+        if (!entry.Column && v.Count >= kWorthAThread)
+            missing.emplace_back(&entry, &v);
+    }
+    if (missing.size() < 2)
+        return;  // Column builds it when asked
+    const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+    for (std::size_t first = 0; first < missing.size(); first += threads) {
+        std::vector<std::future<std::unique_ptr<TMeasureColumn>>> running;
+        const std::size_t last = std::min(missing.size(), first + threads);
+        for (std::size_t i = first; i < last; ++i) {
+            const TMeasureVector* v = missing[i].second;
+            running.push_back(std::async(std::launch::async, [v] {
+                return std::make_unique<TMeasureColumn>(v->X, v->Y, v->Count);
+            }));
+        }
+        for (std::size_t i = first; i < last; ++i)
+            missing[i].first->Column = running[i - first].get();
+    }
 }
 
 void TMeasureCache::Sweep()

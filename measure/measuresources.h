@@ -43,6 +43,9 @@ QVector<TChart*> PanelsOnFirstColumn(const QVector<TChart*>& charts, const std::
 class TMeasureCache {
 public:
     const TMeasureColumn& Column(const TMeasureVector& vector);
+    // Builds the sums of every vector not yet held, on several threads at once: one pass over
+    // each new vector, so ten vectors of 10 M points cost about one vector's time.
+    void Prepare(const std::vector<TMeasureVector>& vectors);
     // Forgets every vector not asked for since the last call.
     void Sweep();
     void Clear() { m_entries.clear(); }

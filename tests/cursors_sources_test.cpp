@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 TEST(CursorsSources, ReversedAndClosedPanelsWithoutATable)
 {
     TForm1 form;
@@ -51,4 +53,32 @@ TEST(CursorsSources, CacheKeepsTheSumsWhileTheColumnsStay)
     const TMeasureColumn& again = cache.Column(vectors[0]);
     EXPECT_EQ(again.Count(), 5001u);
     EXPECT_EQ(again.Measure(0, 5000).Min, -1.0);
+}
+
+TEST(CursorsSources, SumsBuiltOnThreadsAreTheSumsBuiltHere)
+{
+    constexpr std::size_t n = 1'000'000;
+    std::vector<double> x(n), y1(n), y2(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        x[i] = static_cast<double>(i) * 1e-6;
+        y1[i] = std::sin(static_cast<double>(i) * 1e-3);
+        y2[i] = static_cast<double>(i % 977);
+    }
+    std::vector<TMeasureVector> vectors(2);
+    vectors[0].X = vectors[1].X = x.data();
+    vectors[0].Y = y1.data();
+    vectors[1].Y = y2.data();
+    vectors[0].Count = vectors[1].Count = n;
+    TMeasureCache cache;
+    cache.Prepare(vectors);
+    for (int v = 0; v < 2; ++v) {
+        SCOPED_TRACE(v);
+        const TMeasureColumn here(x.data(), vectors[v].Y, n);
+        const TMeasureColumn& built = cache.Column(vectors[v]);
+        const TMeasureWindowStats a = built.Stats(0.1, 0.9), b = here.Stats(0.1, 0.9);
+        EXPECT_EQ(a.Integral, b.Integral);
+        EXPECT_EQ(a.IntegralSquare, b.IntegralSquare);
+        EXPECT_EQ(a.Max, b.Max);
+        EXPECT_EQ(a.MinAt, b.MinAt);
+    }
 }
