@@ -212,8 +212,8 @@ QStringList TCursorsFeature::HeaderTexts(const std::vector<TMeasureVector>&, dou
     }
     header << kNone << kNone;
     TChart* panel = m_tool->PointerPanel();
-    if (!panel && !m_tool->Panels().isEmpty())
-        panel = m_tool->Panels().constFirst();
+    if (const QVector<TChart*> panels = m_tool->Panels(); !panel && !panels.isEmpty())
+        panel = panels.constFirst();
     if (panel) {
         from = panel->BottomAxis().Minimum();
         to = panel->BottomAxis().Maximum();

@@ -18,6 +18,20 @@ const char* const kCursorLabel[2] = {"A", "B"};
 
 TCursorTool::TCursorTool(QObject* parent) : QObject(parent) {}
 
+TChart* TCursorTool::AsChart(const QPointer<QObject>& object)
+{
+    return qobject_cast<TChart*>(object.data());
+}
+
+QVector<TChart*> TCursorTool::Panels() const
+{
+    QVector<TChart*> out;
+    for (const QPointer<QObject>& p : m_panels)
+        if (TChart* chart = AsChart(p))
+            out.push_back(chart);
+    return out;
+}
+
 void TCursorTool::SetPanels(const QVector<TChart*>& panels, const double* samples, std::size_t count)
 {
     m_panels.clear();
@@ -35,14 +49,14 @@ void TCursorTool::SetPanels(const QVector<TChart*>& panels, const double* sample
             if (at)
                 at = Clamped(*at);
     }
-    if (m_pointerPanel && !m_panels.contains(m_pointerPanel))
+    if (m_pointerPanel && !m_panels.contains(m_pointerPanel.data()))
         m_pointerPanel = nullptr;
     UpdateMarkers();
 }
 
 void TCursorTool::Watch(TChart* chart)
 {
-    if (!chart || m_watched.contains(chart))
+    if (!chart || m_watched.contains(static_cast<QObject*>(chart)))
         return;
     m_watched.removeAll(nullptr);
     m_watched.push_back(chart);
@@ -110,8 +124,8 @@ void TCursorTool::Clear()
 
 TChart* TCursorTool::PointerPanel() const
 {
-    if (m_pointerPanel && m_panels.contains(m_pointerPanel))
-        return m_pointerPanel;
+    if (m_pointerPanel && m_panels.contains(m_pointerPanel.data()))
+        return AsChart(m_pointerPanel);
     return nullptr;
 }
 
@@ -121,24 +135,24 @@ void TCursorTool::UpdateMarkers()
     for (int w = 0; w < 2; ++w)
         if (m_at[w])
             markers.push_back({*m_at[w], kCursorColour[w], QString::fromLatin1(kCursorLabel[w])});
-    for (const QPointer<TChart>& chart : std::as_const(m_marked))
-        if (chart && !m_panels.contains(chart))
+    for (const QPointer<QObject>& object : std::as_const(m_marked))
+        if (TChart* chart = AsChart(object); chart && !m_panels.contains(object.data()))
             chart->SetMarkers({});
     m_marked.clear();
-    for (const QPointer<TChart>& chart : std::as_const(m_panels)) {
+    for (const QPointer<QObject>& object : std::as_const(m_panels)) {
+        TChart* chart = AsChart(object);
         if (!chart)
             continue;
         chart->SetMarkers(markers);
-        m_marked.push_back(chart);
+        m_marked.push_back(object);
     }
 }
 
 TChart* TCursorTool::PanelOf(QObject* watched) const
 {
-    for (const QPointer<TChart>& chart : m_panels)
-        if (chart == watched)
-            return chart;
-    return nullptr;
+    // A chart being destroyed is no longer a TChart here, and no panel.
+    TChart* chart = qobject_cast<TChart*>(watched);
+    return chart && m_panels.contains(watched) ? chart : nullptr;
 }
 
 std::optional<TCursorTool::TWhich> TCursorTool::LineNear(TChart& chart, QPoint pos) const

@@ -27,7 +27,7 @@ public:
     // The panels the cursors cross, the X samples that Step walks (ascending; not owned, must
     // stay valid until the next call) and the data's X range.
     void SetPanels(const QVector<TChart*>& panels, const double* samples, std::size_t count);
-    const QVector<QPointer<TChart>>& Panels() const { return m_panels; }
+    QVector<TChart*> Panels() const;
     // Charts whose pointer moves and presses are watched (the panels and any other panel).
     void Watch(TChart* chart);
 
@@ -55,15 +55,18 @@ private:
     void UpdateMarkers();
     double Clamped(double x) const;
 
-    QVector<QPointer<TChart>> m_panels;
-    QVector<QPointer<TChart>> m_watched;
-    QVector<QPointer<TChart>> m_marked;  // charts that were given markers
+    // Held as QObject: a chart may be half destroyed when an event reaches the filter, and only
+    // qobject_cast then tells safely whether it is still a chart.
+    static TChart* AsChart(const QPointer<QObject>& object);
+    QVector<QPointer<QObject>> m_panels;
+    QVector<QPointer<QObject>> m_watched;
+    QVector<QPointer<QObject>> m_marked;  // charts that were given markers
     const double* m_samples{};
     std::size_t m_count{};
     std::optional<double> m_at[2];
     TWhich m_last{A};
     std::optional<TWhich> m_drag;
-    QPointer<TChart> m_pointerPanel;
+    QPointer<QObject> m_pointerPanel;
     QPoint m_pointer;
     bool m_pointerInside{false};
     bool m_shapeSet{false};
