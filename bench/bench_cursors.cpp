@@ -10,6 +10,7 @@
 #include "chart/fastlineseries.h"
 #include "measure/cursorsfeature.h"
 #include "measure/measuresources.h"
+#include "measure/measuretable.h"
 
 #include <QCoreApplication>
 
@@ -77,6 +78,8 @@ void MoveB(benchmark::State& state)
         // A pixel's worth of a 1000-pixel view per move.
         cursors.Tool().Set(TCursorTool::B, first + (last - first) * (0.5 + 0.001 * (move++ % 400)));
     }
+    if (!cursors.Table() || cursors.Table()->Rows().size() != kVectors || cursors.Table()->Rows()[0].Cells.size() < 15)
+        state.SkipWithError("the table was not filled");
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TCursorsFeature::TCursorsFeature(QMainWindow& window, QWidget& clientArea, QMenu
     });
     connect(m_tool, &TCursorTool::Changed, this, &TCursorsFeature::Refresh);
     connect(m_tool, &TCursorTool::ViewChanged, this, [this] {
-        if (m_tool->CursorCount() < 2 && m_table && m_table->isVisible())
+        if (m_tool->CursorCount() < 2 && TableShown())
             ScheduleRefresh();
     });
     connect(m_refreshTimer, &QTimer::timeout, this, &TCursorsFeature::CheckStructure);
@@ -91,11 +91,16 @@ void TCursorsFeature::ShowTable(bool show)
     }
     if (m_cursorsAction->isChecked() != show)
         m_cursorsAction->setChecked(show);  // comes back here through toggled
-    if (m_table && m_table->isVisible() != show)
+    if (m_table && m_table->isVisibleTo(&m_window) != show)
         m_table->setVisible(show);
     m_copyAction->setEnabled(show);
     if (show)
         Refresh();
+}
+
+bool TCursorsFeature::TableShown() const
+{
+    return m_table && m_cursorsAction->isChecked();
 }
 
 void TCursorsFeature::PlaceAtPointer(TCursorTool::TWhich which)
@@ -179,17 +184,19 @@ void TCursorsFeature::Refresh()
     const QVector<TChart*> panels = PanelsOnFirstColumn(m_charts, vectors);
     const double* samples = nullptr;
     std::size_t count = 0;
+    bool ascending = false;
     for (const TMeasureVector& v : vectors) {
         if (v.PanelOnFirstColumn && v.Count > count) {
             samples = v.X;
             count = v.Count;
+            ascending = v.XAscending;
         }
     }
     // Stepping needs ascending samples; a column that is not gives no cursors at all.
-    if (samples && !MeasureXAscending(samples, count))
+    if (!ascending)
         count = 0;
     m_tool->SetPanels(panels, samples, count);
-    if (m_table && m_table->isVisible())
+    if (TableShown())
         FillTable(vectors);
     m_structure = StructureKey(vectors);
     m_refreshing = false;

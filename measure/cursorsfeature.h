@@ -36,6 +36,8 @@ public:
     QAction* CopyAction() const { return m_copyAction; }
 
     void ShowTable(bool show);
+    // The table is asked for (it shows whenever the window does).
+    bool TableShown() const;
     // Reads the window's panels and vectors again, places the cursors and fills a shown table.
     void Refresh();
     // The texts of the table's header and rows, as Refresh computes them (the table shows these).

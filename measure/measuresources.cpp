@@ -72,6 +72,7 @@ std::vector<TMeasureVector> ShownVectors(const QVector<TFastLineSeries*>& series
         v.X = reversed ? s->YValues().Data() : s->XValues().Data();
         v.Y = reversed ? s->XValues().Data() : s->YValues().Data();
         v.Count = static_cast<std::size_t>(s->Count());
+        v.XAscending = reversed ? s->YValues().Ascending() : s->XValues().Ascending();
         out.push_back(v);
     }
     return out;

@@ -24,6 +24,7 @@ struct TMeasureVector {
     const double* X{};  // the first column
     const double* Y{};  // the vector's values
     std::size_t Count{};
+    bool XAscending{};  // as the value list keeps it, in O(1)
     TChart* Panel{};
     bool PanelOnFirstColumn{};  // the panel's bottom axis shows the first column
 };
