@@ -11,6 +11,7 @@
 // OnViewChanged.
 
 #include "chart/chartaxis.h"
+#include "chart/chartmarkers.h"
 #include "chart/chartstyle.h"
 
 #include <QWidget>
@@ -82,6 +83,16 @@ public:
 
     void Repaint() { update(); }
 
+    // Vertical lines drawn over the series (chart/chartmarkers.h); setting other markers repaints.
+    const std::vector<TChartMarker>& Markers() const { return m_markers; }
+    void SetMarkers(std::vector<TChartMarker> markers)
+    {
+        if (markers == m_markers)
+            return;
+        m_markers = std::move(markers);
+        update();
+    }
+
 signals:
     void OnMouseMove(TChart* sender, Qt::KeyboardModifiers shift, double x, double y);
     void OnMouseLeave(TChart* sender);
@@ -123,4 +134,5 @@ private:
     void Pan(QPoint now);
     void WheelZoom(QPointF at, double factor, bool zoomX, bool zoomY);
     std::unique_ptr<Impl> m_impl;
+    std::vector<TChartMarker> m_markers;
 };

@@ -1,6 +1,7 @@
 #include "chart/chartpainter.h"
 
 #include "chart/axisformat.h"
+#include "chart/chartmarkers.h"
 #include "chart/chartimpl.h"
 #include "chart/decimate.h"
 #include "chart/fastlineseries.h"
@@ -298,6 +299,7 @@ void TChartPainter::Paint()
     // The series after the frame, so that a line along an edge (the automatic range ends at the
     // data's extremes: a flat top lies on the frame) is seen rather than hidden under it.
     DrawSeries();
+    DrawChartMarkers(m_painter, m_chart, m_plot);
     m_painter.setClipRect(m_rect);
 
     if (axes) {
