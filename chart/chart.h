@@ -56,8 +56,9 @@ public:
     int SeriesCount() const;
     TFastLineSeries* Series(int index) const;
 
-    // Paints the whole chart into any painter, as on screen, and records what the last paint
-    // drew (Tick, pixel ranges, hit-test polylines). paintEvent calls it.
+    // Paints the whole chart into any painter, as on screen, and records the last layout
+    // (Tick, pixel ranges). What the pointer finds stays that of the last screen paint
+    // (paintEvent), whatever is drawn here.
     void Draw(QPainter& painter, const QRect& rect);
     QRect ChartRect() const;  // the plot area of the last layout
 
@@ -76,7 +77,7 @@ signals:
 public:
     // Pixels within which the pointer counts as on a line.
     static constexpr double HitTolerance = 3.0;
-    // Bumped by every Draw; hit-test answers are cached against it.
+    // Bumped by every screen paint; hit-test answers are cached against it.
     quint64 PaintSerial() const;
 
 protected:
@@ -93,6 +94,7 @@ private:
     friend class TChartAxis;
     friend class TChartPainter;
     struct Impl;
+    void DrawScreen(QPainter& painter);
     void UpdatePointer(Qt::KeyboardModifiers modifiers);
     void Pan(QPoint now);
     void WheelZoom(QPointF at, double factor, bool zoomX, bool zoomY);

@@ -2,6 +2,7 @@
 // TChart's private state, shared with TChartAxis and TFastLineSeries inside the chart layer.
 
 #include "chart/chart.h"
+#include "chart/frame.h"
 #include "chart/serieslist.h"
 
 #include <QImage>
@@ -62,8 +63,12 @@ struct TChart::Impl {
     TDataRange YRange;
     bool UpdatePending{false};
 
-    QRect PlotRect;
-    quint64 PaintSerial{0};
+    QRect PlotRect;  // of the last layout, into any device
+    // What the last screen paint drew: all that hit-testing reads. Paints into other devices
+    // fill Offscreen instead, reusing the screen's polylines where their key matches.
+    TChartFrame Screen;
+    TChartFrame Offscreen;
+    quint64 PaintSerial{0};  // screen paints
     QPointF Cursor;
 
     enum class TDrag { None, Zoom, Pan };

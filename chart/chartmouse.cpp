@@ -35,8 +35,7 @@ bool ScaleRange(double minimum, double maximum, double at, double factor, double
 
 void TChart::Draw(QPainter& painter, const QRect& rect)
 {
-    ++m_impl->PaintSerial;
-    TChartPainter(*this, painter, rect).Paint();
+    TChartPainter(*this, painter, rect, m_impl->Offscreen, &m_impl->Screen).Paint();
 }
 
 void TChart::paintEvent(QPaintEvent*)
@@ -48,7 +47,7 @@ void TChart::paintEvent(QPaintEvent*)
     if (band && !backdrop.isNull() && backdrop.deviceIndependentSize().toSize() == size())
         painter.drawImage(QPoint(0, 0), backdrop);
     else
-        Draw(painter, rect());
+        DrawScreen(painter);
     if (band) {
         const QRect band = QRect(m_impl->DragStart, m_impl->DragNow).normalized();
         QPen pen(m_impl->Background.lightness() < 128 ? Qt::white : Qt::black, 1, Qt::DashLine);
@@ -56,6 +55,12 @@ void TChart::paintEvent(QPaintEvent*)
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(band);
     }
+}
+
+void TChart::DrawScreen(QPainter& painter)
+{
+    ++m_impl->PaintSerial;
+    TChartPainter(*this, painter, rect(), m_impl->Screen, nullptr).Paint();
 }
 
 void TChart::ZoomRect(const QRect& pixels)

@@ -4,6 +4,7 @@
 #include "chart/chartimpl.h"
 #include "chart/decimate.h"
 #include "chart/fastlineseries.h"
+#include "chart/pyramid.h"
 #include "chart/ticks.h"
 
 #include <QFontMetricsF>
@@ -22,12 +23,30 @@ constexpr double LegendPad = 5.0;
 // How far beyond the plot a segment is kept before clipping: enough that clipping never
 // shows, small enough that the rasteriser gets modest coordinates.
 constexpr double ClipSlack = 8.0;
+// Below this many points a series is reduced by scanning; its pyramid would save little.
+constexpr int PyramidFrom = 1 << 15;
+
+TReductionKey KeyOf(const TFastLineSeries& s, const TScaleMap& x, const TScaleMap& y, const QRectF& plot)
+{
+    return TReductionKey{s.DataVersion(), s.Count(), x.S1(), x.S2(), x.P1(), x.P2(),
+                         y.S1(), y.S2(), y.P1(), y.P2(), plot.left(), plot.right()};
+}
 
 }  // namespace
 
-TChartPainter::TChartPainter(TChart& chart, QPainter& painter, const QRect& rect)
-    : m_chart(chart), m_impl(*chart.m_impl), m_painter(painter), m_rect(rect), m_baseFont(chart.font())
+TChartPainter::TChartPainter(TChart& chart, QPainter& painter, const QRect& rect, TChartFrame& out,
+                             const TChartFrame* reuse)
+    : m_chart(chart), m_impl(*chart.m_impl), m_painter(painter), m_rect(rect), m_baseFont(chart.font()), m_frame(out),
+      m_reuse(reuse)
 {
+}
+
+void TChartPainter::RecordAxis(const TChartAxis& axis, const TAxisLabels& labels, TFrameAxis& out) const
+{
+    out.Map = axis.Map();
+    out.TickPixels = labels.Pixels;
+    out.TickValues = labels.Values;
+    out.Labels = labels.Texts;
 }
 
 QFont TChartPainter::FontFor(const TChartFont& font) const
@@ -191,6 +210,10 @@ void TChartPainter::Paint()
     }
     m_plot = QRectF(QPointF(leftPixel, top), QPointF(rightPixel, bottomPixel));
     m_impl.PlotRect = QRect(QPoint(leftPixel, top), QPoint(rightPixel, bottomPixel));
+    m_frame.Valid = true;
+    m_frame.PlotRect = m_impl.PlotRect;
+    RecordAxis(bottom, bottomLabels, m_frame.Bottom);
+    RecordAxis(left, leftLabels, m_frame.Left);
 
     if (axes) {
         DrawGrid(bottom, bottomLabels, true);
@@ -304,31 +327,68 @@ void TChartPainter::DrawSeries()
     const double xMax = m_impl.Bottom.Maximum();
     const QRectF clip = m_plot.adjusted(-ClipSlack, -ClipSlack, ClipSlack, ClipSlack);
     m_painter.setClipRect(m_plot.adjusted(0, 0, 1, 1));
-    for (TFastLineSeries* s : m_impl.Series.Slots()) {
-        if (!s)
+    const std::vector<TFastLineSeries*>& seriesSlots = m_impl.Series.Slots();
+    m_frame.Series.resize(seriesSlots.size());
+    for (size_t slot = 0; slot < seriesSlots.size(); ++slot) {
+        TFastLineSeries* s = seriesSlots[slot];
+        TDrawnSeries& drawn = m_frame.Series[slot];
+        if (!s) {
+            drawn.Series = nullptr;
+            drawn.Key = TReductionKey{};
+            drawn.Line.Clear();
+            drawn.Columns.Reset();
             continue;
-        const int n = s->Count();
-        const double* xs = s->XValues().Data();
-        const double* ys = s->YValues().Data();
-        int begin = 0;
-        int end = n;
-        if (s->XValues().Ascending() && n > 2) {
-            // Ascending X: the visible points by binary search, one more on each side so the
-            // line enters and leaves the frame.
-            begin = static_cast<int>(std::lower_bound(xs, xs + n, xMin) - xs) - 1;
-            end = static_cast<int>(std::upper_bound(xs, xs + n, xMax) - xs) + 1;
-            begin = std::max(begin, 0);
-            end = std::min(end, n);
         }
-        const bool skip = !(s->XValues().AllFinite() && s->YValues().AllFinite());
-        TColumnReducer::Reduce(xs, ys, begin, end, xMap, yMap, m_plot.left(), m_plot.right(), skip,
-                               s->XValues().Ascending(), s->m_drawn);
+        const TReductionKey key = KeyOf(*s, xMap, yMap, m_plot);
+        const TReducedLine* line = &drawn.Line;
+        if (m_reuse && slot < m_reuse->Series.size() && m_reuse->Series[slot].Series == s &&
+            m_reuse->Series[slot].Key == key) {
+            // Drawn into another device with the screen's view: nothing to reduce.
+            line = &m_reuse->Series[slot].Line;
+        } else if (drawn.Series != s || !(drawn.Key == key)) {
+            Reduce(*s, xMap, yMap, xMin, xMax, drawn.Line);
+            drawn.Series = s;
+            drawn.Key = key;
+            drawn.Columns.Reset();
+        }
         QPen pen(s->SeriesColor(), s->LinePenWidth());
         pen.setCapStyle(Qt::SquareCap);
         pen.setJoinStyle(Qt::MiterJoin);
         m_painter.setPen(pen);
-        s->m_drawn.Draw(m_painter, clip, m_impl.Scratch);
+        line->Draw(m_painter, clip, m_impl.Scratch);
     }
+}
+
+void TChartPainter::Reduce(TFastLineSeries& s, const TScaleMap& xMap, const TScaleMap& yMap, double xMin,
+                           double xMax, TReducedLine& out)
+{
+    const int n = s.Count();
+    const double* xs = s.XValues().Data();
+    const double* ys = s.YValues().Data();
+    int begin = 0;
+    int end = n;
+    const bool ascending = s.XValues().Ascending();
+    if (ascending && n > 2) {
+        // Ascending X: the visible points by binary search, one more on each side so the
+        // line enters and leaves the frame.
+        begin = static_cast<int>(std::lower_bound(xs, xs + n, xMin) - xs) - 1;
+        end = static_cast<int>(std::upper_bound(xs, xs + n, xMax) - xs) + 1;
+        begin = std::max(begin, 0);
+        end = std::min(end, n);
+    }
+    const TMinMaxPyramid* pyramid = nullptr;
+    if (ascending && n >= PyramidFrom) {
+        if (!s.m_pyramid) {
+            s.m_pyramid = std::make_shared<TMinMaxPyramid>();
+            s.m_pyramid->Build(ys, n);
+        } else {
+            s.m_pyramid->Extend(ys, n);
+        }
+        pyramid = s.m_pyramid.get();
+    }
+    const bool skip = !(s.XValues().AllFinite() && s.YValues().AllFinite());
+    TColumnReducer::Reduce(xs, ys, begin, end, xMap, yMap, m_plot.left(), m_plot.right(), skip, ascending, out,
+                           pyramid);
 }
 
 void TChartPainter::DrawLegend(const QRectF& box, const std::vector<TFastLineSeries*>& entries)

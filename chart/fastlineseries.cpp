@@ -2,6 +2,20 @@
 
 #include "chart/chart.h"
 #include "chart/chartimpl.h"
+#include "chart/hittest.h"
+#include "chart/pyramid.h"
+
+#include <atomic>
+
+namespace {
+
+quint64 NewDataVersion()
+{
+    static std::atomic<quint64> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
 
 double TChartValueList::MinValue() const
 {
@@ -51,7 +65,7 @@ void TChartValueList::Reset()
     m_allFinite = true;
 }
 
-TFastLineSeries::TFastLineSeries(QObject* owner) : QObject(owner) {}
+TFastLineSeries::TFastLineSeries(QObject* owner) : QObject(owner), m_dataVersion(NewDataVersion()) {}
 
 TFastLineSeries::~TFastLineSeries()
 {
@@ -103,7 +117,8 @@ void TFastLineSeries::Clear()
 {
     m_x.Reset();
     m_y.Reset();
-    m_drawn.Clear();
+    m_dataVersion = NewDataVersion();
+    m_pyramid.reset();
     m_hitIndex = -1;
     m_pointerOn = false;
     DataChanged();
@@ -178,7 +193,6 @@ void TFastLineSeries::SetParentChart(TChart* chart)
         old.SeriesDetached(*this);
     }
     m_chart = chart;
-    m_drawn.Clear();
     m_pointerOn = false;
     m_hitIndex = -1;
     m_hitSerial = 0;
@@ -205,9 +219,14 @@ int TFastLineSeries::ValueIndexAt(QPointF chartPos) const
 {
     if (!m_chart)
         return -1;
-    const QRectF plot = QRectF(m_chart->ChartRect()).adjusted(0, 0, 1, 1);
-    if (!plot.contains(chartPos))
+    const TChartFrame& frame = m_chart->m_impl->Screen;
+    if (m_slot < 0 || static_cast<size_t>(m_slot) >= frame.Series.size())
         return -1;
-    const int index = m_drawn.HitTest(chartPos, TChart::HitTolerance, plot);
-    return index < Count() ? index : -1;
+    const TDrawnSeries& drawn = frame.Series[static_cast<size_t>(m_slot)];
+    if (drawn.Series != this)
+        return -1;  // attached since the last screen paint
+    if (drawn.Key.DataVersion != m_dataVersion)
+        return -1;  // cleared since: what was drawn is gone
+    const TChartHitTest::TSource source{m_x.Data(), m_y.Data(), Count(), m_dataVersion};
+    return TChartHitTest::ValueIndexAt(frame, drawn, source, chartPos, TChart::HitTolerance);
 }

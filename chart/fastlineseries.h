@@ -10,9 +10,11 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 class TChart;
+class TMinMaxPyramid;
 
 enum TChartListOrder { loNone, loAscending };
 
@@ -102,9 +104,14 @@ public:
     void SetParentChart(TChart* chart);
 
     // Index of the data point under the chart's pointer (its last known position), or -1 when
-    // the pointer is not on the line. Tests the polyline of the last paint, not the raw points.
+    // the pointer is not on the line. Tests the polyline of the chart's last screen paint, then
+    // the points of the one pixel column the nearest drawn segment stands for (TChartHitTest).
     int GetCursorValueIndex() const;
     int ValueIndexAt(QPointF chartPos) const;
+
+    // Names the current values: unique over the process, new for a new series and after Clear
+    // (appending changes the count instead). What a paint reduced is kept against it.
+    quint64 DataVersion() const { return m_dataVersion; }
 
 signals:
     // Fired by the chart as the pointer comes onto and leaves the line.
@@ -125,8 +132,11 @@ private:
     int m_penWidth{1};
     QString m_legendTitle;
     bool m_showInLegend{true};
-    // What the chart's last paint drew, and the answer of the last hit-test at the pointer.
-    TReducedLine m_drawn;
+    quint64 m_dataVersion;
+    // The min/max pyramid of Y, built by the painter for long ascending series; it summarises
+    // points that never change once appended, so appending extends it and Clear drops it.
+    std::shared_ptr<TMinMaxPyramid> m_pyramid;
+    // The answer of the last hit-test at the pointer.
     bool m_pointerOn{false};
     mutable quint64 m_hitSerial{0};
     mutable QPointF m_hitPos;

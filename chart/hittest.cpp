@@ -1,0 +1,139 @@
+#include "chart/hittest.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Below this many vertices the plain scan is as fast as the index.
+constexpr int IndexFrom = 64;
+
+int ColumnOf(double x, double left, int columns)
+{
+    const double c = std::floor(x - left);
+    if (!(c >= 0.0))
+        return 0;
+    return c >= columns ? columns - 1 : static_cast<int>(c);
+}
+
+}  // namespace
+
+void TColumnIndex::Reset()
+{
+    m_built = false;
+    m_start.clear();
+    m_segments.clear();
+    m_long.clear();
+}
+
+void TColumnIndex::Build(const TReducedLine& line, double left, double right)
+{
+    Reset();
+    m_built = true;
+    // A margin of SpanLimit columns each side: segments there can still reach the plot's edge.
+    m_left = std::floor(left) - SpanLimit;
+    m_columns = static_cast<int>(std::ceil(right) + SpanLimit - m_left) + 1;
+    const std::vector<QPointF>& points = line.Points();
+    const double low = m_left, high = m_left + m_columns;
+    m_start.assign(static_cast<size_t>(m_columns) + 1, 0);
+    auto span = [&](size_t i, int& first, int& last) {
+        const double a = points[i - 1].x(), b = points[i].x();
+        const double lo = std::min(a, b), hi = std::max(a, b);
+        if (hi < low || lo >= high)
+            return false;  // wholly outside, never hit inside the plot
+        first = ColumnOf(lo, m_left, m_columns);
+        last = ColumnOf(hi, m_left, m_columns);
+        return true;
+    };
+    for (size_t i = 1; i < points.size(); ++i) {
+        int first = 0, last = 0;
+        if (!span(i, first, last))
+            continue;
+        if (last - first > SpanLimit) {
+            m_long.push_back(static_cast<int>(i));
+            continue;
+        }
+        for (int c = first; c <= last; ++c)
+            ++m_start[static_cast<size_t>(c) + 1];
+    }
+    for (int c = 0; c < m_columns; ++c)
+        m_start[static_cast<size_t>(c) + 1] += m_start[static_cast<size_t>(c)];
+    m_segments.resize(static_cast<size_t>(m_start.back()));
+    std::vector<int> fill(m_start.begin(), m_start.end() - 1);
+    for (size_t i = 1; i < points.size(); ++i) {
+        int first = 0, last = 0;
+        if (!span(i, first, last) || last - first > SpanLimit)
+            continue;
+        for (int c = first; c <= last; ++c)
+            m_segments[static_cast<size_t>(fill[static_cast<size_t>(c)]++)] = static_cast<int>(i);
+    }
+}
+
+void TColumnIndex::Candidates(double x, double tolerance, std::vector<int>& out) const
+{
+    out.clear();
+    const int first = ColumnOf(x - tolerance, m_left, m_columns);
+    const int last = ColumnOf(x + tolerance, m_left, m_columns);
+    for (int c = first; c <= last; ++c)
+        out.insert(out.end(), m_segments.begin() + m_start[static_cast<size_t>(c)],
+                   m_segments.begin() + m_start[static_cast<size_t>(c) + 1]);
+    out.insert(out.end(), m_long.begin(), m_long.end());
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+int TChartHitTest::NearestPoint(const TChartFrame& frame, const TSource& source, int first, int last, QPointF pos)
+{
+    int best = -1;
+    double bestDistance = 0.0;
+    first = std::max(first, 0);
+    last = std::min(last, source.Count - 1);
+    for (int i = first; i <= last; ++i) {
+        const double x = source.Xs[i], y = source.Ys[i];
+        if (!(std::isfinite(x) && std::isfinite(y)))
+            continue;
+        const double dx = frame.Bottom.Map.Transform(x) - pos.x();
+        const double dy = frame.Left.Map.Transform(y) - pos.y();
+        const double d2 = dx * dx + dy * dy;
+        if (best < 0 || d2 < bestDistance) {
+            best = i;
+            bestDistance = d2;
+        }
+    }
+    return best;
+}
+
+int TChartHitTest::ValueIndexAt(const TChartFrame& frame, const TDrawnSeries& drawn, const TSource& source,
+                                QPointF pos, double tolerance)
+{
+    if (!frame.Valid)
+        return -1;
+    const QRectF plot = QRectF(frame.PlotRect).adjusted(0, 0, 1, 1);
+    if (!plot.contains(pos))
+        return -1;
+    const TReducedLine& line = drawn.Line;
+    TReducedLine::THit hit;
+    if (line.Size() > IndexFrom) {
+        if (!drawn.Columns.Built())
+            drawn.Columns.Build(line, plot.left(), plot.right());
+        thread_local std::vector<int> candidates;
+        drawn.Columns.Candidates(pos.x(), tolerance, candidates);
+        hit = line.HitSegments(pos, tolerance, plot, candidates.data(), static_cast<int>(candidates.size()));
+    } else {
+        hit = line.HitSegment(pos, tolerance, plot);
+    }
+    if (hit.Vertex < 0)
+        return -1;
+    const int vertexIndex = line.Index(hit.Vertex);
+    // The data changed since the paint: the drawn vertex is all that is known.
+    if (drawn.Key.DataVersion != source.DataVersion || drawn.Key.Count != source.Count || hit.Segment < 1)
+        return vertexIndex < source.Count ? vertexIndex : -1;
+    const int a = line.Index(hit.Segment - 1);
+    const int b = line.Index(hit.Segment);
+    const int first = std::min(a, b), last = std::max(a, b);
+    // Consecutive points: the segment is exactly the line between them.
+    if (last - first <= 1)
+        return vertexIndex;
+    const int nearest = NearestPoint(frame, source, first, last, pos);
+    return nearest >= 0 ? nearest : vertexIndex;
+}
