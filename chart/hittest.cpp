@@ -112,11 +112,12 @@ int TChartHitTest::ValueIndexAt(const TChartFrame& frame, const TDrawnSeries& dr
     if (!plot.contains(pos))
         return -1;
     const TReducedLine& line = drawn.Line;
+    thread_local std::vector<int> candidates;
     TReducedLine::THit hit;
-    if (line.Size() > IndexFrom) {
+    const bool indexed = line.Size() > IndexFrom;
+    if (indexed) {
         if (!drawn.Columns.Built())
             drawn.Columns.Build(line, plot.left(), plot.right());
-        thread_local std::vector<int> candidates;
         drawn.Columns.Candidates(pos.x(), tolerance, candidates);
         hit = line.HitSegments(pos, tolerance, plot, candidates.data(), static_cast<int>(candidates.size()));
     } else {
@@ -125,15 +126,40 @@ int TChartHitTest::ValueIndexAt(const TChartFrame& frame, const TDrawnSeries& dr
     if (hit.Vertex < 0)
         return -1;
     const int vertexIndex = line.Index(hit.Vertex);
-    // The data changed since the paint: the drawn vertex is all that is known.
+    // The data grew since the paint: the drawn vertex is all that is known.
     if (drawn.Key.DataVersion != source.DataVersion || drawn.Key.Count != source.Count || hit.Segment < 1)
         return vertexIndex < source.Count ? vertexIndex : -1;
-    const int a = line.Index(hit.Segment - 1);
-    const int b = line.Index(hit.Segment);
-    const int first = std::min(a, b), last = std::max(a, b);
-    // Consecutive points: the segment is exactly the line between them.
-    if (last - first <= 1)
-        return vertexIndex;
-    const int nearest = NearestPoint(frame, source, first, last, pos);
-    return nearest >= 0 ? nearest : vertexIndex;
+    // Every segment as near as the nearest, give or take a pixel, is under the pointer: at a
+    // dense column the strokes of the column and of its neighbours. The points they stand
+    // for (between their two vertices, at most one column's run each) are looked at, and the
+    // nearest wins; for consecutive points that is just the nearer vertex.
+    const double reach = std::sqrt(hit.Distance2) + 1.0;
+    const double reach2 = reach * reach;
+    int best = -1;
+    double bestDistance = 0.0;
+    auto refine = [&](int segment) {
+        const double d2 = line.SegmentDistance2(segment, pos, tolerance, plot);
+        if (d2 < 0.0 || d2 > reach2)
+            return;
+        const int a = line.Index(segment - 1);
+        const int b = line.Index(segment);
+        const int nearest = NearestPoint(frame, source, std::min(a, b), std::max(a, b), pos);
+        if (nearest < 0)
+            return;
+        const double dx = frame.Bottom.Map.Transform(source.Xs[nearest]) - pos.x();
+        const double dy = frame.Left.Map.Transform(source.Ys[nearest]) - pos.y();
+        const double d = dx * dx + dy * dy;
+        if (best < 0 || d < bestDistance) {
+            best = nearest;
+            bestDistance = d;
+        }
+    };
+    if (indexed) {
+        for (int segment : candidates)
+            refine(segment);
+    } else {
+        for (int segment = 1; segment < line.Size(); ++segment)
+            refine(segment);
+    }
+    return best >= 0 ? best : vertexIndex;
 }

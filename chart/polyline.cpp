@@ -121,9 +121,9 @@ int TReducedLine::HitTest(QPointF pos, double tolerance, const QRectF& clip) con
 
 namespace {
 
-// Tests segment i (vertices i - 1 and i) and keeps it in `best` when it is at least as near.
-inline void TestSegment(const std::vector<QPointF>& points, size_t i, QPointF pos, double tolerance,
-                        const QRectF& clip, TReducedLine::THit& best)
+// Squared distance from pos to the clipped segment i (vertices i - 1 and i), or -1 when it
+// lies wholly outside the tolerance box.
+inline double Distance2(const std::vector<QPointF>& points, size_t i, QPointF pos, double tolerance, const QRectF& clip)
 {
     QPointF a = points[i - 1];
     QPointF b = points[i];
@@ -132,10 +132,9 @@ inline void TestSegment(const std::vector<QPointF>& points, size_t i, QPointF po
     // Cheap rejection first: most segments lie wholly to one side of the pointer's box.
     if ((a.x() < left && b.x() < left) || (a.x() > right && b.x() > right) || (a.y() < top && b.y() < top) ||
         (a.y() > bottom && b.y() > bottom))
-        return;
-    const QPointF va = a, vb = b;
+        return -1.0;
     if (!TReducedLine::ClipSegment(a, b, clip))
-        return;
+        return -1.0;
     const double dx = b.x() - a.x();
     const double dy = b.y() - a.y();
     const double len2 = dx * dx + dy * dy;
@@ -143,8 +142,16 @@ inline void TestSegment(const std::vector<QPointF>& points, size_t i, QPointF po
     t = std::clamp(t, 0.0, 1.0);
     const double cx = a.x() + t * dx - pos.x();
     const double cy = a.y() + t * dy - pos.y();
-    const double d2 = cx * cx + cy * cy;
-    if (d2 <= best.Distance2) {
+    return cx * cx + cy * cy;
+}
+
+// Tests segment i and keeps it in `best` when it is at least as near.
+inline void TestSegment(const std::vector<QPointF>& points, size_t i, QPointF pos, double tolerance,
+                        const QRectF& clip, TReducedLine::THit& best)
+{
+    const double d2 = Distance2(points, i, pos, tolerance, clip);
+    const QPointF va = points[i - 1], vb = points[i];
+    if (d2 >= 0.0 && d2 <= best.Distance2) {
         best.Distance2 = d2;
         best.Segment = static_cast<int>(i);
         // The vertex reported is the segment's nearer drawn one.
@@ -155,6 +162,12 @@ inline void TestSegment(const std::vector<QPointF>& points, size_t i, QPointF po
 }
 
 }  // namespace
+
+double TReducedLine::SegmentDistance2(int i, QPointF pos, double tolerance, const QRectF& clip) const
+{
+    const double d2 = Distance2(m_points, static_cast<size_t>(i), pos, tolerance, clip);
+    return d2 <= tolerance * tolerance ? d2 : -1.0;
+}
 
 TReducedLine::THit TReducedLine::HitSegment(QPointF pos, double tolerance, const QRectF& clip) const
 {

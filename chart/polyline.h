@@ -57,6 +57,9 @@ public:
     THit HitSegment(QPointF pos, double tolerance, const QRectF& clip) const;
     // The same, testing only the segments candidates names (numbers of second vertices).
     THit HitSegments(QPointF pos, double tolerance, const QRectF& clip, const int* candidates, int count) const;
+    // Squared distance from pos to the part of segment i inside clip, or -1 when no part of it
+    // lies within tolerance.
+    double SegmentDistance2(int i, QPointF pos, double tolerance, const QRectF& clip) const;
 
     // Clips the segment a-b to r (Liang-Barsky); false when nothing is left.
     static bool ClipSegment(QPointF& a, QPointF& b, const QRectF& r);
