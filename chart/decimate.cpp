@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -33,6 +34,14 @@ public:
     TEmitter(const double* xs, const double* ys, const TScaleMap& xMap, const TScaleMap& yMap, TReducedLine& out)
         : m_xs(xs), m_ys(ys), m_xMap(xMap), m_yMap(yMap), m_out(out)
     {
+    }
+
+    void PrefetchRun(const TRun& run) const
+    {
+        for (int i : {run.first, run.minIndex, run.maxIndex, run.last}) {
+            Prefetch(m_xs + i);
+            Prefetch(m_ys + i);
+        }
     }
 
     void Emit(const TRun& run)
@@ -211,6 +220,7 @@ inline bool ScanFiniteRun(const double* ys, int i, int runEnd, TRun& run)
 // Plain scan of every point of each run.
 struct TScanExtremes {
     const double* ys;
+    void Prefetch(int, int) const {}  // sequential reads: the hardware prefetches them
     bool operator()(int i, int runEnd, TRun& run) const
     {
         run = ScanRun(ys, i, runEnd);
@@ -226,6 +236,11 @@ struct TPyramidExtremes {
     const TMinMaxPyramid& pyramid;
     // Shorter runs read fewer bytes scanned than through the pyramid's pieces.
     static constexpr int PyramidRun = 2 * TPyramidLayout::BaseBlock;
+    void Prefetch(int begin, int end) const
+    {
+        if (end - begin >= PyramidRun)
+            pyramid.Prefetch(ys, begin, end);
+    }
     bool operator()(int i, int runEnd, TRun& run) const
     {
         if (runEnd - i < PyramidRun) {
@@ -257,8 +272,12 @@ void ReduceAscending(const double* xs, int begin, int end, const TScaleMap& xMap
 {
     const TColumnOf<Halved> column(xMap, left, right);
 
-    TRun pending{};
-    bool havePending = false;
+    // First every run's edges, then every run's extremes: the queries are independent, so the
+    // memory of the run a few ahead is asked for while this one is worked on. At most one run
+    // per column of the plot and its two margins, so the edges stay few.
+    thread_local std::vector<int> edges;
+    edges.clear();
+    edges.push_back(begin);
     int i = begin;
     int expected = 1;  // the previous run's length: runs of evenly spaced X repeat it
     while (i < end) {
@@ -296,22 +315,32 @@ void ReduceAscending(const double* xs, int begin, int end, const TScaleMap& xMap
         expected = hi;
         if (runEnd + expected < end)
             Prefetch(xs + runEnd + expected - 1);
-        TRun run{};
-        if (extremes(i, runEnd, run)) {
-            // Emit one run late, so the X values it needs arrive while the next run is scanned.
-            Prefetch(xs + run.first);
-            Prefetch(xs + run.minIndex);
-            Prefetch(xs + run.maxIndex);
-            Prefetch(xs + run.last);
-            if (havePending)
-                emitter.Emit(pending);
-            pending = run;
-            havePending = true;
-        }
+        edges.push_back(runEnd);
         i = runEnd;
     }
-    if (havePending)
-        emitter.Emit(pending);
+
+    constexpr size_t Ahead = 6;
+    const size_t runs = edges.size() - 1;
+    for (size_t k = 0; k < Ahead && k < runs; ++k)
+        extremes.Prefetch(edges[k], edges[k + 1]);
+    // Runs are emitted a few late, so the values of their vertices arrive meanwhile.
+    constexpr size_t Late = 4;
+    TRun pending[Late];
+    size_t queued = 0;
+    for (size_t k = 0; k < runs; ++k) {
+        if (k + Ahead < runs)
+            extremes.Prefetch(edges[k + Ahead], edges[k + Ahead + 1]);
+        TRun run{};
+        if (!extremes(edges[k], edges[k + 1], run))
+            continue;
+        emitter.PrefetchRun(run);
+        if (queued >= Late)
+            emitter.Emit(pending[queued % Late]);
+        pending[queued % Late] = run;
+        ++queued;
+    }
+    for (size_t q = queued > Late ? queued - Late : 0; q < queued; ++q)
+        emitter.Emit(pending[q % Late]);
 }
 
 template <bool Halved>

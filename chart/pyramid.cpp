@@ -74,13 +74,18 @@ int TPyramidLayout::Decompose(std::int64_t begin, std::int64_t end, int levels, 
     return n;
 }
 
-void TMinMaxPyramid::TLevel::Resize(std::size_t blocks)
+namespace {
+
+inline void PrefetchLine(const void* p)
 {
-    Min.resize(blocks);
-    Max.resize(blocks);
-    MinIndex.resize(blocks);
-    MaxIndex.resize(blocks);
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
 }
+
+}  // namespace
 
 void TMinMaxPyramid::Clear()
 {
@@ -92,9 +97,50 @@ std::size_t TMinMaxPyramid::Bytes() const
 {
     std::size_t bytes = 0;
     for (const TLevel& level : m_levels)
-        bytes += level.Min.capacity() * sizeof(double) * 2 + level.MinIndex.capacity() * sizeof(std::int32_t) * 2;
+        bytes += level.capacity() * sizeof(TBlock);
     return bytes;
 }
+
+namespace {
+
+// The smallest and largest finite value of p[0, n); Inf and -Inf when none is finite. Four
+// lanes in registers; a NaN fails every comparison, so it never enters, and an infinity, which
+// does, sends the block through a careful pass.
+inline void RawExtremesOf(const double* p, std::int64_t n, double& mn, double& mx)
+{
+    double lo0 = Inf, lo1 = Inf, lo2 = Inf, lo3 = Inf;
+    double hi0 = -Inf, hi1 = -Inf, hi2 = -Inf, hi3 = -Inf;
+    std::int64_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const double a = p[i], b = p[i + 1], c = p[i + 2], d = p[i + 3];
+        lo0 = a < lo0 ? a : lo0;
+        lo1 = b < lo1 ? b : lo1;
+        lo2 = c < lo2 ? c : lo2;
+        lo3 = d < lo3 ? d : lo3;
+        hi0 = a > hi0 ? a : hi0;
+        hi1 = b > hi1 ? b : hi1;
+        hi2 = c > hi2 ? c : hi2;
+        hi3 = d > hi3 ? d : hi3;
+    }
+    for (; i < n; ++i) {
+        lo0 = p[i] < lo0 ? p[i] : lo0;
+        hi0 = p[i] > hi0 ? p[i] : hi0;
+    }
+    mn = std::min(std::min(lo0, lo1), std::min(lo2, lo3));
+    mx = std::max(std::max(hi0, hi1), std::max(hi2, hi3));
+    if (mn == -Inf || mx == Inf) {
+        mn = Inf;
+        mx = -Inf;
+        for (i = 0; i < n; ++i) {
+            if (!std::isfinite(p[i]))
+                continue;
+            mn = p[i] < mn ? p[i] : mn;
+            mx = p[i] > mx ? p[i] : mx;
+        }
+    }
+}
+
+}  // namespace
 
 void TMinMaxPyramid::BuildBase(const double* values, std::int64_t firstBlock, std::int64_t lastBlock)
 {
@@ -103,38 +149,8 @@ void TMinMaxPyramid::BuildBase(const double* values, std::int64_t firstBlock, st
         const std::int64_t start = b * TPyramidLayout::BaseBlock;
         const int n = static_cast<int>(std::min<std::int64_t>(TPyramidLayout::BaseBlock, m_count - start));
         const double* p = values + start;
-        // Four independent lanes so the comparisons do not wait on each other; y - y is 0 for
-        // a finite value and NaN otherwise, so `bad` tells whether the slow pass is needed.
-        double lo[4] = {Inf, Inf, Inf, Inf};
-        double hi[4] = {-Inf, -Inf, -Inf, -Inf};
-        double bad[4] = {0, 0, 0, 0};
-        int j = 0;
-        for (; j + 4 <= n; j += 4) {
-            for (int l = 0; l < 4; ++l) {
-                const double y = p[j + l];
-                lo[l] = y < lo[l] ? y : lo[l];
-                hi[l] = y > hi[l] ? y : hi[l];
-                bad[l] += y - y;
-            }
-        }
-        for (; j < n; ++j) {
-            const double y = p[j];
-            lo[0] = y < lo[0] ? y : lo[0];
-            hi[0] = y > hi[0] ? y : hi[0];
-            bad[0] += y - y;
-        }
-        double mn = std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3]));
-        double mx = std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]));
-        if (!(bad[0] + bad[1] + bad[2] + bad[3] == 0.0)) {
-            mn = Inf;
-            mx = -Inf;
-            for (j = 0; j < n; ++j) {
-                if (!std::isfinite(p[j]))
-                    continue;
-                mn = p[j] < mn ? p[j] : mn;
-                mx = p[j] > mx ? p[j] : mx;
-            }
-        }
+        double mn = Inf, mx = -Inf;
+        RawExtremesOf(p, n, mn, mx);
         std::int32_t minIndex = -1;
         std::int32_t maxIndex = -1;
         if (mn != Inf) {
@@ -147,10 +163,7 @@ void TMinMaxPyramid::BuildBase(const double* values, std::int64_t firstBlock, st
                 ++k;
             maxIndex = static_cast<std::int32_t>(start + k);
         }
-        base.Min[static_cast<std::size_t>(b)] = mn;
-        base.Max[static_cast<std::size_t>(b)] = mx;
-        base.MinIndex[static_cast<std::size_t>(b)] = minIndex;
-        base.MaxIndex[static_cast<std::size_t>(b)] = maxIndex;
+        base[static_cast<std::size_t>(b)] = TBlock{mn, mx, minIndex, maxIndex};
     }
 }
 
@@ -158,31 +171,27 @@ void TMinMaxPyramid::BuildUpper(int level, std::int64_t firstBlock)
 {
     const TLevel& below = m_levels[static_cast<std::size_t>(level - 1)];
     TLevel& here = m_levels[static_cast<std::size_t>(level)];
-    const std::int64_t blocks = static_cast<std::int64_t>(here.Min.size());
-    const std::int64_t belowBlocks = static_cast<std::int64_t>(below.Min.size());
+    const std::int64_t blocks = static_cast<std::int64_t>(here.size());
+    const std::int64_t belowBlocks = static_cast<std::int64_t>(below.size());
     for (std::int64_t b = firstBlock; b < blocks; ++b) {
         double mn = Inf, mx = -Inf;
         std::int32_t minIndex = -1, maxIndex = -1;
         const std::int64_t end = std::min(belowBlocks, (b + 1) * TPyramidLayout::Fanout);
         for (std::int64_t c = b * TPyramidLayout::Fanout; c < end; ++c) {
-            const auto k = static_cast<std::size_t>(c);
-            if (below.MinIndex[k] < 0)
+            const TBlock& child = below[static_cast<std::size_t>(c)];
+            if (child.MinIndex < 0)
                 continue;
             // Strict: on a tie the earlier child, so the earliest point, wins.
-            if (minIndex < 0 || below.Min[k] < mn) {
-                mn = below.Min[k];
-                minIndex = below.MinIndex[k];
+            if (minIndex < 0 || child.Min < mn) {
+                mn = child.Min;
+                minIndex = child.MinIndex;
             }
-            if (maxIndex < 0 || below.Max[k] > mx) {
-                mx = below.Max[k];
-                maxIndex = below.MaxIndex[k];
+            if (maxIndex < 0 || child.Max > mx) {
+                mx = child.Max;
+                maxIndex = child.MaxIndex;
             }
         }
-        const auto k = static_cast<std::size_t>(b);
-        here.Min[k] = mn;
-        here.Max[k] = mx;
-        here.MinIndex[k] = minIndex;
-        here.MaxIndex[k] = maxIndex;
+        here[static_cast<std::size_t>(b)] = TBlock{mn, mx, minIndex, maxIndex};
     }
 }
 
@@ -195,7 +204,7 @@ void TMinMaxPyramid::Build(const double* values, int count, int threads)
     const int levels = TPyramidLayout::Levels(count);
     m_levels.resize(static_cast<std::size_t>(levels));
     for (int l = 0; l < levels; ++l)
-        m_levels[static_cast<std::size_t>(l)].Resize(static_cast<std::size_t>(TPyramidLayout::Blocks(l, count)));
+        m_levels[static_cast<std::size_t>(l)].resize(static_cast<std::size_t>(TPyramidLayout::Blocks(l, count)));
 
     const std::int64_t blocks = TPyramidLayout::Blocks(0, count);
     if (threads <= 0)
@@ -234,48 +243,64 @@ void TMinMaxPyramid::Extend(const double* values, int count)
     const int levels = TPyramidLayout::Levels(count);
     m_levels.resize(static_cast<std::size_t>(levels));
     for (int l = 0; l < levels; ++l)
-        m_levels[static_cast<std::size_t>(l)].Resize(static_cast<std::size_t>(TPyramidLayout::Blocks(l, count)));
+        m_levels[static_cast<std::size_t>(l)].resize(static_cast<std::size_t>(TPyramidLayout::Blocks(l, count)));
     // The block holding the old last point may have been partial: it is recomputed too.
     BuildBase(values, old / TPyramidLayout::BaseBlock, TPyramidLayout::Blocks(0, count));
     for (int l = 1; l < levels; ++l)
         BuildUpper(l, old / TPyramidLayout::BlockSize(l));
 }
 
+namespace {
+
+// Extremes of the finite values in values[begin, end) merged into (mn, minIndex) and (mx,
+// maxIndex), the earliest point winning ties. Two passes: the extremes in independent lanes
+// with selects instead of branches (noisy data would mispredict), then the index of the first
+// point holding each, only when it improves on what is held.
+void RawExtremes(const double* values, std::int64_t begin, std::int64_t end, double& mn, int& minIndex, double& mx,
+                 int& maxIndex)
+{
+    double pieceMin = Inf, pieceMax = -Inf;
+    RawExtremesOf(values + begin, end - begin, pieceMin, pieceMax);
+    if (pieceMin < mn) {
+        mn = pieceMin;
+        std::int64_t k = begin;
+        while (values[k] != pieceMin)
+            ++k;
+        minIndex = static_cast<int>(k);
+    }
+    if (pieceMax > mx) {
+        mx = pieceMax;
+        std::int64_t k = begin;
+        while (values[k] != pieceMax)
+            ++k;
+        maxIndex = static_cast<int>(k);
+    }
+}
+
+}  // namespace
+
 TMinMaxPyramid::TExtremes TMinMaxPyramid::Extremes(const double* values, int begin, int end) const
 {
     TExtremes out;
+    // Starting from the infinities, a strict comparison takes the first finite value.
     double mn = Inf, mx = -Inf;
     TPyramidLayout::TPiece pieces[TPyramidLayout::MaxPieces];
     const int n = TPyramidLayout::Decompose(begin, std::min(end, m_count), Levels(), pieces);
     for (int p = 0; p < n; ++p) {
         const TPyramidLayout::TPiece& piece = pieces[p];
         if (piece.Level < 0) {
-            for (auto i = static_cast<int>(piece.Begin); i < piece.End; ++i) {
-                const double y = values[i];
-                if (!std::isfinite(y))
-                    continue;
-                if (out.MinIndex < 0 || y < mn) {
-                    mn = y;
-                    out.MinIndex = i;
-                }
-                if (out.MaxIndex < 0 || y > mx) {
-                    mx = y;
-                    out.MaxIndex = i;
-                }
-            }
+            RawExtremes(values, piece.Begin, piece.End, mn, out.MinIndex, mx, out.MaxIndex);
             continue;
         }
-        const TLevel& level = m_levels[static_cast<std::size_t>(piece.Level)];
-        const auto k = static_cast<std::size_t>(piece.Begin);
-        if (level.MinIndex[k] < 0)
-            continue;
-        if (out.MinIndex < 0 || level.Min[k] < mn) {
-            mn = level.Min[k];
-            out.MinIndex = level.MinIndex[k];
+        const TBlock& block = m_levels[static_cast<std::size_t>(piece.Level)][static_cast<std::size_t>(piece.Begin)];
+        // A block without finite values holds Min = Inf and Max = -Inf: never taken.
+        if (block.Min < mn) {
+            mn = block.Min;
+            out.MinIndex = block.MinIndex;
         }
-        if (out.MaxIndex < 0 || level.Max[k] > mx) {
-            mx = level.Max[k];
-            out.MaxIndex = level.MaxIndex[k];
+        if (block.Max > mx) {
+            mx = block.Max;
+            out.MaxIndex = block.MaxIndex;
         }
     }
     return out;
@@ -292,9 +317,9 @@ int TMinMaxPyramid::DescendFirst(const double* values, int level, std::int64_t b
         return -1;
     }
     const TLevel& below = m_levels[static_cast<std::size_t>(level - 1)];
-    const std::int64_t end = std::min<std::int64_t>((block + 1) * TPyramidLayout::Fanout, static_cast<std::int64_t>(below.Min.size()));
+    const std::int64_t end = std::min<std::int64_t>((block + 1) * TPyramidLayout::Fanout, static_cast<std::int64_t>(below.size()));
     for (std::int64_t c = block * TPyramidLayout::Fanout; c < end; ++c)
-        if (below.MinIndex[static_cast<std::size_t>(c)] >= 0)
+        if (below[static_cast<std::size_t>(c)].MinIndex >= 0)
             return DescendFirst(values, level - 1, c);
     return -1;
 }
@@ -310,9 +335,9 @@ int TMinMaxPyramid::DescendLast(const double* values, int level, std::int64_t bl
         return -1;
     }
     const TLevel& below = m_levels[static_cast<std::size_t>(level - 1)];
-    const std::int64_t end = std::min<std::int64_t>((block + 1) * TPyramidLayout::Fanout, static_cast<std::int64_t>(below.Min.size()));
+    const std::int64_t end = std::min<std::int64_t>((block + 1) * TPyramidLayout::Fanout, static_cast<std::int64_t>(below.size()));
     for (std::int64_t c = end - 1; c >= block * TPyramidLayout::Fanout; --c)
-        if (below.MinIndex[static_cast<std::size_t>(c)] >= 0)
+        if (below[static_cast<std::size_t>(c)].MinIndex >= 0)
             return DescendLast(values, level - 1, c);
     return -1;
 }
@@ -327,7 +352,7 @@ int TMinMaxPyramid::FirstFinite(const double* values, int begin, int end) const
             for (std::int64_t i = piece.Begin; i < piece.End; ++i)
                 if (std::isfinite(values[i]))
                     return static_cast<int>(i);
-        } else if (m_levels[static_cast<std::size_t>(piece.Level)].MinIndex[static_cast<std::size_t>(piece.Begin)] >= 0) {
+        } else if (m_levels[static_cast<std::size_t>(piece.Level)][static_cast<std::size_t>(piece.Begin)].MinIndex >= 0) {
             return DescendFirst(values, piece.Level, piece.Begin);
         }
     }
@@ -344,9 +369,39 @@ int TMinMaxPyramid::LastFinite(const double* values, int begin, int end) const
             for (std::int64_t i = piece.End - 1; i >= piece.Begin; --i)
                 if (std::isfinite(values[i]))
                     return static_cast<int>(i);
-        } else if (m_levels[static_cast<std::size_t>(piece.Level)].MinIndex[static_cast<std::size_t>(piece.Begin)] >= 0) {
+        } else if (m_levels[static_cast<std::size_t>(piece.Level)][static_cast<std::size_t>(piece.Begin)].MinIndex >= 0) {
             return DescendLast(values, piece.Level, piece.Begin);
         }
     }
     return -1;
+}
+
+void TMinMaxPyramid::Prefetch(const double* values, int begin, int end) const
+{
+    if (end <= begin)
+        return;
+    // The raw points at both edges: up to a block's worth each side.
+    constexpr int LineValues = 8;  // doubles per 64-byte cache line
+    const int headEnd = std::min(end, (begin + TPyramidLayout::BaseBlock - 1) / TPyramidLayout::BaseBlock * TPyramidLayout::BaseBlock);
+    for (int i = begin; i < headEnd; i += LineValues)
+        PrefetchLine(values + i);
+    const int tailBegin = std::max(headEnd, end / TPyramidLayout::BaseBlock * TPyramidLayout::BaseBlock);
+    for (int i = tailBegin; i < end; i += LineValues)
+        PrefetchLine(values + i);
+    // The blocks a query reads on each level: at most 15 at each end of the range.
+    constexpr int LineBlocks = 64 / sizeof(TBlock) + 1;
+    for (std::size_t l = 0; l < m_levels.size(); ++l) {
+        const std::int64_t size = TPyramidLayout::BlockSize(static_cast<int>(l));
+        if (end - begin < size)
+            break;
+        const TLevel& level = m_levels[l];
+        const auto first = static_cast<std::int64_t>(begin / size);
+        const auto last = std::min<std::int64_t>(static_cast<std::int64_t>(level.size()) - 1, (end - 1) / size);
+        const std::int64_t headLast = std::min(last, first + TPyramidLayout::Fanout);
+        for (std::int64_t b = first; b <= headLast; b += LineBlocks)
+            PrefetchLine(&level[static_cast<std::size_t>(b)]);
+        for (std::int64_t b = std::max(headLast + 1, last - TPyramidLayout::Fanout); b <= last; b += LineBlocks)
+            PrefetchLine(&level[static_cast<std::size_t>(b)]);
+        PrefetchLine(&level[static_cast<std::size_t>(last)]);
+    }
 }

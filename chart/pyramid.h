@@ -69,15 +69,19 @@ public:
     // First and last index in [begin, end) whose value is finite, or -1.
     int FirstFinite(const double* values, int begin, int end) const;
     int LastFinite(const double* values, int begin, int end) const;
+    // Asks for the memory a later Extremes(values, begin, end) reads at its two edges, so a
+    // caller working through many ranges overlaps their cache misses.
+    void Prefetch(const double* values, int begin, int end) const;
 
 private:
-    struct TLevel {
-        std::vector<double> Min;
-        std::vector<double> Max;
-        std::vector<std::int32_t> MinIndex;
-        std::vector<std::int32_t> MaxIndex;
-        void Resize(std::size_t blocks);
+    // One block's summary in one place: a query touches a block's four fields together.
+    struct TBlock {
+        double Min;
+        double Max;
+        std::int32_t MinIndex;
+        std::int32_t MaxIndex;
     };
+    using TLevel = std::vector<TBlock>;
     void BuildBase(const double* values, std::int64_t firstBlock, std::int64_t lastBlock);
     void BuildUpper(int level, std::int64_t firstBlock);
     int DescendFirst(const double* values, int level, std::int64_t block) const;
