@@ -1,5 +1,7 @@
 #pragma once
-// A line series: two columns of doubles in insertion order, 16 bytes a point and nothing more.
+// A line series: two columns of doubles in insertion order, 16 bytes a point, plus about 0.4
+// bytes a point for the min/max pyramid of Y once a paint has needed it (ascending X, 32k
+// points or more).
 
 #include "chart/chartstyle.h"
 #include "chart/polyline.h"

@@ -88,12 +88,18 @@ int TChartHitTest::NearestPoint(const TChartFrame& frame, const TSource& source,
     double bestDistance = 0.0;
     first = std::max(first, 0);
     last = std::min(last, source.Count - 1);
+    const TScaleMap& xMap = frame.Bottom.Map;
+    const TScaleMap& yMap = frame.Left.Map;
+    // A column holds thousands of points: the linear maps inline, through Transform otherwise.
+    const bool linear = !xMap.Halved() && !yMap.Halved() && !xMap.Degenerate() && !yMap.Degenerate();
+    const double ax = xMap.Cnv(), bx = xMap.P1() - xMap.S1() * xMap.Cnv() - pos.x();
+    const double ay = yMap.Cnv(), by = yMap.P1() - yMap.S1() * yMap.Cnv() - pos.y();
     for (int i = first; i <= last; ++i) {
         const double x = source.Xs[i], y = source.Ys[i];
         if (!(std::isfinite(x) && std::isfinite(y)))
             continue;
-        const double dx = frame.Bottom.Map.Transform(x) - pos.x();
-        const double dy = frame.Left.Map.Transform(y) - pos.y();
+        const double dx = linear ? x * ax + bx : xMap.Transform(x) - pos.x();
+        const double dy = linear ? y * ay + by : yMap.Transform(y) - pos.y();
         const double d2 = dx * dx + dy * dy;
         if (best < 0 || d2 < bestDistance) {
             best = i;
