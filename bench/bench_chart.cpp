@@ -1,5 +1,6 @@
 // Painting and pointer cost of the chart layer against the floor of reading every value once.
 // 10 series x 1,000,000 points on a 1000 x 600 chart, painted offscreen as the screen paints
+// (reductions run on the thread pool too, so paints are timed in real time)
 // (through paintEvent, so hit-tests read that paint). A paint whose view and data did not
 // change reuses the frame's polylines; benchmarks of the reduction nudge the view by a
 // billionth of its span between paints, which changes no pixel but forces a reduction.
@@ -101,7 +102,7 @@ void BM_PaintFullView(benchmark::State& state)
     }
     f.Chart.UndoZoom();
 }
-BENCHMARK(BM_PaintFullView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintFullView)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same view again: no reduction, only drawing the kept polylines and the furniture.
 void BM_RepaintUnchangedView(benchmark::State& state)
@@ -112,7 +113,7 @@ void BM_RepaintUnchangedView(benchmark::State& state)
     for (auto _ : state)
         f.Paint();
 }
-BENCHMARK(BM_RepaintUnchangedView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintUnchangedView)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PaintOnePercentView(benchmark::State& state)
 {
@@ -127,7 +128,7 @@ void BM_PaintOnePercentView(benchmark::State& state)
     }
     f.Chart.UndoZoom();
 }
-BENCHMARK(BM_PaintOnePercentView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintOnePercentView)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The data half of a paint alone: the column reduction of the ten series, without Qt drawing
 // the result. Arg: percent of the X range shown (100 = full view, 1 = the 1 % view).
@@ -234,7 +235,7 @@ void BM_PaintUnsortedSeries(benchmark::State& state)
         chart.render(&image);
     }
 }
-BENCHMARK(BM_PaintUnsortedSeries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintUnsortedSeries)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 1,000,000 points in reverse order of X (a panel after R): the first paint of a view, a
 // repaint of the same view (a pen width or colour change), and one pointer move.
@@ -271,7 +272,7 @@ void BM_ReversedFirstPaint(benchmark::State& state)
         r.Chart.render(&r.Image);
     }
 }
-BENCHMARK(BM_ReversedFirstPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReversedFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReversedRepaintUnchanged(benchmark::State& state)
 {
@@ -285,7 +286,7 @@ void BM_ReversedRepaintUnchanged(benchmark::State& state)
     }
     r.Series->SetLinePenWidth(1);
 }
-BENCHMARK(BM_ReversedRepaintUnchanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReversedRepaintUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReversedPointerMove(benchmark::State& state)
 {
@@ -373,7 +374,7 @@ void TenPanelsArgs(benchmark::internal::Benchmark* b)
         for (int view : {1'000'000, 100'000, 10'000, 100})
             b->Args({points, view});
 }
-BENCHMARK(BM_TenPanelsRepaint)->Apply(TenPanelsArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TenPanelsRepaint)->Apply(TenPanelsArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same ten panels painted again with nothing changed: the frame and Qt drawing the kept
 // polylines, which is the drawing share of BM_TenPanelsRepaint.
@@ -388,7 +389,7 @@ void BM_TenPanelsRepaintUnchanged(benchmark::State& state)
         for (auto& chart : p.Charts)
             chart->render(&p.Image);
 }
-BENCHMARK(BM_TenPanelsRepaintUnchanged)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TenPanelsRepaintUnchanged)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Building the pyramid of 100 M points on all cores and on one, against the floor of reading
 // them once on all cores. Counter: the pyramid's bytes per point.

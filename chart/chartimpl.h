@@ -84,4 +84,5 @@ struct TChart::Impl {
     // Reused by every paint.
     std::vector<double> TickValues;
     std::vector<QPointF> Scratch;
+    std::vector<TReducedLine> PieceLines;  // pieces of series reduced in parallel
 };

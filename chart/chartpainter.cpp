@@ -4,11 +4,13 @@
 #include "chart/chartimpl.h"
 #include "chart/decimate.h"
 #include "chart/fastlineseries.h"
+#include "chart/parallel.h"
 #include "chart/pyramid.h"
 #include "chart/ticks.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cfloat>
@@ -25,6 +27,9 @@ constexpr double LegendPad = 5.0;
 constexpr double ClipSlack = 8.0;
 // Below this many points a series is reduced by scanning; its pyramid would save little.
 constexpr int PyramidFrom = 1 << 15;
+// Below these a series is reduced in one piece: starting a piece costs more than it saves.
+constexpr double PyramidColumnsPerPiece = 128.0;
+constexpr double PointsPerPiece = 200000.0;
 
 TReductionKey KeyOf(const TFastLineSeries& s, const TScaleMap& x, const TScaleMap& y, const QRectF& plot)
 {
@@ -323,12 +328,15 @@ void TChartPainter::DrawSeries()
 {
     const TScaleMap xMap = m_impl.Bottom.Map();
     const TScaleMap yMap = m_impl.Left.Map();
-    const double xMin = m_impl.Bottom.Minimum();
-    const double xMax = m_impl.Bottom.Maximum();
     const QRectF clip = m_plot.adjusted(-ClipSlack, -ClipSlack, ClipSlack, ClipSlack);
     m_painter.setClipRect(m_plot.adjusted(0, 0, 1, 1));
     const std::vector<TFastLineSeries*>& seriesSlots = m_impl.Series.Slots();
     m_frame.Series.resize(seriesSlots.size());
+    // First what each series draws: kept polylines where nothing changed, and the pieces to
+    // reduce, which run in parallel; then Qt draws them in list order.
+    std::vector<const TReducedLine*> lines(seriesSlots.size(), nullptr);
+    std::vector<TPiece> pieces;
+    std::vector<size_t> reduced;
     for (size_t slot = 0; slot < seriesSlots.size(); ++slot) {
         TFastLineSeries* s = seriesSlots[slot];
         TDrawnSeries& drawn = m_frame.Series[slot];
@@ -340,27 +348,33 @@ void TChartPainter::DrawSeries()
             continue;
         }
         const TReductionKey key = KeyOf(*s, xMap, yMap, m_plot);
-        const TReducedLine* line = &drawn.Line;
+        lines[slot] = &drawn.Line;
         if (m_reuse && slot < m_reuse->Series.size() && m_reuse->Series[slot].Series == s &&
             m_reuse->Series[slot].Key == key) {
             // Drawn into another device with the screen's view: nothing to reduce.
-            line = &m_reuse->Series[slot].Line;
+            lines[slot] = &m_reuse->Series[slot].Line;
         } else if (drawn.Series != s || !(drawn.Key == key)) {
-            Reduce(*s, xMap, yMap, xMin, xMax, drawn.Line);
             drawn.Series = s;
             drawn.Key = key;
             drawn.Columns.Reset();
+            PlanReduction(*s, slot, xMap, pieces);
+            reduced.push_back(slot);
         }
+    }
+    ReducePieces(xMap, yMap, pieces, reduced);
+    for (size_t slot = 0; slot < seriesSlots.size(); ++slot) {
+        const TFastLineSeries* s = seriesSlots[slot];
+        if (!s)
+            continue;
         QPen pen(s->SeriesColor(), s->LinePenWidth());
         pen.setCapStyle(Qt::SquareCap);
         pen.setJoinStyle(Qt::MiterJoin);
         m_painter.setPen(pen);
-        line->Draw(m_painter, clip, m_impl.Scratch);
+        lines[slot]->Draw(m_painter, clip, m_impl.Scratch);
     }
 }
 
-void TChartPainter::Reduce(TFastLineSeries& s, const TScaleMap& xMap, const TScaleMap& yMap, double xMin,
-                           double xMax, TReducedLine& out)
+void TChartPainter::PlanReduction(TFastLineSeries& s, size_t slot, const TScaleMap& xMap, std::vector<TPiece>& pieces)
 {
     const int n = s.Count();
     const double* xs = s.XValues().Data();
@@ -371,8 +385,8 @@ void TChartPainter::Reduce(TFastLineSeries& s, const TScaleMap& xMap, const TSca
     if (ascending && n > 2) {
         // Ascending X: the visible points by binary search, one more on each side so the
         // line enters and leaves the frame.
-        begin = static_cast<int>(std::lower_bound(xs, xs + n, xMin) - xs) - 1;
-        end = static_cast<int>(std::upper_bound(xs, xs + n, xMax) - xs) + 1;
+        begin = static_cast<int>(std::lower_bound(xs, xs + n, m_impl.Bottom.Minimum()) - xs) - 1;
+        end = static_cast<int>(std::upper_bound(xs, xs + n, m_impl.Bottom.Maximum()) - xs) + 1;
         begin = std::max(begin, 0);
         end = std::min(end, n);
     }
@@ -386,9 +400,53 @@ void TChartPainter::Reduce(TFastLineSeries& s, const TScaleMap& xMap, const TSca
         }
         pyramid = s.m_pyramid.get();
     }
-    const bool skip = !(s.XValues().AllFinite() && s.YValues().AllFinite());
-    TColumnReducer::Reduce(xs, ys, begin, end, xMap, yMap, m_plot.left(), m_plot.right(), skip, ascending, out,
-                           pyramid);
+    const bool xFinite = s.XValues().AllFinite();
+    const bool skip = !(xFinite && s.YValues().AllFinite());
+    // Pieces split at pixel column edges reduce to the same vertices as the whole. Through a
+    // pyramid the cost follows columns, otherwise points.
+    const int threads = std::min(16, QThreadPool::globalInstance()->maxThreadCount() + 1);
+    int split = 1;
+    if (xFinite && (ascending || !skip)) {
+        const double work = pyramid ? (m_plot.width() / PyramidColumnsPerPiece) : double(end - begin) / PointsPerPiece;
+        split = static_cast<int>(std::clamp(work, 1.0, static_cast<double>(threads)));
+    }
+    int from = begin;
+    for (int k = 1; k <= split; ++k) {
+        const int target = k == split ? end : begin + static_cast<int>(static_cast<qint64>(end - begin) * k / split);
+        const int to = k == split ? end : TColumnReducer::RunStartFrom(xs, std::max(target, from), end, xMap,
+                                                                        m_plot.left(), m_plot.right(), ascending);
+        pieces.push_back(TPiece{&s, slot, from, to, ascending, skip, pyramid, split == 1});
+        from = to;
+    }
+}
+
+void TChartPainter::ReducePieces(const TScaleMap& xMap, const TScaleMap& yMap, const std::vector<TPiece>& pieces,
+                                 const std::vector<size_t>& reduced)
+{
+    std::vector<TReducedLine>& parts = m_impl.PieceLines;
+    if (parts.size() < pieces.size())
+        parts.resize(pieces.size());
+    const double left = m_plot.left(), right = m_plot.right();
+    std::vector<TDrawnSeries>& drawn = m_frame.Series;
+    ParallelFor(static_cast<int>(pieces.size()), [&](int i) {
+        const TPiece& p = pieces[static_cast<size_t>(i)];
+        // A series in one piece reduces straight into its frame entry.
+        TReducedLine& out = p.Whole ? drawn[p.Slot].Line : parts[static_cast<size_t>(i)];
+        TColumnReducer::Reduce(p.Series->XValues().Data(), p.Series->YValues().Data(), p.Begin, p.End, xMap, yMap, left,
+                               right, p.Skip, p.Ascending, out, p.Pyramid);
+    });
+    size_t i = 0;
+    for (size_t slot : reduced) {
+        if (pieces[i].Whole) {
+            ++i;
+            continue;
+        }
+        TReducedLine& line = drawn[slot].Line;
+        line.Clear();
+        for (; i < pieces.size() && pieces[i].Slot == slot; ++i)
+            line.AppendLine(parts[i]);
+        line.Finish();
+    }
 }
 
 void TChartPainter::DrawLegend(const QRectF& box, const std::vector<TFastLineSeries*>& entries)

@@ -20,6 +20,7 @@
 #include <vector>
 
 class QFontMetricsF;
+class TMinMaxPyramid;
 
 class TChartPainter {
 public:
@@ -41,9 +42,21 @@ private:
     void EmitLabels(TChartAxis& axis, TAxisLabels& labels);
     void DrawText(const QRectF& box, int flags, const QString& text, const TChartFont& font, const TTextShape& shape);
     void DrawGrid(const TChartAxis& axis, const TAxisLabels& labels, bool horizontal);
+    // One stretch of one series' points to reduce; Whole when it is all of them.
+    struct TPiece {
+        TFastLineSeries* Series;
+        size_t Slot;
+        int Begin;
+        int End;
+        bool Ascending;
+        bool Skip;
+        const TMinMaxPyramid* Pyramid;
+        bool Whole;
+    };
     void DrawSeries();
-    void Reduce(TFastLineSeries& s, const TScaleMap& xMap, const TScaleMap& yMap, double xMin, double xMax,
-                TReducedLine& out);
+    void PlanReduction(TFastLineSeries& s, size_t slot, const TScaleMap& xMap, std::vector<TPiece>& pieces);
+    void ReducePieces(const TScaleMap& xMap, const TScaleMap& yMap, const std::vector<TPiece>& pieces,
+                      const std::vector<size_t>& reduced);
     void DrawLegend(const QRectF& box, const std::vector<TFastLineSeries*>& entries);
     QFont FontFor(const TChartFont& font) const;
 

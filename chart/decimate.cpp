@@ -372,7 +372,12 @@ void TColumnReducer::ReduceRuns(const double* xs, const double* ys, int begin, i
     TEmitter emitter(xs, ys, xMap, yMap, out);
     // Galloping pays off only when columns hold many points; for sparse runs the plain scan
     // reads fewer bytes than the probes would miss.
-    const double perColumn = (end - begin) / std::max(1.0, right - left);
+    // For ascending X the columns this part of the points spans (it may be a piece of a
+    // series reduced in parallel), else the plot's width.
+    double columns = right - left;
+    if (ascending && std::isfinite(xs[begin]) && std::isfinite(xs[end - 1]))
+        columns = std::min(columns, std::fabs(xMap.Transform(xs[end - 1]) - xMap.Transform(xs[begin])) + 1.0);
+    const double perColumn = (end - begin) / std::max(1.0, columns);
     if (ascending && pyramid && pyramid->Count() >= end && xMap.Cnv() > 0.0 && perColumn >= 32.0) {
         // Ascending X holds its infinities only at the ends, and the plain loop skips them.
         while (begin < end && !std::isfinite(xs[begin]))
@@ -403,4 +408,32 @@ void TColumnReducer::ReduceRuns(const double* xs, const double* ys, int begin, i
         else
             ReduceLoop<false, false>(xs, ys, begin, end, xMap, left, right, emitter);
     }
+}
+
+int TColumnReducer::RunStartFrom(const double* xs, int from, int end, const TScaleMap& xMap, double left, double right,
+                                 bool ascending)
+{
+    if (from <= 0 || from >= end)
+        return from <= 0 ? 0 : end;
+    auto split = [&](const auto& column) {
+        const int c = column(xs[from - 1]);
+        if (!ascending) {
+            int i = from;
+            while (i < end && column(xs[i]) == column(xs[i - 1]))
+                ++i;
+            return i;
+        }
+        int lo = from - 1, hi = end;  // column(xs[lo]) == c; the answer lies in (lo, hi]
+        while (hi - lo > 1) {
+            const int mid = lo + (hi - lo) / 2;
+            if (column(xs[mid]) == c)
+                lo = mid;
+            else
+                hi = mid;
+        }
+        return hi;
+    };
+    if (xMap.Halved())
+        return split(TColumnOf<true>(xMap, left, right));
+    return split(TColumnOf<false>(xMap, left, right));
 }

@@ -28,6 +28,13 @@ public:
                        const TScaleMap& yMap, double left, double right, bool skipNonFinite, bool ascending,
                        TReducedLine& out, const TMinMaxPyramid* pyramid = nullptr);
 
+    // The first index in [from, end) that starts a run, so [begin, i) and [i, end) reduce to
+    // the two halves of the vertices [begin, end) reduces to: the first point whose pixel
+    // column differs from its predecessor's. Needs finite X (ascending: O(log points) by
+    // bisection; otherwise a walk forward). Returns end when there is none.
+    static int RunStartFrom(const double* xs, int from, int end, const TScaleMap& xMap, double left, double right,
+                            bool ascending);
+
 private:
     static void ReduceRuns(const double* xs, const double* ys, int begin, int end, const TScaleMap& xMap,
                            const TScaleMap& yMap, double left, double right, bool skipNonFinite, bool ascending,

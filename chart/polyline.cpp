@@ -14,6 +14,13 @@ void TReducedLine::Clear()
     m_maxX = m_maxY = -1;
 }
 
+void TReducedLine::AppendLine(const TReducedLine& other)
+{
+    m_points.insert(m_points.end(), other.m_points.begin(), other.m_points.end());
+    m_indices.insert(m_indices.end(), other.m_indices.begin(), other.m_indices.end());
+    m_runs.insert(m_runs.end(), other.m_runs.begin(), other.m_runs.end());
+}
+
 void TReducedLine::Finish()
 {
     if (m_points.empty()) {

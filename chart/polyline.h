@@ -28,6 +28,8 @@ public:
         m_runs.push_back({runFirst, runLast});
     }
     void Append(double x, double y, int index) { Append(x, y, index, index, index); }
+    // Appends all of other's vertices (a later piece of the same reduction).
+    void AppendLine(const TReducedLine& other);
     // Computes the bounding box hit-testing starts from; call once after the last Append.
     void Finish();
     int Size() const { return static_cast<int>(m_indices.size()); }

@@ -291,7 +291,48 @@ TEST_P(PyramidReduction, SameVerticesAsThePerColumnScan)
         EXPECT_GT(plain.Size(), 0);
         ExpectSameVertices(plain, scanned);
         ExpectSameVertices(plain, viaPyramid);
+        // In pieces split at column edges, as a paint reduces on several threads.
+        if (std::isfinite(xs.front()) && std::isfinite(xs.back())) {
+            TReducedLine pieces, part;
+            for (int k = 0, start = from; k < 5; ++k) {
+                const int target = k == 4 ? to : from + (to - from) * (k + 1) / 5;
+                const int stop = k == 4 ? to
+                                        : TColumnReducer::RunStartFrom(xs.data(), std::max(target, start), to, xMap,
+                                                                       c.Left, c.Right, true);
+                TColumnReducer::Reduce(xs.data(), ys.data(), start, stop, xMap, yMap, c.Left, c.Right, !finite, true,
+                                       part, &pyramid);
+                pieces.AppendLine(part);
+                start = stop;
+            }
+            ExpectSameVertices(plain, pieces);
+        }
     }
+}
+
+// Unsorted X reduced in pieces split where the pixel column changes: the same vertices.
+TEST(ColumnReducer, UnsortedPiecesGiveTheWholeLine)
+{
+    std::mt19937 rng(4);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::vector<double> xs, ys;
+    for (int i = 0; i < 60'000; ++i) {
+        const double phase = std::fmod(i * 7e-5, 2.0);  // back and forth, as an XY sweep
+        xs.push_back(phase < 1.0 ? phase : 2.0 - phase);
+        ys.push_back(std::sin(i * 1e-3) + 0.1 * u(rng));
+    }
+    const TScaleMap xMap(0.0, 1.0, 10.0, 610.0);
+    const TScaleMap yMap(-1.2, 1.2, 300.0, 10.0);
+    const int n = static_cast<int>(xs.size());
+    TReducedLine whole, pieces, part;
+    TColumnReducer::Reduce(xs.data(), ys.data(), 0, n, xMap, yMap, 10.0, 610.0, false, false, whole);
+    for (int k = 0, start = 0; k < 7; ++k) {
+        const int stop = k == 6 ? n : TColumnReducer::RunStartFrom(xs.data(), std::max(start, n * (k + 1) / 7), n, xMap,
+                                                                    10.0, 610.0, false);
+        TColumnReducer::Reduce(xs.data(), ys.data(), start, stop, xMap, yMap, 10.0, 610.0, false, false, part);
+        pieces.AppendLine(part);
+        start = stop;
+    }
+    ExpectSameVertices(whole, pieces);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PyramidReduction, ::testing::ValuesIn(ReduceCases),
