@@ -350,10 +350,10 @@ void TChartPainter::DrawSeries()
         const TReductionKey key = KeyOf(*s, xMap, yMap, m_plot);
         lines[slot] = &drawn.Line;
         if (m_reuse && slot < m_reuse->Series.size() && m_reuse->Series[slot].Series == s &&
-            m_reuse->Series[slot].Key == key) {
+            m_reuse->Series[slot].Key == key && m_reuse->Series[slot].Kept) {
             // Drawn into another device with the screen's view: nothing to reduce.
             lines[slot] = &m_reuse->Series[slot].Line;
-        } else if (drawn.Series != s || !(drawn.Key == key)) {
+        } else if (drawn.Series != s || !(drawn.Key == key) || !drawn.Kept) {
             drawn.Series = s;
             drawn.Key = key;
             drawn.Columns.Reset();
@@ -371,6 +371,9 @@ void TChartPainter::DrawSeries()
         pen.setJoinStyle(Qt::MiterJoin);
         m_painter.setPen(pen);
         lines[slot]->Draw(m_painter, clip, m_impl.Scratch);
+        TDrawnSeries& drawn = m_frame.Series[slot];
+        if (!drawn.Kept && drawn.Line.Size() > 0)
+            drawn.Line = TReducedLine{};  // gives its memory back
     }
 }
 
@@ -418,6 +421,12 @@ void TChartPainter::PlanReduction(TFastLineSeries& s, size_t slot, const TScaleM
         pieces.push_back(TPiece{&s, slot, from, to, ascending, skip, pyramid, split == 1});
         from = to;
     }
+    TDrawnSeries& drawn = m_frame.Series[slot];
+    drawn.Kept = !ascending || n >= PyramidFrom;
+    drawn.Begin = begin;
+    drawn.End = end;
+    drawn.Skip = skip;
+    drawn.Ascending = ascending;
 }
 
 void TChartPainter::ReducePieces(const TScaleMap& xMap, const TScaleMap& yMap, const std::vector<TPiece>& pieces,

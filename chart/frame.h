@@ -55,11 +55,22 @@ private:
     std::vector<int> m_long;      // segments wider than SpanLimit columns
 };
 
+// A series' part of the frame. The polyline is kept between paints where reducing again is
+// dear: X not ascending, or a long series. Otherwise (ascending X, fewer points than a pyramid
+// pays for) only how it was reduced is kept, so a panel of 20,000 short vectors holds no
+// polyline per vector; a hit-test reduces the few columns near the pointer again, which gives
+// the very vertices the paint drew there.
 struct TDrawnSeries {
     const TFastLineSeries* Series{nullptr};  // identity only
     TReductionKey Key;
+    bool Kept{false};  // Line holds the whole drawn polyline
     TReducedLine Line;
     mutable TColumnIndex Columns;
+    // How the points were reduced: [Begin, End), with non-finite points left out when Skip.
+    int Begin{0};
+    int End{0};
+    bool Skip{false};
+    bool Ascending{false};
 };
 
 struct TFrameAxis {

@@ -1,5 +1,7 @@
 #include "chart/hittest.h"
 
+#include "chart/decimate.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -109,6 +111,43 @@ int TChartHitTest::NearestPoint(const TChartFrame& frame, const TSource& source,
     return best;
 }
 
+void TChartHitTest::ReduceNear(const TChartFrame& frame, const TDrawnSeries& drawn, const TSource& source, QPointF pos,
+                               double tolerance, TReducedLine& out)
+{
+    const TScaleMap& xMap = frame.Bottom.Map;
+    const double* xs = source.Xs;
+    int from = drawn.Begin;
+    int to = drawn.End;
+    if (!xMap.Degenerate() && from < to) {
+        // Points are reduced per pixel column, so the columns within reach of the pointer come
+        // out as drawn when their runs are whole: the points a few pixels beyond the tolerance,
+        // widened to whole columns and one more column on each side. A run cut short at either
+        // end lies that far from the pointer and cannot be hit.
+        const double margin = tolerance + 3.0;
+        double low = xMap.Invert(pos.x() - margin);
+        double high = xMap.Invert(pos.x() + margin);
+        if (low > high)
+            std::swap(low, high);
+        const double* first = xs + drawn.Begin;
+        const double* last = xs + drawn.End;
+        const int a = std::max(static_cast<int>(std::lower_bound(first, last, low) - xs) - 2, drawn.Begin);
+        const int b = std::min(static_cast<int>(std::upper_bound(first, last, high) - xs) + 2, drawn.End);
+        if (a < b) {
+            auto columnEdge = [&](int i, double pixels) { return xMap.Invert(std::floor(xMap.Transform(xs[i])) + pixels); };
+            double startValue = columnEdge(a, -1.0);
+            double stopValue = columnEdge(b - 1, 2.0);
+            if (startValue > stopValue)
+                std::swap(startValue, stopValue);
+            from = static_cast<int>(std::lower_bound(first, xs + a, startValue) - xs);
+            to = static_cast<int>(std::lower_bound(xs + b, last, stopValue) - xs);
+        } else {
+            from = to = a;
+        }
+    }
+    TColumnReducer::Reduce(xs, source.Ys, from, to, xMap, frame.Left.Map, drawn.Key.Left, drawn.Key.Right, drawn.Skip,
+                           true, out);
+}
+
 int TChartHitTest::ValueIndexAt(const TChartFrame& frame, const TDrawnSeries& drawn, const TSource& source,
                                 QPointF pos, double tolerance)
 {
@@ -117,10 +156,16 @@ int TChartHitTest::ValueIndexAt(const TChartFrame& frame, const TDrawnSeries& dr
     const QRectF plot = QRectF(frame.PlotRect).adjusted(0, 0, 1, 1);
     if (!plot.contains(pos))
         return -1;
-    const TReducedLine& line = drawn.Line;
+    thread_local TReducedLine local;
+    if (!drawn.Kept) {
+        if (drawn.Key.DataVersion != source.DataVersion || drawn.End > source.Count)
+            return -1;  // what was drawn cannot be reduced again from these points
+        ReduceNear(frame, drawn, source, pos, tolerance, local);
+    }
+    const TReducedLine& line = drawn.Kept ? drawn.Line : local;
     thread_local std::vector<int> candidates;
     TReducedLine::THit hit;
-    const bool indexed = line.Size() > IndexFrom;
+    const bool indexed = drawn.Kept && line.Size() > IndexFrom;
     if (indexed) {
         if (!drawn.Columns.Built())
             drawn.Columns.Build(line, plot.left(), plot.right());

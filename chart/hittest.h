@@ -2,7 +2,8 @@
 // Which data point the pointer is on, answered from a frame (what a paint drew), never from a
 // fresh look at all the points.
 //
-// Cost per query: the segments near the pointer. A polyline of more than a few dozen
+// Cost per query: the segments near the pointer; for a series whose frame keeps no polyline
+// (ascending X, short), first the reduction of the points of the few columns near it. A polyline of more than a few dozen
 // vertices is indexed by pixel column on its first query after a reduction (O(vertices)
 // once), so a query then tests O(segments in 2 x tolerance columns) plus any segment wider
 // than TColumnIndex::SpanLimit columns. Where the nearest segment stands for many points (a
@@ -26,6 +27,10 @@ public:
     static int ValueIndexAt(const TChartFrame& frame, const TDrawnSeries& drawn, const TSource& source, QPointF pos,
                             double tolerance);
 
+    // The part of a series' drawn polyline near pos, reduced again from the points (for a
+    // series whose frame keeps no polyline: ascending X).
+    static void ReduceNear(const TChartFrame& frame, const TDrawnSeries& drawn, const TSource& source, QPointF pos,
+                           double tolerance, TReducedLine& out);
     // Among the finite points [first, last] of source, the one nearest pos in the frame's
     // pixels; -1 when none is finite.
     static int NearestPoint(const TChartFrame& frame, const TSource& source, int first, int last, QPointF pos);

@@ -3,7 +3,9 @@
 // a stale polyline after the data changed.
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
+#include "chart/decimate.h"
 #include "chart/frame.h"
+#include "chart/hittest.h"
 
 #include <QImage>
 #include <QPainter>
@@ -223,5 +225,98 @@ TEST(ChartHitTest, ColumnIndexFindsWhatAFullScanFinds)
             hits += full.Segment >= 0;
         }
         EXPECT_GT(hits, 100);
+    }
+}
+
+// A short series with ascending X keeps no polyline between paints: a hit-test reduces the
+// columns near the pointer again. Its answers must be those of the whole drawn polyline, at
+// every position of the plot, in every view.
+TEST(ChartHitTest, ReducedAgainAnswersAsTheWholeDrawnLine)
+{
+    struct TViewCase {
+        const char* Name;
+        std::vector<double> Xs, Ys;
+        double XMin, XMax;  // equal: the automatic view
+    };
+    std::mt19937 random(7);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    std::vector<TViewCase> cases;
+    {
+        TViewCase dense{"dense noise, 20,000 points", {}, {}, 0, 0};
+        for (int i = 0; i < 20000; ++i) {
+            dense.Xs.push_back(i * 1e-3);
+            dense.Ys.push_back(std::sin(i * 1e-3) + 0.3 * noise(random));
+        }
+        cases.push_back(dense);
+        dense.Name = "dense noise zoomed, points beyond both edges";
+        dense.XMin = 7.3;
+        dense.XMax = 7.9;
+        cases.push_back(dense);
+    }
+    cases.push_back({"twelve sparse points", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+                     {0, 5, -3, 4, 4, 4, -2, 9, 1, 0, 3, -1}, 0, 0});
+    cases.push_back({"sparse zoomed between two points", {0, 10, 20, 30}, {0, 10, -10, 5}, 12, 18});
+    {
+        TViewCase steps{"steps: repeated X", {}, {}, 0, 0};
+        for (int i = 0; i < 300; ++i) {
+            steps.Xs.push_back(i / 3);
+            steps.Ys.push_back((i * 37) % 11);
+        }
+        cases.push_back(steps);
+        TViewCase gaps{"NaN values left out", {}, {}, 0, 0};
+        for (int i = 0; i < 2000; ++i) {
+            gaps.Xs.push_back(i);
+            gaps.Ys.push_back(i % 97 < 5 ? std::nan("") : std::cos(i * 0.01) * 10 + noise(random));
+        }
+        cases.push_back(gaps);
+    }
+    for (const TViewCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TChart chart;
+        chart.resize(420, 300);
+        chart.Legend().Visible = false;
+        auto* s = new TFastLineSeries;
+        s->AddXYs(c.Xs.data(), c.Ys.data(), static_cast<qsizetype>(c.Xs.size()));
+        s->SetParentChart(&chart);
+        if (c.XMin < c.XMax)
+            chart.BottomAxis().SetMinMax(c.XMin, c.XMax);
+        chart.grab();
+        ASSERT_TRUE(s->XValues().Ascending());
+
+        // The whole polyline, reduced as the paint reduces it, in a frame that keeps it.
+        TChartFrame frame;
+        frame.Valid = true;
+        frame.PlotRect = chart.ChartRect();
+        frame.Bottom.Map = chart.BottomAxis().Map();
+        frame.Left.Map = chart.LeftAxis().Map();
+        const int n = s->Count();
+        const double* xs = s->XValues().Data();
+        const int begin = std::max(0, static_cast<int>(std::lower_bound(xs, xs + n, chart.BottomAxis().Minimum()) - xs) - 1);
+        const int end = std::min(n, static_cast<int>(std::upper_bound(xs, xs + n, chart.BottomAxis().Maximum()) - xs) + 1);
+        const bool skip = !s->YValues().AllFinite();
+        TDrawnSeries whole;
+        whole.Series = s;
+        whole.Kept = true;
+        whole.Key.DataVersion = s->DataVersion();
+        whole.Key.Count = n;
+        TColumnReducer::Reduce(xs, s->YValues().Data(), begin, end, frame.Bottom.Map, frame.Left.Map,
+                               frame.PlotRect.left(), frame.PlotRect.right(), skip, true, whole.Line);
+        const TChartHitTest::TSource source{xs, s->YValues().Data(), n, s->DataVersion()};
+
+        int hits = 0;
+        int differences = 0;
+        const QRect plot = frame.PlotRect;
+        for (double x = plot.left(); x <= plot.right() + 1; x += 1.0) {
+            for (double y = plot.top(); y <= plot.bottom() + 1; y += 1.5) {
+                const QPointF pos(x + 0.25, y);
+                const int expected = TChartHitTest::ValueIndexAt(frame, whole, source, pos, TChart::HitTolerance);
+                const int got = s->ValueIndexAt(pos);
+                hits += expected >= 0;
+                if (got != expected && ++differences <= 5)
+                    ADD_FAILURE() << "at (" << pos.x() << ", " << pos.y() << "): " << got << " instead of " << expected;
+            }
+        }
+        EXPECT_EQ(differences, 0);
+        EXPECT_GT(hits, 100) << "the positions tried reach the line";
     }
 }
