@@ -219,6 +219,7 @@ TEST_F(ReadoutPointer, DenseNoisyLineShowsThePointNearThePointer)
         EXPECT_LT(std::fabs(chart->BottomAxis().CalcPosValue(x) - pointer.x()), 2.0) << Box().x.toStdString();
         EXPECT_LT(std::fabs(chart->LeftAxis().CalcPosValue(y) - pointer.y()), 3.0) << Box().y.toStdString();
     }
+}
 
 // The box is as wide as its longest text needs (never cut), stays inside its panel, and never
 // covers the pointer: beside the pointer as always, on its other side where the panel ends.
