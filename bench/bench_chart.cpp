@@ -274,19 +274,26 @@ void BM_ReversedFirstPaint(benchmark::State& state)
 }
 BENCHMARK(BM_ReversedFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Arg 0: a colour change between paints (a colour scheme); 1: the pen width toggled between 1
+// and 2, as entering and leaving the line does (Qt strokes a wide pen far slower).
 void BM_ReversedRepaintUnchanged(benchmark::State& state)
 {
     TReversed& r = Reversed();
     r.Chart.UndoZoom();
     r.Chart.render(&r.Image);
+    const bool penWidth = state.range(0) != 0;
     int width = 1;
+    bool dark = false;
     for (auto _ : state) {
-        r.Series->SetLinePenWidth(width = 3 - width);  // as entering and leaving the line does
+        if (penWidth)
+            r.Series->SetLinePenWidth(width = 3 - width);
+        else
+            r.Series->SetSeriesColor((dark = !dark) ? Qt::darkRed : Qt::red);
         r.Chart.render(&r.Image);
     }
     r.Series->SetLinePenWidth(1);
 }
-BENCHMARK(BM_ReversedRepaintUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReversedRepaintUnchanged)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReversedPointerMove(benchmark::State& state)
 {
