@@ -34,7 +34,7 @@ constexpr double PointsPerPiece = 200000.0;
 TReductionKey KeyOf(const TFastLineSeries& s, const TScaleMap& x, const TScaleMap& y, const QRectF& plot)
 {
     return TReductionKey{s.DataVersion(), s.Count(), x.S1(), x.S2(), x.P1(), x.P2(),
-                         y.S1(), y.S2(), y.P1(), y.P2(), plot.left(), plot.right()};
+                         y.S1(), y.S2(), y.P1(), y.P2(), plot.left(), plot.right(), x.Logarithmic(), y.Logarithmic()};
 }
 
 void EnsureTwoLabels(double minimum, double maximum, double lengthPixels, bool horizontal, const QFontMetricsF& metrics,
@@ -112,6 +112,11 @@ void TChartPainter::DrawText(const QRectF& box, int flags, const QString& text, 
 void TChartPainter::PickTicks(TChartAxis& axis, double lengthPixels, bool horizontal, TAxisLabels& out)
 {
     out = TAxisLabels{};
+    if (axis.LogarithmicShown()) {
+        PickLogTicks(axis, lengthPixels, horizontal, out);
+        return;
+    }
+    const bool engineering = axis.LabelStyle == TLabelStyle::Engineering;
     const double minimum = axis.Minimum();
     const double maximum = axis.Maximum();
     const QFontMetricsF metrics(FontFor(axis.LabelsFont), m_painter.device());
@@ -127,8 +132,13 @@ void TChartPainter::PickTicks(TChartAxis& axis, double lengthPixels, bool horizo
         if (!horizontal || values.empty() || step >= DBL_MAX)
             break;
         double widest = 0.0;
-        for (double v : values)
-            widest = std::max(widest, metrics.horizontalAdvance(format.Format(v)));
+        if (engineering) {
+            for (const QString& text : TEngineeringFormat::Labels(values))
+                widest = std::max(widest, metrics.horizontalAdvance(text));
+        } else {
+            for (double v : values)
+                widest = std::max(widest, metrics.horizontalAdvance(format.Format(v)));
+        }
         if (TTicks::StepPixels(step, minimum, maximum, lengthPixels) >= widest + 2.0 * metrics.averageCharWidth())
             break;
         step = TTicks::NextNiceStep(step);
@@ -152,16 +162,23 @@ void TChartPainter::PickTicks(TChartAxis& axis, double lengthPixels, bool horizo
         out.Pixels.push_back(RoundPixel(map.Transform(v)));
         out.Texts.push_back(format.Format(v));
     }
+    if (engineering)
+        out.Texts = TEngineeringFormat::Labels(out.Values);
 }
 
 void TChartPainter::EmitLabels(TChartAxis& axis, TAxisLabels& labels)
 {
     axis.Tick.clear();
     axis.Tick.reserve(static_cast<qsizetype>(labels.Pixels.size()));
+    axis.TickValue.clear();
+    axis.TickText.clear();
     for (size_t i = 0; i < labels.Texts.size(); ++i) {
         emit m_chart.OnGetAxisLabel(&axis, nullptr, -1, labels.Texts[i]);
         axis.Tick.push_back(labels.Pixels[i]);
+        axis.TickValue.push_back(labels.Values[i]);
+        axis.TickText.push_back(labels.Texts[i]);
     }
+    axis.MinorTickValue = QVector<double>(labels.Minor.begin(), labels.Minor.end());
 }
 
 void TChartPainter::Paint()
@@ -246,6 +263,16 @@ void TChartPainter::Paint()
         left.Tick.clear();
     }
     double plotLeft = outer.left() + (axes ? leftTitleWidth + (leftTitle ? Gap : 0.0) + leftLabelWidth + Gap + TickLength : 0.0);
+    {
+        // Panels that line their plots up ask for a common left edge; the labels keep theirs.
+        const int natural = RoundPixel(plotLeft) - m_rect.left();
+        const bool moved = natural != m_impl.NaturalPlotLeft;
+        m_impl.NaturalPlotLeft = natural;
+        if (m_impl.PlotLeftAtLeast > natural)
+            plotLeft += m_impl.PlotLeftAtLeast - natural;
+        if (moved)
+            emit m_chart.OnLayoutChanged(&m_chart);
+    }
     double plotRight = std::max(plotRightLimit - (axes ? Gap : 0.0), plotLeft + 1.0);
     const int leftPixel = RoundPixel(plotLeft);
     const int rightPixel = std::max(RoundPixel(plotRight), leftPixel + 1);
@@ -270,6 +297,8 @@ void TChartPainter::Paint()
     if (axes) {
         DrawGrid(bottom, bottomLabels, true);
         DrawGrid(left, leftLabels, false);
+        DrawMinorTicks(bottom, bottomLabels, true);
+        DrawMinorTicks(left, leftLabels, false);
     }
 
     // Frame edges: each axis draws its own side.
@@ -345,6 +374,7 @@ void TChartPainter::Paint()
         const double height = entries.size() * legendMetrics.height() + 2 * LegendPad;
         DrawLegend(QRectF(plotRightLimit + 2 * Gap, plotTop, legendWidth, height), entries);
     }
+    DrawLogNote();
     m_painter.restore();
 }
 
@@ -407,11 +437,12 @@ void TChartPainter::DrawSeries()
             drawn.Series = s;
             drawn.Key = key;
             drawn.Columns.Reset();
-            PlanReduction(*s, slot, xMap, pieces);
+            PlanReduction(*s, slot, xMap, yMap, pieces);
             reduced.push_back(slot);
         }
     }
-    ReducePieces(xMap, yMap, pieces, reduced);
+    // Logarithmic axes: the reduction works on log10 of the values, through the linear maps.
+    ReducePieces(xMap.Linear(), yMap.Linear(), pieces, reduced);
     int clipWidth = -1;
     for (size_t slot = 0; slot < seriesSlots.size(); ++slot) {
         const TFastLineSeries* s = seriesSlots[slot];
@@ -431,9 +462,11 @@ void TChartPainter::DrawSeries()
         if (!drawn.Kept && drawn.Line.Size() > 0)
             drawn.Line = TReducedLine{};  // gives its memory back
     }
+    DropUnusedLogColumns();
 }
 
-void TChartPainter::PlanReduction(TFastLineSeries& s, size_t slot, const TScaleMap& xMap, std::vector<TPiece>& pieces)
+void TChartPainter::PlanReduction(TFastLineSeries& s, size_t slot, const TScaleMap& xMap, const TScaleMap& yMap,
+                                  std::vector<TPiece>& pieces)
 {
     const int n = s.Count();
     const double* xs = s.XValues().Data();
@@ -449,18 +482,37 @@ void TChartPainter::PlanReduction(TFastLineSeries& s, size_t slot, const TScaleM
         begin = std::max(begin, 0);
         end = std::min(end, n);
     }
+    bool xFinite = s.XValues().AllFinite();
+    bool skip = !(xFinite && s.YValues().AllFinite());
+    const bool logarithmic = xMap.Logarithmic() || yMap.Logarithmic();
+    if (logarithmic) {
+        bool xOut = false;
+        if (xMap.Logarithmic() && ascending) {
+            // Ascending X: its values <= 0 come first; starting after them keeps the fast
+            // reduction for ascending X.
+            begin = std::max(begin, static_cast<int>(std::upper_bound(xs, xs + n, 0.0) - xs));
+            end = std::max(end, begin);
+            xs = AxisCoordinates(xs, s.XValues().Count(), xMap, xOut);
+            xOut = false;
+        } else {
+            xs = AxisCoordinates(xs, s.XValues().Count(), xMap, xOut);
+        }
+        bool yOut = false;
+        ys = AxisCoordinates(ys, s.YValues().Count(), yMap, yOut);
+        skip = skip || xOut || yOut;
+        xFinite = xFinite && !xOut;
+    }
+    // The pyramid of the Y column summarises its values, not their logarithms.
     const TMinMaxPyramid* pyramid = nullptr;
-    if (ascending && n >= PyramidFrom) {
+    if (ascending && n >= PyramidFrom && !yMap.Logarithmic()) {
         if (!s.m_pyramid) {
             s.m_pyramid = std::make_shared<TMinMaxPyramid>();
-            s.m_pyramid->Build(ys, n);
+            s.m_pyramid->Build(s.YValues().Data(), n);
         } else {
-            s.m_pyramid->Extend(ys, n);
+            s.m_pyramid->Extend(s.YValues().Data(), n);
         }
         pyramid = s.m_pyramid.get();
     }
-    const bool xFinite = s.XValues().AllFinite();
-    const bool skip = !(xFinite && s.YValues().AllFinite());
     // Pieces split at pixel column edges reduce to the same vertices as the whole. Through a
     // pyramid the cost follows columns, otherwise points.
     const int threads = std::min(16, QThreadPool::globalInstance()->maxThreadCount() + 1);
@@ -469,16 +521,19 @@ void TChartPainter::PlanReduction(TFastLineSeries& s, size_t slot, const TScaleM
         const double work = pyramid ? (m_plot.width() / PyramidColumnsPerPiece) : double(end - begin) / PointsPerPiece;
         split = static_cast<int>(std::clamp(work, 1.0, static_cast<double>(threads)));
     }
+    const TScaleMap xLinear = xMap.Linear();
     int from = begin;
     for (int k = 1; k <= split; ++k) {
         const int target = k == split ? end : begin + static_cast<int>(static_cast<qint64>(end - begin) * k / split);
-        const int to = k == split ? end : TColumnReducer::RunStartFrom(xs, std::max(target, from), end, xMap,
+        const int to = k == split ? end : TColumnReducer::RunStartFrom(xs, std::max(target, from), end, xLinear,
                                                                         m_plot.left(), m_plot.right(), ascending);
-        pieces.push_back(TPiece{&s, slot, from, to, ascending, skip, pyramid, split == 1});
+        pieces.push_back(TPiece{xs, ys, slot, from, to, ascending, skip, pyramid, split == 1});
         from = to;
     }
     TDrawnSeries& drawn = m_frame.Series[slot];
-    drawn.Kept = !ascending || n >= PyramidFrom;
+    // A short ascending series keeps no polyline: the hit-test reduces near the pointer again,
+    // on linear axes.
+    drawn.Kept = !ascending || n >= PyramidFrom || logarithmic;
     drawn.Begin = begin;
     drawn.End = end;
     drawn.Skip = skip;
@@ -497,8 +552,8 @@ void TChartPainter::ReducePieces(const TScaleMap& xMap, const TScaleMap& yMap, c
         const TPiece& p = pieces[static_cast<size_t>(i)];
         // A series in one piece reduces straight into its frame entry.
         TReducedLine& out = p.Whole ? drawn[p.Slot].Line : parts[static_cast<size_t>(i)];
-        TColumnReducer::Reduce(p.Series->XValues().Data(), p.Series->YValues().Data(), p.Begin, p.End, xMap, yMap, left,
-                               right, p.Skip, p.Ascending, out, p.Pyramid);
+        TColumnReducer::Reduce(p.Xs, p.Ys, p.Begin, p.End, xMap, yMap, left, right, p.Skip, p.Ascending, out,
+                               p.Pyramid);
     });
     size_t i = 0;
     for (size_t slot : reduced) {

@@ -35,16 +35,27 @@ private:
         std::vector<int> Pixels;
         std::vector<QString> Texts;
         double Step{0.0};
+        std::vector<double> Minor;  // unlabelled ticks of a logarithmic axis
     };
 
     void PickTicks(TChartAxis& axis, double lengthPixels, bool horizontal, TAxisLabels& out);
     void RecordAxis(const TChartAxis& axis, const TAxisLabels& labels, TFrameAxis& out) const;
+    // The logarithmic axis' half of the work (chart/chartaxisticks.cpp).
+    void PickLogTicks(TChartAxis& axis, double lengthPixels, bool horizontal, TAxisLabels& out);
+    void DrawMinorTicks(const TChartAxis& axis, const TAxisLabels& labels, bool horizontal);
+    void DrawLogNote();
+    // A column in the coordinate its axis' pixels follow: log10 on a logarithmic axis (NaN for a
+    // value <= 0, which the reduction then skips), else the values themselves. Taken from the
+    // chart's cache of log columns: O(count) after a data change, O(1) otherwise.
+    const double* AxisCoordinates(const double* values, int count, const TScaleMap& map, bool& anyLeftOut);
+    void DropUnusedLogColumns();
     void EmitLabels(TChartAxis& axis, TAxisLabels& labels);
     void DrawText(const QRectF& box, int flags, const QString& text, const TChartFont& font, const TTextShape& shape);
     void DrawGrid(const TChartAxis& axis, const TAxisLabels& labels, bool horizontal);
     // One stretch of one series' points to reduce; Whole when it is all of them.
     struct TPiece {
-        TFastLineSeries* Series;
+        const double* Xs;  // in the coordinate the axes' pixels follow (log10 on a log axis)
+        const double* Ys;
         size_t Slot;
         int Begin;
         int End;
@@ -54,7 +65,8 @@ private:
         bool Whole;
     };
     void DrawSeries();
-    void PlanReduction(TFastLineSeries& s, size_t slot, const TScaleMap& xMap, std::vector<TPiece>& pieces);
+    void PlanReduction(TFastLineSeries& s, size_t slot, const TScaleMap& xMap, const TScaleMap& yMap,
+                       std::vector<TPiece>& pieces);
     void ReducePieces(const TScaleMap& xMap, const TScaleMap& yMap, const std::vector<TPiece>& pieces,
                       const std::vector<size_t>& reduced);
     void DrawLegend(const QRectF& box, const std::vector<TFastLineSeries*>& entries);

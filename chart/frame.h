@@ -28,6 +28,7 @@ struct TReductionKey {
     double XS1{0}, XS2{0}, XP1{0}, XP2{0};
     double YS1{0}, YS2{0}, YP1{0}, YP2{0};
     double Left{0}, Right{0};
+    bool XLog{false}, YLog{false};
 
     bool operator==(const TReductionKey&) const = default;
 };

@@ -93,7 +93,8 @@ int TChartHitTest::NearestPoint(const TChartFrame& frame, const TSource& source,
     const TScaleMap& xMap = frame.Bottom.Map;
     const TScaleMap& yMap = frame.Left.Map;
     // A column holds thousands of points: the linear maps inline, through Transform otherwise.
-    const bool linear = !xMap.Halved() && !yMap.Halved() && !xMap.Degenerate() && !yMap.Degenerate();
+    const bool linear = !xMap.Halved() && !yMap.Halved() && !xMap.Degenerate() && !yMap.Degenerate() &&
+                        !xMap.Logarithmic() && !yMap.Logarithmic();
     const double ax = xMap.Cnv(), bx = xMap.P1() - xMap.S1() * xMap.Cnv() - pos.x();
     const double ay = yMap.Cnv(), by = yMap.P1() - yMap.S1() * yMap.Cnv() - pos.y();
     for (int i = first; i <= last; ++i) {
