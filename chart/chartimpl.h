@@ -3,6 +3,7 @@
 
 #include "chart/chart.h"
 #include "chart/frame.h"
+#include "chart/polyline.h"
 #include "chart/serieslist.h"
 
 #include <QImage>

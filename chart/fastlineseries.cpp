@@ -17,52 +17,69 @@ quint64 NewDataVersion()
 
 }  // namespace
 
-double TChartValueList::MinValue() const
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+void TChartValueList::MakeOwn(qsizetype room)
 {
-    return HasFinite() ? m_min : 0.0;
+    auto own = std::make_shared<std::vector<double>>();
+    own->reserve(static_cast<std::size_t>(std::max(room, m_count)));
+    own->assign(m_data, m_data + m_count);
+    m_own = own.get();
+    m_buffer = std::move(own);
+    m_data = m_own->data();
 }
 
-double TChartValueList::MaxValue() const
-{
-    return HasFinite() ? m_max : 0.0;
-}
-
-void TChartValueList::AppendRange(const double* values, size_t n)
+void TChartValueList::AppendRange(const double* values, std::size_t n)
 {
     if (n == 0)
         return;
-    double previous = m_values.empty() ? values[0] : m_values.back();
-    double lo = m_min;
-    double hi = m_max;
-    bool ascending = m_ascending;
-    bool allFinite = m_allFinite;
-    for (size_t i = 0; i < n; ++i) {
-        const double value = values[i];
-        // NaN fails the comparison, so it ends "ascending" as Append does.
-        ascending &= value >= previous;
-        previous = value;
-        if (std::isfinite(value)) {
-            lo = value < lo ? value : lo;
-            hi = value > hi ? value : hi;
-        } else {
-            allFinite = false;
-        }
-    }
-    m_min = lo;
-    m_max = hi;
-    m_ascending = ascending;
-    m_allFinite = allFinite;
-    m_values.insert(m_values.end(), values, values + n);
+    const std::size_t needed = static_cast<std::size_t>(m_count) + n;
+    if (!m_own || m_own->size() != static_cast<std::size_t>(m_count) || m_buffer.use_count() != 1)
+        MakeOwn(static_cast<qsizetype>(needed));
+    else if (m_own->capacity() < needed)
+        m_own->reserve(std::max(needed, m_own->capacity() + m_own->capacity() / 2));
+    m_stats.Extend(values, n, m_count > 0 ? m_data + m_count - 1 : nullptr);
+    m_own->insert(m_own->end(), values, values + n);
+    m_data = m_own->data();
+    m_count = static_cast<qsizetype>(needed);
+}
+
+void TChartValueList::View(TValueBuffer buffer, qsizetype count, const TValueStats& stats)
+{
+    m_buffer = std::move(buffer);
+    m_own = nullptr;
+    m_count = m_buffer ? std::clamp<qsizetype>(count, 0, static_cast<qsizetype>(m_buffer->size())) : 0;
+    m_data = m_buffer ? m_buffer->data() : nullptr;
+    m_stats = stats;
+}
+
+void TChartValueList::Reserve(qsizetype n)
+{
+    if (!m_own || m_own->size() != static_cast<std::size_t>(m_count) || m_buffer.use_count() != 1)
+        MakeOwn(n);
+    else
+        m_own->reserve(static_cast<std::size_t>(std::max<qsizetype>(n, 0)));
+    m_data = m_own->data();
 }
 
 void TChartValueList::Reset()
 {
-    m_values.clear();
-    m_values.shrink_to_fit();
-    m_min = std::numeric_limits<double>::infinity();
-    m_max = -std::numeric_limits<double>::infinity();
-    m_ascending = true;
-    m_allFinite = true;
+    m_buffer.reset();
+    m_own = nullptr;
+    m_data = nullptr;
+    m_count = 0;
+    m_stats = TValueStats{};
+}
+
+void TChartValueList::SwapValues(TChartValueList& other) noexcept
+{
+    std::swap(m_buffer, other.m_buffer);
+    std::swap(m_own, other.m_own);
+    std::swap(m_data, other.m_data);
+    std::swap(m_count, other.m_count);
+    std::swap(m_stats, other.m_stats);
 }
 
 TFastLineSeries::TFastLineSeries(QObject* owner) : QObject(owner), m_dataVersion(NewDataVersion()) {}
@@ -109,19 +126,50 @@ void TFastLineSeries::AddXYs(const double* xs, const double* ys, qsizetype n)
 
 void TFastLineSeries::Reserve(qsizetype n)
 {
-    m_x.m_values.reserve(static_cast<size_t>(n));
-    m_y.m_values.reserve(static_cast<size_t>(n));
+    m_x.Reserve(n);
+    m_y.Reserve(n);
+}
+
+void TFastLineSeries::SetColumns(TValueBuffer xs, TValueBuffer ys, qsizetype count)
+{
+    count = std::min({count, xs ? static_cast<qsizetype>(xs->size()) : 0, ys ? static_cast<qsizetype>(ys->size()) : 0});
+    count = std::max<qsizetype>(count, 0);
+    const TValueStats xStats = TValueStats::Of(xs ? xs->data() : nullptr, static_cast<std::size_t>(count));
+    const TValueStats yStats = TValueStats::Of(ys ? ys->data() : nullptr, static_cast<std::size_t>(count));
+    SetColumns(std::move(xs), std::move(ys), count, xStats, yStats);
+}
+
+void TFastLineSeries::SetColumns(TValueBuffer xs, TValueBuffer ys, qsizetype count, const TValueStats& xStats,
+                                 const TValueStats& yStats)
+{
+    count = std::min({count, xs ? static_cast<qsizetype>(xs->size()) : 0, ys ? static_cast<qsizetype>(ys->size()) : 0});
+    m_x.View(std::move(xs), count, xStats);
+    m_y.View(std::move(ys), count, yStats);
+    ForgetDrawn();
+    DataChanged();
+}
+
+void TFastLineSeries::ExchangeXY()
+{
+    m_x.SwapValues(m_y);
+    ForgetDrawn();
+    DataChanged();
 }
 
 void TFastLineSeries::Clear()
 {
     m_x.Reset();
     m_y.Reset();
+    ForgetDrawn();
+    DataChanged();
+}
+
+void TFastLineSeries::ForgetDrawn()
+{
     m_dataVersion = NewDataVersion();
     m_pyramid.reset();
     m_hitIndex = -1;
     m_pointerOn = false;
-    DataChanged();
 }
 
 void TFastLineSeries::DataChanged()
