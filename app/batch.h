@@ -2,10 +2,13 @@
 // The batch command zintra-export: the window's own load, layout, drawing and SVG writer,
 // offscreen, for scripts.
 //
-//   zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] INPUT [OUTPUT.svg]
+//   zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--expr NAME=EXPRESSION]... [--summary] INPUT [OUTPUT.svg]
 //
-// Exit codes: 0 done; 1 the load failed (the summary then says why) or an SVG file could not be
-// written; 2 wrong arguments (usage on the error stream).
+// Each --expr adds a computed vector after the load, in order, before the summary and the SVG
+// files (app/computed.h).
+//
+// Exit codes: 0 done; 1 the load failed or an expression is bad (the summary then says why) or
+// an SVG file could not be written; 2 wrong arguments (usage on the error stream).
 
 #include <QByteArray>
 #include <QSize>
@@ -19,6 +22,7 @@ struct TBatchOptions {
     bool combine = false;
     bool summary = false;
     QSize size{672, 512};
+    QStringList expressions;  // NAME=EXPRESSION, in order
     QString input;
     QString output;  // empty: no SVG
 };
@@ -29,6 +33,7 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
 
 // The summary of what the window holds, as one JSON object on one line. error: the load's error
 // message, or empty for none (written as null). Every double reads back to the same value.
+// Computed vectors, when there are any, are also listed under "computed" with their NaN counts.
 QByteArray BatchSummary(const TForm1& form, const QString& error);
 
 // Runs the command on arguments (without the program name). What goes to standard output and to

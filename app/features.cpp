@@ -1,6 +1,7 @@
 // The features beyond the base form, connected to the window in one place.
 #include "app/features.h"
 
+#include "app/computed.h"
 #include "app/plot.h"
 
 #include <QAction>
@@ -64,6 +65,7 @@ QAction* AddExtraItem(QMenu* baseMenu, const char* objectName, const QString& te
 void TForm1::BuildFeatures()
 {
     // Each feature: one line that makes its member, which adds its menu items and connections.
+    m_computedVectors = new TComputedVectors(*this);
 }
 
 void TForm1::RestoreOptions()

@@ -1,6 +1,7 @@
 #include "compute/evaluate.h"
 
 #include "compute/columnfunctions.h"
+#include "compute/columnstorage.h"
 #include "compute/parallel.h"
 
 #include <algorithm>
@@ -80,7 +81,7 @@ public:
     TComputedColumn Run(int root)
     {
         TComputedColumn result;
-        result.values.resize(static_cast<std::size_t>(m_count));
+        result.values = NewColumn(m_count);
         if (m_count == 0)
             return result;
         Materialize(root);
@@ -121,7 +122,7 @@ private:
         if (!IsColumnFunction(node.op))
             return;
         const std::vector<double> arg = Whole(node.args[0]);
-        std::vector<double> values(static_cast<std::size_t>(m_count));
+        std::vector<double> values = NewColumn(m_count);
         const double* x = m_columns[0].data;
         switch (node.op) {
         case TExprOp::Derivative: ColumnDerivative(x, arg.data(), m_count, values.data()); break;
@@ -140,7 +141,7 @@ private:
     // Node i over all rows.
     std::vector<double> Whole(int i)
     {
-        std::vector<double> values(static_cast<std::size_t>(m_count));
+        std::vector<double> values = NewColumn(m_count);
         double* out = values.data();
         ParallelPieces(m_count, kGrain, [&](qsizetype begin, qsizetype end) {
             std::vector<double> scratch(m_nodes.size() * static_cast<std::size_t>(kBlock));

@@ -1,0 +1,214 @@
+#include "app/computed.h"
+
+#include "app/computedialog.h"
+#include "app/features.h"
+#include "app/plot.h"
+#include "chart/chart.h"
+#include "chart/fastlineseries.h"
+#include "compute/evaluate.h"
+#include "compute/expression.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Long enough to read two lines, short enough not to sit over the panels.
+constexpr int kNoteMs = 12000;
+
+bool SameValues(const TChartValueList& a, const TChartValueList& b)
+{
+    const int n = std::min(a.Count(), b.Count());
+    return n == 0 || std::memcmp(a.Data(), b.Data(), static_cast<std::size_t>(n) * sizeof(double)) == 0;
+}
+
+}  // namespace
+
+TComputedVectors::TComputedVectors(TForm1& form) : QObject(&form), m_form(form)
+{
+    QMenu* tools = ExtraMenu(form.MainMenu1, QStringLiteral("Tools"));
+    m_menuItem = tools->addAction(QStringLiteral("Add computed vector\u2026"));
+    m_menuItem->setObjectName(QStringLiteral("MenuItemToolsComputed"));
+    connect(m_menuItem, &QAction::triggered, this, &TComputedVectors::MenuItemToolsComputedClick);
+
+    m_note = new QLabel(form.ClientArea);
+    m_note->setObjectName(QStringLiteral("LabelComputedNote"));
+    m_note->setWordWrap(true);
+    m_note->setMargin(4);
+    m_note->setStyleSheet(QStringLiteral("QLabel { background: #FFF8DC; color: black; border: 1px solid #B8860B; }"));
+    m_note->hide();
+    m_noteTimer = new QTimer(this);
+    m_noteTimer->setSingleShot(true);
+    m_noteTimer->setInterval(kNoteMs);
+    connect(m_noteTimer, &QTimer::timeout, m_note, &QWidget::hide);
+    form.ClientArea->installEventFilter(this);
+}
+
+QStringList TComputedVectors::ColumnNames() const
+{
+    if (m_form.VectorSeries.isEmpty())
+        return {};
+    QStringList names{m_form.XNames.value(0)};
+    for (qsizetype k = 0; k < m_form.VectorSeries.size(); ++k)
+        names.append(m_form.YNames.value(k));
+    return names;
+}
+
+// The file's columns as its series hold them. A reversed series holds its two the other way
+// round: it is the one whose X differs from the X the others share.
+std::vector<TColumnSpan> TComputedVectors::Columns() const
+{
+    const QVector<TFastLineSeries*>& series = m_form.VectorSeries;
+    std::vector<TColumnSpan> columns;
+    if (series.isEmpty())
+        return columns;
+    const TChartValueList* x = &series[0]->XValues();
+    if (series.size() > 1) {
+        qsizetype same = 0;
+        const TChartValueList* other = nullptr;
+        for (const TFastLineSeries* s : series) {
+            if (SameValues(s->XValues(), *x))
+                ++same;
+            else if (!other)
+                other = &s->XValues();
+        }
+        if (other && 2 * same < series.size())
+            x = other;
+    } else if (const TChart* chart = series[0]->ParentChart();
+               chart && chart->BottomAxis().Title.Caption != m_form.XNames.value(0)
+               && chart->LeftAxis().Title.Caption == m_form.XNames.value(0)) {
+        x = &series[0]->YValues();
+    }
+    columns.push_back({x->Data(), x->Count()});
+    for (const TFastLineSeries* s : series) {
+        const bool reversed = x != &s->XValues() && !SameValues(s->XValues(), *x);
+        const TChartValueList& y = reversed ? s->XValues() : s->YValues();
+        columns.push_back({y.Data(), y.Count()});
+    }
+    return columns;
+}
+
+int TComputedVectors::Add(const QString& name, const QString& expression)
+{
+    std::erase_if(m_entries, [](const TEntry& e) { return e.series.isNull(); });
+    const QStringList names = ColumnNames();
+    if (names.isEmpty())
+        throw EComputedName("no file is loaded");
+    const QString vectorName = name.trimmed().isEmpty() ? expression.trimmed() : name.trimmed();
+    if (names.contains(vectorName))
+        throw EComputedName(QStringLiteral("a vector named '%1' exists already").arg(vectorName).toStdString());
+
+    const TExpression parsed = TExpression::Parse(expression, names);
+    const std::vector<TColumnSpan> columns = Columns();
+    TComputedColumn result = EvaluateExpression(parsed, columns);
+    const int index = m_form.AddVector(vectorName, columns[0].data, result.values);
+    m_entries.push_back({{vectorName, expression}, m_form.VectorSeries[index], result.nanCount});
+    if (result.nanCount > 0)
+        ShowNote(QStringLiteral("%1: %2 of %3 points are not numbers (a domain error such as the log of a "
+                                "negative number or a division by zero) and are not drawn.")
+                     .arg(vectorName)
+                     .arg(result.nanCount)
+                     .arg(result.values.size()));
+    return index;
+}
+
+QList<TComputedDefinition> TComputedVectors::Definitions() const
+{
+    QList<TComputedDefinition> definitions;
+    for (const TEntry& entry : m_entries)
+        if (!entry.series.isNull())
+            definitions.append(entry.definition);
+    return definitions;
+}
+
+int TComputedVectors::Count() const
+{
+    return static_cast<int>(Definitions().size());
+}
+
+qsizetype TComputedVectors::NanCount(int vectorIndex) const
+{
+    const TFastLineSeries* series = m_form.VectorSeries.value(vectorIndex);
+    for (const TEntry& entry : m_entries)
+        if (series && entry.series == series)
+            return entry.nanCount;
+    return -1;
+}
+
+QString TComputedVectors::Expression(int vectorIndex) const
+{
+    const TFastLineSeries* series = m_form.VectorSeries.value(vectorIndex);
+    for (const TEntry& entry : m_entries)
+        if (series && entry.series == series)
+            return entry.definition.expression;
+    return {};
+}
+
+void TComputedVectors::Reapply(const QList<TComputedDefinition>& definitions)
+{
+    QStringList dropped;
+    for (const TComputedDefinition& definition : definitions) {
+        try {
+            Add(definition.name, definition.expression);
+        } catch (const std::exception& e) {
+            dropped.append(QStringLiteral("%1 = %2: %3").arg(definition.name, definition.expression, QString::fromUtf8(e.what())));
+        }
+    }
+    if (!dropped.isEmpty())
+        ShowNote(QStringLiteral("The reloaded file does not fit these computed vectors, so they were dropped:\n")
+                 + dropped.join(u'\n'));
+}
+
+QString TComputedVectors::NoteText() const
+{
+    return m_note->text();
+}
+
+void TComputedVectors::ShowNote(const QString& text)
+{
+    m_note->setText(text);
+    PlaceNote();
+    m_note->raise();
+    m_note->show();
+    m_noteTimer->start();
+}
+
+void TComputedVectors::PlaceNote()
+{
+    QWidget* area = m_form.ClientArea;
+    const int width = std::max(120, area->width() - 8);
+    m_note->setFixedWidth(width);
+    m_note->adjustSize();
+    m_note->move(4, std::max(0, area->height() - m_note->height() - 4));
+}
+
+bool TComputedVectors::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_form.ClientArea && event->type() == QEvent::Resize && m_note->isVisible())
+        PlaceNote();
+    return QObject::eventFilter(watched, event);
+}
+
+void TComputedVectors::MenuItemToolsComputedClick()
+{
+    TComputeDialog dialog(&m_form, ColumnNames(), [this](const QString& name, const QString& expression, int& position) {
+        position = 0;
+        try {
+            Add(name, expression);
+            return QString();
+        } catch (const EExpressionError& e) {
+            position = e.Position();
+            return QString::fromUtf8(e.what());
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
+        }
+    });
+    dialog.exec();
+}
