@@ -81,22 +81,29 @@ public:
     TComputedColumn Run(int root)
     {
         TComputedColumn result;
-        result.values = NewColumn(m_count);
         if (m_count == 0)
             return result;
+        if (!IsColumnFunction(Node(root).op))
+            result.values = NewColumn(m_count);
         Materialize(root);
+        // A column function at the top already wrote the whole result.
+        const bool done = IsColumnFunction(Node(root).op);
+        if (done)
+            result.values = std::move(m_materialized[static_cast<std::size_t>(root)]);
         std::vector<qsizetype> nanCounts(static_cast<std::size_t>((m_count + kGrain - 1) / kGrain), 0);
         double* out = result.values.data();
         ParallelPieces(m_count, kGrain, [&](qsizetype begin, qsizetype end) {
-            std::vector<double> scratch(m_nodes.size() * static_cast<std::size_t>(kBlock));
+            std::vector<double> scratch(done ? 0 : m_nodes.size() * static_cast<std::size_t>(kBlock));
             qsizetype nans = 0;
             for (qsizetype b = begin; b < end; b += kBlock) {
                 const qsizetype n = std::min(kBlock, end - b);
                 double* dest = out + b;
-                const TBlock value = Eval(root, b, n, dest, scratch.data());
-                if (value.data != dest)
-                    for (qsizetype i = 0; i < n; ++i)
-                        dest[i] = value[i];
+                if (!done) {
+                    const TBlock value = Eval(root, b, n, dest, scratch.data());
+                    if (value.data != dest)
+                        for (qsizetype i = 0; i < n; ++i)
+                            dest[i] = value[i];
+                }
                 for (qsizetype i = 0; i < n; ++i)
                     if (!std::isfinite(dest[i])) {
                         dest[i] = kNaN;
@@ -121,16 +128,25 @@ private:
             Materialize(a);
         if (!IsColumnFunction(node.op))
             return;
-        const std::vector<double> arg = Whole(node.args[0]);
+        // The argument in place when it is a column already, else computed over all rows.
+        std::vector<double> computed;
+        const double* y = nullptr;
+        const TExprNode& argNode = Node(node.args[0]);
+        if (argNode.op == TExprOp::Column)
+            y = m_columns[static_cast<std::size_t>(argNode.column)].data;
+        else if (const auto& whole = m_materialized[static_cast<std::size_t>(node.args[0])]; !whole.empty())
+            y = whole.data();
+        else
+            y = (computed = Whole(node.args[0])).data();
         std::vector<double> values = NewColumn(m_count);
         const double* x = m_columns[0].data;
         switch (node.op) {
-        case TExprOp::Derivative: ColumnDerivative(x, arg.data(), m_count, values.data()); break;
-        case TExprOp::Integral: ColumnIntegral(x, arg.data(), m_count, values.data()); break;
-        case TExprOp::Average: ColumnAverage(x, arg.data(), m_count, values.data()); break;
-        case TExprOp::Rms: ColumnRms(x, arg.data(), m_count, values.data()); break;
+        case TExprOp::Derivative: ColumnDerivative(x, y, m_count, values.data()); break;
+        case TExprOp::Integral: ColumnIntegral(x, y, m_count, values.data()); break;
+        case TExprOp::Average: ColumnAverage(x, y, m_count, values.data()); break;
+        case TExprOp::Rms: ColumnRms(x, y, m_count, values.data()); break;
         case TExprOp::Shift:
-            if (!ColumnShift(x, arg.data(), m_count, Node(node.args[1]).value, values.data()))
+            if (!ColumnShift(x, y, m_count, Node(node.args[1]).value, values.data()))
                 throw EExpressionError(node.position, QStringLiteral("shift needs a first column that never goes back"));
             break;
         default: break;
