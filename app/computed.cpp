@@ -7,21 +7,54 @@
 #include "chart/fastlineseries.h"
 #include "compute/evaluate.h"
 #include "compute/expression.h"
+#include "compute/parallel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <cstring>
 
 namespace {
 
 // Long enough to read two lines, short enough not to sit over the panels.
 constexpr int kNoteMs = 12000;
+// The longest the window waits for an evaluation without answering.
+constexpr auto kBusyAfter = std::chrono::milliseconds(50);
+
+// The evaluation runs on worker threads while the window keeps answering; when it takes longer
+// than a moment, a busy box with Cancel appears over the window. A hidden window (the batch
+// command) just waits for it.
+TComputedColumn EvaluateForWindow(QWidget& window, const QString& name, const TExpression& expression,
+                                  const std::vector<TColumnSpan>& columns)
+{
+    if (!window.isVisible())
+        return EvaluateExpression(expression, columns);
+    std::atomic<bool> stop{false};
+    auto future = std::async(std::launch::async, [&] { return EvaluateExpression(expression, columns, &stop); });
+    if (future.wait_for(kBusyAfter) != std::future_status::ready) {
+        QWidget* parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : &window;
+        QProgressDialog busy(QStringLiteral("Computing %1\u2026").arg(name), QStringLiteral("Cancel"), 0, 0, parent);
+        busy.setObjectName(QStringLiteral("ProgressComputed"));
+        busy.setWindowTitle(QStringLiteral("Add computed vector"));
+        busy.setWindowModality(Qt::WindowModal);
+        busy.setMinimumDuration(0);
+        QObject::connect(&busy, &QProgressDialog::canceled, [&stop] { stop = true; });
+        busy.show();
+        while (future.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return future.get();  // its error, if any, comes out here
+}
 
 bool SameValues(const TChartValueList& a, const TChartValueList& b)
 {
@@ -107,7 +140,7 @@ int TComputedVectors::Add(const QString& name, const QString& expression)
 
     const TExpression parsed = TExpression::Parse(expression, names);
     const std::vector<TColumnSpan> columns = Columns();
-    TComputedColumn result = EvaluateExpression(parsed, columns);
+    TComputedColumn result = EvaluateForWindow(m_form, vectorName, parsed, columns);
     const int index = m_form.AddVector(vectorName, columns[0].data, result.values);
     m_entries.push_back({{vectorName, expression}, m_form.VectorSeries[index], result.nanCount});
     if (result.nanCount > 0)

@@ -244,8 +244,10 @@ private:
 
 }  // namespace
 
-TComputedColumn EvaluateExpression(const TExpression& expression, const std::vector<TColumnSpan>& columns)
+TComputedColumn EvaluateExpression(const TExpression& expression, const std::vector<TColumnSpan>& columns,
+                                   const std::atomic<bool>* stop)
 {
+    const TStopScope scope(stop);
     if (expression.Root() < 0)
         return {};
     return TEvaluator(expression, columns).Run(expression.Root());

@@ -10,6 +10,7 @@
 
 #include <QtGlobal>
 
+#include <atomic>
 #include <vector>
 
 // One column: its values and how many of them count.
@@ -29,5 +30,7 @@ struct TComputedColumn {
 // result has as many points as the shortest column the expression reads (the first column's
 // count when it reads none). Throws EExpressionError for what only the data can show (shift on
 // a first column that goes back), and std::invalid_argument when columns does not fit the
-// expression.
-TComputedColumn EvaluateExpression(const TExpression& expression, const std::vector<TColumnSpan>& columns);
+// expression. Once *stop is set (from any thread) the work ends early with EComputeCancelled
+// (compute/parallel.h).
+TComputedColumn EvaluateExpression(const TExpression& expression, const std::vector<TColumnSpan>& columns,
+                                   const std::atomic<bool>* stop = nullptr);

@@ -3,6 +3,7 @@
 #include "compute/evaluate.h"
 #include "compute/expression.h"
 #include "compute/columnfunctions.h"
+#include "compute/parallel.h"
 #include "printers.h"
 
 #include <gtest/gtest.h>
@@ -321,6 +322,30 @@ TEST(ComputeExpression, SplitDefinition)
     EXPECT_EQ(reason, QStringLiteral("'V(a)' is not NAME=EXPRESSION"));
     EXPECT_FALSE(SplitDefinition(QStringLiteral("=V(a)"), name, expression, reason));
     EXPECT_FALSE(SplitDefinition(QStringLiteral("v= "), name, expression, reason));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ComputeExpression, StopFlagCancelsAndStaysWithItsCall)
+{
+    const qsizetype n = 200'000;
+    std::vector<double> x(static_cast<std::size_t>(n));
+    for (qsizetype i = 0; i < n; ++i)
+        x[static_cast<std::size_t>(i)] = static_cast<double>(i);
+    const QStringList names{QStringLiteral("t"), QStringLiteral("v")};
+    const std::vector<TColumnSpan> columns{{x.data(), n}, {x.data(), n}};
+    const TExpression e = TExpression::Parse(QStringLiteral("integ(v) + v"), names);
+
+    std::atomic<bool> stop{true};
+    EXPECT_THROW(EvaluateExpression(e, columns, &stop), EComputeCancelled);
+    // The flag belonged to that call only.
+    const TComputedColumn result = EvaluateExpression(e, columns);
+    ASSERT_EQ(result.values.size(), static_cast<std::size_t>(n));
+    EXPECT_EQ(result.values[10], 50.0 + 10.0);
+    stop = false;
+    EXPECT_EQ(EvaluateExpression(e, columns, &stop).values, result.values);
 }
 
 }  // namespace
