@@ -35,33 +35,46 @@ double EndSlope(const double* x, const double* y, qsizetype a, qsizetype b)
     return h == 0 ? kNaN : (y[b] - y[a]) / h;
 }
 
-// The running trapezoid integral of f(y): each piece sums its own steps, the pieces' totals are
-// added up in order, then each piece writes its values from its offset.
-template <class F>
-void RunningTrapezoid(const double* x, const double* y, qsizetype n, double* out, F f)
+// The running trapezoid integral of f(y) over the steps whose two ends are numbers, and the
+// time those steps span. Each piece sums its own steps, the pieces' totals are added up in
+// order, then each piece writes its values from its offsets: finish(i, integral, time).
+template <class F, class Finish>
+void RunningTrapezoid(const double* x, const double* y, qsizetype n, F f, Finish finish)
 {
     if (n <= 0)
         return;
+    struct TSums {
+        double integral = 0;
+        double time = 0;
+    };
     const qsizetype pieces = (n + kGrain - 1) / kGrain;
-    std::vector<double> totals(static_cast<std::size_t>(pieces), 0.0);
-    auto step = [&](qsizetype i) { return (x[i] - x[i - 1]) * (f(y[i]) + f(y[i - 1])) * 0.5; };
+    std::vector<TSums> totals(static_cast<std::size_t>(pieces));
+    // A NaN point (a domain error upstream) is a hole: the steps into and out of it add nothing.
+    auto add = [&](TSums& sums, qsizetype i) {
+        if (std::isfinite(y[i]) && std::isfinite(y[i - 1])) {
+            const double dx = x[i] - x[i - 1];
+            sums.integral += dx * (f(y[i]) + f(y[i - 1])) * 0.5;
+            sums.time += dx;
+        }
+    };
     ParallelPieces(n, kGrain, [&](qsizetype begin, qsizetype end) {
-        double sum = 0;
+        TSums sums;
         for (qsizetype i = std::max<qsizetype>(begin, 1); i < end; ++i)
-            sum += step(i);
-        totals[static_cast<std::size_t>(begin / kGrain)] = sum;
+            add(sums, i);
+        totals[static_cast<std::size_t>(begin / kGrain)] = sums;
     });
-    std::vector<double> offsets(static_cast<std::size_t>(pieces), 0.0);
-    for (qsizetype k = 1; k < pieces; ++k)
-        offsets[static_cast<std::size_t>(k)] = offsets[static_cast<std::size_t>(k - 1)] + totals[static_cast<std::size_t>(k - 1)];
+    std::vector<TSums> offsets(static_cast<std::size_t>(pieces));
+    for (qsizetype k = 1; k < pieces; ++k) {
+        const auto j = static_cast<std::size_t>(k);
+        offsets[j].integral = offsets[j - 1].integral + totals[j - 1].integral;
+        offsets[j].time = offsets[j - 1].time + totals[j - 1].time;
+    }
     ParallelPieces(n, kGrain, [&](qsizetype begin, qsizetype end) {
-        double sum = offsets[static_cast<std::size_t>(begin / kGrain)];
-        qsizetype i = begin;
-        if (i == 0)
-            out[i++] = 0;
-        for (; i < end; ++i) {
-            sum += step(i);
-            out[i] = sum;
+        TSums sums = offsets[static_cast<std::size_t>(begin / kGrain)];
+        for (qsizetype i = begin; i < end; ++i) {
+            if (i > 0)
+                add(sums, i);
+            finish(i, sums.integral, sums.time);
         }
     });
 }
@@ -90,28 +103,22 @@ void ColumnDerivative(const double* x, const double* y, qsizetype n, double* out
 
 void ColumnIntegral(const double* x, const double* y, qsizetype n, double* out)
 {
-    RunningTrapezoid(x, y, n, out, [](double v) { return v; });
+    RunningTrapezoid(x, y, n, [](double v) { return v; }, [&](qsizetype i, double integral, double) {
+        out[i] = std::isfinite(y[i]) ? integral : kNaN;
+    });
 }
 
 void ColumnAverage(const double* x, const double* y, qsizetype n, double* out)
 {
-    ColumnIntegral(x, y, n, out);
-    ParallelPieces(n, kGrain, [&](qsizetype begin, qsizetype end) {
-        for (qsizetype i = begin; i < end; ++i) {
-            const double span = x[i] - x[0];
-            out[i] = span == 0 ? y[0] : out[i] / span;
-        }
+    RunningTrapezoid(x, y, n, [](double v) { return v; }, [&](qsizetype i, double integral, double time) {
+        out[i] = !std::isfinite(y[i]) ? kNaN : time == 0 ? y[i] : integral / time;
     });
 }
 
 void ColumnRms(const double* x, const double* y, qsizetype n, double* out)
 {
-    RunningTrapezoid(x, y, n, out, [](double v) { return v * v; });
-    ParallelPieces(n, kGrain, [&](qsizetype begin, qsizetype end) {
-        for (qsizetype i = begin; i < end; ++i) {
-            const double span = x[i] - x[0];
-            out[i] = span == 0 ? std::fabs(y[0]) : std::sqrt(out[i] / span);
-        }
+    RunningTrapezoid(x, y, n, [](double v) { return v * v; }, [&](qsizetype i, double integral, double time) {
+        out[i] = !std::isfinite(y[i]) ? kNaN : time == 0 ? std::fabs(y[i]) : std::sqrt(integral / time);
     });
 }
 

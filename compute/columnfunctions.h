@@ -10,14 +10,18 @@
 // point has no slope: NaN.
 void ColumnDerivative(const double* x, const double* y, qsizetype n, double* out);
 
+// The running functions below treat a NaN point of y as a hole: it stays NaN, and the steps
+// into and out of it add neither area nor time, so one domain error does not end the curve.
+
 // The running trapezoid integral of y over x from the first sample (out[0] = 0).
 void ColumnIntegral(const double* x, const double* y, qsizetype n, double* out);
 
-// The running time-weighted mean: integral / (x - x[0]); y[0] where no time has passed yet.
+// The running time-weighted mean: the integral over the time its steps span (x - x[0] without
+// holes); y itself where no time has passed yet.
 void ColumnAverage(const double* x, const double* y, qsizetype n, double* out);
 
-// The running root mean square: sqrt(integral of y² / (x - x[0])); |y[0]| where no time has
-// passed yet.
+// The running root mean square: sqrt(integral of y² / time), the time as for the mean; |y|
+// where no time has passed yet.
 void ColumnRms(const double* x, const double* y, qsizetype n, double* out);
 
 // y delayed by dx: out[i] = y at x[i] - dx, linearly interpolated; NaN outside the first

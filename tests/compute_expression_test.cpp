@@ -130,6 +130,12 @@ TEST(ComputeExpression, ValuesOfTheGrammar)
         {"rms of a constant", QStringLiteral("rms(-3)"), {3, 3, 3, 3, 3}},
         {"rms of x", QStringLiteral("rms(x)"),
          {0, std::sqrt(0.5), std::sqrt(10.5 / 3), std::sqrt(23.0 / 4), std::sqrt(120.5 / 7)}},
+        {"integ goes on after a NaN point", QStringLiteral("integ(sqrt(V(b)))"),
+         {0, std::sqrt(0.5), 2 * std::sqrt(0.5) + 1, kNaN, 2 * std::sqrt(0.5) + 1}, 1},
+        {"rms of a delayed curve starts where it has data", QStringLiteral("rms(shift(V(a), 1))"),
+         // shift gives NaN, 1, 2.5, 3, 14/3; the squares' trapezoids from x = 1 on
+         {kNaN, 1, std::sqrt((1 + 6.25) / 2 * 2 / 2), std::sqrt(((1 + 6.25) + (6.25 + 9) / 2) / 3),
+          std::sqrt(((1 + 6.25) + (6.25 + 9) / 2 + (9 + 196.0 / 9) / 2 * 3) / 6)}, 1},
         {"shift delays", QStringLiteral("shift(sq, 1)"), {kNaN, 0, 5, 9, 38}, 1},
         {"shift ahead", QStringLiteral("shift(sq, -1)"), {1, 5, 16, 27, kNaN}, 1},
         {"shift by a constant expression", QStringLiteral("shift(sq, 1u*1meg)"), {kNaN, 0, 5, 9, 38}, 1},
@@ -250,6 +256,17 @@ TEST(ComputeExpression, RepeatedXAndSinglePoints)
     ExpectColumn(out, {0, 3, 3, 4});
     ASSERT_TRUE(ColumnShift(x.data(), y.data(), 4, 0.5, out.data()));
     ExpectColumn(out, {kNaN, 0.5, 0.5, 3.5});
+
+    // A NaN point is a hole for the running functions: no area, no time, and they go on after it.
+    const std::vector<double> hx{0, 1, 2, 3, 4};
+    const std::vector<double> hy{1, kNaN, 3, 3, 5};
+    std::vector<double> holes(5);
+    ColumnIntegral(hx.data(), hy.data(), 5, holes.data());
+    ExpectColumn(holes, {0, kNaN, 0, 3, 7});
+    ColumnAverage(hx.data(), hy.data(), 5, holes.data());
+    ExpectColumn(holes, {1, kNaN, 3, 3, 3.5});
+    ColumnRms(hx.data(), hy.data(), 5, holes.data());
+    ExpectColumn(holes, {1, kNaN, 3, 3, std::sqrt(13.0)});
 
     double one = 0;
     const double x1 = 2, y1 = -5;
