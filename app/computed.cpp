@@ -81,7 +81,8 @@ TComputedVectors::TComputedVectors(TForm1& form) : QObject(&form), m_form(form)
     m_noteTimer->setSingleShot(true);
     m_noteTimer->setInterval(kNoteMs);
     connect(m_noteTimer, &QTimer::timeout, m_note, &QWidget::hide);
-    form.ClientArea->installEventFilter(this);
+    m_area = form.ClientArea;
+    m_area->installEventFilter(this);
 }
 
 QStringList TComputedVectors::ColumnNames() const
@@ -215,7 +216,7 @@ void TComputedVectors::ShowNote(const QString& text)
 
 void TComputedVectors::PlaceNote()
 {
-    QWidget* area = m_form.ClientArea;
+    QWidget* area = m_area;
     const int width = std::max(120, area->width() - 8);
     m_note->setFixedWidth(width);
     m_note->adjustSize();
@@ -224,7 +225,9 @@ void TComputedVectors::PlaceNote()
 
 bool TComputedVectors::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_form.ClientArea && event->type() == QEvent::Resize && m_note->isVisible())
+    // Only the stored pointers are used here: the filter also sees events while the window is
+    // being destroyed.
+    if (watched == m_area && event->type() == QEvent::Resize && m_note && m_note->isVisible())
         PlaceNote();
     return QObject::eventFilter(watched, event);
 }

@@ -5,6 +5,7 @@
 // read-out, SVG). A reload of the same file computes them again from the new data; one whose
 // names no longer fit is dropped with a note in the window.
 
+#include <QLabel>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -17,6 +18,7 @@
 class QAction;
 class QLabel;
 class QTimer;
+class QWidget;
 class TFastLineSeries;
 class TForm1;
 struct TColumnSpan;
@@ -59,7 +61,7 @@ public:
     // The note last shown in the window, empty when none.
     QString NoteText() const;
     QAction* MenuItem() const { return m_menuItem; }
-    QLabel* NoteLabel() const { return m_note; }
+    QLabel* NoteLabel() const { return m_note.data(); }
 
 public slots:
     void MenuItemToolsComputedClick();  // the dialog
@@ -82,6 +84,7 @@ private:
     TForm1& m_form;
     QAction* m_menuItem{};
     std::vector<TEntry> m_entries;
-    QLabel* m_note{};
+    QPointer<QWidget> m_area;  // the client area, which the note sits at the bottom of
+    QPointer<QLabel> m_note;
     QTimer* m_noteTimer{};
 };
