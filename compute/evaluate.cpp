@@ -76,6 +76,7 @@ public:
             m_count = first ? count : std::min(m_count, count);
             first = false;
         }
+        m_block = std::clamp<qsizetype>(m_count, 1, kBlock);
     }
 
     TComputedColumn Run(int root)
@@ -93,10 +94,10 @@ public:
         std::vector<qsizetype> nanCounts(static_cast<std::size_t>((m_count + kGrain - 1) / kGrain), 0);
         double* out = result.values.data();
         ParallelPieces(m_count, kGrain, [&](qsizetype begin, qsizetype end) {
-            std::vector<double> scratch(done ? 0 : m_nodes.size() * static_cast<std::size_t>(kBlock));
+            std::vector<double> scratch(done ? 0 : m_nodes.size() * static_cast<std::size_t>(m_block));
             qsizetype nans = 0;
-            for (qsizetype b = begin; b < end; b += kBlock) {
-                const qsizetype n = std::min(kBlock, end - b);
+            for (qsizetype b = begin; b < end; b += m_block) {
+                const qsizetype n = std::min(m_block, end - b);
                 double* dest = out + b;
                 if (!done) {
                     const TBlock value = Eval(root, b, n, dest, scratch.data());
@@ -160,9 +161,9 @@ private:
         std::vector<double> values = NewColumn(m_count);
         double* out = values.data();
         ParallelPieces(m_count, kGrain, [&](qsizetype begin, qsizetype end) {
-            std::vector<double> scratch(m_nodes.size() * static_cast<std::size_t>(kBlock));
-            for (qsizetype b = begin; b < end; b += kBlock) {
-                const qsizetype n = std::min(kBlock, end - b);
+            std::vector<double> scratch(m_nodes.size() * static_cast<std::size_t>(m_block));
+            for (qsizetype b = begin; b < end; b += m_block) {
+                const qsizetype n = std::min(m_block, end - b);
                 const TBlock value = Eval(i, b, n, out + b, scratch.data());
                 if (value.data != out + b)
                     for (qsizetype k = 0; k < n; ++k)
@@ -185,7 +186,7 @@ private:
 
         auto arg = [&](std::size_t k) {
             const int child = node.args[k];
-            return Eval(child, row, n, scratch + static_cast<std::size_t>(child) * kBlock, scratch);
+            return Eval(child, row, n, scratch + static_cast<std::size_t>(child) * static_cast<std::size_t>(m_block), scratch);
         };
         switch (node.op) {
         case TExprOp::Negate: Map1(arg(0), n, dest, [](double a) { return -a; }); break;
@@ -240,6 +241,7 @@ private:
     const std::vector<TColumnSpan>& m_columns;
     std::vector<std::vector<double>> m_materialized;  // per node: its whole column, if it is a column function
     qsizetype m_count = 0;
+    qsizetype m_block = kBlock;  // rows per block: kBlock, or fewer for a short column
 };
 
 }  // namespace
