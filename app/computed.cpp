@@ -77,6 +77,8 @@ TComputedVectors::TComputedVectors(TForm1& form) : QObject(&form), m_form(form)
     m_note->setMargin(4);
     m_note->setStyleSheet(QStringLiteral("QLabel { background: #FFF8DC; color: black; border: 1px solid #B8860B; }"));
     m_note->hide();
+    m_note->setToolTip(QStringLiteral("Click to close"));
+    m_note->installEventFilter(this);
     m_noteTimer = new QTimer(this);
     m_noteTimer->setSingleShot(true);
     m_noteTimer->setInterval(kNoteMs);
@@ -229,6 +231,8 @@ bool TComputedVectors::eventFilter(QObject* watched, QEvent* event)
     // being destroyed.
     if (watched == m_area && event->type() == QEvent::Resize && m_note && m_note->isVisible())
         PlaceNote();
+    if (watched == m_note && event->type() == QEvent::MouseButtonPress)
+        m_note->hide();  // a click puts it away before its time
     return QObject::eventFilter(watched, event);
 }
 

@@ -238,6 +238,8 @@ TEST(ComputedVector, NaNPointsAreCountedAndNoted)
     EXPECT_TRUE(w.Computed().NoteText().startsWith(QStringLiteral("lg: %1 of 501 points are not numbers").arg(nonPositive)))
         << w.Computed().NoteText().toStdString();
     EXPECT_FALSE(w.Computed().NoteLabel()->isHidden());
+    QTest::mouseClick(w.Computed().NoteLabel(), Qt::LeftButton);
+    EXPECT_TRUE(w.Computed().NoteLabel()->isHidden());
 }
 
 TEST(ComputedDialog, FaultShownAtItsPositionThenTheVectorIsAdded)
