@@ -98,33 +98,32 @@ QStringList TComputedVectors::ColumnNames() const
 }
 
 // The file's columns as its series hold them. A reversed series holds its two the other way
-// round: it is the one whose X differs from the X the others share.
+// round, so the first column is the one that every series holds as its X or as its Y.
 std::vector<TColumnSpan> TComputedVectors::Columns() const
 {
     const QVector<TFastLineSeries*>& series = m_form.VectorSeries;
     std::vector<TColumnSpan> columns;
     if (series.isEmpty())
         return columns;
-    const TChartValueList* x = &series[0]->XValues();
-    if (series.size() > 1) {
-        qsizetype same = 0;
-        const TChartValueList* other = nullptr;
-        for (const TFastLineSeries* s : series) {
-            if (SameValues(s->XValues(), *x))
-                ++same;
-            else if (!other)
-                other = &s->XValues();
-        }
-        if (other && 2 * same < series.size())
-            x = other;
-    } else if (const TChart* chart = series[0]->ParentChart();
-               chart && chart->BottomAxis().Title.Caption != m_form.XNames.value(0)
-               && chart->LeftAxis().Title.Caption == m_form.XNames.value(0)) {
-        x = &series[0]->YValues();
+    auto fits = [&](const TChartValueList& candidate) {
+        return std::all_of(series.begin(), series.end(), [&](const TFastLineSeries* s) {
+            return SameValues(s->XValues(), candidate) || SameValues(s->YValues(), candidate);
+        });
+    };
+    const TFastLineSeries& first = *series[0];
+    const TChartValueList* x = &first.XValues();
+    if (series.size() == 1) {
+        // One series alone cannot tell: its panel's titles do.
+        const TChart* chart = first.ParentChart();
+        if (chart && chart->BottomAxis().Title.Caption != m_form.XNames.value(0)
+            && chart->LeftAxis().Title.Caption == m_form.XNames.value(0))
+            x = &first.YValues();
+    } else if (!fits(*x)) {
+        x = &first.YValues();
     }
     columns.push_back({x->Data(), x->Count()});
     for (const TFastLineSeries* s : series) {
-        const bool reversed = x != &s->XValues() && !SameValues(s->XValues(), *x);
+        const bool reversed = &s->XValues() != x && !SameValues(s->XValues(), *x);
         const TChartValueList& y = reversed ? s->XValues() : s->YValues();
         columns.push_back({y.Data(), y.Count()});
     }

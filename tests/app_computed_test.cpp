@@ -186,6 +186,22 @@ TEST(ComputedVector, PanelCommandsTreatItAsTheFilesOwn)
     EXPECT_TRUE(w.form.Charts[0]->LeftAxis().Title.Caption.endsWith(QStringLiteral(" and twice")));
 }
 
+TEST(ComputedVector, EveryPanelReversedStillGivesTheFilesColumns)
+{
+    TWindow w;
+    Load(w.form, Example("rc_lowpass.csv"));
+    const std::vector<double> in = Ys(*w.form.VectorSeries[0]);
+    const std::vector<double> out = Ys(*w.form.VectorSeries[1]);
+    const std::vector<double> time = Xs(*w.form.VectorSeries[0]);
+    w.form.ReverseChart(0);
+    w.form.ReverseChart(1);
+    w.Computed().Add(QStringLiteral("vd"), QStringLiteral("V(in)-V(out)"));
+    const TFastLineSeries& vd = *w.form.VectorSeries[2];
+    EXPECT_EQ(Xs(vd), time);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        ASSERT_EQ(vd.YValues().Value(static_cast<int>(i)), in[i] - out[i]) << i;
+}
+
 TEST(ComputedVector, NothingIsAddedForABadNameOrExpression)
 {
     TWindow w;
