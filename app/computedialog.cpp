@@ -40,6 +40,9 @@ TComputeDialog::TComputeDialog(QWidget* parent, const QStringList& names, TTryAd
     ExpressionEdit->setPlaceholderText(QStringLiteral("e.g. V(in)-V(out), db(V(out)), d(V(out)), shift(V(in), 1u)"));
     ExpressionEdit->setMinimumWidth(380);
     ExpressionEdit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // Read as it is typed, so a fault shows before Add is pressed (reading is cheap; the
+    // columns are only computed on Add).
+    connect(ExpressionEdit, &QLineEdit::textChanged, this, &TComputeDialog::CheckTyped);
 
     NamesList = new QListWidget(this);
     NamesList->setObjectName(QStringLiteral("ListComputedNames"));
@@ -88,6 +91,34 @@ void TComputeDialog::InsertName(const QString& name)
     ExpressionEdit->setFocus();
 }
 
+void TComputeDialog::CheckTyped()
+{
+    const QString text = ExpressionEdit->text();
+    if (text.trimmed().isEmpty()) {
+        ErrorLabel->hide();
+        return;
+    }
+    try {
+        TExpression::Parse(text, m_names);
+        ErrorLabel->hide();
+    } catch (const EExpressionError& e) {
+        ShowError(QString::fromUtf8(e.what()), e.Position());
+    }
+}
+
+void TComputeDialog::ShowError(const QString& error, int position)
+{
+    QString shown = error;
+    if (position > 0) {
+        // The expression again with a mark under the fault, in the expression's own font.
+        shown += QStringLiteral("\n") + ExpressionEdit->text() + QStringLiteral("\n") + QString(position - 1, u' ')
+                 + QStringLiteral("^");
+        ErrorLabel->setFont(ExpressionEdit->font());
+    }
+    ErrorLabel->setText(shown);
+    ErrorLabel->show();
+}
+
 void TComputeDialog::TryAdd()
 {
     int position = 0;
@@ -96,15 +127,9 @@ void TComputeDialog::TryAdd()
         accept();
         return;
     }
-    QString shown = error;
+    ShowError(error, position);
     if (position > 0) {
-        // The expression again with a mark under the fault, in the expression's own font.
-        const QString text = ExpressionEdit->text();
-        shown += QStringLiteral("\n") + text + QStringLiteral("\n") + QString(position - 1, u' ') + QStringLiteral("^");
-        ErrorLabel->setFont(ExpressionEdit->font());
         ExpressionEdit->setFocus();
         ExpressionEdit->setSelection(position - 1, 1);
     }
-    ErrorLabel->setText(shown);
-    ErrorLabel->show();
 }

@@ -35,6 +35,8 @@ public:
 
 private:
     void TryAdd();
+    void CheckTyped();
+    void ShowError(const QString& error, int position);
     QStringList m_names;
     TTryAdd m_tryAdd;
 };

@@ -268,6 +268,12 @@ TEST(ComputedDialog, FaultShownAtItsPositionThenTheVectorIsAdded)
         EXPECT_EQ(d->NamesList->count(), vectors + 1);  // the first column too
         EXPECT_EQ(d->NamesList->item(1)->text(), QStringLiteral("mag(V(out))"));
         d->NameEdit->setText(QStringLiteral("gain"));
+        // Read as typed: a fault shows at once and goes once mended.
+        d->ExpressionEdit->setText(QStringLiteral("db(V(ou))"));
+        EXPECT_FALSE(d->ErrorLabel->isHidden());
+        EXPECT_TRUE(d->ErrorLabel->text().startsWith(QStringLiteral("position 4: unknown vector or function 'V(ou)'")));
+        d->ExpressionEdit->setText(QStringLiteral("db(x)"));
+        EXPECT_TRUE(d->ErrorLabel->isHidden());
         d->ExpressionEdit->setText(QStringLiteral("db("));
         QTest::mouseClick(d->AddButton, Qt::LeftButton);
         EXPECT_TRUE(d->isVisible());
