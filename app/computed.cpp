@@ -62,6 +62,14 @@ bool SameValues(const TChartValueList& a, const TChartValueList& b)
     return n == 0 || std::memcmp(a.Data(), b.Data(), static_cast<std::size_t>(n) * sizeof(double)) == 0;
 }
 
+// A note that a click puts away before its time.
+class TNoteLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+protected:
+    void mousePressEvent(QMouseEvent*) override { hide(); }
+};
+
 }  // namespace
 
 TComputedVectors::TComputedVectors(TForm1& form) : QObject(&form), m_form(form)
@@ -71,14 +79,13 @@ TComputedVectors::TComputedVectors(TForm1& form) : QObject(&form), m_form(form)
     m_menuItem->setObjectName(QStringLiteral("MenuItemToolsComputed"));
     connect(m_menuItem, &QAction::triggered, this, &TComputedVectors::MenuItemToolsComputedClick);
 
-    m_note = new QLabel(form.ClientArea);
+    m_note = new TNoteLabel(form.ClientArea);
     m_note->setObjectName(QStringLiteral("LabelComputedNote"));
     m_note->setWordWrap(true);
     m_note->setMargin(4);
     m_note->setStyleSheet(QStringLiteral("QLabel { background: #FFF8DC; color: black; border: 1px solid #B8860B; }"));
     m_note->hide();
     m_note->setToolTip(QStringLiteral("Click to close"));
-    m_note->installEventFilter(this);
     m_noteTimer = new QTimer(this);
     m_noteTimer->setSingleShot(true);
     m_noteTimer->setInterval(kNoteMs);
@@ -230,8 +237,7 @@ bool TComputedVectors::eventFilter(QObject* watched, QEvent* event)
     // being destroyed.
     if (watched == m_area && event->type() == QEvent::Resize && m_note && m_note->isVisible())
         PlaceNote();
-    if (watched == m_note && event->type() == QEvent::MouseButtonPress)
-        m_note->hide();  // a click puts it away before its time
+
     return QObject::eventFilter(watched, event);
 }
 
