@@ -195,6 +195,10 @@ QString TComputedVectors::Expression(int vectorIndex) const
 
 void TComputedVectors::Reapply(const QList<TComputedDefinition>& definitions)
 {
+    // Computed vectors still shown: the reload did not load anything (the file could not be
+    // opened), so they are still there.
+    if (Count() > 0)
+        return;
     QStringList dropped;
     for (const TComputedDefinition& definition : definitions) {
         try {

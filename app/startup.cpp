@@ -1,12 +1,16 @@
 // Start-up, the load commands and the Help texts.
 
+#include "app/application.h"
 #include "app/consoleout.h"
 #include "app/plot.h"
 #include "data/errors.h"
 #include "data/textfile.h"
 #include "panels/colourschemes.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace {
@@ -66,19 +70,34 @@ void TForm1::StartupLoad(const QString& fileName)
 
 void TForm1::MenuItemFileLoadClick()
 {
-    if (OpenDialogCSV->exec() != QDialog::Accepted || OpenDialogCSV->selectedFiles().isEmpty())
-        return;
-    const QString fileName = OpenDialogCSV->selectedFiles().constFirst();
-    RememberLoad(fileName, TLoadOrigin::Menu);  // for F5 and the live reload
-    TTextFile file;
-    try {
-        file.Open(fileName);
-        LoadCSVFile(file);
-        file.Close();
-        setWindowTitle(QStringLiteral("Zintra (") + fileName + QStringLiteral(")"));
-    } catch (const EInOutError&) {
-        // An unreadable file is ignored without a message; what the loader built stays.
+    TApplication::ReportErrors([this] {
+        const QString fileName = ChooseFileToLoad();
+        if (!fileName.isEmpty())
+            LoadFileAs(fileName, TLoadOrigin::Menu);  // remembered for F5 and the watch once opened
+    });
+}
+
+QString TForm1::ChooseFileToLoad()
+{
+    QFileDialog* dialog = OpenDialogCSV;
+    // In the folder of the last file, its name selected, so typing replaces it.
+    if (!m_lastLoadPath.isEmpty()) {
+        const QFileInfo last(m_lastLoadPath);
+        if (last.absoluteDir().exists()) {
+            dialog->setDirectory(last.absolutePath());
+            dialog->selectFile(last.fileName());
+        }
     }
+    if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        edit->selectAll();
+    const bool accepted = dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty();
+    const QString fileName = accepted ? dialog->selectedFiles().constFirst() : QString();
+    // Every use gets a fresh dialog: a used one keeps its name completer, whose popup can stay
+    // on screen over the panels after Return and swallow the next click.
+    OpenDialogCSV = MakeOpenDialogCSV();
+    dialog->hide();
+    dialog->deleteLater();
+    return fileName;
 }
 
 QString TForm1::AboutText()

@@ -342,6 +342,21 @@ TEST(ComputedReload, F5ComputesThemAgainFromTheNewData)
     EXPECT_TRUE(w.Computed().NoteLabel()->isHidden());
 }
 
+TEST(ComputedReload, F5OnAFileThatIsGoneKeepsThemAsTheyAre)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.csv"));
+    Write(path, Csv({"a", "b"}, 1.0));
+    TWindow w;
+    w.form.StartupLoad(path);
+    w.Computed().Add(QStringLiteral("s"), QStringLiteral("a+b"));
+    ASSERT_TRUE(QFile::remove(path));
+    w.form.findChild<QAction*>(QStringLiteral("ActionReload"))->trigger();
+    EXPECT_EQ(w.form.YNames, (QStringList{"a", "b", "s"}));
+    EXPECT_EQ(w.Computed().Count(), 1);
+    EXPECT_TRUE(w.Computed().NoteLabel()->isHidden());
+}
+
 TEST(ComputedReload, NamesThatNoLongerFitAreDroppedWithANote)
 {
     QTemporaryDir dir;
