@@ -9,6 +9,7 @@
 #include "compute/expression.h"
 #include "data/errors.h"
 #include "data/textfile.h"
+#include "view/viewoptions.h"
 
 #include <QImage>
 #include <QLayout>
@@ -135,6 +136,8 @@ void WriteRange(TJson& json, const char* key, const TChartAxis& axis)
     json.Value(axis.Minimum());
     json.Key("maximum");
     json.Value(axis.Maximum());
+    json.Key("logarithmic");
+    json.Value(axis.LogarithmicShown());
     json.End('}');
 }
 
@@ -221,12 +224,34 @@ void PaintPanels(TForm1& form)
     }
 }
 
+// The View menu's axis options, through the window's own implementation.
+bool ParseViewFlag(const QString& a, TBatchOptions& options)
+{
+    if (a == QLatin1String("--log-x"))
+        options.logX = true;
+    else if (a == QLatin1String("--log-y"))
+        options.logY = true;
+    else if (a == QLatin1String("--engineering"))
+        options.engineering = true;
+    else
+        return false;
+    return true;
+}
+
+void ApplyViewFlags(TForm1& form, const TBatchOptions& options)
+{
+    TViewOptions& view = form.ViewOptions();
+    view.SetLogX(options.logX);
+    view.SetLogYEverywhere(options.logY);
+    view.SetEngineering(options.engineering);
+}
+
 }  // namespace
 
 QString BatchUsage()
 {
-    return QStringLiteral("usage: zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--expr NAME=EXPRESSION]... [--summary] "
-                          "INPUT [OUTPUT.svg]");
+    return QStringLiteral("usage: zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--log-x] [--log-y] "
+                          "[--engineering] [--expr NAME=EXPRESSION]... INPUT [OUTPUT.svg]");
 }
 
 bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, QString& reason)
@@ -246,6 +271,7 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
             options.combine = true;
         } else if (a == QLatin1String("--summary")) {
             options.summary = true;
+        } else if (ParseViewFlag(a, options)) {
         } else if (a == QLatin1String("--expr") || a.startsWith(QLatin1String("--expr="))) {
             if (a == QLatin1String("--expr")) {
                 if (++i == arguments.size()) {
@@ -350,6 +376,7 @@ int RunBatch(const QStringList& arguments, QByteArray& out, QByteArray& err)
     form.FormCreate({});  // the defaults of start-up; the options and the load follow as there
     form.StartBlack = options.black;
     form.CombineVectors = options.combine;
+    ApplyViewFlags(form, options);
     SizeClientArea(form, options.size);
 
     QString error;

@@ -2,7 +2,8 @@
 // The batch command zintra-export: the window's own load, layout, drawing and SVG writer,
 // offscreen, for scripts.
 //
-//   zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--expr NAME=EXPRESSION]... [--summary] INPUT [OUTPUT.svg]
+//   zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--log-x] [--log-y] [--engineering]
+//                 [--expr NAME=EXPRESSION]... INPUT [OUTPUT.svg]
 //
 // Each --expr adds a computed vector after the load, in order, before the summary and the SVG
 // files (app/computed.h).
@@ -21,6 +22,9 @@ struct TBatchOptions {
     bool black = false;
     bool combine = false;
     bool summary = false;
+    bool logX = false;         // every panel's X axis logarithmic
+    bool logY = false;         // every panel's Y axis logarithmic
+    bool engineering = false;  // tick labels with SI prefixes
     QSize size{672, 512};
     QStringList expressions;  // NAME=EXPRESSION, in order
     QString input;

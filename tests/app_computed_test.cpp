@@ -89,7 +89,7 @@ TEST(ComputedMenu, ToolsMenuAfterTheBaseMenus)
     QStringList titles;
     for (QAction* a : w.form.MainMenu1->actions())
         titles << a->text();
-    EXPECT_EQ(titles, (QStringList{"File", "Graph", "Help", "Output", "Tools"}));
+    EXPECT_EQ(titles, (QStringList{"File", "Graph", "Help", "Output", "View", "Tools"}));
     QMenu* tools = w.form.MainMenu1->actions().constLast()->menu();
     ASSERT_TRUE(tools);
     ASSERT_EQ(tools->actions().size(), 1);
