@@ -3,13 +3,14 @@
 // offscreen, for scripts.
 //
 //   zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--log-x] [--log-y] [--engineering]
-//                 [--expr NAME=EXPRESSION]... INPUT [OUTPUT.svg]
+//                 [--png FILE.png [--scale S]] [--pdf FILE.pdf] [--expr NAME=EXPRESSION]...
+//                 INPUT [OUTPUT.svg]
 //
-// Each --expr adds a computed vector after the load, in order, before the summary and the SVG
+// Each --expr adds a computed vector after the load, in order, before the summary and the output
 // files (app/computed.h).
 //
 // Exit codes: 0 done; 1 the load failed or an expression is bad (the summary then says why) or
-// an SVG file could not be written; 2 wrong arguments (usage on the error stream).
+// an output file could not be written; 2 wrong arguments (usage on the error stream).
 
 #include <QByteArray>
 #include <QSize>
@@ -29,6 +30,10 @@ struct TBatchOptions {
     QStringList expressions;  // NAME=EXPRESSION, in order
     QString input;
     QString output;  // empty: no SVG
+    QString png;     // the whole window as PNG at pngScale x the size; empty: none
+    int pngScale = 2;
+    bool pngScaleGiven = false;  // --scale is only for --png
+    QString pdf;     // the whole window as PDF; empty: none
 };
 
 QString BatchUsage();

@@ -2,7 +2,10 @@
 #include "app/features.h"
 
 #include "app/computed.h"
+#include "app/keyswindow.h"
 #include "app/plot.h"
+#include "app/recentfiles.h"
+#include "export/outputcommands.h"
 
 #include <QAction>
 #include <QMenu>
@@ -66,6 +69,9 @@ void TForm1::BuildFeatures()
 {
     // Each feature: one line that makes its member, which adds its menu items and connections.
     BuildViewOptions();
+    m_outputCommands = new TOutputCommands(*this);
+    m_recentFiles = new TRecentFiles(*this);
+    m_keysCommand = new TKeysCommand(*this);
     m_computedVectors = new TComputedVectors(*this);
 }
 
@@ -78,6 +84,7 @@ void TForm1::RestoreOptions()
         if (option.Action()->isChecked() != on)
             option.Action()->trigger();  // through its handler, as a click would
     }
+    emit OptionsRestored();
 }
 
 QAction* TForm1::AddOption(QMenu* menu, const char* objectName, const QString& text, const QString& key)
