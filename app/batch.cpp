@@ -2,9 +2,11 @@
 // back through the same public state the tests use.
 #include "app/batch.h"
 
+#include "app/computed.h"
 #include "app/plot.h"
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
+#include "compute/expression.h"
 #include "data/errors.h"
 #include "data/numberparse.h"
 #include "data/textfile.h"
@@ -319,6 +321,7 @@ QString BatchUsage()
 {
     return QStringLiteral("usage: zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--log-x] [--log-y] "
                           "[--engineering] [--png FILE.png [--scale S]] [--pdf FILE.pdf] [--measure A:B [--level L]] "
+                          "[--expr NAME=EXPRESSION]... "
                           "INPUT [OUTPUT.svg]");
 }
 
@@ -371,6 +374,16 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
                     return false;
                 }
                 options.levelGiven = true;
+            }
+        } else if (a == QLatin1String("--expr") || a.startsWith(QLatin1String("--expr="))) {
+            if (a == QLatin1String("--expr")) {
+                if (++i == arguments.size()) {
+                    reason = QStringLiteral("--expr needs NAME=EXPRESSION");
+                    return false;
+                }
+                options.expressions << arguments[i];
+            } else {
+                options.expressions << a.mid(7);
             }
         } else if (a == QLatin1String("--size") || a.startsWith(QLatin1String("--size="))) {
             QString value;
@@ -513,6 +526,28 @@ QByteArray BatchSummary(const TForm1& form, const QString& error, const QByteArr
         json.Key("measure");
         json.RawValue(measure);
     }
+    if (form.ComputedVectors().Count() > 0) {
+        json.Key("computed");
+        json.Begin('[');
+        for (int k = 0; k < form.VectorSeries.size(); ++k) {
+            const qsizetype nans = form.ComputedVectors().NanCount(k);
+            if (nans < 0)
+                continue;
+            json.Begin('{');
+            json.Key("index");
+            json.Value(k);
+            json.Key("name");
+            json.Value(form.YNames.value(k));
+            json.Key("expression");
+            json.Value(form.ComputedVectors().Expression(k));
+            json.Key("count");
+            json.Value(form.VectorSeries[k]->Count());
+            json.Key("nanCount");
+            json.Value(static_cast<double>(nans));
+            json.End('}');
+        }
+        json.End(']');
+    }
     json.Key("error");
     if (error.isEmpty())
         json.Null();
@@ -548,6 +583,19 @@ int RunBatch(const QStringList& arguments, QByteArray& out, QByteArray& err)
         error = QStringLiteral("Cannot open file ") + options.input;
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
+    }
+    // The computed vectors, in order, once the file is in.
+    for (qsizetype i = 0; error.isEmpty() && i < options.expressions.size(); ++i) {
+        const QString& definition = options.expressions[i];
+        QString name, expression, reason;
+        try {
+            if (!SplitDefinition(definition, name, expression, reason))
+                error = QStringLiteral("--expr: ") + reason;
+            else
+                form.ComputedVectors().Add(name, expression);
+        } catch (const std::exception& e) {
+            error = QStringLiteral("--expr '%1': %2").arg(definition, QString::fromUtf8(e.what()));
+        }
     }
     form.FormResize();
     PaintPanels(form);

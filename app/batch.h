@@ -4,13 +4,14 @@
 //
 //   zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--log-x] [--log-y] [--engineering]
 //                 [--png FILE.png [--scale S]] [--pdf FILE.pdf] [--measure A:B [--level L]]
-//                 INPUT [OUTPUT.svg]
+//                 [--expr NAME=EXPRESSION]... INPUT [OUTPUT.svg]
 //
 // --measure prints the measurements of every vector over [A, B] (measure/measure.h), ordered
 // and clamped to the data's X range, as one JSON object; with --summary it is the summary's
-// "measure" member.
-// Exit codes: 0 done; 1 the load or the measurement failed (the JSON then says why) or an output
-// file could not be written; 2 wrong arguments (usage on the error stream).
+// "measure" member. Each --expr adds a computed vector after the load, in order, before the
+// summary, the measurements and the output files (app/computed.h).
+// Exit codes: 0 done; 1 the load, an expression or the measurement failed (the JSON then says
+// why) or an output file could not be written; 2 wrong arguments (usage on the error stream).
 
 #include <QByteArray>
 #include <QSize>
@@ -32,6 +33,7 @@ struct TBatchOptions {
     double measureTo = 0.0;
     bool levelGiven = false;
     double level = 0.0;
+    QStringList expressions;  // NAME=EXPRESSION, in order
     QString input;
     QString output;  // empty: no SVG
     QString png;     // the whole window as PNG at pngScale x the size; empty: none
@@ -47,6 +49,7 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
 // The summary of what the window holds, as one JSON object on one line. error: the load's error
 // message, or empty for none (written as null). Every double reads back to the same value.
 // measure: the measurement object (BatchMeasure) to hold as the member "measure", or empty.
+// Computed vectors, when there are any, are also listed under "computed" with their NaN counts.
 QByteArray BatchSummary(const TForm1& form, const QString& error, const QByteArray& measure = {});
 // The measurements of every vector of the window over [from, to] as one JSON object. error: the
 // load's error, or empty; a measurement error is found here and set in measureError.

@@ -1,6 +1,7 @@
 // The features beyond the base form, connected to the window in one place.
 #include "app/features.h"
 
+#include "app/computed.h"
 #include "app/keyswindow.h"
 #include "app/plot.h"
 #include "app/recentfiles.h"
@@ -73,6 +74,7 @@ void TForm1::BuildFeatures()
     m_recentFiles = new TRecentFiles(*this);
     m_keysCommand = new TKeysCommand(*this);
     m_cursors = new TCursorsFeature(*this, *ClientArea, *ExtraMenu(MainMenu1, QStringLiteral("Tools")), Charts, VectorSeries);
+    m_computedVectors = new TComputedVectors(*this);
 }
 
 void TForm1::RestoreOptions()

@@ -25,6 +25,7 @@ class TChartAxis;
 class TFastLineSeries;
 class TSpeedButton;
 class TTextFile;
+class TComputedVectors;
 struct TDataTable;
 struct TTableRead;
 
@@ -99,6 +100,14 @@ public:
     void ApplyColourScheme();
     void ChartCloseClick(int cSB);
     void ReverseChart(int rC);
+    // A vector added to the current file after its load (panels/addvector.cpp): a series of
+    // ys against the first column xs, on its own panel or on the combined panel when the window
+    // shows one. Returns its index in VectorSeries.
+    int AddVector(const QString& name, const double* xs, const std::vector<double>& ys);
+
+    // Computed vectors (app/computed.h).
+    TComputedVectors& ComputedVectors() { return *m_computedVectors; }
+    const TComputedVectors& ComputedVectors() const { return *m_computedVectors; }
 
 signals:
     // The panels were laid out again (after a load, a close, a combine, a separate or a resize):
@@ -156,6 +165,7 @@ private:
     QAction* AddOption(QMenu* menu, const char* objectName, const QString& text, const QString& key);
     std::vector<class TRememberedOption> m_options;
     bool m_rememberOptions{false};
+    TComputedVectors* m_computedVectors{};  // Tools|Add computed vector, kept over reloads
 
     // Each subsystem adds its private members in its own block below.
     // --- app ---

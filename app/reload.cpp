@@ -10,6 +10,7 @@
 #include "app/reload.h"
 
 #include "app/application.h"
+#include "app/computed.h"
 #include "app/plot.h"
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
@@ -379,8 +380,11 @@ void TForm1::LiveReload()
     if (!names)
         return;
 
-    // The same vectors in the same order: each panel keeps its view.
-    const bool sameVectors = names->YNames == YNames && names->XNames == XNames;
+    // The same vectors in the same order: each panel keeps its view. Computed vectors follow the
+    // file's own and are computed again after the load.
+    const QList<TComputedDefinition> computed = m_computedVectors->Definitions();
+    const qsizetype own = YNames.size() - computed.size();
+    const bool sameVectors = names->YNames == YNames.mid(0, own) && names->XNames == XNames.mid(0, own);
     QVector<TPanelView> views;
     QHash<int, QColor> seriesColours;
     QSet<int> shownTags;
@@ -401,6 +405,7 @@ void TForm1::LiveReload()
         file.Close();
         if (m_lastLoadOrigin == TLoadOrigin::Menu)
             setWindowTitle(QStringLiteral("Zintra (") + m_lastLoadPath + QStringLiteral(")"));
+        m_computedVectors->Reapply(computed);
         if (sameVectors)
             RestorePanels(*this, views, shownTags, seriesColours);
     } catch (const std::exception& e) {
@@ -440,7 +445,9 @@ void TForm1::ReloadLastFile()
     if (m_lastLoadOrigin == TLoadOrigin::None)
         return;
     const QString fileName = m_lastLoadPath;
+    const QList<TComputedDefinition> computed = m_computedVectors->Definitions();
     LoadFileAs(fileName, m_lastLoadOrigin);
+    m_computedVectors->Reapply(computed);
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)

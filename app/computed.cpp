@@ -1,0 +1,263 @@
+#include "app/computed.h"
+
+#include "app/computedialog.h"
+#include "app/features.h"
+#include "app/plot.h"
+#include "chart/chart.h"
+#include "chart/fastlineseries.h"
+#include "compute/evaluate.h"
+#include "compute/expression.h"
+#include "compute/parallel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <cstring>
+
+namespace {
+
+// Long enough to read two lines, short enough not to sit over the panels.
+constexpr int kNoteMs = 12000;
+// The longest the window waits for an evaluation without answering.
+constexpr auto kBusyAfter = std::chrono::milliseconds(50);
+
+// The evaluation runs on worker threads while the window keeps answering; when it takes longer
+// than a moment, a busy box with Cancel appears over the window. A hidden window (the batch
+// command) just waits for it.
+TComputedColumn EvaluateForWindow(QWidget& window, const QString& name, const TExpression& expression,
+                                  const std::vector<TColumnSpan>& columns)
+{
+    if (!window.isVisible())
+        return EvaluateExpression(expression, columns);
+    std::atomic<bool> stop{false};
+    auto future = std::async(std::launch::async, [&] { return EvaluateExpression(expression, columns, &stop); });
+    if (future.wait_for(kBusyAfter) != std::future_status::ready) {
+        QWidget* parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : &window;
+        QProgressDialog busy(QStringLiteral("Computing %1\u2026").arg(name), QStringLiteral("Cancel"), 0, 0, parent);
+        busy.setObjectName(QStringLiteral("ProgressComputed"));
+        busy.setWindowTitle(QStringLiteral("Add computed vector"));
+        busy.setWindowModality(Qt::WindowModal);
+        busy.setMinimumDuration(0);
+        QObject::connect(&busy, &QProgressDialog::canceled, [&stop] { stop = true; });
+        busy.show();
+        while (future.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return future.get();  // its error, if any, comes out here
+}
+
+bool SameValues(const TChartValueList& a, const TChartValueList& b)
+{
+    const int n = std::min(a.Count(), b.Count());
+    return n == 0 || std::memcmp(a.Data(), b.Data(), static_cast<std::size_t>(n) * sizeof(double)) == 0;
+}
+
+// A note that a click puts away before its time.
+class TNoteLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+protected:
+    void mousePressEvent(QMouseEvent*) override { hide(); }
+};
+
+}  // namespace
+
+TComputedVectors::TComputedVectors(TForm1& form) : QObject(&form), m_form(form)
+{
+    QMenu* tools = ExtraMenu(form.MainMenu1, QStringLiteral("Tools"));
+    m_menuItem = tools->addAction(QStringLiteral("Add computed vector\u2026"));
+    m_menuItem->setObjectName(QStringLiteral("MenuItemToolsComputed"));
+    connect(m_menuItem, &QAction::triggered, this, &TComputedVectors::MenuItemToolsComputedClick);
+
+    m_note = new TNoteLabel(form.ClientArea);
+    m_note->setObjectName(QStringLiteral("LabelComputedNote"));
+    m_note->setWordWrap(true);
+    m_note->setMargin(4);
+    m_note->setStyleSheet(QStringLiteral("QLabel { background: #FFF8DC; color: black; border: 1px solid #B8860B; }"));
+    m_note->hide();
+    m_note->setToolTip(QStringLiteral("Click to close"));
+    m_noteTimer = new QTimer(this);
+    m_noteTimer->setSingleShot(true);
+    m_noteTimer->setInterval(kNoteMs);
+    connect(m_noteTimer, &QTimer::timeout, m_note, &QWidget::hide);
+    m_area = form.ClientArea;
+    m_area->installEventFilter(this);
+}
+
+QStringList TComputedVectors::ColumnNames() const
+{
+    if (m_form.VectorSeries.isEmpty())
+        return {};
+    QStringList names{m_form.XNames.value(0)};
+    for (qsizetype k = 0; k < m_form.VectorSeries.size(); ++k)
+        names.append(m_form.YNames.value(k));
+    return names;
+}
+
+// The file's columns as its series hold them. A reversed series holds its two the other way
+// round, so the first column is the one that every series holds as its X or as its Y.
+std::vector<TColumnSpan> TComputedVectors::Columns() const
+{
+    const QVector<TFastLineSeries*>& series = m_form.VectorSeries;
+    std::vector<TColumnSpan> columns;
+    if (series.isEmpty())
+        return columns;
+    auto fits = [&](const TChartValueList& candidate) {
+        return std::all_of(series.begin(), series.end(), [&](const TFastLineSeries* s) {
+            return SameValues(s->XValues(), candidate) || SameValues(s->YValues(), candidate);
+        });
+    };
+    const TFastLineSeries& first = *series[0];
+    const TChartValueList* x = &first.XValues();
+    if (series.size() == 1) {
+        // One series alone cannot tell: its panel's titles do.
+        const TChart* chart = first.ParentChart();
+        if (chart && chart->BottomAxis().Title.Caption != m_form.XNames.value(0)
+            && chart->LeftAxis().Title.Caption == m_form.XNames.value(0))
+            x = &first.YValues();
+    } else if (!fits(*x)) {
+        x = &first.YValues();
+    }
+    columns.push_back({x->Data(), x->Count()});
+    for (const TFastLineSeries* s : series) {
+        const bool reversed = &s->XValues() != x && !SameValues(s->XValues(), *x);
+        const TChartValueList& y = reversed ? s->XValues() : s->YValues();
+        columns.push_back({y.Data(), y.Count()});
+    }
+    return columns;
+}
+
+int TComputedVectors::Add(const QString& name, const QString& expression)
+{
+    std::erase_if(m_entries, [](const TEntry& e) { return e.series.isNull(); });
+    const QStringList names = ColumnNames();
+    if (names.isEmpty())
+        throw EComputedName("no file is loaded");
+    const QString vectorName = name.trimmed().isEmpty() ? expression.trimmed() : name.trimmed();
+    if (names.contains(vectorName))
+        throw EComputedName(QStringLiteral("a vector named '%1' exists already").arg(vectorName).toStdString());
+
+    const TExpression parsed = TExpression::Parse(expression, names);
+    const std::vector<TColumnSpan> columns = Columns();
+    TComputedColumn result = EvaluateForWindow(m_form, vectorName, parsed, columns);
+    const int index = m_form.AddVector(vectorName, columns[0].data, result.values);
+    m_entries.push_back({{vectorName, expression}, m_form.VectorSeries[index], result.nanCount});
+    if (result.nanCount > 0)
+        ShowNote(QStringLiteral("%1: %2 of %3 points are not numbers (a domain error such as the log of a "
+                                "negative number or a division by zero) and are not drawn.")
+                     .arg(vectorName)
+                     .arg(result.nanCount)
+                     .arg(result.values.size()));
+    return index;
+}
+
+QList<TComputedDefinition> TComputedVectors::Definitions() const
+{
+    QList<TComputedDefinition> definitions;
+    for (const TEntry& entry : m_entries)
+        if (!entry.series.isNull())
+            definitions.append(entry.definition);
+    return definitions;
+}
+
+int TComputedVectors::Count() const
+{
+    return static_cast<int>(Definitions().size());
+}
+
+qsizetype TComputedVectors::NanCount(int vectorIndex) const
+{
+    const TFastLineSeries* series = m_form.VectorSeries.value(vectorIndex);
+    for (const TEntry& entry : m_entries)
+        if (series && entry.series == series)
+            return entry.nanCount;
+    return -1;
+}
+
+QString TComputedVectors::Expression(int vectorIndex) const
+{
+    const TFastLineSeries* series = m_form.VectorSeries.value(vectorIndex);
+    for (const TEntry& entry : m_entries)
+        if (series && entry.series == series)
+            return entry.definition.expression;
+    return {};
+}
+
+void TComputedVectors::Reapply(const QList<TComputedDefinition>& definitions)
+{
+    // Computed vectors still shown: the reload did not load anything (the file could not be
+    // opened), so they are still there.
+    if (Count() > 0)
+        return;
+    QStringList dropped;
+    for (const TComputedDefinition& definition : definitions) {
+        try {
+            Add(definition.name, definition.expression);
+        } catch (const std::exception& e) {
+            dropped.append(QStringLiteral("%1 = %2: %3").arg(definition.name, definition.expression, QString::fromUtf8(e.what())));
+        }
+    }
+    if (!dropped.isEmpty())
+        ShowNote(QStringLiteral("The reloaded file does not fit these computed vectors, so they were dropped:\n")
+                 + dropped.join(u'\n'));
+}
+
+QString TComputedVectors::NoteText() const
+{
+    return m_note->text();
+}
+
+void TComputedVectors::ShowNote(const QString& text)
+{
+    m_note->setText(text);
+    PlaceNote();
+    m_note->raise();
+    m_note->show();
+    m_noteTimer->start();
+}
+
+void TComputedVectors::PlaceNote()
+{
+    QWidget* area = m_area;
+    const int width = std::max(120, area->width() - 8);
+    m_note->setFixedWidth(width);
+    m_note->adjustSize();
+    m_note->move(4, std::max(0, area->height() - m_note->height() - 4));
+}
+
+bool TComputedVectors::eventFilter(QObject* watched, QEvent* event)
+{
+    // Only the stored pointers are used here: the filter also sees events while the window is
+    // being destroyed.
+    if (watched == m_area && event->type() == QEvent::Resize && m_note && m_note->isVisible())
+        PlaceNote();
+
+    return QObject::eventFilter(watched, event);
+}
+
+void TComputedVectors::MenuItemToolsComputedClick()
+{
+    TComputeDialog dialog(&m_form, ColumnNames(), [this](const QString& name, const QString& expression, int& position) {
+        position = 0;
+        try {
+            Add(name, expression);
+            return QString();
+        } catch (const EExpressionError& e) {
+            position = e.Position();
+            return QString::fromUtf8(e.what());
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
+        }
+    });
+    dialog.exec();
+}

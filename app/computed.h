@@ -1,0 +1,90 @@
+#pragma once
+// Computed vectors: new vectors of the current file, each the value of an expression on its
+// columns (compute/expression.h), added by Tools|Add computed vector… and by zintra-export
+// --expr. They are vectors like the file's own (panel, Close, Reverse, Combine, Separate,
+// read-out, SVG). A reload of the same file computes them again from the new data; one whose
+// names no longer fit is dropped with a note in the window.
+
+#include <QLabel>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QTimer;
+class QWidget;
+class TFastLineSeries;
+class TForm1;
+struct TColumnSpan;
+
+struct TComputedDefinition {
+    QString name;
+    QString expression;
+    bool operator==(const TComputedDefinition&) const = default;
+};
+
+// A name that cannot be given to a new vector (empty, or taken).
+class EComputedName : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TComputedVectors : public QObject {
+    Q_OBJECT
+public:
+    explicit TComputedVectors(TForm1& form);  // adds its item to the Tools menu
+
+    // Computes expression over the current file and adds the result as the vector name; an
+    // empty name takes the expression's text. Throws EExpressionError (a fault in the
+    // expression, with its position) or EComputedName, and then adds nothing. Returns the new
+    // vector's index in VectorSeries.
+    int Add(const QString& name, const QString& expression);
+
+    // The computed vectors of the current file, in the order they were added.
+    QList<TComputedDefinition> Definitions() const;
+    int Count() const;
+    // The NaN points of VectorSeries entry index; -1 when it is no computed vector.
+    qsizetype NanCount(int vectorIndex) const;
+    // The expression of VectorSeries entry index; empty when it is no computed vector.
+    QString Expression(int vectorIndex) const;
+
+    // After a reload of the same file: adds definitions again, computed from the new data;
+    // those that no longer fit its names are dropped with a note.
+    void Reapply(const QList<TComputedDefinition>& definitions);
+
+    // The note last shown in the window, empty when none.
+    QString NoteText() const;
+    QAction* MenuItem() const { return m_menuItem; }
+    QLabel* NoteLabel() const { return m_note.data(); }
+
+public slots:
+    void MenuItemToolsComputedClick();  // the dialog
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct TEntry {
+        TComputedDefinition definition;
+        QPointer<TFastLineSeries> series;  // gone once the file is unloaded
+        qsizetype nanCount = 0;
+    };
+    // The current file's column names and columns ([0] the first column).
+    QStringList ColumnNames() const;
+    std::vector<TColumnSpan> Columns() const;
+    void ShowNote(const QString& text);
+    void PlaceNote();
+
+    TForm1& m_form;
+    QAction* m_menuItem{};
+    std::vector<TEntry> m_entries;
+    QPointer<QWidget> m_area;  // the client area, which the note sits at the bottom of
+    QPointer<QLabel> m_note;
+    QTimer* m_noteTimer{};
+};

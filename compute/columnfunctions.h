@@ -1,0 +1,33 @@
+#pragma once
+// The functions of a whole column, along the first column x: each writes n values to out.
+// x need not be evenly spaced. All run on every core; each costs O(n) (shift: O(n + pieces·log n)).
+
+#include <QtGlobal>
+
+// dy/dx: at inner points the second-order central difference for uneven steps (exact for a
+// parabola); at the two ends the one-sided difference. Where one neighbouring step is zero (a
+// repeated x) the other side's difference is used; with both zero the point is NaN. A single
+// point has no slope: NaN.
+void ColumnDerivative(const double* x, const double* y, qsizetype n, double* out);
+
+// The running functions below treat a NaN point of y as a hole: it stays NaN, and the steps
+// into and out of it add neither area nor time, so one domain error does not end the curve.
+
+// The running trapezoid integral of y over x from the first sample (out[0] = 0).
+void ColumnIntegral(const double* x, const double* y, qsizetype n, double* out);
+
+// The running time-weighted mean: the integral over the time its steps span (x - x[0] without
+// holes); y itself where no time has passed yet.
+void ColumnAverage(const double* x, const double* y, qsizetype n, double* out);
+
+// The running root mean square: sqrt(integral of y² / time), the time as for the mean; |y|
+// where no time has passed yet.
+void ColumnRms(const double* x, const double* y, qsizetype n, double* out);
+
+// y delayed by dx: out[i] = y at x[i] - dx, linearly interpolated; NaN outside the first
+// column's range. At a repeated x the later sample counts. x must not decrease (false, and
+// nothing written, when it does).
+bool ColumnShift(const double* x, const double* y, qsizetype n, double dx, double* out);
+
+// True when x never decreases.
+bool ColumnAscending(const double* x, qsizetype n);

@@ -1,0 +1,36 @@
+#pragma once
+// Runs an expression over whole columns on every core, into a new column.
+//
+// The element-wise part goes through the rows in blocks that stay in cache: each operation
+// works on a block of its arguments at a time and a column is read in place, so V(a)-V(b) is one
+// pass that reads two columns and writes one. A column function (d, integ, avg, rms, shift)
+// first has its argument computed over the whole column, then runs along it.
+
+#include "compute/expression.h"
+
+#include <QtGlobal>
+
+#include <atomic>
+#include <vector>
+
+// One column: its values and how many of them count.
+struct TColumnSpan {
+    const double* data = nullptr;
+    qsizetype count = 0;
+};
+
+struct TComputedColumn {
+    std::vector<double> values;
+    // Points that are no finite number (a domain error such as the log of a negative number, a
+    // division by zero, an overflow; outside the data for shift): all stored as NaN, never drawn.
+    qsizetype nanCount = 0;
+};
+
+// columns[i] is the column named names[i] at parse time (columns[0] the first column). The
+// result has as many points as the shortest column the expression reads (the first column's
+// count when it reads none). Throws EExpressionError for what only the data can show (shift on
+// a first column that goes back), and std::invalid_argument when columns does not fit the
+// expression. Once *stop is set (from any thread) the work ends early with EComputeCancelled
+// (compute/parallel.h).
+TComputedColumn EvaluateExpression(const TExpression& expression, const std::vector<TColumnSpan>& columns,
+                                   const std::atomic<bool>* stop = nullptr);

@@ -1,0 +1,481 @@
+// Computed vectors in the window and the batch command: where the new vector goes, the panel
+// commands on it, its dialog, NaN counts, reloads, and zintra-export --expr.
+#include "app/batch.h"
+#include "app/computed.h"
+#include "app/computedialog.h"
+#include "app/plot.h"
+#include "chart/chart.h"
+#include "chart/fastlineseries.h"
+#include "compute/expression.h"
+#include "data/textfile.h"
+#include "modal.h"
+#include "printers.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+QString Example(const char* name) { return QStringLiteral(ZINTRA_SOURCE_DIR "/examples/") + QString::fromLatin1(name); }
+
+void Load(TForm1& form, const QString& path)
+{
+    TTextFile file;
+    file.Open(path);
+    form.LoadCSVFile(file);
+}
+
+// time,NAMES with rows (r / 10, r * scale + k) for each vector k.
+QByteArray Csv(const QStringList& names, double scale, int rows = 20)
+{
+    QByteArray text = "time";
+    for (const QString& n : names)
+        text += ",\"" + n.toUtf8() + "\"";
+    text += "\n";
+    for (int r = 0; r < rows; ++r) {
+        text += QByteArray::number(r * 0.1, 'g', 17);
+        for (int k = 0; k < names.size(); ++k)
+            text += "," + QByteArray::number(r * scale + k, 'g', 17);
+        text += "\n";
+    }
+    return text;
+}
+
+void Write(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+std::vector<double> Ys(const TFastLineSeries& s)
+{
+    return {s.YValues().Data(), s.YValues().Data() + s.Count()};
+}
+
+std::vector<double> Xs(const TFastLineSeries& s)
+{
+    return {s.XValues().Data(), s.XValues().Data() + s.Count()};
+}
+
+struct TWindow {
+    TForm1 form;
+    explicit TWindow(const QStringList& arguments = {})
+    {
+        form.FormCreate(arguments);
+        form.FormResize();
+    }
+    TComputedVectors& Computed() { return form.ComputedVectors(); }
+};
+
+TEST(ComputedMenu, ToolsMenuAfterTheBaseMenus)
+{
+    TWindow w;
+    QStringList titles;
+    for (QAction* a : w.form.MainMenu1->actions())
+        titles << a->text();
+    EXPECT_EQ(titles, (QStringList{"File", "Graph", "Help", "Output", "View", "Tools"}));
+    QMenu* tools = w.form.MainMenu1->actions().constLast()->menu();
+    ASSERT_TRUE(tools);
+    EXPECT_TRUE(tools->actions().contains(w.Computed().MenuItem()));
+    EXPECT_EQ(w.Computed().MenuItem()->text(), QStringLiteral("Add computed vector\u2026"));
+}
+
+TEST(ComputedVector, GetsAPanelOfItsOwnWithTheFilesColumns)
+{
+    TWindow w;
+    Load(w.form, Example("rc_lowpass.csv"));
+    ASSERT_EQ(w.form.Charts.size(), 2);
+    const std::vector<double> in = Ys(*w.form.VectorSeries[0]);
+    const std::vector<double> out = Ys(*w.form.VectorSeries[1]);
+
+    EXPECT_EQ(w.Computed().Add(QStringLiteral("vd"), QStringLiteral("V(in)-V(out)")), 2);
+    ASSERT_EQ(w.form.VectorSeries.size(), 3);
+    ASSERT_EQ(w.form.Charts.size(), 3);
+    const TFastLineSeries& vd = *w.form.VectorSeries[2];
+    EXPECT_EQ(vd.ParentChart(), w.form.Charts[2]);
+    EXPECT_EQ(w.form.Charts[2]->Title().Text, QStringList{"vd vs time"});
+    EXPECT_EQ(w.form.Charts[2]->LeftAxis().Title.Caption, QStringLiteral("vd"));
+    EXPECT_EQ(w.form.Charts[2]->BottomAxis().Title.Caption, QStringLiteral("time"));
+    EXPECT_EQ(w.form.YNames.value(2), QStringLiteral("vd"));
+    EXPECT_EQ(vd.Tag, 2);
+    EXPECT_FALSE(vd.ShowInLegend());
+    EXPECT_EQ(vd.SeriesColor(), QColor::fromRgba(w.form.SeriesPalette[2]));
+    EXPECT_EQ(w.form.CloseButtons.size(), 3);
+    EXPECT_EQ(Xs(vd), Xs(*w.form.VectorSeries[0]));
+    ASSERT_EQ(vd.Count(), static_cast<int>(in.size()));
+    for (std::size_t i = 0; i < in.size(); ++i)
+        ASSERT_EQ(vd.YValues().Value(static_cast<int>(i)), in[i] - out[i]) << i;
+    EXPECT_EQ(w.Computed().NanCount(2), 0);
+    EXPECT_EQ(w.Computed().NanCount(1), -1);
+    EXPECT_EQ(w.Computed().Definitions(), (QList<TComputedDefinition>{{"vd", "V(in)-V(out)"}}));
+
+    // A computed vector is a name for the next one.
+    w.Computed().Add(QStringLiteral("half"), QStringLiteral("vd/2"));
+    EXPECT_EQ(w.form.VectorSeries[3]->YValues().MaxValue(), vd.YValues().MaxValue() / 2);
+}
+
+TEST(ComputedVector, CombinedPanelTakesItAsOneMoreSeries)
+{
+    for (const bool byOption : {true, false}) {
+        SCOPED_TRACE(byOption ? "-c" : "Graph|Combine");
+        TWindow w(byOption ? QStringList{"-c", Example("rc_lowpass.csv")} : QStringList{});
+        if (!byOption) {
+            Load(w.form, Example("rc_lowpass.csv"));
+            w.form.MenuItemGraphCombineClick();
+        }
+        ASSERT_EQ(w.form.Charts.size(), 1);
+        const QStringList title = w.form.Charts[0]->Title().Text;
+        w.Computed().Add(QStringLiteral("vd"), QStringLiteral("V(in)-V(out)"));
+        ASSERT_EQ(w.form.Charts.size(), 1);
+        ASSERT_EQ(w.form.Charts[0]->SeriesCount(), 3);
+        EXPECT_EQ(w.form.Charts[0]->Series(2), w.form.VectorSeries[2]);
+        EXPECT_TRUE(w.form.VectorSeries[2]->ShowInLegend());
+        EXPECT_EQ(w.form.Charts[0]->Title().Text, title);
+    }
+}
+
+TEST(ComputedVector, PanelCommandsTreatItAsTheFilesOwn)
+{
+    TWindow w;
+    Load(w.form, Example("rc_lowpass.csv"));
+    const std::vector<double> out = Ys(*w.form.VectorSeries[1]);
+    // V(out)'s panel reversed first: its column is still read the right way round.
+    w.form.ReverseChart(1);
+    w.Computed().Add(QStringLiteral("twice"), QStringLiteral("2*V(out)"));
+    const TFastLineSeries& twice = *w.form.VectorSeries[2];
+    for (std::size_t i = 0; i < out.size(); i += 50)
+        EXPECT_EQ(twice.YValues().Value(static_cast<int>(i)), 2 * out[i]);
+
+    const std::vector<double> before = Ys(twice);
+    w.form.ReverseChart(2);
+    EXPECT_EQ(w.form.Charts[2]->BottomAxis().Title.Caption, QStringLiteral("twice"));
+    EXPECT_EQ(Xs(twice), before);
+    w.form.ReverseChart(2);
+    EXPECT_EQ(Ys(twice), before);
+
+    w.form.ChartCloseClick(2);
+    EXPECT_EQ(w.form.Charts.size(), 2);
+    EXPECT_EQ(twice.ParentChart(), nullptr);
+    EXPECT_EQ(w.Computed().Count(), 1);  // closed, not gone
+
+    w.form.MenuItemGraphSeparateClick();
+    ASSERT_EQ(w.form.Charts.size(), 3);
+    EXPECT_EQ(w.form.Charts[2]->Title().Text, QStringList{"twice vs time"});
+    EXPECT_EQ(twice.ParentChart(), w.form.Charts[2]);
+
+    w.form.MenuItemGraphCombineClick();
+    ASSERT_EQ(w.form.Charts.size(), 1);
+    EXPECT_EQ(w.form.Charts[0]->SeriesCount(), 3);
+    EXPECT_TRUE(w.form.Charts[0]->LeftAxis().Title.Caption.endsWith(QStringLiteral(" and twice")));
+}
+
+TEST(ComputedVector, EveryPanelReversedStillGivesTheFilesColumns)
+{
+    TWindow w;
+    Load(w.form, Example("rc_lowpass.csv"));
+    const std::vector<double> in = Ys(*w.form.VectorSeries[0]);
+    const std::vector<double> out = Ys(*w.form.VectorSeries[1]);
+    const std::vector<double> time = Xs(*w.form.VectorSeries[0]);
+    w.form.ReverseChart(0);
+    w.form.ReverseChart(1);
+    w.Computed().Add(QStringLiteral("vd"), QStringLiteral("V(in)-V(out)"));
+    const TFastLineSeries& vd = *w.form.VectorSeries[2];
+    EXPECT_EQ(Xs(vd), time);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        ASSERT_EQ(vd.YValues().Value(static_cast<int>(i)), in[i] - out[i]) << i;
+}
+
+TEST(ComputedVector, NothingIsAddedForABadNameOrExpression)
+{
+    TWindow w;
+    EXPECT_THROW(w.Computed().Add(QStringLiteral("v"), QStringLiteral("1")), EComputedName);  // no file
+    Load(w.form, Example("rc_lowpass.csv"));
+    struct TCase {
+        const char* name;
+        QString vectorName;
+        QString expression;
+        QString message;
+    };
+    const std::vector<TCase> cases = {
+        {"taken name", "V(out)", "V(in)*2", "a vector named 'V(out)' exists already"},
+        {"the first column's name", "time", "V(in)", "a vector named 'time' exists already"},
+        {"fault in the expression", "vd", "V(in)-V(ou)", "position 7: unknown vector or function 'V(ou)'"},
+        {"shift along a first column that never goes back is fine, a bad delay is not", "s",
+         "shift(V(in), V(out))", "position 14: the delay of shift must be a constant"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            w.Computed().Add(c.vectorName, c.expression);
+            ADD_FAILURE() << "added";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), c.message);
+        }
+        EXPECT_EQ(w.form.VectorSeries.size(), 2);
+        EXPECT_EQ(w.form.Charts.size(), 2);
+        EXPECT_EQ(w.form.YNames.size(), 2);
+    }
+    // No name: the expression names it.
+    w.Computed().Add(QString(), QStringLiteral(" V(in) * 2 "));
+    EXPECT_EQ(w.form.YNames.value(2), QStringLiteral("V(in) * 2"));
+}
+
+TEST(ComputedVector, NaNPointsAreCountedAndNoted)
+{
+    TWindow w;
+    Load(w.form, Example("rc_lowpass.csv"));
+    qsizetype nonPositive = 0;
+    for (double v : Ys(*w.form.VectorSeries[1]))
+        nonPositive += v <= 0 ? 1 : 0;
+    ASSERT_GT(nonPositive, 0);  // the output starts at 0 V
+    w.Computed().Add(QStringLiteral("lg"), QStringLiteral("ln(V(out))"));
+    EXPECT_EQ(w.Computed().NanCount(2), nonPositive);
+    qsizetype nans = 0;
+    for (double v : Ys(*w.form.VectorSeries[2]))
+        nans += std::isnan(v) ? 1 : 0;
+    EXPECT_EQ(nans, nonPositive);
+    EXPECT_TRUE(w.Computed().NoteText().startsWith(QStringLiteral("lg: %1 of 501 points are not numbers").arg(nonPositive)))
+        << w.Computed().NoteText().toStdString();
+    EXPECT_FALSE(w.Computed().NoteLabel()->isHidden());
+    QTest::mouseClick(w.Computed().NoteLabel(), Qt::LeftButton);
+    EXPECT_TRUE(w.Computed().NoteLabel()->isHidden());
+}
+
+TEST(ComputedDialog, FaultShownAtItsPositionThenTheVectorIsAdded)
+{
+    TWindow w;
+    Load(w.form, Example("opamp_ac.csv"));
+    const qsizetype vectors = w.form.VectorSeries.size();
+    bool checked = false;
+    OnModal<TComputeDialog>([&](TComputeDialog* d) {
+        EXPECT_EQ(d->NamesList->count(), vectors + 1);  // the first column too
+        EXPECT_EQ(d->NamesList->item(1)->text(), QStringLiteral("mag(V(out))"));
+        d->NameEdit->setText(QStringLiteral("gain"));
+        // Read as typed: a fault shows at once and goes once mended.
+        d->ExpressionEdit->setText(QStringLiteral("db(V(ou))"));
+        EXPECT_FALSE(d->ErrorLabel->isHidden());
+        EXPECT_TRUE(d->ErrorLabel->text().startsWith(QStringLiteral("position 4: unknown vector or function 'V(ou)'")));
+        d->ExpressionEdit->setText(QStringLiteral("db(x)"));
+        EXPECT_TRUE(d->ErrorLabel->isHidden());
+        d->ExpressionEdit->setText(QStringLiteral("db("));
+        QTest::mouseClick(d->AddButton, Qt::LeftButton);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_FALSE(d->ErrorLabel->isHidden());
+        EXPECT_TRUE(d->ErrorLabel->text().startsWith(
+            QStringLiteral("position 4: the expression ends where a value is expected\ndb(\n   ^")))
+            << d->ErrorLabel->text().toStdString();
+        EXPECT_EQ(w.form.VectorSeries.size(), vectors);
+
+        // A name from the list goes in at the cursor.
+        emit d->NamesList->itemActivated(d->NamesList->item(1));
+        EXPECT_EQ(d->ExpressionEdit->text(), QStringLiteral("db(mag(V(out))"));
+        d->ExpressionEdit->insert(QStringLiteral(")"));
+        QTest::mouseClick(d->AddButton, Qt::LeftButton);
+        EXPECT_FALSE(d->isVisible());
+        checked = true;
+    });
+    w.Computed().MenuItem()->trigger();
+    ASSERT_TRUE(checked);
+    ASSERT_EQ(w.form.VectorSeries.size(), vectors + 1);
+    EXPECT_EQ(w.form.YNames.constLast(), QStringLiteral("gain"));
+    // db of the magnitude is the file's own db column.
+    const TFastLineSeries& gain = *w.form.VectorSeries.constLast();
+    const TFastLineSeries& db = *w.form.VectorSeries[1];
+    for (int i = 0; i < gain.Count(); i += 37)
+        EXPECT_NEAR(gain.YValues().Value(i), db.YValues().Value(i), 1e-6);
+}
+
+TEST(ComputedDialog, NamesGoInQuotesOnlyWhereTheyMust)
+{
+    // Names are matched as written, blanks and quotes included; only a name that reads as a
+    // number needs quotes.
+    const QStringList names{"time", "V(out)", "a b", "2", "1k", "a", "ab", "say \"x\""};
+    EXPECT_EQ(NameForExpression(QStringLiteral("V(out)"), names), QStringLiteral("V(out)"));
+    EXPECT_EQ(NameForExpression(QStringLiteral("ab"), names), QStringLiteral("ab"));
+    EXPECT_EQ(NameForExpression(QStringLiteral("a b"), names), QStringLiteral("a b"));
+    EXPECT_EQ(NameForExpression(QStringLiteral("say \"x\""), names), QStringLiteral("say \"x\""));
+    EXPECT_EQ(NameForExpression(QStringLiteral("2"), names), QStringLiteral("\"2\""));
+    EXPECT_EQ(NameForExpression(QStringLiteral("1k"), names), QStringLiteral("\"1k\""));
+    // What it gives reads back as that column.
+    for (qsizetype k = 0; k < names.size(); ++k) {
+        const TExpression e = TExpression::Parse(NameForExpression(names[k], names), names);
+        EXPECT_EQ(e.Nodes()[static_cast<std::size_t>(e.Root())].column, k) << names[k].toStdString();
+    }
+}
+
+TEST(ComputedReload, F5ComputesThemAgainFromTheNewData)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.csv"));
+    Write(path, Csv({"a", "b"}, 1.0));
+    TWindow w;
+    w.form.StartupLoad(path);
+    w.Computed().Add(QStringLiteral("s"), QStringLiteral("a+b"));
+    w.form.ChartCloseClick(0);
+
+    Write(path, Csv({"a", "b"}, 3.0));
+    auto* reload = w.form.findChild<QAction*>(QStringLiteral("ActionReload"));
+    ASSERT_TRUE(reload);
+    reload->trigger();
+    ASSERT_EQ(w.form.VectorSeries.size(), 3);
+    EXPECT_EQ(w.form.YNames.value(2), QStringLiteral("s"));
+    EXPECT_EQ(w.form.VectorSeries[2]->YValues().Value(19), 19 * 3.0 + 19 * 3.0 + 1);
+    EXPECT_EQ(w.form.Charts.size(), 3);
+    EXPECT_EQ(w.Computed().Definitions(), (QList<TComputedDefinition>{{"s", "a+b"}}));
+    EXPECT_TRUE(w.Computed().NoteLabel()->isHidden());
+}
+
+TEST(ComputedReload, F5OnAFileThatIsGoneKeepsThemAsTheyAre)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.csv"));
+    Write(path, Csv({"a", "b"}, 1.0));
+    TWindow w;
+    w.form.StartupLoad(path);
+    w.Computed().Add(QStringLiteral("s"), QStringLiteral("a+b"));
+    ASSERT_TRUE(QFile::remove(path));
+    w.form.findChild<QAction*>(QStringLiteral("ActionReload"))->trigger();
+    EXPECT_EQ(w.form.YNames, (QStringList{"a", "b", "s"}));
+    EXPECT_EQ(w.Computed().Count(), 1);
+    EXPECT_TRUE(w.Computed().NoteLabel()->isHidden());
+}
+
+TEST(ComputedReload, NamesThatNoLongerFitAreDroppedWithANote)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.csv"));
+    Write(path, Csv({"a", "b"}, 1.0));
+    TWindow w;
+    w.form.StartupLoad(path);
+    w.Computed().Add(QStringLiteral("s"), QStringLiteral("a+b"));
+    w.Computed().Add(QStringLiteral("twice"), QStringLiteral("2*a"));
+
+    Write(path, Csv({"a", "c"}, 1.0));
+    w.form.findChild<QAction*>(QStringLiteral("ActionReload"))->trigger();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // no error box
+    EXPECT_EQ(w.form.YNames, (QStringList{"a", "c", "twice"}));
+    EXPECT_EQ(w.Computed().Definitions(), (QList<TComputedDefinition>{{"twice", "2*a"}}));
+    EXPECT_EQ(w.Computed().NoteText(),
+              QStringLiteral("The reloaded file does not fit these computed vectors, so they were dropped:\n"
+                             "s = a+b: position 3: unknown vector 'b'"));
+    EXPECT_FALSE(w.Computed().NoteLabel()->isHidden());
+}
+
+TEST(ComputedReload, AnotherFileLeavesThemBehind)
+{
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("one.csv"));
+    const QString second = dir.filePath(QStringLiteral("two.csv"));
+    Write(first, Csv({"a", "b"}, 1.0));
+    Write(second, Csv({"a", "b"}, 2.0));
+    TWindow w;
+    w.form.StartupLoad(first);
+    w.Computed().Add(QStringLiteral("s"), QStringLiteral("a+b"));
+    w.form.StartupLoad(second);
+    EXPECT_EQ(w.Computed().Count(), 0);
+    w.form.findChild<QAction*>(QStringLiteral("ActionReload"))->trigger();
+    EXPECT_EQ(w.form.VectorSeries.size(), 2);
+    EXPECT_EQ(w.Computed().Count(), 0);
+}
+
+TEST(ComputedReload, LiveReloadKeepsThemWithTheirPanels)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.csv"));
+    Write(path, Csv({"a", "b"}, 1.0));
+    TWindow w({path});
+    w.form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.form));
+    w.Computed().Add(QStringLiteral("s"), QStringLiteral("a+b"));
+    w.Computed().Add(QStringLiteral("d"), QStringLiteral("a-b"));
+    w.form.ChartCloseClick(3);  // d's panel
+    w.form.ReverseChart(2);     // s's panel
+    QTest::qWait(20);
+
+    Write(path, Csv({"a", "b"}, 5.0));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return w.form.VectorSeries.size() == 4 && w.form.VectorSeries[0]->YValues().MaxValue() == 19 * 5.0;
+    }, 5000));
+    EXPECT_EQ(w.Computed().Definitions(), (QList<TComputedDefinition>{{"s", "a+b"}, {"d", "a-b"}}));
+    ASSERT_EQ(w.form.Charts.size(), 3);
+    EXPECT_EQ(w.form.VectorSeries[3]->ParentChart(), nullptr);  // still closed
+    // Still reversed: the new values of s lie along X.
+    EXPECT_EQ(w.form.Charts[2]->BottomAxis().Title.Caption, QStringLiteral("s"));
+    EXPECT_EQ(w.form.VectorSeries[2]->XValues().MaxValue(), 19 * 5.0 * 2 + 1);
+}
+
+QJsonObject SummaryOf(const QByteArray& out)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(out.left(out.indexOf('\n')));
+    EXPECT_TRUE(doc.isObject()) << out.constData();
+    return doc.object();
+}
+
+TEST(ComputedBatch, ExprAddsVectorsBeforeTheSummaryAndTheSvgFiles)
+{
+    QTemporaryDir dir;
+    QByteArray out, err;
+    const int code = RunBatch({"--expr", "vd=V(in)-V(out)", "--expr=lg = ln(V(out))", "--summary",
+                               Example("rc_lowpass.csv"), dir.filePath(QStringLiteral("g.svg"))},
+                              out, err);
+    ASSERT_EQ(code, 0) << err.constData();
+    const QJsonObject summary = SummaryOf(out);
+    EXPECT_EQ(summary["vectors"].toInt(), 4);
+    EXPECT_EQ(summary["panels"].toArray().size(), 4);
+    EXPECT_EQ(summary["panels"].toArray()[2].toObject()["leftTitle"].toString(), QStringLiteral("vd"));
+    const QJsonArray computed = summary["computed"].toArray();
+    ASSERT_EQ(computed.size(), 2);
+    EXPECT_EQ(computed[0].toObject()["name"].toString(), QStringLiteral("vd"));
+    EXPECT_EQ(computed[0].toObject()["expression"].toString(), QStringLiteral("V(in)-V(out)"));
+    EXPECT_EQ(computed[0].toObject()["nanCount"].toInt(), 0);
+    EXPECT_EQ(computed[1].toObject()["index"].toInt(), 3);
+    EXPECT_GT(computed[1].toObject()["nanCount"].toInt(), 0);
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("g-2-vdvstime.svg"))));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("g-3-lgvstime.svg"))));
+
+    // Without --expr the summary has no such key.
+    out.clear();
+    ASSERT_EQ(RunBatch({"--summary", Example("rc_lowpass.csv")}, out, err), 0);
+    EXPECT_FALSE(SummaryOf(out).contains(QStringLiteral("computed")));
+}
+
+TEST(ComputedBatch, BadExpressionExitsOneWithTheMessage)
+{
+    struct TCase {
+        QString definition;
+        QString error;
+    };
+    const std::vector<TCase> cases = {
+        {"vd=V(in)-", "--expr 'vd=V(in)-': position 7: the expression ends where a value is expected"},
+        {"V(in)", "--expr: 'V(in)' is not NAME=EXPRESSION"},
+        {"V(out)=2*V(in)", "--expr 'V(out)=2*V(in)': a vector named 'V(out)' exists already"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.definition.toStdString());
+        QTemporaryDir dir;
+        QByteArray out, err;
+        EXPECT_EQ(RunBatch({"--expr", c.definition, "--summary", Example("rc_lowpass.csv"), dir.filePath("g.svg")}, out, err), 1);
+        EXPECT_EQ(SummaryOf(out)["error"].toString(), c.error);
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    }
+    QByteArray out, err;
+    EXPECT_EQ(RunBatch({Example("rc_lowpass.csv"), "--expr"}, out, err), 2);
+}
+
+}  // namespace

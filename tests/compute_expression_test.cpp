@@ -1,0 +1,368 @@
+// Computed vectors: the grammar, the functions and the errors as tables of expressions with the
+// columns they must give, on a small file with uneven steps.
+#include "compute/evaluate.h"
+#include "compute/expression.h"
+#include "compute/columnfunctions.h"
+#include "compute/parallel.h"
+#include "printers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Uneven steps (1, 2, 1, 3), so that a method that assumes even steps gives other numbers.
+struct TFixture {
+    QStringList names{QStringLiteral("time"),  QStringLiteral("V(a)"),  QStringLiteral("V(b)"),
+                      QStringLiteral("mag(V(out))"), QStringLiteral("a"), QStringLiteral("ab"),
+                      QStringLiteral("a b"),   QStringLiteral("db"),    QStringLiteral("sq"),
+                      QStringLiteral("V(a)_2"), QStringLiteral("2"),    QStringLiteral("say \"hi\"")};
+    std::vector<std::vector<double>> data{
+        {0, 1, 3, 4, 7},              // time
+        {1, 2, 3, 4, 5},              // V(a)
+        {0.5, 0.5, 1, -1, 2},         // V(b)
+        {10, 1, 0.1, 0.01, 0},        // mag(V(out))
+        {1, 1, 1, 1, 1},              // a
+        {2, 2, 2, 2, 2},              // ab
+        {3, 3, 3, 3, 3},              // a b
+        {4, 4, 4, 4, 4},              // db
+        {0, 1, 9, 16, 49},            // sq = time²
+        {7, 7, 7, 7, 7},              // V(a)_2
+        {8, 8, 8, 8, 8},              // 2
+        {9, 9, 9, 9, 9},              // say "hi"
+    };
+    std::vector<TColumnSpan> Columns() const
+    {
+        std::vector<TColumnSpan> columns;
+        for (const auto& c : data)
+            columns.push_back({c.data(), static_cast<qsizetype>(c.size())});
+        return columns;
+    }
+    TComputedColumn Run(const QString& text) const
+    {
+        return EvaluateExpression(TExpression::Parse(text, names), Columns());
+    }
+};
+
+void ExpectColumn(const std::vector<double>& actual, const std::vector<double>& expected)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (std::isnan(expected[i]))
+            EXPECT_TRUE(std::isnan(actual[i])) << actual[i];
+        else
+            EXPECT_NEAR(actual[i], expected[i], 1e-12 * std::max(1.0, std::fabs(expected[i])));
+    }
+}
+
+struct TValueCase {
+    const char* name;
+    QString text;
+    std::vector<double> expected;
+    qsizetype nans = 0;
+};
+
+TEST(ComputeExpression, ValuesOfTheGrammar)
+{
+    const TFixture file;
+    const std::vector<TValueCase> cases = {
+        {"difference of names with parentheses", QStringLiteral("V(a)-V(b)"), {0.5, 1.5, 2, 5, 3}},
+        {"blanks anywhere", QStringLiteral("  V(a) -\tV(b) "), {0.5, 1.5, 2, 5, 3}},
+        {"a name holding a function call", QStringLiteral("db(mag(V(out)))"), {20, 0, -20, -40, kNaN}, 1},
+        {"longest name first", QStringLiteral("V(a)_2-V(a)"), {6, 5, 4, 3, 2}},
+        {"a short name does not take the start of a longer word", QStringLiteral("a+ab"), {3, 3, 3, 3, 3}},
+        {"quoted name with a blank", QStringLiteral("\"a b\"*2"), {6, 6, 6, 6, 6}},
+        {"quoted name with a quote", QStringLiteral("\"say \"\"hi\"\"\"-\"2\""), {1, 1, 1, 1, 1}},
+        {"a name that reads as a number is a number", QStringLiteral("2*a"), {2, 2, 2, 2, 2}},
+        {"vector named like a function, no call", QStringLiteral("db+1"), {5, 5, 5, 5, 5}},
+        {"function with the same name", QStringLiteral("db(V(a))"),
+         {0, 20 * std::log10(2.0), 20 * std::log10(3.0), 20 * std::log10(4.0), 20 * std::log10(5.0)}},
+        {"first column as x", QStringLiteral("x"), {0, 1, 3, 4, 7}},
+        {"first column by its name", QStringLiteral("time*2"), {0, 2, 6, 8, 14}},
+        {"kilo", QStringLiteral("1k*V(a)"), {1000, 2000, 3000, 4000, 5000}},
+        {"micro and mega", QStringLiteral("10u*1meg*a"), {10, 10, 10, 10, 10}},
+        {"nano with a fraction", QStringLiteral("2.2n*1MEG*1k*a"), {2.2, 2.2, 2.2, 2.2, 2.2}},
+        {"m is milli, whatever its case", QStringLiteral("1M*V(a)+1m*V(a)"), {2e-3, 4e-3, 6e-3, 8e-3, 10e-3}},
+        {"pico, femto, giga, tera", QStringLiteral("1p*1t*1f*1meg*1g*a"), {1, 1, 1, 1, 1}},
+        {"exponent and suffix", QStringLiteral("1.5e-3k*a"), {1.5, 1.5, 1.5, 1.5, 1.5}},
+        {"product before sum", QStringLiteral("1+2*V(a)"), {3, 5, 7, 9, 11}},
+        {"parentheses first", QStringLiteral("(1+2)*V(a)"), {3, 6, 9, 12, 15}},
+        {"power before unary minus", QStringLiteral("-V(a)^2"), {-1, -4, -9, -16, -25}},
+        {"power to the right", QStringLiteral("2^3^2*a"), {512, 512, 512, 512, 512}},
+        {"negative exponent", QStringLiteral("2^-1*V(a)"), {0.5, 1, 1.5, 2, 2.5}},
+        {"division to the left", QStringLiteral("V(a)/2/2"), {0.25, 0.5, 0.75, 1, 1.25}},
+        {"subtraction to the left", QStringLiteral("V(a)-1-1"), {-1, 0, 1, 2, 3}},
+        {"double minus", QStringLiteral("V(a)--V(a)"), {2, 4, 6, 8, 10}},
+        {"typographic minus and times", QStringLiteral("V(a)\u2212V(b)\u00d72"), {0, 1, 1, 6, 1}},
+        {"column to a column's power", QStringLiteral("V(a)^V(b)"),
+         {1, std::sqrt(2.0), 3, 0.25, 25}},
+        {"abs", QStringLiteral("abs(V(b))"), {0.5, 0.5, 1, 1, 2}},
+        {"sqrt of a negative is NaN", QStringLiteral("sqrt(V(b))"),
+         {std::sqrt(0.5), std::sqrt(0.5), 1, kNaN, std::sqrt(2.0)}, 1},
+        {"ln and exp", QStringLiteral("ln(exp(V(a)))"), {1, 2, 3, 4, 5}},
+        {"ln of zero is NaN", QStringLiteral("ln(mag(V(out)))"),
+         {std::log(10.0), 0, std::log(0.1), std::log(0.01), kNaN}, 1},
+        {"log10", QStringLiteral("log10(mag(V(out))*10)"), {2, 1, 0, -1, kNaN}, 1},
+        {"division by zero is NaN", QStringLiteral("1/(V(a)-1)"), {kNaN, 1, 0.5, 1.0 / 3, 0.25}, 1},
+        {"sin cos tan", QStringLiteral("sin(V(a))^2+cos(V(a))^2+tan(0)"), {1, 1, 1, 1, 1}},
+        {"atan2 takes y then x", QStringLiteral("atan2(V(b), V(a))"),
+         {std::atan2(0.5, 1), std::atan2(0.5, 2), std::atan2(1, 3), std::atan2(-1, 4), std::atan2(2, 5)}},
+        {"deg", QStringLiteral("deg(atan2(1,1))+0*x"), {45, 45, 45, 45, 45}},
+        {"min of several", QStringLiteral("min(V(a), V(b), 1.5)"), {0.5, 0.5, 1, -1, 1.5}},
+        {"max with a number", QStringLiteral("max(V(a), 3)"), {3, 3, 3, 4, 5}},
+        {"a constant spans the first column", QStringLiteral("2*3"), {6, 6, 6, 6, 6}},
+        // Slope of time² on uneven steps: exact 2·x inside, one-sided at the ends.
+        {"d on uneven steps", QStringLiteral("d(sq)"), {1, 2, 6, 8, 11}},
+        {"d of x", QStringLiteral("d(x)"), {1, 1, 1, 1, 1}},
+        {"d of a constant", QStringLiteral("d(5)"), {0, 0, 0, 0, 0}},
+        {"integ of x is x²/2", QStringLiteral("integ(x)"), {0, 0.5, 4.5, 8, 24.5}},
+        {"integ by trapezoids", QStringLiteral("integ(sq)"), {0, 0.5, 10.5, 23, 120.5}},
+        {"avg of x is x/2", QStringLiteral("avg(x)"), {0, 0.5, 1.5, 2, 3.5}},
+        {"avg weights by time", QStringLiteral("avg(V(b))"), {0.5, 0.5, 2.0 / 3, 0.5, 0.5}},
+        {"rms of a constant", QStringLiteral("rms(-3)"), {3, 3, 3, 3, 3}},
+        {"rms of x", QStringLiteral("rms(x)"),
+         {0, std::sqrt(0.5), std::sqrt(10.5 / 3), std::sqrt(23.0 / 4), std::sqrt(120.5 / 7)}},
+        {"integ goes on after a NaN point", QStringLiteral("integ(sqrt(V(b)))"),
+         {0, std::sqrt(0.5), 2 * std::sqrt(0.5) + 1, kNaN, 2 * std::sqrt(0.5) + 1}, 1},
+        {"rms of a delayed curve starts where it has data", QStringLiteral("rms(shift(V(a), 1))"),
+         // shift gives NaN, 1, 2.5, 3, 14/3; the squares' trapezoids from x = 1 on
+         {kNaN, 1, std::sqrt((1 + 6.25) / 2 * 2 / 2), std::sqrt(((1 + 6.25) + (6.25 + 9) / 2) / 3),
+          std::sqrt(((1 + 6.25) + (6.25 + 9) / 2 + (9 + 196.0 / 9) / 2 * 3) / 6)}, 1},
+        {"shift delays", QStringLiteral("shift(sq, 1)"), {kNaN, 0, 5, 9, 38}, 1},
+        {"shift ahead", QStringLiteral("shift(sq, -1)"), {1, 5, 16, 27, kNaN}, 1},
+        {"shift by a constant expression", QStringLiteral("shift(sq, 1u*1meg)"), {kNaN, 0, 5, 9, 38}, 1},
+        {"shift by nothing", QStringLiteral("shift(V(a), 0)"), {1, 2, 3, 4, 5}},
+        {"column functions nest", QStringLiteral("d(integ(x))"), {0.5, 1, 3, 4, 5.5}},
+        {"column function inside arithmetic", QStringLiteral("V(a) - d(sq)/2"), {0.5, 1, 0, 0, -0.5}},
+    };
+    for (const TValueCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.text.toStdString());
+        const TComputedColumn result = file.Run(c.text);
+        ExpectColumn(result.values, c.expected);
+        EXPECT_EQ(result.nanCount, c.nans);
+    }
+}
+
+struct TErrorCase {
+    const char* name;
+    QString text;
+    int position;
+    QString message;
+};
+
+TEST(ComputeExpression, ErrorsWithTheirPosition)
+{
+    const TFixture file;
+    const std::vector<TErrorCase> cases = {
+        {"empty", QStringLiteral("   "), 1, QStringLiteral("the expression is empty")},
+        {"ends after an operator", QStringLiteral("V(a)-"), 6,
+         QStringLiteral("the expression ends where a value is expected")},
+        {"two operators", QStringLiteral("V(a)+*2"), 6, QStringLiteral("expected a value before '*'")},
+        {"unclosed parenthesis", QStringLiteral("(V(a)"), 6,
+         QStringLiteral("expected ')' to close the '(' at position 1")},
+        {"unclosed call", QStringLiteral("2*sqrt(V(a)"), 12,
+         QStringLiteral("expected ')' to close the '(' at position 7")},
+        {"stray closing parenthesis", QStringLiteral("V(a))"), 5, QStringLiteral("')' without a matching '('")},
+        {"empty parentheses", QStringLiteral("()"), 2, QStringLiteral("expected a value before ')'")},
+        {"mistyped name with parentheses", QStringLiteral("V(a)-V(c)"), 6,
+         QStringLiteral("unknown vector or function 'V(c)'")},
+        {"unknown word", QStringLiteral("2*foo"), 3, QStringLiteral("unknown vector 'foo'")},
+        {"unknown suffix", QStringLiteral("V(a)*3x"), 7,
+         QStringLiteral("unknown suffix 'x' on the number '3x' (known: f p n u m k meg g t)")},
+        {"exponent without digits", QStringLiteral("2e"), 2,
+         QStringLiteral("unknown suffix 'e' on the number '2e' (known: f p n u m k meg g t)")},
+        {"number out of range", QStringLiteral("1e999"), 1, QStringLiteral("the number '1e999' is out of range")},
+        {"missing operator", QStringLiteral("1 V(a)"), 3, QStringLiteral("expected an operator before 'V'")},
+        {"quoted name unknown", QStringLiteral("1+\"nope\""), 3, QStringLiteral("no vector is named \"nope\"")},
+        {"quote not closed", QStringLiteral("1+\"a b"), 3, QStringLiteral("the quoted name is not closed")},
+        {"too few arguments", QStringLiteral("atan2(V(a))"), 1, QStringLiteral("atan2 takes 2 arguments, not 1")},
+        {"too many arguments", QStringLiteral("x+abs(1, 2)"), 3, QStringLiteral("abs takes 1 argument, not 2")},
+        {"min needs two", QStringLiteral("min(V(a))"), 1, QStringLiteral("min takes 2 or more arguments, not 1")},
+        {"missing comma", QStringLiteral("atan2(1 2)"), 9,
+         QStringLiteral("expected ',' or ')' in the arguments of atan2")},
+        {"shift by a column", QStringLiteral("shift(V(a), V(b))"), 13,
+         QStringLiteral("the delay of shift must be a constant")},
+        {"function without arguments", QStringLiteral("abs"), 1, QStringLiteral("'abs' is a function: write abs(...)")},
+        {"odd character", QStringLiteral("V(a) # 2"), 6, QStringLiteral("unexpected character '#'")},
+        {"position counts characters", QStringLiteral("\u2212V(a)+q"), 7, QStringLiteral("unknown vector 'q'")},
+    };
+    for (const TErrorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            TExpression::Parse(c.text, file.names);
+            ADD_FAILURE() << "no error for " << c.text.toStdString();
+        } catch (const EExpressionError& e) {
+            EXPECT_EQ(e.Position(), c.position);
+            EXPECT_EQ(e.Message(), c.message);
+            EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("position %1: %2").arg(c.position).arg(c.message));
+        }
+    }
+}
+
+TEST(ComputeExpression, ColumnsReadAndLength)
+{
+    TFixture file;
+    const TExpression e = TExpression::Parse(QStringLiteral("V(b)+d(V(a))"), file.names);
+    EXPECT_EQ(e.Columns(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(TExpression::Parse(QStringLiteral("V(a)*2"), file.names).Columns(), std::vector<int>{1});
+
+    // A load cut short at a vector gives that vector one point less: the result has as many
+    // points as the shortest column it reads.
+    auto columns = file.Columns();
+    columns[2].count = 4;
+    EXPECT_EQ(EvaluateExpression(TExpression::Parse(QStringLiteral("V(a)+V(b)"), file.names), columns).values.size(), 4u);
+    EXPECT_EQ(EvaluateExpression(TExpression::Parse(QStringLiteral("V(a)*2"), file.names), columns).values.size(), 5u);
+    columns[0].count = 0;
+    EXPECT_TRUE(EvaluateExpression(TExpression::Parse(QStringLiteral("d(V(a))"), file.names), columns).values.empty());
+}
+
+TEST(ComputeExpression, ShiftNeedsAFirstColumnThatNeverGoesBack)
+{
+    TFixture file;
+    file.data[0] = {0, 1, 3, 2, 7};
+    const TExpression e = TExpression::Parse(QStringLiteral("V(a) + shift(V(a), 1)"), file.names);
+    try {
+        EvaluateExpression(e, file.Columns());
+        ADD_FAILURE() << "no error";
+    } catch (const EExpressionError& error) {
+        EXPECT_EQ(error.Position(), 8);
+        EXPECT_EQ(error.Message(), QStringLiteral("shift needs a first column that never goes back"));
+    }
+    // The others work along any first column.
+    EXPECT_EQ(file.Run(QStringLiteral("integ(V(a))")).values.size(), 5u);
+}
+
+TEST(ComputeExpression, RepeatedXAndSinglePoints)
+{
+    // A repeated time (a simulator's breakpoint): the slope comes from the other side, the
+    // trapezoid adds nothing, shift takes the later sample.
+    const std::vector<double> x{0, 1, 1, 2};
+    const std::vector<double> y{0, 1, 3, 4};
+    std::vector<double> out(4);
+    ColumnDerivative(x.data(), y.data(), 4, out.data());
+    ExpectColumn(out, {1, 1, 1, 1});
+    ColumnIntegral(x.data(), y.data(), 4, out.data());
+    ExpectColumn(out, {0, 0.5, 0.5, 4});
+    ASSERT_TRUE(ColumnShift(x.data(), y.data(), 4, 0, out.data()));
+    ExpectColumn(out, {0, 3, 3, 4});
+    ASSERT_TRUE(ColumnShift(x.data(), y.data(), 4, 0.5, out.data()));
+    ExpectColumn(out, {kNaN, 0.5, 0.5, 3.5});
+
+    // A NaN point is a hole for the running functions: no area, no time, and they go on after it.
+    const std::vector<double> hx{0, 1, 2, 3, 4};
+    const std::vector<double> hy{1, kNaN, 3, 3, 5};
+    std::vector<double> holes(5);
+    ColumnIntegral(hx.data(), hy.data(), 5, holes.data());
+    ExpectColumn(holes, {0, kNaN, 0, 3, 7});
+    ColumnAverage(hx.data(), hy.data(), 5, holes.data());
+    ExpectColumn(holes, {1, kNaN, 3, 3, 3.5});
+    ColumnRms(hx.data(), hy.data(), 5, holes.data());
+    ExpectColumn(holes, {1, kNaN, 3, 3, std::sqrt(13.0)});
+
+    double one = 0;
+    const double x1 = 2, y1 = -5;
+    ColumnDerivative(&x1, &y1, 1, &one);
+    EXPECT_TRUE(std::isnan(one));
+    ColumnAverage(&x1, &y1, 1, &one);
+    EXPECT_EQ(one, -5);
+    ColumnRms(&x1, &y1, 1, &one);
+    EXPECT_EQ(one, 5);
+}
+
+// Many pieces on many threads: the same numbers as one pass in order, and the same bits every run.
+TEST(ComputeExpression, LargeColumnsOnAllCores)
+{
+    const qsizetype n = 300'001;
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> step(0.5e-9, 2e-9);
+    std::uniform_real_distribution<double> value(-1, 1);
+    std::vector<double> x(static_cast<std::size_t>(n));
+    std::vector<double> y(static_cast<std::size_t>(n));
+    double t = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        x[static_cast<std::size_t>(i)] = t;
+        t += step(random);
+        y[static_cast<std::size_t>(i)] = value(random);
+    }
+    const QStringList names{QStringLiteral("time"), QStringLiteral("V(n)")};
+    const std::vector<TColumnSpan> columns{{x.data(), n}, {y.data(), n}};
+
+    const TComputedColumn integral = EvaluateExpression(TExpression::Parse(QStringLiteral("integ(V(n))"), names), columns);
+    double sum = 0;
+    double worst = 0;
+    for (qsizetype i = 1; i < n; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        sum += (x[k] - x[k - 1]) * (y[k] + y[k - 1]) / 2;
+        worst = std::max(worst, std::fabs(integral.values[k] - sum));
+    }
+    EXPECT_LT(worst, 1e-18);  // the values are about 1e-9 apart per step
+    EXPECT_EQ(integral.values, EvaluateExpression(TExpression::Parse(QStringLiteral("integ(V(n))"), names), columns).values);
+
+    const TComputedColumn shifted =
+        EvaluateExpression(TExpression::Parse(QStringLiteral("shift(V(n), 10n)"), names), columns);
+    for (qsizetype i = 0; i < n; i += 997) {
+        const auto k = static_cast<std::size_t>(i);
+        const double target = x[k] - 10e-9;
+        if (target < 0) {
+            EXPECT_TRUE(std::isnan(shifted.values[k]));
+            continue;
+        }
+        const auto j = static_cast<std::size_t>(std::upper_bound(x.begin(), x.end(), target) - x.begin() - 1);
+        const double expected = y[j] + (target - x[j]) / (x[j + 1] - x[j]) * (y[j + 1] - y[j]);
+        EXPECT_NEAR(shifted.values[k], expected, 1e-12) << i;
+    }
+
+    const TComputedColumn ratio = EvaluateExpression(TExpression::Parse(QStringLiteral("1/V(n) - 1/V(n)"), names), columns);
+    qsizetype nans = 0;
+    for (double v : ratio.values)
+        nans += std::isnan(v) ? 1 : 0;
+    EXPECT_EQ(ratio.nanCount, nans);
+    EXPECT_EQ(nans, 0);
+}
+
+TEST(ComputeExpression, SplitDefinition)
+{
+    QString name, expression, reason;
+    ASSERT_TRUE(SplitDefinition(QStringLiteral(" vr = V(a)-V(b)=1 "), name, expression, reason));
+    EXPECT_EQ(name, QStringLiteral("vr"));
+    EXPECT_EQ(expression, QStringLiteral("V(a)-V(b)=1"));
+    EXPECT_FALSE(SplitDefinition(QStringLiteral("V(a)"), name, expression, reason));
+    EXPECT_EQ(reason, QStringLiteral("'V(a)' is not NAME=EXPRESSION"));
+    EXPECT_FALSE(SplitDefinition(QStringLiteral("=V(a)"), name, expression, reason));
+    EXPECT_FALSE(SplitDefinition(QStringLiteral("v= "), name, expression, reason));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ComputeExpression, StopFlagCancelsAndStaysWithItsCall)
+{
+    const qsizetype n = 200'000;
+    std::vector<double> x(static_cast<std::size_t>(n));
+    for (qsizetype i = 0; i < n; ++i)
+        x[static_cast<std::size_t>(i)] = static_cast<double>(i);
+    const QStringList names{QStringLiteral("t"), QStringLiteral("v")};
+    const std::vector<TColumnSpan> columns{{x.data(), n}, {x.data(), n}};
+    const TExpression e = TExpression::Parse(QStringLiteral("integ(v) + v"), names);
+
+    std::atomic<bool> stop{true};
+    EXPECT_THROW(EvaluateExpression(e, columns, &stop), EComputeCancelled);
+    // The flag belonged to that call only.
+    const TComputedColumn result = EvaluateExpression(e, columns);
+    ASSERT_EQ(result.values.size(), static_cast<std::size_t>(n));
+    EXPECT_EQ(result.values[10], 50.0 + 10.0);
+    stop = false;
+    EXPECT_EQ(EvaluateExpression(e, columns, &stop).values, result.values);
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+# Tools|Add computed vector…: a fault shown in the dialog with its position and nothing added,
+# then V(in)-V(out) as a third panel, drawn and exported; db(mag(V(out))) on the AC sweep.
+
+add_computed() {  # add_computed EXPRESSION SHOTNAME: types it into the open dialog and presses Return
+    xdotool windowfocus --sync "$D"
+    xdotool key ctrl+a
+    xdotool type --delay 10 "$1"
+    xdotool key Return
+    sleep 0.3
+    import -window root "$OUT/$2.png"
+}
+
+start_app computed "$SRC/examples/rc_lowpass.csv"
+W=$(wait_window '^Zintra$')
+check "window with rc_lowpass.csv is mapped" '[ -n "$W" ]'
+check "Tools|Add computed vector… opens its dialog" \
+    'menu_item Tools "Add computed vector…" && D=$(other_window "$W" "^Add computed vector$")'
+add_computed 'V(in)-' 90-computed-error
+check "the fault keeps the dialog open" 'xdotool search --onlyvisible --name "^Add computed vector$" >/dev/null'
+check "nothing was added" '! grep -q "^geom chart2 " "$LOG"'
+add_computed 'V(in)-V(out)' 91-computed-added
+check "the dialog closes once the expression is right" \
+    'for _ in $(seq 1 30); do xdotool search --onlyvisible --name "^Add computed vector$" >/dev/null || break; sleep 0.1; done; ! xdotool search --onlyvisible --name "^Add computed vector$" >/dev/null'
+check "the computed vector has a third panel" 'geom chart2'
+CDIR="$OUT/computed svg"
+mkdir -p "$CDIR"
+menu_item Output "Write graphs to SVG" && S=$(other_window "$W" '^Save As$') && {
+    xdotool windowfocus --sync "$S"
+    xdotool key ctrl+a
+    xdotool type --delay 10 "$CDIR/run.svg"
+    xdotool key Return
+}
+CSVG="$CDIR/run-2-V(in)-V(out)vstime.svg"
+check "its panel is exported with its 501 points" \
+    'for _ in $(seq 1 50); do [ -s "$CSVG" ] && grep -q "</svg>" "$CSVG" && break; sleep 0.1; done; [ "$(grep "<polyline" "$CSVG" | grep -o "[-0-9.E]*,[-0-9.E]* " | wc -l)" = 501 ]'
+stop_app
+
+start_app computed-ac "$SRC/examples/opamp_ac.csv"
+W=$(wait_window '^Zintra$')
+check "Tools|Add computed vector… on the AC sweep" \
+    'menu_item Tools "Add computed vector…" && D=$(other_window "$W" "^Add computed vector$")'
+add_computed 'db(mag(V(out)))' 92-computed-ac-dialog
+check "db(mag(V(out))) gets a fifth panel" 'geom chart4'
+sleep 0.3
+import -window root "$OUT/93-computed-ac.png"
+stop_app
