@@ -46,6 +46,8 @@ public:
     TSeriesPalette SeriesPalette{};
     bool StartBlack{false};
     bool CombineVectors{false};
+    // Names from a header without commas and quotes split like its data lines (File option).
+    bool SplitHeaderNames{false};
 
     // Components, under their designer names.
     QWidget* ClientArea{};  // the central widget; panels and the read-out box live on it

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -134,10 +135,12 @@ void TForm1::LoadCSVFile(TTextFile& file)
         file.ReadLine();
     std::size_t line2Length = 0;
     int n = 0;
+    TFileDelimiters delimiters = TFileDelimiters::CommaOrBlank;
     if (!file.Eof()) {
         const std::string_view line2 = file.ReadLine();
         line2Length = line2.size();
         n = VectorCount(line2);
+        delimiters = ChooseFileDelimiters(line2);
     }
 
     // 3.-4.
@@ -154,9 +157,10 @@ void TForm1::LoadCSVFile(TTextFile& file)
     // The header is cut once for all names: a name read by its own GetQuotedField call would cost
     // the whole header each, quadratic in the number of vectors. Same fields, same errors.
     const TQuotedFields headerFields(header, comma, quote, quote);
+    const std::optional<QStringList> splitNames = SplitHeaderNames ? ::SplitHeaderNames(header, delimiters) : std::nullopt;
     for (int k = 0; k < n; ++k) {
-        YNames[k] = headerFields.Field(k + 2);
-        XNames[k] = k == 0 ? headerFields.Field(1) : XNames[0];
+        YNames[k] = splitNames ? splitNames->value(k + 1) : headerFields.Field(k + 2);
+        XNames[k] = k == 0 ? (splitNames ? splitNames->value(0) : headerFields.Field(1)) : XNames[0];
         if (k == 0 || !CombineVectors) {
             AddChart();
             TChart* chart = Charts.constLast();
@@ -197,7 +201,7 @@ void TForm1::LoadCSVFile(TTextFile& file)
         try {
             while (!file.Eof()) {
                 const std::string_view line = file.ReadLine();
-                if (SplitDataLine(line, fields) == TLineDelimiter::None)
+                if (SplitDataLine(line, fields, delimiters) == TLineDelimiter::None)
                     continue;
                 if (fields.size() != static_cast<std::size_t>(n) + 1)
                     continue;
