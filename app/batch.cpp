@@ -212,7 +212,7 @@ void PaintPanels(TForm1& form)
 
 QString BatchUsage()
 {
-    return QStringLiteral("usage: zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] INPUT [OUTPUT.svg]");
+    return QStringLiteral("usage: zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--split-header] INPUT [OUTPUT.svg]");
 }
 
 bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, QString& reason)
@@ -232,6 +232,8 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
             options.combine = true;
         } else if (a == QLatin1String("--summary")) {
             options.summary = true;
+        } else if (a == QLatin1String("--split-header")) {
+            options.splitHeader = true;
         } else if (a == QLatin1String("--size") || a.startsWith(QLatin1String("--size="))) {
             QString value;
             if (a == QLatin1String("--size")) {
@@ -302,6 +304,7 @@ int RunBatch(const QStringList& arguments, QByteArray& out, QByteArray& err)
     form.FormCreate({});  // the defaults of start-up; the options and the load follow as there
     form.StartBlack = options.black;
     form.CombineVectors = options.combine;
+    form.SplitHeaderNames = options.splitHeader;
     SizeClientArea(form, options.size);
 
     QString error;

@@ -2,7 +2,9 @@
 // The batch command zintra-export: the window's own load, layout, drawing and SVG writer,
 // offscreen, for scripts.
 //
-//   zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] INPUT [OUTPUT.svg]
+//   zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--split-header] INPUT [OUTPUT.svg]
+//
+// --split-header: names from a header without commas and quotes, as the File option does.
 //
 // Exit codes: 0 done; 1 the load failed (the summary then says why) or an SVG file could not be
 // written; 2 wrong arguments (usage on the error stream).
@@ -18,6 +20,7 @@ struct TBatchOptions {
     bool black = false;
     bool combine = false;
     bool summary = false;
+    bool splitHeader = false;  // --split-header
     QSize size{672, 512};
     QString input;
     QString output;  // empty: no SVG

@@ -2,6 +2,7 @@
 #include "app/features.h"
 
 #include "app/plot.h"
+#include "formats/formatsfeature.h"
 
 #include <QAction>
 #include <QMenu>
@@ -50,12 +51,17 @@ QMenu* ExtraMenu(QMenuBar* bar, const QString& title)
     return menu;
 }
 
-QAction* AddExtraItem(QMenu* baseMenu, const char* objectName, const QString& text)
+void AddExtraSeparator(QMenu* baseMenu)
 {
     if (!baseMenu->property("zintraExtraSeparator").toBool()) {
         baseMenu->addSeparator();
         baseMenu->setProperty("zintraExtraSeparator", true);
     }
+}
+
+QAction* AddExtraItem(QMenu* baseMenu, const char* objectName, const QString& text)
+{
+    AddExtraSeparator(baseMenu);
     QAction* action = baseMenu->addAction(text);
     action->setObjectName(QString::fromLatin1(objectName));
     return action;
@@ -64,6 +70,8 @@ QAction* AddExtraItem(QMenu* baseMenu, const char* objectName, const QString& te
 void TForm1::BuildFeatures()
 {
     // Each feature: one line that makes its member, which adds its menu items and connections.
+    m_formats = new TFormatsFeature(*this, AddOption(MenuItemFile, "MenuItemFileHeaderNames",
+        QStringLiteral("Names from blank-separated headers"), QStringLiteral("File/NamesFromBlankHeaders")));
 }
 
 void TForm1::RestoreOptions()
@@ -79,6 +87,8 @@ void TForm1::RestoreOptions()
 
 QAction* TForm1::AddOption(QMenu* menu, const char* objectName, const QString& text, const QString& key)
 {
+    if (!menu->property("zintraExtra").toBool())
+        AddExtraSeparator(menu);  // in a base menu, after its own items
     QAction* action = menu->addAction(text);
     action->setObjectName(QString::fromLatin1(objectName));
     action->setCheckable(true);

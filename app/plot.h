@@ -133,7 +133,8 @@ private:
     void BuildForm();  // the form description: every component with its settings
     void BuildFeatures();  // everything beyond the base form, connected in one place
 
-    // A checkable, remembered option (off by default) appended to menu.
+    // A checkable, remembered option (off by default) appended to menu; in a base menu after
+    // the separator that ends its own items.
     QAction* AddOption(QMenu* menu, const char* objectName, const QString& text, const QString& key);
     std::vector<class TRememberedOption> m_options;
     bool m_rememberOptions{false};
@@ -162,6 +163,7 @@ protected:
 
 private:
     // --- data ---
+    class TFormatsFeature* m_formats{};  // files of other simulators (formats/)
     // The window's series of the current load, as children of one holder owned by the window:
     // deleting the holder frees them all in one linear pass, where deleting each from the
     // window's own child list would cost that whole list every time.
