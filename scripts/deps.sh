@@ -9,6 +9,7 @@ packages=(
     xvfb xauth xdotool imagemagick
     clang libclang-rt-14-dev
     locales
+    ngspice
 )
 
 missing=()
