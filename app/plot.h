@@ -24,6 +24,7 @@ class TChartAxis;
 class TFastLineSeries;
 class TSpeedButton;
 class TTextFile;
+struct TDataTable;
 
 using TAlphaColor = std::uint32_t;  // ARGB, alpha in the top byte
 using TSeriesPalette = std::array<TAlphaColor, 11>;
@@ -83,6 +84,11 @@ public:
 
     // Loading (data/).
     void LoadCSVFile(TTextFile& file);
+    // A raw file of another simulator (formats/rawload.cpp), called by LoadCSVFile after it has
+    // discarded the old contents: panels and series as for a text file. Throws EConvertError
+    // with the reader's message after building what was read.
+    void LoadSpiceRaw(const QString& fileName);
+    void ShowTableAsSeries(const TDataTable& table);
 
     // Panels (panels/).
     void AddChart();

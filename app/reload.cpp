@@ -17,6 +17,7 @@
 #include "data/errors.h"
 #include "data/numberparse.h"
 #include "data/plotstrings.h"
+#include "data/spiceraw.h"
 #include "data/textfile.h"
 #include "panels/speedbutton.h"
 
@@ -193,10 +194,24 @@ void RestorePanels(TForm1& form, const QVector<TPanelView>& views, const QSet<in
             series->SetSeriesColor(*colour);
 }
 
+// A raw file loads without an error when its shown plot reads whole.
+std::optional<TLoadableNames> CheckRawLoadable(const QString& fileName)
+{
+    const TSpiceRawResult raw = ReadSpiceRaw(fileName);
+    if (!raw.Error.isEmpty() || raw.Table.Names.size() < 2)
+        return std::nullopt;
+    TLoadableNames names;
+    names.YNames = raw.Table.Names.mid(1);
+    names.XNames = QStringList(names.YNames.size(), raw.Table.Names[0]);
+    return names;
+}
+
 }  // namespace
 
 std::optional<TLoadableNames> CheckLoadable(const QString& fileName, bool splitHeaderNames)
 {
+    if (IsSpiceRawFile(fileName))
+        return CheckRawLoadable(fileName);
     TTextFile file;
     try {
         file.Open(fileName);
@@ -252,7 +267,8 @@ QString FirstDroppableFile(const QMimeData& data)
         const QString path = url.toLocalFile();
         const QString suffix = QFileInfo(path).suffix();
         if ((suffix.compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0
-             || suffix.compare(QLatin1String("dat"), Qt::CaseInsensitive) == 0)
+             || suffix.compare(QLatin1String("dat"), Qt::CaseInsensitive) == 0
+             || suffix.compare(QLatin1String("raw"), Qt::CaseInsensitive) == 0)
             && !QFileInfo(path).isDir())
             return path;
     }

@@ -23,6 +23,6 @@ struct TLoadableNames {
 // splitHeaderNames: the File option that reads names from blank- and tab-separated headers.
 std::optional<TLoadableNames> CheckLoadable(const QString& fileName, bool splitHeaderNames = false);
 
-// The first local file among the dropped URLs whose extension is .csv or .dat in any case; empty
+// The first local file among the dropped URLs whose extension is .csv, .dat or .raw in any case; empty
 // when there is none (other files, folders, web addresses, text).
 QString FirstDroppableFile(const QMimeData& data);

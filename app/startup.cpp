@@ -4,8 +4,10 @@
 #include "app/plot.h"
 #include "data/errors.h"
 #include "data/textfile.h"
+#include "formats/formatsfeature.h"
 #include "panels/colourschemes.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -66,9 +68,14 @@ void TForm1::StartupLoad(const QString& fileName)
 
 void TForm1::MenuItemFileLoadClick()
 {
+    // Shift held when the command was given or when the file was chosen.
+    const bool shiftAtStart = QApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
     if (OpenDialogCSV->exec() != QDialog::Accepted || OpenDialogCSV->selectedFiles().isEmpty())
         return;
     const QString fileName = OpenDialogCSV->selectedFiles().constFirst();
+    if (!m_formats->ChoosePlotBeforeMenuLoad(fileName, m_lastLoadOrigin == TLoadOrigin::None ? QString() : m_lastLoadPath,
+                                             shiftAtStart || QApplication::keyboardModifiers().testFlag(Qt::ShiftModifier)))
+        return;  // a raw file's plot list was cancelled
     RememberLoad(fileName, TLoadOrigin::Menu);  // for F5 and the live reload
     TTextFile file;
     try {

@@ -9,6 +9,7 @@
 #include "data/errors.h"
 #include "data/numberparse.h"
 #include "data/plotstrings.h"
+#include "data/spiceraw.h"
 #include "data/textfile.h"
 
 #include <QFileInfo>
@@ -129,6 +130,12 @@ void TForm1::LoadCSVFile(TTextFile& file)
         delete chart;
     YNames.clear();
     XNames.clear();
+
+    // Raw files of other simulators are known by their content, whatever their name.
+    if (IsSpiceRawFile(file.FileName())) {
+        LoadSpiceRaw(file.FileName());
+        return;
+    }
 
     // 2. Line 2 fixes the vector count.
     if (!file.Eof())

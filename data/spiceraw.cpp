@@ -779,18 +779,12 @@ bool IsSpiceRawFile(const QString& fileName)
     return LooksLikeSpiceRaw(file.read(64));
 }
 
-TSpiceRawResult ReadSpiceRaw(const QString& fileName, int plot)
-{
-    TSpiceRawResult result;
-    result.Table.FileName = fileName;
-    TRawLines lines;
-    if (!lines.Open(fileName)) {
-        result.Error = QStringLiteral("Cannot open file ") + fileName;
-        return result;
-    }
-    const qint64 size = lines.Size();
+namespace {
 
-    // 1. The headers of every plot, up to the one asked for.
+// The headers of every plot, up to plot (all for -1); the walk's error, if any, in result.Error.
+std::vector<TPlotHeader> WalkPlots(const QString& fileName, TRawLines& lines, int plot, TSpiceRawResult& result)
+{
+    const qint64 size = lines.Size();
     std::vector<TPlotHeader> headers;
     try {
         for (;;) {
@@ -832,6 +826,33 @@ TSpiceRawResult ReadSpiceRaw(const QString& fileName, int plot)
     } catch (const TRawError& e) {
         result.Error = Located(fileName, lines.Place(), e.text);
     }
+    return headers;
+}
+
+}  // namespace
+
+std::vector<TRawPlotSummary> ListSpiceRawPlots(const QString& fileName)
+{
+    TSpiceRawResult result;
+    TRawLines lines;
+    if (lines.Open(fileName))
+        WalkPlots(fileName, lines, -1, result);
+    return result.Plots;
+}
+
+TSpiceRawResult ReadSpiceRaw(const QString& fileName, int plot)
+{
+    TSpiceRawResult result;
+    result.Table.FileName = fileName;
+    TRawLines lines;
+    if (!lines.Open(fileName)) {
+        result.Error = QStringLiteral("Cannot open file ") + fileName;
+        return result;
+    }
+    const qint64 size = lines.Size();
+
+    // 1. The headers of every plot, up to the one asked for.
+    const std::vector<TPlotHeader> headers = WalkPlots(fileName, lines, plot, result);
     if (headers.empty()) {
         if (result.Error.isEmpty())
             result.Error = Located(fileName, {1, 0}, QStringLiteral("no plot: the file holds no raw header"));

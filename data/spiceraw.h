@@ -49,6 +49,9 @@ bool LooksLikeSpiceRaw(QByteArrayView head);
 // The same for a file; false for one that cannot be read.
 bool IsSpiceRawFile(const QString& fileName);
 
+// The plots of a file as their headers describe them, in file order (their data is skipped).
+std::vector<TRawPlotSummary> ListSpiceRawPlots(const QString& fileName);
+
 // Reads plot number plot (0 is the first) of fileName, or its last plot for -1 or a number past
 // the last. Never throws for bad content: the cause is in Error.
 TSpiceRawResult ReadSpiceRaw(const QString& fileName, int plot = -1);

@@ -1,9 +1,10 @@
 #pragma once
 // What the window offers for files of other simulators: the File option "Names from
-// blank-separated headers", and the choice of a raw file's plot when the same file is loaded
-// again with Shift held.
+// blank-separated headers", the Open dialog's raw filter, and the choice of a raw file's plot
+// when the file shown is loaded again with Shift held (otherwise its last plot is shown).
 
 #include <QObject>
+#include <QString>
 
 class QAction;
 class TForm1;
@@ -16,9 +17,18 @@ public:
 
     QAction* HeaderNamesAction() const { return m_headerNames; }
 
+    // Before File|Load reads fileName. With Shift held and the file already shown, a raw file
+    // of several plots offers them in a list; false when the user cancels it (nothing is loaded
+    // then). Any other File|Load shows the last plot again.
+    bool ChoosePlotBeforeMenuLoad(const QString& fileName, const QString& shownFile, bool shift);
+    // The plot to read of fileName: the one chosen for it, else -1 (the last).
+    int PlotFor(const QString& fileName) const;
+
 private:
     void HeaderNamesToggled(bool on);
 
     TForm1& m_form;
     QAction* m_headerNames;
+    QString m_plotFile;  // the file a plot was chosen for (as its canonical path)
+    int m_plot = -1;
 };
