@@ -14,6 +14,7 @@ const std::vector<TKeyEntry>& KeysAndMouse()
         {"Shift+wheel", "zoom the Y axis only"},
         {"Double-click", "back to the graph's full range"},
         {"Drop a file", "load it, as File|Load does"},
+        {"Shift+File|Load", "of the raw file shown: choose which of its plots to show"},
     };
     return keys;
 }
