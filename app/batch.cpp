@@ -7,6 +7,7 @@
 #include "chart/fastlineseries.h"
 #include "data/errors.h"
 #include "data/textfile.h"
+#include "formats/formatsfeature.h"
 
 #include <QImage>
 #include <QLayout>
@@ -208,11 +209,34 @@ void PaintPanels(TForm1& form)
     }
 }
 
+// --plot N or --plot=N: a raw file's plot, 1 the first.
+bool ParsePlotArgument(const QStringList& arguments, qsizetype& i, TBatchOptions& options, QString& reason)
+{
+    QString value;
+    if (arguments[i] == QLatin1String("--plot")) {
+        if (++i == arguments.size()) {
+            reason = QStringLiteral("--plot needs a plot number");
+            return false;
+        }
+        value = arguments[i];
+    } else {
+        value = arguments[i].mid(7);
+    }
+    bool ok = false;
+    const int plot = value.toInt(&ok);
+    if (!ok || plot < 1) {
+        reason = QStringLiteral("bad plot '%1': a number from 1").arg(value);
+        return false;
+    }
+    options.plot = plot;
+    return true;
+}
+
 }  // namespace
 
 QString BatchUsage()
 {
-    return QStringLiteral("usage: zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--split-header] INPUT [OUTPUT.svg]");
+    return QStringLiteral("usage: zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--split-header] [--plot N] INPUT [OUTPUT.svg]");
 }
 
 bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, QString& reason)
@@ -234,6 +258,9 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
             options.summary = true;
         } else if (a == QLatin1String("--split-header")) {
             options.splitHeader = true;
+        } else if (a == QLatin1String("--plot") || a.startsWith(QLatin1String("--plot="))) {
+            if (!ParsePlotArgument(arguments, i, options, reason))
+                return false;
         } else if (a == QLatin1String("--size") || a.startsWith(QLatin1String("--size="))) {
             QString value;
             if (a == QLatin1String("--size")) {
@@ -305,6 +332,8 @@ int RunBatch(const QStringList& arguments, QByteArray& out, QByteArray& err)
     form.StartBlack = options.black;
     form.CombineVectors = options.combine;
     form.SplitHeaderNames = options.splitHeader;
+    if (options.plot > 0)
+        form.Formats()->ChoosePlot(options.input, options.plot - 1);
     SizeClientArea(form, options.size);
 
     QString error;

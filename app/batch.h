@@ -2,9 +2,10 @@
 // The batch command zintra-export: the window's own load, layout, drawing and SVG writer,
 // offscreen, for scripts.
 //
-//   zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--split-header] INPUT [OUTPUT.svg]
+//   zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--split-header] [--plot N] INPUT [OUTPUT.svg]
 //
 // --split-header: names from a header without commas and quotes, as the File option does.
+// --plot N: plot N (1 the first) of a raw file instead of its last.
 //
 // Exit codes: 0 done; 1 the load failed (the summary then says why) or an SVG file could not be
 // written; 2 wrong arguments (usage on the error stream).
@@ -21,6 +22,7 @@ struct TBatchOptions {
     bool combine = false;
     bool summary = false;
     bool splitHeader = false;  // --split-header
+    int plot = 0;              // --plot N; 0: the last
     QSize size{672, 512};
     QString input;
     QString output;  // empty: no SVG

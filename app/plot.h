@@ -89,6 +89,7 @@ public:
     // with the reader's message after building what was read.
     void LoadSpiceRaw(const QString& fileName);
     void ShowTableAsSeries(const TDataTable& table);
+    class TFormatsFeature* Formats() const { return m_formats; }
 
     // Panels (panels/).
     void AddChart();

@@ -58,9 +58,14 @@ bool TFormatsFeature::ChoosePlotBeforeMenuLoad(const QString& fileName, const QS
                                                  static_cast<int>(items.size() - 1), false, &ok);
     if (!ok)
         return false;
-    m_plotFile = CanonicalOf(fileName);
-    m_plot = static_cast<int>(items.indexOf(chosen));
+    ChoosePlot(fileName, static_cast<int>(items.indexOf(chosen)));
     return true;
+}
+
+void TFormatsFeature::ChoosePlot(const QString& fileName, int plot)
+{
+    m_plotFile = CanonicalOf(fileName);
+    m_plot = plot;
 }
 
 int TFormatsFeature::PlotFor(const QString& fileName) const

@@ -23,6 +23,8 @@ public:
     bool ChoosePlotBeforeMenuLoad(const QString& fileName, const QString& shownFile, bool shift);
     // The plot to read of fileName: the one chosen for it, else -1 (the last).
     int PlotFor(const QString& fileName) const;
+    // Shows plot (0 the first, -1 the last) of fileName from its next load on.
+    void ChoosePlot(const QString& fileName, int plot);
 
 private:
     void HeaderNamesToggled(bool on);

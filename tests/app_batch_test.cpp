@@ -284,7 +284,7 @@ TEST(Batch, WrongArguments)
         const BatchRun run = RunExport(arguments);
         EXPECT_EQ(run.code, 2);
         EXPECT_EQ(run.out, QByteArray());
-        EXPECT_TRUE(run.err.contains("usage: zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--split-header] INPUT [OUTPUT.svg]\n"))
+        EXPECT_TRUE(run.err.contains("usage: zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--split-header] [--plot N] INPUT [OUTPUT.svg]\n"))
             << run.err.constData();
     }
 }

@@ -164,6 +164,29 @@ TEST_F(RawInTheWindow, DropsReloadAndTheLiveCheckTakeRawFiles)
     ExpectShows(form, ReadSpiceRaw(File("tran.bin.raw")));
 }
 
+TEST_F(RawInTheWindow, BatchPlotOption)
+{
+    const struct {
+        QStringList arguments;
+        int code;
+        QByteArray expected;  // in the summary, or on the error stream for wrong arguments
+    } cases[] = {
+        {{"--summary", File("both.bin.raw")}, 0, "\"bottomTitle\":\"frequency\""},
+        {{"--summary", "--plot", "1", File("both.bin.raw")}, 0, "\"title\":[\"v(in) vs time\"]"},
+        {{"--summary", "--plot=2", File("both.bin.raw")}, 0, "\"bottomTitle\":\"frequency\""},
+        {{"--summary", "--plot=9", File("both.bin.raw")}, 0, "\"bottomTitle\":\"frequency\""},
+        {{"--plot", "0", File("both.bin.raw")}, 2, "bad plot '0': a number from 1"},
+        {{"--plot=x", File("both.bin.raw")}, 2, "bad plot 'x': a number from 1"},
+        {{File("both.bin.raw"), "--plot"}, 2, "--plot needs a plot number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        QByteArray out, err;
+        EXPECT_EQ(RunBatch(c.arguments, out, err), c.code) << err.toStdString();
+        EXPECT_TRUE((c.code == 2 ? err : out).contains(c.expected)) << out.toStdString() << err.toStdString();
+    }
+}
+
 // Chooses path in the open dialog the next time it opens.
 void ChooseInDialog(const QString& path)
 {
