@@ -250,6 +250,22 @@ TEST(LTspiceLayout, DoubleFlagFastAccessAndComplex)
     }
 }
 
+TEST(LTspiceLayout, TextValuesInUtf16)
+{
+    // LTspice's text raw file: the whole file in UTF-16LE, CR LF line ends.
+    QByteArray text = LTspiceHeader(2).replace("Binary:\n", "Values:\n");
+    text += "0\t0.000000000000000e+000\n\t5.000000000000000e-001\n\t1.000000000000000e-003\n"
+            "1\t1.000000000000000e-006\n\t7.500000000000000e-001\n\t-2.000000000000000e-003\n";
+    text.replace("\n", "\r\n");
+    QTemporaryDir dir;
+    const TSpiceRawResult r = ReadSpiceRaw(WriteFile(dir, "text.raw", Utf16(text)));
+    ASSERT_EQ(r.Error, QString());
+    EXPECT_EQ(r.Table.Names, (QStringList{"time", "V(out)", "I(R1)"}));
+    EXPECT_EQ(Column(r, 0), (std::vector<double>{0, 1e-6}));
+    EXPECT_EQ(Column(r, 1), (std::vector<double>{0.5, 0.75}));
+    EXPECT_EQ(Column(r, 2), (std::vector<double>{1e-3, -2e-3}));
+}
+
 // --- broken files ---
 
 QByteArray TextHeader(const QByteArray& flags, int variables, const QByteArray& points, const QByteArray& data)
