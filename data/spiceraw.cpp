@@ -612,6 +612,10 @@ std::vector<qint64> ReadBinaryVariables(const QString& fileName, const TPlotHead
             break;
         }
     }
+    // A point is whole when every variable has it: the vectors of one table differ by at most
+    // one point, as a text table's do, so the variables after the cut leave the earlier ones no longer.
+    const qint64 whole = *std::min_element(counts.begin(), counts.end());
+    std::fill(counts.begin(), counts.end(), whole);
     return counts;
 }
 

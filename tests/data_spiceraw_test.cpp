@@ -225,6 +225,13 @@ TEST(LTspiceLayout, DoubleFlagFastAccessAndComplex)
         EXPECT_EQ(Column(r, 0), (std::vector<double>{0, 1, 2}));
         EXPECT_EQ(Column(r, 1), (std::vector<double>{10, 11, 12}));
         EXPECT_EQ(Column(r, 2), (std::vector<double>{20, 21, 22}));
+        // Cut inside the last variable: the points every variable has stay.
+        const QString cut = WriteFile(dir, "fast-cut.raw", bytes.left(bytes.size() - 6));
+        const TSpiceRawResult c = ReadSpiceRaw(cut);
+        EXPECT_TRUE(c.Error.startsWith(cut + QStringLiteral(": byte %1: the file ends after 1 of the 3 points").arg(bytes.size() - 8)))
+            << c.Error.toStdString();
+        EXPECT_EQ(c.Table.Counts, (std::vector<qsizetype>{1, 1}));
+        EXPECT_EQ(Column(c, 0), std::vector<double>{0});
     }
     {
         SCOPED_TRACE("complex: pairs of doubles, the scale's real part");
