@@ -247,6 +247,8 @@ void ReadFlags(const QString& value, TPlotHeader& header)
             header.doubles = true;
         else if (f == QLatin1String("fastaccess"))
             header.fastAccess = true;
+        else if (f == QLatin1String("log"))
+            header.summary.LogScale = true;
     }
 }
 

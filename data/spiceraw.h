@@ -32,6 +32,7 @@ struct TRawPlotSummary {
     int Variables = 0;
     bool Complex = false;
     bool Binary = false;
+    bool LogScale = false;  // the "log" flag: the scale is best shown logarithmic (AC sweeps by decade)
 };
 
 struct TSpiceRawResult {

@@ -244,6 +244,7 @@ TEST(LTspiceLayout, DoubleFlagFastAccessAndComplex)
                 AppendLittleEndian(bytes, v);
         const TSpiceRawResult r = ReadSpiceRaw(WriteFile(dir, "ac.raw", bytes));
         ASSERT_EQ(r.Error, QString());
+        EXPECT_TRUE(r.Plots.at(0).LogScale);
         EXPECT_EQ(r.Table.Names, (QStringList{"frequency", "db(V(out))", "ph(V(out))", "db(I(R1))", "ph(I(R1))"}));
         EXPECT_EQ(Column(r, 0), (std::vector<double>{100, 1000}));
         EXPECT_NEAR(Column(r, 1)[0], 0.0, 1e-12);
