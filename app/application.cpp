@@ -18,6 +18,17 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
     return false;
 }
 
+void TApplication::ReportErrors(const std::function<void()>& body)
+{
+    try {
+        body();
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        ShowError(QStringLiteral("Unknown error"));
+    }
+}
+
 void TApplication::ShowError(const QString& message)
 {
     QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Error"), message);

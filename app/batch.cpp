@@ -137,6 +137,17 @@ void WriteRange(TJson& json, const char* key, const TChartAxis& axis)
     json.End('}');
 }
 
+// The series' position in the window's list: its tag, which the loader sets to that position,
+// checked so a series of another origin still gets its true index. O(1) per series, where a
+// search of the list would make the summary quadratic in the vector count.
+int VectorIndex(const TForm1& form, const TFastLineSeries* series)
+{
+    const int tag = series->Tag;
+    if (tag >= 0 && tag < form.VectorSeries.size() && form.VectorSeries[tag] == series)
+        return tag;
+    return static_cast<int>(form.VectorSeries.indexOf(series));
+}
+
 void WritePanel(TJson& json, const TForm1& form, const TChart& chart)
 {
     json.Begin('{');
@@ -172,7 +183,7 @@ void WritePanel(TJson& json, const TForm1& form, const TChart& chart)
         const TFastLineSeries& series = *chart.Series(s);
         json.Begin('{');
         json.Key("index");
-        json.Value(static_cast<int>(form.VectorSeries.indexOf(chart.Series(s))));
+        json.Value(VectorIndex(form, chart.Series(s)));
         json.Key("name");
         json.Value(series.LegendTitle());
         json.Key("count");
@@ -300,8 +311,10 @@ QByteArray BatchSummary(const TForm1& form, const QString& error)
 {
     TJson json;
     json.Begin('{');
+    // The file's vector count n, fixed by line 2: the loader sizes the name lists by it before it
+    // reads a name, so it holds also when a header name stops the load before any series exists.
     json.Key("vectors");
-    json.Value(static_cast<int>(form.VectorSeries.size()));
+    json.Value(static_cast<int>(form.YNames.size()));
     json.Key("combined");
     json.Value(form.CombineVectors);
     json.Key("panels");

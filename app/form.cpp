@@ -90,6 +90,20 @@ TForm1::~TForm1()
     XNames.clear();
 }
 
+QFileDialog* TForm1::MakeOpenDialogCSV()
+{
+    auto* dialog = new QFileDialog(this);
+    dialog->setObjectName(QStringLiteral("OpenDialogCSV"));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    // Raw files of other simulators are known by their content; their filter only helps to find them.
+    dialog->setNameFilters({QStringLiteral("All supported formats (*.csv *.dat)"),
+                            QStringLiteral("csv (*.csv)"), QStringLiteral("dat (*.dat)"), QStringLiteral("raw (*.raw)")});
+    dialog->selectNameFilter(dialog->nameFilters().constFirst());
+    return dialog;
+}
+
 void TForm1::BuildForm()
 {
     setObjectName(QStringLiteral("Form1"));
@@ -128,14 +142,7 @@ void TForm1::BuildForm()
     MenuItemOutput = addMenu("MenuItemOutput", QStringLiteral("Output"));
     MenuItemOutputSVG = addItem(MenuItemOutput, "MenuItemOutputSVG", QStringLiteral("Write graphs to SVG"), &TForm1::MenuItemOutputSVGClick);
 
-    OpenDialogCSV = new QFileDialog(this);
-    OpenDialogCSV->setObjectName(QStringLiteral("OpenDialogCSV"));
-    OpenDialogCSV->setOption(QFileDialog::DontUseNativeDialog);
-    OpenDialogCSV->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialogCSV->setFileMode(QFileDialog::ExistingFile);
-    OpenDialogCSV->setNameFilters({QStringLiteral("All supported formats (*.csv *.dat)"),
-                                   QStringLiteral("csv (*.csv)"), QStringLiteral("dat (*.dat)")});
-    OpenDialogCSV->selectNameFilter(OpenDialogCSV->nameFilters().constFirst());
+    OpenDialogCSV = MakeOpenDialogCSV();
 
     SaveDialogSVG = new QFileDialog(this);
     SaveDialogSVG->setObjectName(QStringLiteral("SaveDialogSVG"));

@@ -120,6 +120,7 @@ public slots:
     void SeriesMouseExit(TFastLineSeries* sender);
     void ChartMouseMove(TChart* sender, Qt::KeyboardModifiers shift, double x, double y);
     void ChartMouseExit(TChart* sender);
+    void ChartViewChanged(TChart* sender);
     void ChartGetAxisLabel(TChartAxis* sender, TFastLineSeries* series, int valueIndex,
                            QString& labelText);
 
@@ -157,8 +158,12 @@ private:
     bool m_reloadPending{false};  // the file itself reported a change since the last reload
     QString m_loadedSignature;    // size and time of the file as last read, to tell real changes
     void BuildComforts();         // shortcuts, drops, the watcher; part of the form
+    QFileDialog* MakeOpenDialogCSV();  // File|Load's dialog, as the form describes it
+    QString ChooseFileToLoad();   // File|Load's dialog on a fresh dialog; empty when cancelled
     void RememberLoad(const QString& fileName, TLoadOrigin origin);
-    void LoadFileAs(const QString& fileName, TLoadOrigin origin);  // a load command with that path
+    // A load command with that path: the file becomes the one F5 and the watch follow only once
+    // it has been opened. Errors go to the error box; an unreadable file is ignored silently.
+    void LoadFileAs(const QString& fileName, TLoadOrigin origin);
     void ReloadLastFile();        // F5
     void FileWatchChanged();      // the watcher saw the file or its folder change
     void LiveReload();            // after the quiet time
@@ -182,6 +187,7 @@ private:
     TReadoutBox& ReadoutBox();
     bool ShowSeriesReadout(const TFastLineSeries& series);
     void ShowReadoutPoint(double x, double y, const TFastLineSeries& series, int index);
+    void FitReadoutBox();  // wide enough for its three texts
     // --- export ---
     void OfferSVGPath(const QString& path);  // what the save dialog shows on its next use
 };

@@ -48,13 +48,14 @@ namespace {
 // Long enough to span the pauses of a writer that flushes in bursts, short enough to feel live.
 constexpr int kQuietTimeMs = 400;
 
-// Size and modification times of a file, empty when it does not exist: a cheap way to tell a
-// real change of the file from other traffic in its folder, and a file still being written.
+// Size and modification times of a file, empty when it is no regular file (or none): a cheap
+// way to tell a real change of the file from other traffic in its folder, and a file still
+// being written.
 QString Signature(const QString& fileName)
 {
     QFileInfo info(fileName);
     info.setCaching(false);
-    if (!info.exists() || info.isDir())
+    if (!info.isFile())
         return {};
     return QStringLiteral("%1/%2/%3")
         .arg(info.size())
@@ -62,11 +63,13 @@ QString Signature(const QString& fileName)
         .arg(info.metadataChangeTime().toMSecsSinceEpoch());
 }
 
-// Copies the file's bytes into snapshot (opened and closed here); false on any read or write error.
+// Copies the file's bytes into snapshot (opened and closed here); false on any read or write
+// error. Only a regular file, as the reader takes: opening a named pipe would block the window
+// until a writer came, and a device may never end.
 bool TakeSnapshot(const QString& fileName, QTemporaryFile& snapshot)
 {
     QFile source(fileName);
-    if (QFileInfo(fileName).isDir() || !source.open(QIODevice::ReadOnly) || !snapshot.open())
+    if (!QFileInfo(fileName).isFile() || !source.open(QIODevice::ReadOnly) || !snapshot.open())
         return false;
     std::vector<char> buffer(std::size_t{1} << 20);
     for (;;) {
@@ -163,12 +166,26 @@ void RestoreView(TChart& chart, TSpeedButton* closeButton, const TPanelView& vie
     chart.Repaint();
 }
 
-// After a load of the same vectors: the panels as the user had arranged them. Panels whose
-// vectors were all closed are closed again, a combined panel is combined again, and each panel
-// whose vectors match an old one takes its reversal, look and ranges; the series keep their colours.
+// The panel the view was taken of, reversed or not: the same vectors and axis titles.
+bool IsSamePanel(const TPanelView& view, const TChart& chart)
+{
+    const QString left = chart.LeftAxis().Title.Caption;
+    const QString bottom = chart.BottomAxis().Title.Caption;
+    return view.tags == TagsOf(chart) && ((view.leftCaption == left && view.bottomCaption == bottom) ||
+                                          (view.leftCaption == bottom && view.bottomCaption == left));
+}
+
+// After a load of the same vectors: the panels as the user had arranged them. A load that
+// combined its vectors (11 or more, or -c) is separated first unless the user kept exactly that
+// panel; then panels whose vectors were all closed are closed again, a combined panel is
+// combined again, and each panel whose vectors match an old one takes its reversal, look and
+// ranges; the series keep their colours.
 void RestorePanels(TForm1& form, const QVector<TPanelView>& views, const QSet<int>& shownTags,
                    const QHash<int, QColor>& seriesColours)
 {
+    const bool loadCombined = form.Charts.size() == 1 && form.Charts[0]->SeriesCount() > 1;
+    if (loadCombined && !(views.size() == 1 && IsSamePanel(views[0], *form.Charts[0])))
+        form.MenuItemGraphSeparateClick();
     for (qsizetype p = form.Charts.size() - 1; p >= 0; --p) {
         const QVector<int> tags = TagsOf(*form.Charts[p]);
         if (std::none_of(tags.begin(), tags.end(), [&](int tag) { return shownTags.contains(tag); }))
@@ -355,8 +372,10 @@ void TForm1::LiveReload()
     if (m_lastLoadOrigin == TLoadOrigin::None || !m_reloadPending)
         return;
     // Never change the panels under an open dialog or message box, nor in the middle of a zoom
-    // or pan with a button held; try again once that is over.
-    if (QApplication::activeModalWidget() || QApplication::mouseButtons() != Qt::NoButton) {
+    // or pan; try again once that is over. The panels' own drag state, not the application's
+    // button state, which a synthetic or lost release can leave set for good.
+    const bool dragging = std::any_of(Charts.cbegin(), Charts.cend(), [](const TChart* chart) { return chart->Dragging(); });
+    if (QApplication::activeModalWidget() || dragging) {
         m_reloadTimer->start();
         return;
     }
@@ -414,15 +433,22 @@ void TForm1::LoadFileAs(const QString& fileName, TLoadOrigin origin)
     TTextFile file;
     try {
         file.Open(fileName);
+    } catch (const EInOutError&) {
+        // As File|Load: a file that cannot be opened is ignored without a message, and the file
+        // shown stays the one F5 and the watch follow.
+        return;
+    }
+    RememberLoad(fileName, origin);
+    try {
         LoadCSVFile(file);
         file.Close();
         if (origin == TLoadOrigin::Menu)
             setWindowTitle(QStringLiteral("Zintra (") + fileName + QStringLiteral(")"));
     } catch (const EInOutError&) {
-        // As File|Load: an unreadable file is ignored without a message.
+        // An unreadable file is ignored without a message; what the loader built stays.
     } catch (const std::exception& e) {
         // The box File|Load's errors reach, shown here rather than by unwinding through the
-        // toolkit's shortcut and timer code, which is not built to be unwound.
+        // toolkit's shortcut, menu and timer code, which is not built to be unwound.
         TApplication::ShowError(QString::fromUtf8(e.what()));
     }
 }
@@ -432,9 +458,7 @@ void TForm1::ReloadLastFile()
     if (m_lastLoadOrigin == TLoadOrigin::None)
         return;
     const QString fileName = m_lastLoadPath;
-    const TLoadOrigin origin = m_lastLoadOrigin;
-    RememberLoad(fileName, origin);
-    LoadFileAs(fileName, origin);
+    LoadFileAs(fileName, m_lastLoadOrigin);
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
@@ -455,8 +479,5 @@ void TForm1::dropEvent(QDropEvent* event)
     event->acceptProposedAction();
     // Loaded once the drop has been answered, so the program the file came from is not kept
     // waiting for the load.
-    QTimer::singleShot(0, this, [this, fileName] {
-        RememberLoad(fileName, TLoadOrigin::Menu);
-        LoadFileAs(fileName, TLoadOrigin::Menu);
-    });
+    QTimer::singleShot(0, this, [this, fileName] { LoadFileAs(fileName, TLoadOrigin::Menu); });
 }

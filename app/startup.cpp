@@ -1,5 +1,6 @@
 // Start-up, the load commands and the Help texts.
 
+#include "app/application.h"
 #include "app/consoleout.h"
 #include "app/plot.h"
 #include "data/errors.h"
@@ -8,7 +9,10 @@
 #include "panels/colourschemes.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace {
@@ -70,22 +74,38 @@ void TForm1::MenuItemFileLoadClick()
 {
     // Shift held when the command was given or when the file was chosen.
     const bool shiftAtStart = QApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
-    if (OpenDialogCSV->exec() != QDialog::Accepted || OpenDialogCSV->selectedFiles().isEmpty())
-        return;
-    const QString fileName = OpenDialogCSV->selectedFiles().constFirst();
-    if (!m_formats->ChoosePlotBeforeMenuLoad(fileName, m_lastLoadOrigin == TLoadOrigin::None ? QString() : m_lastLoadPath,
-                                             shiftAtStart || QApplication::keyboardModifiers().testFlag(Qt::ShiftModifier)))
-        return;  // a raw file's plot list was cancelled
-    RememberLoad(fileName, TLoadOrigin::Menu);  // for F5 and the live reload
-    TTextFile file;
-    try {
-        file.Open(fileName);
-        LoadCSVFile(file);
-        file.Close();
-        setWindowTitle(QStringLiteral("Zintra (") + fileName + QStringLiteral(")"));
-    } catch (const EInOutError&) {
-        // An unreadable file is ignored without a message; what the loader built stays.
+    TApplication::ReportErrors([this, shiftAtStart] {
+        const QString fileName = ChooseFileToLoad();
+        if (fileName.isEmpty())
+            return;
+        const bool shift = shiftAtStart || QApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
+        if (!m_formats->ChoosePlotBeforeMenuLoad(fileName, m_lastLoadOrigin == TLoadOrigin::None ? QString() : m_lastLoadPath, shift))
+            return;  // a raw file's plot list was cancelled
+        LoadFileAs(fileName, TLoadOrigin::Menu);  // remembered for F5 and the watch once opened
+    });
+}
+
+QString TForm1::ChooseFileToLoad()
+{
+    QFileDialog* dialog = OpenDialogCSV;
+    // In the folder of the last file, its name selected, so typing replaces it.
+    if (!m_lastLoadPath.isEmpty()) {
+        const QFileInfo last(m_lastLoadPath);
+        if (last.absoluteDir().exists()) {
+            dialog->setDirectory(last.absolutePath());
+            dialog->selectFile(last.fileName());
+        }
     }
+    if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        edit->selectAll();
+    const bool accepted = dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty();
+    const QString fileName = accepted ? dialog->selectedFiles().constFirst() : QString();
+    // Every use gets a fresh dialog: a used one keeps its name completer, whose popup can stay
+    // on screen over the panels after Return and swallow the next click.
+    OpenDialogCSV = MakeOpenDialogCSV();
+    dialog->hide();
+    dialog->deleteLater();
+    return fileName;
 }
 
 QString TForm1::AboutText()

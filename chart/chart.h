@@ -6,7 +6,8 @@
 // zooms both axes around the pointer (up zooms in; Ctrl: X only, Shift: Y only); a double
 // click returns to the automatic ranges. Presses over a child widget (the panel's buttons)
 // start nothing. Each pointer move hit-tests every series against what the last paint drew,
-// emits their enter/leave signals, then OnMouseMove.
+// emits their enter/leave signals, then OnMouseMove; so does a paint that changed the view
+// under a still pointer, after OnViewChanged.
 
 #include "chart/chartaxis.h"
 #include "chart/chartstyle.h"
@@ -64,12 +65,16 @@ public:
     void ZoomRect(const QRect& pixels);  // zoom both axes to a pixel rectangle of the plot
     void UndoZoom();                     // back to the automatic ranges
     QPointF CursorPos() const;           // the pointer's last position over the chart
+    bool Dragging() const;               // a zoom or pan drag holds a button on this chart
 
     void Repaint() { update(); }
 
 signals:
     void OnMouseMove(TChart* sender, Qt::KeyboardModifiers shift, double x, double y);
     void OnMouseLeave(TChart* sender);
+    // A paint changed the view (a pan, zoom or new range) under the still pointer; the pointer's
+    // enter, leave and move signals for the new picture follow at once.
+    void OnViewChanged(TChart* sender);
     // Once per label an axis is about to draw; the handler may replace labelText.
     void OnGetAxisLabel(TChartAxis* sender, TFastLineSeries* series, int valueIndex, QString& labelText);
 
@@ -94,6 +99,7 @@ private:
     friend class TChartPainter;
     struct Impl;
     void UpdatePointer(Qt::KeyboardModifiers modifiers);
+    void RecheckPointerAfterPaint();
     void Pan(QPoint now);
     void WheelZoom(QPointF at, double factor, bool zoomX, bool zoomY);
     std::unique_ptr<Impl> m_impl;

@@ -76,6 +76,19 @@ struct TChart::Impl {
     // moving the band never repaints millions of points.
     QImage BandBackdrop;
 
+    // The view (axis ranges and plot) of the last screen paint, and the one the pointer was last
+    // tested against: when a paint changed the view under a still pointer, it is tested again.
+    struct TView {
+        double X1{0}, X2{0}, Y1{0}, Y2{0};
+        QRect Plot;
+        bool operator==(const TView&) const = default;
+    };
+    TView PaintedView;
+    TView HitView;
+    bool PointerIn{false};         // a move reached the chart since it last saw the pointer leave
+    bool RecheckQueued{false};
+    Qt::KeyboardModifiers PointerModifiers;
+
     // Reused by every paint.
     std::vector<double> TickValues;
     std::vector<QPointF> Scratch;

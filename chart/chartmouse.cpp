@@ -45,10 +45,12 @@ void TChart::paintEvent(QPaintEvent*)
     QPainter painter(this);
     QImage& backdrop = m_impl->BandBackdrop;
     const bool band = m_impl->Drag == Impl::TDrag::Zoom;
-    if (band && !backdrop.isNull() && backdrop.deviceIndependentSize().toSize() == size())
+    if (band && !backdrop.isNull() && backdrop.deviceIndependentSize().toSize() == size()) {
         painter.drawImage(QPoint(0, 0), backdrop);
-    else
+    } else {
         Draw(painter, rect());
+        RecheckPointerAfterPaint();
+    }
     if (band) {
         const QRect band = QRect(m_impl->DragStart, m_impl->DragNow).normalized();
         QPen pen(m_impl->Background.lightness() < 128 ? Qt::white : Qt::black, 1, Qt::DashLine);
@@ -81,8 +83,31 @@ void TChart::UndoZoom()
         axis->SetAutomatic(true);
 }
 
+bool TChart::Dragging() const
+{
+    return m_impl->Drag != Impl::TDrag::None;
+}
+
+void TChart::RecheckPointerAfterPaint()
+{
+    Impl& d = *m_impl;
+    d.PaintedView = {d.Bottom.Minimum(), d.Bottom.Maximum(), d.Left.Minimum(), d.Left.Maximum(), d.PlotRect};
+    if (!d.PointerIn || d.PaintedView == d.HitView || d.RecheckQueued)
+        return;
+    // After the paint, not inside it: the handlers move widgets over this one and repaint.
+    d.RecheckQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_impl->RecheckQueued = false;
+        if (!m_impl->PointerIn || m_impl->PaintedView == m_impl->HitView)
+            return;
+        emit OnViewChanged(this);
+        UpdatePointer(m_impl->PointerModifiers);
+    }, Qt::QueuedConnection);
+}
+
 void TChart::UpdatePointer(Qt::KeyboardModifiers modifiers)
 {
+    m_impl->HitView = m_impl->PaintedView;  // the hit-test answers come from the last paint
     const QPointF pos = m_impl->Cursor;
     const quint64 serial = m_impl->PaintSerial;
     // By index: a handler may attach or detach series while we go.
@@ -168,6 +193,8 @@ void TChart::mousePressEvent(QMouseEvent* event)
 void TChart::mouseMoveEvent(QMouseEvent* event)
 {
     m_impl->Cursor = event->position();
+    m_impl->PointerIn = true;
+    m_impl->PointerModifiers = event->modifiers();
     if (m_impl->Drag == Impl::TDrag::Zoom) {
         m_impl->DragNow = event->position().toPoint();
         update();
@@ -232,6 +259,7 @@ void TChart::wheelEvent(QWheelEvent* event)
 
 void TChart::leaveEvent(QEvent* event)
 {
+    m_impl->PointerIn = false;
     for (size_t i = 0; i < m_impl->Series.Slots().size(); ++i) {
         TFastLineSeries* s = m_impl->Series.Slots()[i];
         if (s && s->m_pointerOn) {

@@ -23,6 +23,44 @@ constexpr double LegendPad = 5.0;
 // shows, small enough that the rasteriser gets modest coordinates.
 constexpr double ClipSlack = 8.0;
 
+void EnsureTwoLabels(double minimum, double maximum, double lengthPixels, bool horizontal, const QFontMetricsF& metrics,
+                     const TAxisFormat& format, double& step, std::vector<double>& values)
+{
+    // The spacing rule above asks for room to spare; a small panel then often gets a single tick
+    // ("0"), from which no amplitude can be read. Two labels only need to keep clear of each
+    // other: finer nice steps first, then the axis' two ends, when even those fit.
+    const int maxCount = static_cast<int>(std::max(0.0, lengthPixels) / 8.0) + 4;
+    auto clearance = [&](const std::vector<double>& ticks) {
+        if (!horizontal)
+            return metrics.height() + 2.0;
+        double widest = 0.0;
+        for (double v : ticks)
+            widest = std::max(widest, metrics.horizontalAdvance(format.Format(v)));
+        return widest + metrics.averageCharWidth();
+    };
+    if (!(maximum > minimum) || !std::isfinite(step))
+        return;
+    std::vector<double> finer;
+    double s = step;
+    for (int attempt = 0; attempt < 12; ++attempt) {
+        s = TTicks::PreviousNiceStep(s);
+        const double pixels = TTicks::StepPixels(s, minimum, maximum, lengthPixels);
+        if (pixels < std::min(metrics.height(), 8.0))
+            break;  // finer steps only come closer
+        TTicks::Generate(minimum, maximum, s, maxCount, finer);
+        if (finer.size() >= 2 && pixels >= clearance(finer)) {
+            values.swap(finer);
+            step = s;
+            return;
+        }
+    }
+    const std::vector<double> ends{minimum, maximum};
+    if (lengthPixels >= clearance(ends)) {
+        values = ends;
+        step = maximum - minimum;
+    }
+}
+
 }  // namespace
 
 TChartPainter::TChartPainter(TChart& chart, QPainter& painter, const QRect& rect)
@@ -71,6 +109,15 @@ void TChartPainter::PickTicks(TChartAxis& axis, double lengthPixels, bool horizo
             break;
         step = TTicks::NextNiceStep(step);
     }
+    // A plot lower than two text lines: ticks of the spacing rule may still be closer than one.
+    for (int attempt = 0; !horizontal && values.size() >= 2 && step < DBL_MAX && attempt < 8; ++attempt) {
+        if (TTicks::StepPixels(step, minimum, maximum, lengthPixels) >= metrics.height() + 2.0)
+            break;
+        step = TTicks::NextNiceStep(step);
+        TTicks::Generate(minimum, maximum, step, maxCount, values);
+    }
+    if (values.size() < 2)
+        EnsureTwoLabels(minimum, maximum, lengthPixels, horizontal, metrics, format, step, values);
     const TScaleMap map = axis.Map();
     out.Step = step;
     for (double v : values) {
@@ -196,10 +243,8 @@ void TChartPainter::Paint()
         DrawGrid(bottom, bottomLabels, true);
         DrawGrid(left, leftLabels, false);
     }
-    DrawSeries();
 
     // Frame edges: each axis draws its own side.
-    m_painter.setClipRect(m_rect);
     if (axes) {
         const struct {
             const TChartAxis* Axis;
@@ -220,7 +265,13 @@ void TChartPainter::Paint()
         m_painter.setPen(QPen(left.Axis.Color, 1));
         for (int y : leftLabels.Pixels)
             m_painter.drawLine(QLineF(leftPixel - TickLength, y, leftPixel, y));
+    }
+    // The series after the frame, so that a line along an edge (the automatic range ends at the
+    // data's extremes: a flat top lies on the frame) is seen rather than hidden under it.
+    DrawSeries();
+    m_painter.setClipRect(m_rect);
 
+    if (axes) {
         const TTextShape none;
         const QFontMetricsF bottomMetrics(FontFor(bottom.LabelsFont), m_painter.device());
         for (size_t i = 0; i < bottomLabels.Texts.size(); ++i) {
@@ -303,10 +354,15 @@ void TChartPainter::DrawSeries()
     const double xMin = m_impl.Bottom.Minimum();
     const double xMax = m_impl.Bottom.Maximum();
     const QRectF clip = m_plot.adjusted(-ClipSlack, -ClipSlack, ClipSlack, ClipSlack);
-    m_painter.setClipRect(m_plot.adjusted(0, 0, 1, 1));
+    int clipWidth = -1;
     for (TFastLineSeries* s : m_impl.Series.Slots()) {
         if (!s)
             continue;
+        // The plot grown by the pen's width: a line on the frame is drawn whole, one beyond it not.
+        if (const int grow = s->LinePenWidth(); grow != clipWidth) {
+            clipWidth = grow;
+            m_painter.setClipRect(m_plot.adjusted(-grow, -grow, grow + 1, grow + 1));
+        }
         const int n = s->Count();
         const double* xs = s->XValues().Data();
         const double* ys = s->YValues().Data();

@@ -28,6 +28,12 @@ double TTicks::NextNiceStep(double step)
     return NiceStepAtLeast(step * (1.0 + 1e-9));
 }
 
+double TTicks::PreviousNiceStep(double step)
+{
+    // Each nice step is at most 2.5 times the one before, and 0.4 times it lands on or below it.
+    return NiceStepAtLeast(step * 0.4);
+}
+
 double TTicks::StepForSpacing(double minimum, double maximum, double lengthPixels, double minPixels)
 {
     const double halfSpan = std::fabs(maximum * 0.5 - minimum * 0.5);

@@ -12,6 +12,8 @@ public:
     static double NiceStepAtLeast(double rawStep);
     // The nice step after `step` (1 -> 2 -> 5 -> 10 ...).
     static double NextNiceStep(double step);
+    // The nice step before `step` (10 -> 5 -> 2 -> 1 ...).
+    static double PreviousNiceStep(double step);
     // The step that a spacing of `minPixels` over `lengthPixels` asks for on [minimum, maximum],
     // never below what the doubles of that range can still tell apart.
     static double StepForSpacing(double minimum, double maximum, double lengthPixels, double minPixels);

@@ -1,5 +1,6 @@
 // Output|Write graphs to SVG: every panel to a file of its own, named after the path chosen in
 // the save dialog, the panel's index and its title.
+#include "app/application.h"
 #include "app/consoleout.h"
 #include "app/plot.h"
 #include "chart/chart.h"
@@ -41,20 +42,22 @@ TChosenPath SplitChosenPath(const QString& chosenPath)
 
 void TForm1::MenuItemOutputSVGClick()
 {
-    // The dialog offers the path chosen last (at first "chart.svg"); a cancelled use leaves it so.
-    const QString offered = SaveDialogSVG->selectedFiles().value(0);
-    if (SaveDialogSVG->exec() != QDialog::Accepted || SaveDialogSVG->selectedFiles().isEmpty()) {
-        OfferSVGPath(offered);
-        return;
-    }
-    const QString chosenPath = SaveDialogSVG->selectedFiles().constFirst();
-    OfferSVGPath(chosenPath);
+    TApplication::ReportErrors([this] {
+        // The dialog offers the path chosen last (at first "chart.svg"); a cancelled use leaves it so.
+        const QString offered = SaveDialogSVG->selectedFiles().value(0);
+        if (SaveDialogSVG->exec() != QDialog::Accepted || SaveDialogSVG->selectedFiles().isEmpty()) {
+            OfferSVGPath(offered);
+            return;
+        }
+        const QString chosenPath = SaveDialogSVG->selectedFiles().constFirst();
+        OfferSVGPath(chosenPath);
 
-    const qsizetype n = Charts.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const TChosenPath parts = SplitChosenPath(chosenPath);
-        WriteChartSVG(static_cast<int>(i), parts.folder, parts.baseName);
-    }
+        const qsizetype n = Charts.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const TChosenPath parts = SplitChosenPath(chosenPath);
+            WriteChartSVG(static_cast<int>(i), parts.folder, parts.baseName);
+        }
+    });
 }
 
 void TForm1::OfferSVGPath(const QString& path)

@@ -4,7 +4,6 @@
 #include "data/spiceraw.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 
@@ -22,11 +21,6 @@ TFormatsFeature::TFormatsFeature(TForm1& form, QAction* headerNames)
     : QObject(&form), m_form(form), m_headerNames(headerNames)
 {
     connect(m_headerNames, &QAction::toggled, this, &TFormatsFeature::HeaderNamesToggled);
-    // Raw files are recognised by their content; the filter only helps to find them.
-    QFileDialog* open = form.OpenDialogCSV;
-    const QString selected = open->selectedNameFilter();
-    open->setNameFilters(open->nameFilters() << QStringLiteral("raw (*.raw)"));
-    open->selectNameFilter(selected);
 }
 
 void TFormatsFeature::HeaderNamesToggled(bool on)

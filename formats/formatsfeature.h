@@ -1,7 +1,7 @@
 #pragma once
 // What the window offers for files of other simulators: the File option "Names from
-// blank-separated headers", the Open dialog's raw filter, and the choice of a raw file's plot
-// when the file shown is loaded again with Shift held (otherwise its last plot is shown).
+// blank-separated headers", and the choice of a raw file's plot when the file shown is loaded
+// again with Shift held (otherwise its last plot is shown).
 
 #include <QObject>
 #include <QString>

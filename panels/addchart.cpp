@@ -41,6 +41,7 @@ void TForm1::AddChart()
     chart->Legend().LegendStyle = lsSeries;
     connect(chart, &TChart::OnMouseLeave, this, &TForm1::ChartMouseExit);
     connect(chart, &TChart::OnMouseMove, this, &TForm1::ChartMouseMove);
+    connect(chart, &TChart::OnViewChanged, this, &TForm1::ChartViewChanged);
     chart->SetColor(QColor::fromRgba(0xFFFFFFFF));
     chart->MarginBottom = 1;
     chart->MarginTop = 1;

@@ -13,10 +13,10 @@
 #include "data/numbertext.h"
 #include "readout/readoutbox.h"
 
-#include <QCursor>
 #include <QLabel>
 #include <QPalette>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -26,6 +26,9 @@ constexpr int kReadoutExponentDigits = 6;
 constexpr int kLineWidthOn = 2;
 constexpr int kLineWidthOff = 1;
 constexpr double kNegligibleFraction = 1000000.0;
+// The read-out box of the form and its labels' width in it.
+constexpr int kBoxWidth = 104;
+constexpr int kLabelWidth = 100;
 
 }  // namespace
 
@@ -36,29 +39,56 @@ TForm1::TReadoutBox& TForm1::ReadoutBox()
     return *m_readoutBox;
 }
 
+void TForm1::FitReadoutBox()
+{
+    // At least the form's size; wider when a text needs it, so no digit is cut off.
+    int textWidth = 0;
+    for (const QLabel* label : {LabelVector, LabelCoordX, LabelCoordY})
+        textWidth = std::max(textWidth, label->fontMetrics().horizontalAdvance(label->text()) + 1);
+    const int labelWidth = std::max(kLabelWidth, textWidth);
+    for (QLabel* label : {LabelVector, LabelCoordX, LabelCoordY})
+        label->resize(labelWidth, label->height());
+    Rectangle1->resize(labelWidth + (kBoxWidth - kLabelWidth), Rectangle1->height());
+}
+
 void TForm1::ShowReadoutPoint(double x, double y, const TFastLineSeries& series, int index)
 {
     TReadoutBox& box = ReadoutBox();
-    // Lower left corner one unit right of and one unit above the pointer.
-    box.MoveTo(x + 1, y - 1 - Rectangle1->height());
-    box.SetVisible(true);
     LabelCoordX->setText(QStringLiteral("x=") +
                          NumberText(series.XValues()[index], kReadoutPrecision, kReadoutExponentDigits));
     LabelCoordY->setText(QStringLiteral("y=") +
                          NumberText(series.YValues()[index], kReadoutPrecision, kReadoutExponentDigits));
+    FitReadoutBox();
+    // Lower left corner one unit right of and one unit above the pointer. Where the panel ends,
+    // on the pointer's other side instead, then kept inside the panel.
+    const double width = Rectangle1->width();
+    const double height = Rectangle1->height();
+    double left = x + 1;
+    double top = y - 1 - height;
+    if (const QWidget* panel = box.Parent()) {
+        if (left + width > panel->width())
+            left = x - 1 - width;
+        if (top < 0)
+            top = y + 1;
+        left = std::clamp(left, 0.0, std::max(0.0, panel->width() - width));
+        top = std::clamp(top, 0.0, std::max(0.0, panel->height() - height));
+    }
+    box.MoveTo(left, top);
+    box.SetVisible(true);
 }
 
 // Fills the box from the point of series under the pointer, on the series' panel; false when the
 // pointer is on no point of it.
 bool TForm1::ShowSeriesReadout(const TFastLineSeries& series)
 {
-    const QPoint screen = QCursor::pos();
     const int index = series.GetCursorValueIndex();
     TChart* chart = series.ParentChart();
     if (index < 0 || !chart)
         return false;
     ReadoutBox().SetParent(chart);
-    const QPoint local = chart->mapFromGlobal(screen);
+    // Where the panel last saw the pointer, the position its hit-test used; the global pointer
+    // position may already be elsewhere, or belong to no real pointer at all.
+    const QPointF local = chart->CursorPos();
     ShowReadoutPoint(local.x(), local.y(), series, index);
     return true;
 }
@@ -67,11 +97,13 @@ void TForm1::SeriesMouseEnter(TFastLineSeries* sender)
 {
     if (!sender)
         return;
-    if (ShowSeriesReadout(*sender)) {
+    // The name first, so that the box is sized and placed with it.
+    if (sender->GetCursorValueIndex() >= 0 && sender->ParentChart()) {
         LabelVector->setText(sender->LegendTitle());
         QPalette palette = LabelVector->palette();
         palette.setColor(QPalette::WindowText, sender->SeriesColor());
         LabelVector->setPalette(palette);
+        ShowSeriesReadout(*sender);
     }
     sender->SetLinePenWidth(kLineWidthOn);
 }
@@ -108,6 +140,14 @@ void TForm1::ChartMouseExit(TChart* sender)
     TReadoutBox& box = ReadoutBox();
     box.SetParent(nullptr);
     box.SetVisible(false);
+}
+
+void TForm1::ChartViewChanged(TChart* sender)
+{
+    // The point the box shows may no longer be under the pointer: hidden, and shown again at
+    // once by the pointer's new test when a line is still there.
+    if (sender && ReadoutBox().Parent() == sender)
+        ReadoutBox().SetVisible(false);
 }
 
 void TForm1::ChartGetAxisLabel(TChartAxis* sender, TFastLineSeries*, int, QString& labelText)

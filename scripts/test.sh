@@ -12,10 +12,36 @@ export QT_QPA_PLATFORM=offscreen
 XDG_RUNTIME_DIR=$(mktemp -d)
 export XDG_RUNTIME_DIR
 
+# Each test binary once more as one whole process, in a shuffled order (CTest runs every test in
+# a process of its own, which hides a test that depends on another's leftovers or on global
+# pointer and button state). The binaries run side by side with a new seed each run, printed
+# here, so a failing order can be run again with --gtest_random_seed.
+run_whole_binaries() {
+    local dir=$1 rc=0 pids=() logs=()
+    local seed=$(($(date +%s) % 99999 + 1))
+    for binary in "$dir"/tests/*_tests; do
+        local log="$dir/$(basename "$binary")-shuffled.log"
+        "$binary" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1 >"$log" 2>&1 &
+        pids+=($!)
+        logs+=("$log")
+    done
+    for i in "${!pids[@]}"; do
+        if wait "${pids[$i]}"; then
+            echo "whole process, shuffled (seed $seed): $(basename "${logs[$i]}" -shuffled.log) passed"
+        else
+            echo "whole process, shuffled (seed $seed): FAILED, see ${logs[$i]}:"
+            tail -n 60 "${logs[$i]}"
+            rc=1
+        fi
+    done
+    return $rc
+}
+
 rm -rf build build-asan build-fuzz
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure --no-tests=error -j"$jobs"
+run_whole_binaries build
 
 # The fuzz targets (clang, libFuzzer) for a short fixed budget each, so a regression fails here.
 FUZZ_SECONDS=${FUZZ_SECONDS:-60} bash scripts/fuzz.sh
@@ -28,3 +54,4 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZINTRA_SANITIZE=ON -DZINTRA_BENCH=OFF
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure --no-tests=error -j"$jobs"
+run_whole_binaries build-asan

@@ -159,7 +159,8 @@ TEST(Batch, EveryFixtureMatchesTheWindow)
         const QJsonObject s = SummaryOf(run);
         EXPECT_EQ(s.value("error").toString(), error);
         EXPECT_EQ(s.value("error").isNull(), error.isEmpty());
-        EXPECT_EQ(s.value("vectors").toInt(), form.VectorSeries.size());
+        // The file's vector count, also where a header name stopped the load before any series.
+        EXPECT_EQ(s.value("vectors").toInt(), form.YNames.size());
         EXPECT_EQ(s.value("combined").toBool(), form.CombineVectors);
         const QJsonArray panels = s.value("panels").toArray();
         ASSERT_EQ(panels.size(), form.Charts.size());
@@ -237,11 +238,14 @@ TEST(Batch, LoadErrors)
     };
     const QString missing = Fixture("no such file.csv");
     const QString bad = Fixture("load_bad_number.csv");
+    const QString badName = Fixture("summary_bad_header_name.csv");  // time,"abc"def,v then 0,1,2
     const Row rows[] = {
         {"missing input", {"--summary", missing}, {}, {}, "Cannot open file " + missing, 0},
         {"missing input, no summary", {missing}, {}, ("Cannot open file " + missing + "\n").toUtf8(), {}, 0},
         {"bad number", {"--summary", bad}, {}, {}, "'1.2.3' is not a valid floating point value", 3},
         {"bad number, no summary", {bad}, {}, "'1.2.3' is not a valid floating point value\n", {}, 0},
+        // Stopped at a header name, before any series exists: still the file's two vectors.
+        {"bad header name", {"--summary", badName}, {}, {}, "'0def' is not a valid integer value", 2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

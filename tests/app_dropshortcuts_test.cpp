@@ -6,6 +6,7 @@
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
 #include "modal.h"
+#include "pointer.h"
 #include "printers.h"
 
 #include <QDir>
@@ -237,7 +238,7 @@ TEST_P(PanelWheel, ZoomsAroundThePointerAndDoubleClickRestores)
     EXPECT_EQ(x.Maximum() - x.Minimum() > x1 - x0, c.zoomsX);
     EXPECT_EQ(y.Maximum() - y.Minimum() > y1 - y0, c.zoomsY);
 
-    QTest::mouseDClick(chart, Qt::LeftButton, Qt::NoModifier, at);
+    DoubleClick(chart, Qt::LeftButton, Qt::NoModifier, at);
     EXPECT_TRUE(x.Automatic());
     EXPECT_TRUE(y.Automatic());
     EXPECT_DOUBLE_EQ(x.Minimum(), x0);

@@ -8,6 +8,7 @@
 #include "printers.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -98,6 +99,19 @@ TEST(StartupLoad, OtherErrorsEscapeWithWhatWasBuilt)
     EXPECT_EQ(form.VectorSeries[2]->Count(), 1);
 }
 
+// Gives the dialog's name box the keyboard focus a user's typing has. The window that opened
+// the dialog may take the activation back a moment later, so until the focus holds.
+bool FocusNameBox(QFileDialog* dialog, QLineEdit* edit)
+{
+    return QTest::qWaitFor([&] {
+        if (QApplication::focusWidget() == edit && QApplication::activeWindow() == dialog)
+            return true;
+        dialog->activateWindow();
+        edit->setFocus();
+        return false;
+    }, 3000);
+}
+
 // Chooses path in the open dialog (typed into its name box) the next time it opens; an empty
 // path cancels it.
 void ChooseInDialog(const QString& path)
@@ -113,7 +127,10 @@ void ChooseInDialog(const QString& path)
             dialog->reject();
             return;
         }
-        edit->clear();  // the dialog keeps the last chosen name
+        // Typed into the focused name box, as a user does: the dialog then follows the typing
+        // rather than the name it selected itself (the last file's).
+        EXPECT_TRUE(FocusNameBox(dialog, edit));
+        edit->clear();
         // Without the completer: under load its popup can take the Return meant for the dialog.
         edit->setCompleter(nullptr);
         QTest::keyClicks(edit, path);
@@ -202,10 +219,9 @@ TEST_F(FileLoad, OtherErrorsReachTheErrorBoxAndKeepWhatWasBuilt)
         message = box->text();
         box->accept();
     });
-    // From an event, as a click is: the error leaves the handler and reaches the application
-    // object. (A timer rather than the menu action: an exception through QAction's own frames
-    // skips a cleanup of Qt's, which the leak checker reports.)
-    QTimer::singleShot(0, &form, [this] { form.MenuItemFileLoadClick(); });
+    // Through the menu's action, as a click is: the handler shows the error itself, so nothing
+    // unwinds through QAction's code (called directly, an escaping error would reach the test).
+    EXPECT_NO_THROW(form.MenuItemFileLoad->trigger());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !message.isEmpty(); }, 8000));
     EXPECT_EQ(message, QStringLiteral("'1.2.3' is not a valid floating point value"));
     EXPECT_EQ(form.windowTitle(), caption);
@@ -214,6 +230,79 @@ TEST_F(FileLoad, OtherErrorsReachTheErrorBoxAndKeepWhatWasBuilt)
     ASSERT_EQ(form.VectorSeries.size(), 3);
     EXPECT_EQ(form.VectorSeries[0]->Count(), 2);
     EXPECT_EQ(form.VectorSeries[2]->Count(), 1);
+}
+
+// Each use of File|Load gets a fresh dialog (a used one can leave its name completer's popup on
+// screen), opened in the folder of the last loaded file with that file's name selected, so that
+// typing replaces it.
+TEST_F(FileLoad, FreshDialogInTheLastFolderWithTheNameSelected)
+{
+    QFileDialog* before = form.OpenDialogCSV;
+    const QStringList filters = before->nameFilters();
+    const QString first = QDir(dir.path()).absoluteFilePath("first run.csv");
+    ChooseInDialog(first);
+    form.MenuItemFileLoadClick();
+    ASSERT_EQ(form.Charts.size(), 3);
+    const QPointer<QFileDialog> used = before;
+    QTest::qWait(0);
+    EXPECT_TRUE(used.isNull()) << "the used dialog is gone, with its completer's popup";
+    ASSERT_NE(form.OpenDialogCSV, nullptr);
+    EXPECT_NE(form.OpenDialogCSV, before);  // compared, never dereferenced: it is gone
+    EXPECT_EQ(form.OpenDialogCSV->nameFilters(), filters);
+    EXPECT_EQ(form.OpenDialogCSV->fileMode(), QFileDialog::ExistingFile);
+
+    QString folder;
+    QString text;
+    QString selected;
+    bool popupLeft = true;
+    OnModal<QFileDialog>([&](QFileDialog* d) {
+        folder = d->directory().absolutePath();
+        auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (edit) {
+            text = edit->text();
+            selected = edit->selectedText();
+            EXPECT_TRUE(FocusNameBox(d, edit));
+            // Typed with the completer on, as a user does: the typing replaces the selected name.
+            QTest::keyClicks(edit, QStringLiteral("second.csv"));
+            QTest::keyClick(edit, Qt::Key_Return);
+        }
+        if (d->isVisible())
+            d->reject();
+    });
+    form.MenuItemFileLoadClick();
+    EXPECT_EQ(folder, QDir(dir.path()).absolutePath());
+    EXPECT_EQ(text, QStringLiteral("first run.csv"));
+    EXPECT_EQ(selected, text);
+    EXPECT_EQ(form.windowTitle(), "Zintra (" + QDir(dir.path()).absoluteFilePath("second.csv") + ")");
+    QTest::qWait(0);
+    popupLeft = false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowType() == Qt::Popup)
+            popupLeft = true;
+    EXPECT_FALSE(popupLeft) << "a completer popup stayed on screen";
+}
+
+// A file that could not be opened is not remembered: F5 and the watch go on following the file
+// the window shows.
+TEST_F(FileLoad, FileThatCannotBeOpenedLeavesTheWatchedFile)
+{
+    const QString first = QDir(dir.path()).absoluteFilePath("first run.csv");
+    ChooseInDialog(first);
+    form.MenuItemFileLoadClick();
+    ASSERT_EQ(form.Charts.size(), 3);
+    ChooseInDialog(QStringLiteral("/dev/null"));  // exists, so the dialog takes it; the reader refuses it
+    EXPECT_NO_THROW(form.MenuItemFileLoadClick());
+    EXPECT_EQ(form.windowTitle(), "Zintra (" + first + ")");
+
+    // F5 reloads the file shown, now with two vectors.
+    QFile f(first);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("t,a,b\n0,1,2\n1,3,4\n");
+    f.close();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(&form, Qt::Key_F5);
+    EXPECT_EQ(form.Charts.size(), 2);
 }
 
 }  // namespace

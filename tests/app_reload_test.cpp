@@ -25,9 +25,18 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <string>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -454,6 +463,117 @@ TEST(LiveReloadView, CombinedPanelStaysCombined)
     EXPECT_DOUBLE_EQ(w.form.Charts[0]->BottomAxis().Maximum(), 0.6);
 }
 
+// A load that combines its vectors (-c here, 11 or more vectors alike) and what the user made
+// of it afterwards: the reload of the same names shows that again, not the combined panel.
+struct ArrangedCase {
+    const char* name;
+    bool combineAfterClose;
+    int panels;
+    QVector<QVector<int>> tags;  // the vectors of each panel after the reload
+};
+
+void PrintTo(const ArrangedCase& c, std::ostream* os) { *os << c.name; }
+
+class LiveReloadCombinedLoad : public ::testing::TestWithParam<ArrangedCase> {};
+
+TEST_P(LiveReloadCombinedLoad, KeepsWhatTheUserArranged)
+{
+    const ArrangedCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.csv"));
+    WriteInPlace(path, Csv({"a", "b", "c"}, 1.0));
+    ShownWindow w({QStringLiteral("-c"), path});
+    ASSERT_EQ(w.form.Charts.size(), 1);
+    w.form.MenuItemGraphSeparateClick();
+    ASSERT_EQ(w.form.Charts.size(), 3);
+    w.form.ChartCloseClick(1);  // vector b
+    if (c.combineAfterClose)
+        w.form.MenuItemGraphCombineClick();
+    QTest::qWait(20);
+
+    WriteInPlace(path, Csv({"a", "b", "c"}, 6.0));
+    ASSERT_TRUE(ShowsScale(w.form, 6.0));
+    ASSERT_EQ(w.form.Charts.size(), c.panels);
+    for (qsizetype p = 0; p < w.form.Charts.size(); ++p) {
+        QVector<int> tags;
+        for (int s = 0; s < w.form.Charts[p]->SeriesCount(); ++s)
+            tags.append(w.form.Charts[p]->Series(s)->Tag);
+        EXPECT_EQ(tags, c.tags.value(p)) << "panel " << p;
+    }
+    EXPECT_EQ(w.form.VectorSeries[1]->ParentChart(), nullptr);
+    EXPECT_EQ(w.form.CloseButtons.size(), c.panels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SeparatedThenClosed, LiveReloadCombinedLoad,
+    ::testing::Values(ArrangedCase{"Separated", false, 2, {{0}, {2}}},
+                      ArrangedCase{"CombinedAgain", true, 1, {{0, 2}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A load command on a file that cannot be opened does not change the file the watch follows.
+TEST(LiveReloadFollows, TheShownFileAfterAFailedDrop)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.csv"));
+    WriteInPlace(path, Csv({"a", "b"}, 1.0));
+    ShownWindow w({});
+    LoadThroughMenu(w.form, path);
+    ASSERT_EQ(w.form.Charts.size(), 2);
+
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing.csv")))});
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w.form, &enter);
+    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w.form, &drop);
+    QTest::qWait(50);  // the drop loads once it has been answered
+    ASSERT_EQ(w.form.Charts.size(), 2);
+
+    WriteInPlace(path, Csv({"a", "b"}, 5.0));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return LastY(w.form, 1) == V(kLastRow, 5.0, 1); }, 5000));
+}
+
+#ifdef Q_OS_UNIX
+// A named pipe put under the watched name is never opened: that would block the window until a
+// writer came. A helper thread tries to be that writer; it can open the pipe only if a reader has.
+TEST(LiveReloadFollows, NamedPipeUnderTheWatchedNameIsNotOpened)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.csv"));
+    WriteInPlace(path, Csv({"a", "b"}, 1.0));
+    ShownWindow w({path});
+    ASSERT_EQ(w.form.Charts.size(), 2);
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+
+    std::atomic<bool> readerCame{false};
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        const QByteArray name = QFile::encodeName(path);
+        while (!stop) {
+            const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {  // a reader has it open: let it go at once with an empty file
+                readerCame = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    QTest::qWait(4 * kQuietMs);
+    w.Activate();
+    QTest::keyClick(&w.form, Qt::Key_F5);  // the reader refuses it too
+    QTest::qWait(50);
+    stop = true;
+    writer.join();
+    EXPECT_FALSE(readerCame);
+    EXPECT_EQ(w.form.Charts.size(), 2);
+
+    ASSERT_TRUE(QFile::remove(path));
+    Replace(path, Csv({"a", "b"}, 3.0));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return LastY(w.form, 1) == V(kLastRow, 3.0, 1); }, 5000));
+}
+#endif
+
 TEST(LiveReloadStartup, AFileNamedAtStartThatAppearsLaterIsLoaded)
 {
     QTemporaryDir dir;
@@ -500,6 +620,25 @@ TEST(LiveReloadPointer, WaitsWhileAButtonIsHeldOnAPanel)
     EXPECT_EQ(w.form.Charts.value(0), panel);
     QTest::mouseRelease(panel, Qt::RightButton, Qt::NoModifier, at);
     EXPECT_TRUE(QTest::qWaitFor([&] { return LastY(w.form, 1) == V(kLastRow, 3.0, 1); }, 5000));
+}
+
+// Only a drag on a panel holds the reload back: a double click (which can leave the
+// application's button state set for good in synthetic input) does not.
+TEST(LiveReloadPointer, ReloadsAfterADoubleClickOnAPanel)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.csv"));
+    WriteInPlace(path, Csv({"a", "b"}, 1.0));
+    ShownWindow w({path});
+    const QPointer<TChart> panel = w.form.Charts.value(0);
+    ASSERT_TRUE(panel);
+    const QPoint at = panel->rect().center();
+    // QTest's double click ends pressed: the application's button state stays set until the
+    // release below, as it can stay set for good after lost or synthetic input.
+    QTest::mouseDClick(panel, Qt::LeftButton, Qt::NoModifier, at);
+    WriteInPlace(path, Csv({"a", "b"}, 3.0));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return LastY(w.form, 1) == V(kLastRow, 3.0, 1); }, 5000));
+    QTest::mouseRelease(w.form.Charts.value(0, panel), Qt::LeftButton, Qt::NoModifier, at);  // leaves no state behind
 }
 
 // --- the check before a live reload ---

@@ -2,6 +2,7 @@
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
 #include "printers.h"
+#include "pointer.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -29,6 +30,13 @@ protected:
         chart.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
         Repaint();
+        // Qt drops a move to where the pointer already is, and an earlier test may have left it
+        // on the very pixel this one moves to first (or on the line of this new chart): start
+        // from a corner no test goes to, by two moves, of which at least one is delivered (a
+        // null point would mean the centre to QTest).
+        QTest::mouseMove(&chart, QPoint(1, 1));
+        QTest::mouseMove(&chart, QPoint(1, 2));
+        QCoreApplication::processEvents();
     }
     void Repaint() { chart.grab(); }
     QPoint PixelOf(double x, double y) const
@@ -213,7 +221,7 @@ TEST_F(ChartMouse, DoubleClickReturnsToAutomaticRanges)
     Wheel(PixelOf(50, 50), 240, Qt::NoModifier);
     Repaint();
     ASSERT_FALSE(chart.BottomAxis().Automatic());
-    QTest::mouseDClick(&chart, Qt::LeftButton, {}, PixelOf(50, 50));
+    DoubleClick(&chart, Qt::LeftButton, {}, PixelOf(50, 50));
     EXPECT_TRUE(chart.BottomAxis().Automatic());
     EXPECT_TRUE(chart.LeftAxis().Automatic());
     EXPECT_EQ(chart.LeftAxis().Maximum(), 100);

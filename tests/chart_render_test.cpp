@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -98,6 +99,43 @@ TEST(ChartRender, SchemesDrawBackgroundFrameAndSeries)
                     seriesPixels[k] += image.pixelColor(x, y) == scheme.Series[k];
         EXPECT_GT(seriesPixels[0], 300);
         EXPECT_GT(seriesPixels[1], 300);
+    }
+}
+
+// The automatic range ends exactly at the data's extremes, so a flat top (a step input's high
+// level, a square wave) lies on the frame. The series is drawn after the frame: each edge it runs
+// along shows its colour, in every scheme, for a thin and a thick pen; the range stays the data's.
+TEST(ChartRender, LineAlongTheFrameIsDrawnOverIt)
+{
+    for (const TScheme& scheme : Schemes) {
+        for (const int width : {1, 3}) {
+            SCOPED_TRACE(std::string(scheme.Name) + " width " + std::to_string(width));
+            TChart chart;
+            Dress(chart, scheme);
+            while (chart.SeriesCount() > 0)
+                delete chart.Series(0);
+            auto* s = new TFastLineSeries;
+            s->SetSeriesColor(scheme.Series[0]);
+            s->SetLinePenWidth(width);
+            // Round the plot's four edges: up the left, along the top, down the right, back.
+            const double xs[] = {0, 0, 10, 10, 0};
+            const double ys[] = {0, 1, 1, 0, 0};
+            s->AddXYs(xs, ys, 5);
+            s->SetParentChart(&chart);
+            const QImage image = Render(chart, QSize(400, 300));
+            EXPECT_EQ(chart.LeftAxis().Minimum(), 0.0);
+            EXPECT_EQ(chart.LeftAxis().Maximum(), 1.0);
+            EXPECT_EQ(chart.BottomAxis().Maximum(), 10.0);
+            const QRect plot = chart.ChartRect();
+            const QPoint c = plot.center();
+            EXPECT_EQ(image.pixelColor(c.x(), plot.top()), scheme.Series[0]) << "top";
+            EXPECT_EQ(image.pixelColor(c.x(), plot.bottom()), scheme.Series[0]) << "bottom";
+            EXPECT_EQ(image.pixelColor(plot.left(), c.y()), scheme.Series[0]) << "left";
+            EXPECT_EQ(image.pixelColor(plot.right(), c.y()), scheme.Series[0]) << "right";
+            // Nothing of the series beyond the pen's width outside the plot.
+            EXPECT_NE(image.pixelColor(c.x(), plot.top() - width - 1), scheme.Series[0]);
+            EXPECT_NE(image.pixelColor(plot.right() + width + 2, c.y()), scheme.Series[0]);
+        }
     }
 }
 

@@ -399,10 +399,9 @@ TEST_F(ExportMenu, WriteErrorShowsTheErrorBox)
             b->accept();
         },
         10000);
-    // Queued, so the error travels the way a user's click does: through the application object.
-    // The handler is invoked directly, not through QAction::trigger: an exception unwinding
-    // through QAction::activate leaks Qt's own guard, which the sanitizer build reports.
-    QMetaObject::invokeMethod(&form, &TForm1::MenuItemOutputSVGClick, Qt::QueuedConnection);
+    // Through the menu's action, as a click is: the handler shows the error itself, so nothing
+    // unwinds through QAction's code (an escaping error would reach the test here).
+    EXPECT_NO_THROW(form.MenuItemOutputSVG->trigger());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !boxText.isEmpty(); }, 15000));
     EXPECT_TRUE(dialogSeen);
     EXPECT_TRUE(boxText.contains(QStringLiteral("out-1-b.svg"))) << boxText.toStdString();

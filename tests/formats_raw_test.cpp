@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -187,7 +188,7 @@ TEST_F(RawInTheWindow, BatchPlotOption)
     }
 }
 
-// Chooses path in the open dialog the next time it opens.
+// Chooses path in the open dialog the next time it opens, typed into its focused name box.
 void ChooseInDialog(const QString& path)
 {
     OnModal<QFileDialog>([path](QFileDialog* dialog) {
@@ -197,10 +198,22 @@ void ChooseInDialog(const QString& path)
             dialog->reject();
             return;
         }
+        // The window that opened the dialog may take the activation back a moment later.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            if (QApplication::focusWidget() == edit && QApplication::activeWindow() == dialog)
+                return true;
+            dialog->activateWindow();
+            edit->setFocus();
+            return false;
+        }, 3000));
         edit->clear();
         edit->setCompleter(nullptr);
         QTest::keyClicks(edit, path);
         QTest::keyClick(edit, Qt::Key_Return);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the dialog did not take " << path.toStdString();
+            dialog->reject();
+        }
     });
 }
 
@@ -216,14 +229,28 @@ TEST_F(RawInTheWindow, ShiftWithTheSameFileOffersItsPlots)
     const std::unique_ptr<QWindow, void (*)(QWindow*)> releaseShift(window, [](QWindow* w) {
         QTest::keyRelease(w, Qt::Key_Shift);
     });
+    // A plot list where none is expected is counted and closed, so a fault cannot hang the run.
+    int unexpectedLists = 0;
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (auto* list = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            list && list->isVisible()) {
+            ++unexpectedLists;
+            list->reject();
+        }
+    });
 
     // A first File|Load shows the last plot, Shift or not: the file is not shown yet.
+    guard.start(50);
     QTest::keyPress(window, Qt::Key_Shift, Qt::ShiftModifier);
     ChooseInDialog(File("both.bin.raw"));
     form.MenuItemFileLoadClick();
     EXPECT_EQ(form.XNames.value(0), QStringLiteral("frequency"));
 
+    EXPECT_EQ(unexpectedLists, 0);
+
     // Again with Shift held: the list of plots, the last chosen at first; take the first.
+    guard.stop();
     QTest::keyPress(window, Qt::Key_Shift, Qt::ShiftModifier);
     QStringList offered;
     ChooseInDialog(File("both.bin.raw"));
@@ -239,11 +266,14 @@ TEST_F(RawInTheWindow, ShiftWithTheSameFileOffersItsPlots)
     ExpectShows(form, ReadSpiceRaw(File("both.bin.raw"), 0));
 
     // F5 keeps the chosen plot; a File|Load without Shift shows the last one again.
+    guard.start(50);
     form.findChild<QAction*>(QStringLiteral("ActionReload"))->trigger();
     EXPECT_EQ(form.XNames.value(0), QStringLiteral("time"));
     ChooseInDialog(File("both.bin.raw"));
     form.MenuItemFileLoadClick();
     EXPECT_EQ(form.XNames.value(0), QStringLiteral("frequency"));
+    EXPECT_EQ(unexpectedLists, 0);
+    guard.stop();
 
     // Cancelling the list loads nothing.
     QTest::keyPress(window, Qt::Key_Shift, Qt::ShiftModifier);

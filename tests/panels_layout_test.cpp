@@ -4,11 +4,17 @@
 #include "app/plot.h"
 #include "chart/chart.h"
 #include "panels/gridlayout.h"
+#include "panels_fixture.h"
 #include "printers.h"
 
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -186,4 +192,75 @@ TEST(PanelGridWindow, ResizingTheWindowLaysThePanelsOutAgain)
     EXPECT_EQ(form.Charts[0]->geometry(), QRect(1, 1, 335, 255));
     EXPECT_EQ(form.Charts[1]->geometry(), QRect(1, 256, 335, 255));
     EXPECT_EQ(form.Charts[2]->geometry(), QRect(337, 1, 335, 255));
+}
+
+// Every axis of the grid's small panels shows at least two labels where its length has room
+// for two, and neighbouring labels never overlap: a single "0" on the left axis tells no
+// amplitude. Panel counts from the starting window's rows of 2 down to 51-pixel rows, with
+// ranges that a spacing of two text lines leaves with one tick.
+TEST(PanelGridLabels, TwoLabelsWithoutOverlapOnSmallPanels)
+{
+    struct Range {
+        double x0, x1, y0, y1;
+    };
+    const Range ranges[] = {
+        {0, 1e-3, -1, 1},  // a sine over a millisecond
+        {0, 5e-4, -0.3, 0.9},
+        {0, 10, 0.1, 0.19},
+        {0, 2e-6, -2.5e-3, 7e-3},
+        {1, 9, 100.5, 109.5},
+        {0, 1, 0, 1},
+    };
+    for (const QSize client : {QSize(672, 512), QSize(500, 400)}) {
+        for (const int count : {5, 8, 10, 14, 20}) {
+            SCOPED_TRACE(testing::Message() << count << " panels in " << client.width() << "x" << client.height());
+            std::vector<TVectorData> vectors;
+            for (int v = 0; v < count; ++v) {
+                const Range& r = ranges[static_cast<size_t>(v) % std::size(ranges)];
+                TVectorData d{QStringLiteral("v%1").arg(v), {}, {}};
+                for (int k = 0; k <= 50; ++k) {
+                    d.xs.push_back(r.x0 + (r.x1 - r.x0) * k / 50.0);
+                    d.ys.push_back(r.y0 + (r.y1 - r.y0) * (0.5 + 0.45 * std::sin(k * 0.3)));
+                }
+                d.ys.front() = r.y0;  // both ends of the range reached
+                d.ys.back() = r.y1;
+                vectors.push_back(std::move(d));
+            }
+            TForm1 form;
+            form.ClientArea->resize(client);
+            SimulateLoad(form, vectors);
+            for (qsizetype p = 0; p < form.Charts.size(); ++p) {
+                SCOPED_TRACE(testing::Message() << "panel " << p);
+                TChart& chart = *form.Charts[p];
+                std::map<const TChartAxis*, std::vector<QString>> texts;
+                QObject::connect(&chart, &TChart::OnGetAxisLabel,
+                                 [&](TChartAxis* axis, TFastLineSeries*, int, QString& text) { texts[axis].push_back(text); });
+                QImage image(chart.size(), QImage::Format_ARGB32_Premultiplied);
+                QPainter painter(&image);
+                chart.Draw(painter, chart.rect());
+                painter.end();
+
+                const QFontMetricsF metrics(chart.font(), &image);
+                const QRect plot = chart.ChartRect();
+                const QVector<int>& left = chart.LeftAxis().Tick;
+                if (plot.height() >= 2 * metrics.height() + 2) {
+                    EXPECT_GE(left.size(), 2) << "plot " << plot.width() << "x" << plot.height();
+                }
+                for (qsizetype i = 1; i < left.size(); ++i)
+                    EXPECT_GE(std::abs(left[i] - left[i - 1]), metrics.height()) << "left labels overlap";
+
+                const QVector<int>& bottom = chart.BottomAxis().Tick;
+                const std::vector<QString>& bottomTexts = texts[&chart.BottomAxis()];
+                ASSERT_EQ(bottomTexts.size(), static_cast<size_t>(bottom.size()));
+                if (plot.width() >= 200) {
+                    EXPECT_GE(bottom.size(), 2) << "plot " << plot.width() << "x" << plot.height();
+                }
+                for (qsizetype i = 1; i < bottom.size(); ++i) {
+                    const double room = (metrics.horizontalAdvance(bottomTexts[size_t(i)]) +
+                                         metrics.horizontalAdvance(bottomTexts[size_t(i - 1)])) / 2.0;
+                    EXPECT_GE(std::abs(bottom[i] - bottom[i - 1]), room) << "bottom labels overlap";
+                }
+            }
+        }
+    }
 }

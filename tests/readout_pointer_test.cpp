@@ -183,6 +183,74 @@ TEST_F(ReadoutPointer, OneLineEnterMoveLeaveAndReturn)
     EXPECT_EQ(line->LinePenWidth(), 2);
 }
 
+// The box is as wide as its longest text needs (never cut), stays inside its panel, and never
+// covers the pointer: beside the pointer as always, on its other side where the panel ends.
+TEST_F(ReadoutPointer, BoxFitsItsTextsAndStaysInsideThePanel)
+{
+    TChart* chart = AddPanel(QRect(10, 10, 600, 400));
+    std::vector<QPointF> points;
+    for (int i = 0; i <= 100; ++i)
+        points.emplace_back(i * 4.98331e-6, -1.23456789e-7 * (100 - i));
+    TFastLineSeries* line = AddLine(chart, QStringLiteral("V(a long vector name)"), kRed, points);
+    ShowAndPaint();
+    const struct {
+        const char* name;
+        int index;
+    } rows[] = {{"bottom left", 2}, {"middle", 50}, {"near the top right corner", 98}, {"the corner itself", 100}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        MoveTo(form.ClientArea, QPoint(1, 1));
+        const QPoint at = PixelAt(*chart, points[size_t(row.index)].x(), points[size_t(row.index)].y());
+        MoveTo(chart, at);
+        ASSERT_GE(line->GetCursorValueIndex(), 0);
+        ASSERT_TRUE(Box().drawn);
+        const QRect box = form.Rectangle1->geometry();
+        EXPECT_TRUE(chart->rect().contains(box)) << box.x() << ',' << box.y() << ' ' << box.width() << 'x' << box.height();
+        EXPECT_FALSE(box.contains(at)) << "the box covers the pointer";
+        EXPECT_EQ(box.height(), kBoxHeight);
+        for (const QLabel* label : {form.LabelVector, form.LabelCoordX, form.LabelCoordY}) {
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << label->text().toStdString();
+            EXPECT_TRUE(QRect(QPoint(0, 0), box.size()).contains(label->geometry())) << label->text().toStdString();
+        }
+        if (row.index == 50) {  // room on every side: the usual place
+            EXPECT_EQ(box.topLeft(), BoxPosFor(at));
+        }
+    }
+    EXPECT_GT(form.Rectangle1->width(), 104) << "the name needs more than the form's width";
+}
+
+// A pan or zoom that moves the lines under a still pointer: the box follows the new picture,
+// with the point now under the pointer, or goes when no line is there any more.
+TEST_F(ReadoutPointer, ViewChangeUnderAStillPointerRefreshesOrHidesTheBox)
+{
+    TChart* chart = AddPanel(QRect(10, 10, 600, 400));
+    QObject::connect(chart, &TChart::OnViewChanged, &form, &TForm1::ChartViewChanged);
+    TFastLineSeries* line = AddLine(chart, QStringLiteral("V(out)"), kRed, Rising());
+    ShowAndPaint();
+    MoveTo(chart, 50, 50);
+    ASSERT_EQ(Box().x, QStringLiteral("x=50"));
+
+    SCOPED_TRACE("both ranges moved by 10: point 60 is under the pointer now");
+    chart->BottomAxis().SetMinMax(10, 110);
+    chart->LeftAxis().SetMinMax(10, 110);
+    chart->Repaint();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Box().x == QStringLiteral("x=60"); }, 2000)) << Box().x.toStdString();
+    EXPECT_TRUE(Box().drawn);
+    EXPECT_EQ(Box().y, QStringLiteral("y=60"));
+    EXPECT_EQ(line->LinePenWidth(), 2);
+
+    SCOPED_TRACE("only X moved: no line under the pointer");
+    chart->BottomAxis().SetMinMax(40, 140);
+    chart->Repaint();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Box().drawn; }, 2000));
+    EXPECT_EQ(line->LinePenWidth(), 1);
+
+    SCOPED_TRACE("a move brings it back as always");
+    MoveTo(chart, 70, 70);
+    EXPECT_TRUE(Box().drawn);
+    EXPECT_EQ(Box().x, QStringLiteral("x=70"));
+}
+
 // Leaving the panel straight from the line: the line's leave (which still sees the point) comes
 // before the panel's, and the box ends hidden all the same.
 TEST_F(ReadoutPointer, LeavingThePanelFromTheLineHidesTheBox)
