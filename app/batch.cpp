@@ -8,6 +8,7 @@
 #include "data/errors.h"
 #include "data/textfile.h"
 #include "formats/formatsfeature.h"
+#include "view/viewoptions.h"
 
 #include <QImage>
 #include <QLayout>
@@ -134,6 +135,8 @@ void WriteRange(TJson& json, const char* key, const TChartAxis& axis)
     json.Value(axis.Minimum());
     json.Key("maximum");
     json.Value(axis.Maximum());
+    json.Key("logarithmic");
+    json.Value(axis.LogarithmicShown());
     json.End('}');
 }
 
@@ -243,11 +246,34 @@ bool ParsePlotArgument(const QStringList& arguments, qsizetype& i, TBatchOptions
     return true;
 }
 
+// The View menu's axis options, through the window's own implementation.
+bool ParseViewFlag(const QString& a, TBatchOptions& options)
+{
+    if (a == QLatin1String("--log-x"))
+        options.logX = true;
+    else if (a == QLatin1String("--log-y"))
+        options.logY = true;
+    else if (a == QLatin1String("--engineering"))
+        options.engineering = true;
+    else
+        return false;
+    return true;
+}
+
+void ApplyViewFlags(TForm1& form, const TBatchOptions& options)
+{
+    TViewOptions& view = form.ViewOptions();
+    view.SetLogX(options.logX);
+    view.SetLogYEverywhere(options.logY);
+    view.SetEngineering(options.engineering);
+}
+
 }  // namespace
 
 QString BatchUsage()
 {
-    return QStringLiteral("usage: zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--split-header] [--plot N] INPUT [OUTPUT.svg]");
+    return QStringLiteral("usage: zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--log-x] [--log-y] "
+                          "[--engineering] [--split-header] [--plot N] INPUT [OUTPUT.svg]");
 }
 
 bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, QString& reason)
@@ -272,6 +298,7 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
         } else if (a == QLatin1String("--plot") || a.startsWith(QLatin1String("--plot="))) {
             if (!ParsePlotArgument(arguments, i, options, reason))
                 return false;
+        } else if (ParseViewFlag(a, options)) {
         } else if (a == QLatin1String("--size") || a.startsWith(QLatin1String("--size="))) {
             QString value;
             if (a == QLatin1String("--size")) {
@@ -347,6 +374,7 @@ int RunBatch(const QStringList& arguments, QByteArray& out, QByteArray& err)
     form.SplitHeaderNames = options.splitHeader;
     if (options.plot > 0)
         form.Formats()->ChoosePlot(options.input, options.plot - 1);
+    ApplyViewFlags(form, options);
     SizeClientArea(form, options.size);
 
     QString error;

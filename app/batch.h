@@ -2,7 +2,8 @@
 // The batch command zintra-export: the window's own load, layout, drawing and SVG writer,
 // offscreen, for scripts.
 //
-//   zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--split-header] [--plot N] INPUT [OUTPUT.svg]
+//   zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--log-x] [--log-y] [--engineering]
+//                 [--split-header] [--plot N] INPUT [OUTPUT.svg]
 //
 // --split-header: names from a header without commas and quotes, as the File option does.
 // --plot N: plot N (1 the first) of a raw file instead of its last.
@@ -21,6 +22,9 @@ struct TBatchOptions {
     bool black = false;
     bool combine = false;
     bool summary = false;
+    bool logX = false;         // every panel's X axis logarithmic
+    bool logY = false;         // every panel's Y axis logarithmic
+    bool engineering = false;  // tick labels with SI prefixes
     bool splitHeader = false;  // --split-header
     int plot = 0;              // --plot N; 0: the last
     QSize size{672, 512};
