@@ -3,13 +3,14 @@
 // offscreen, for scripts.
 //
 //   zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--log-x] [--log-y] [--engineering]
-//                 [--split-header] [--plot N] INPUT [OUTPUT.svg]
+//                 [--png FILE.png [--scale S]] [--pdf FILE.pdf] [--split-header] [--plot N]
+//                 INPUT [OUTPUT.svg]
 //
 // --split-header: names from a header without commas and quotes, as the File option does.
 // --plot N: plot N (1 the first) of a raw file instead of its last.
 //
-// Exit codes: 0 done; 1 the load failed (the summary then says why) or an SVG file could not be
-// written; 2 wrong arguments (usage on the error stream).
+// Exit codes: 0 done; 1 the load failed (the summary then says why) or an output file could not
+// be written; 2 wrong arguments (usage on the error stream).
 
 #include <QByteArray>
 #include <QSize>
@@ -30,6 +31,10 @@ struct TBatchOptions {
     QSize size{672, 512};
     QString input;
     QString output;  // empty: no SVG
+    QString png;     // the whole window as PNG at pngScale x the size; empty: none
+    int pngScale = 2;
+    bool pngScaleGiven = false;  // --scale is only for --png
+    QString pdf;     // the whole window as PDF; empty: none
 };
 
 QString BatchUsage();

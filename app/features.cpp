@@ -1,7 +1,10 @@
 // The features beyond the base form, connected to the window in one place.
 #include "app/features.h"
 
+#include "app/keyswindow.h"
 #include "app/plot.h"
+#include "app/recentfiles.h"
+#include "export/outputcommands.h"
 #include "formats/formatsfeature.h"
 
 #include <QAction>
@@ -71,6 +74,9 @@ void TForm1::BuildFeatures()
 {
     // Each feature: one line that makes its member, which adds its menu items and connections.
     BuildViewOptions();
+    m_outputCommands = new TOutputCommands(*this);
+    m_recentFiles = new TRecentFiles(*this);
+    m_keysCommand = new TKeysCommand(*this);
     m_formats = new TFormatsFeature(*this, AddOption(MenuItemFile, "MenuItemFileHeaderNames",
         QStringLiteral("Names from blank-separated headers"), QStringLiteral("File/NamesFromBlankHeaders")));
 }
@@ -84,6 +90,7 @@ void TForm1::RestoreOptions()
         if (option.Action()->isChecked() != on)
             option.Action()->trigger();  // through its handler, as a click would
     }
+    emit OptionsRestored();
 }
 
 QAction* TForm1::AddOption(QMenu* menu, const char* objectName, const QString& text, const QString& key)
