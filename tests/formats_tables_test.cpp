@@ -118,13 +118,12 @@ TEST(HeaderNamesOption, LastInTheFileMenuAfterASeparatorOffByDefault)
     EXPECT_TRUE(option->isCheckable());
     EXPECT_FALSE(option->isChecked());
     EXPECT_FALSE(form.SplitHeaderNames);
+    // The base item, the separator that ends the base items, the extras, the option last.
     const QList<QAction*> items = form.MenuItemFile->actions();
     ASSERT_GE(items.size(), 3);
-    EXPECT_EQ(items.first(), form.MenuItemFileLoad);
-    const qsizetype at = items.indexOf(option);
-    ASSERT_GE(at, 2);
-    EXPECT_TRUE(items[at - 1]->isSeparator());
-    EXPECT_EQ(items.indexOf(form.MenuItemFileLoad), 0);
+    EXPECT_EQ(items[0], form.MenuItemFileLoad);
+    EXPECT_TRUE(items[1]->isSeparator());
+    EXPECT_EQ(items.constLast(), option);
 }
 
 TEST(HeaderNamesOption, TogglingReadsTheShownFileAgain)
