@@ -10,6 +10,7 @@
 #include "app/features.h"
 
 #include <array>
+#include <memory>
 #include <vector>
 #include <cstdint>
 
@@ -25,6 +26,7 @@ class TFastLineSeries;
 class TSpeedButton;
 class TTextFile;
 struct TDataTable;
+struct TTableRead;
 
 using TAlphaColor = std::uint32_t;  // ARGB, alpha in the top byte
 using TSeriesPalette = std::array<TAlphaColor, 11>;
@@ -84,13 +86,17 @@ public:
     static QString AboutText();
     static QString HelpText();  // lines separated by single carriage returns
 
-    // Loading (data/).
+    // Loading (data/): reads the file into a table, then shows it (ShowTable).
     void LoadCSVFile(TTextFile& file);
-    // A raw file of another simulator (formats/rawload.cpp), called by LoadCSVFile after it has
-    // discarded the old contents: panels and series as for a text file. Throws EConvertError
-    // with the reader's message after building what was read.
-    void LoadSpiceRaw(const QString& fileName);
-    void ShowTableAsSeries(const TDataTable& table);
+    // Replaces the window's contents with a finished read: the panels and one series per vector,
+    // as views of the table's columns. Rethrows the error the read stopped at, after building
+    // what a load reaches before that error.
+    void ShowTable(TTableRead read);
+    // The current file's table, which every series of VectorSeries views; null when there is none.
+    std::shared_ptr<const TDataTable> Table() const;
+    // A raw file of another simulator (formats/rawload.cpp) as a finished read: its plot (the
+    // one chosen with Shift+File|Load, else the last) with the reader's error, if any.
+    TTableRead ReadSpiceRawTable(const QString& fileName) const;
     class TFormatsFeature* Formats() const { return m_formats; }
 
     // Panels (panels/).
@@ -191,6 +197,8 @@ private:
     // deleting the holder frees them all in one linear pass, where deleting each from the
     // window's own child list would cost that whole list every time.
     QObject* m_seriesHolder{};
+    std::shared_ptr<const TDataTable> m_table;  // the columns VectorSeries view
+    void DiscardLoad();  // the series, panels and names of the current load
     // --- panels ---
     // --- readout ---
     class TReadoutBox;  // the read-out box's parent and visibility (readout/readoutbox.h)

@@ -2,6 +2,7 @@
 // TChart's private state, shared with TChartAxis and TFastLineSeries inside the chart layer.
 
 #include "chart/chart.h"
+#include "chart/polyline.h"
 #include "chart/serieslist.h"
 
 #include <QImage>
@@ -117,6 +118,8 @@ struct TChart::Impl {
     // Reused by every paint.
     std::vector<double> TickValues;
     std::vector<QPointF> Scratch;
+    TReducedLine DrawnScratch;  // the polyline of a series that keeps none of its own
+    TReducedLine HitScratch;    // the part of a polyline reduced again for a hit-test
     // log10 of the columns drawn on logarithmic axes, by column buffer, so zooming, panning and
     // repaints cost what linear ones do; a column shared by several series is taken once.
     // Rebuilt after any data change (DataSerial), dropped when a paint no longer uses it.

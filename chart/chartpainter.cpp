@@ -407,7 +407,8 @@ void TChartPainter::DrawSeries()
             end = std::min(end, n);
         }
         bool skip = !(s->XValues().AllFinite() && s->YValues().AllFinite());
-        if (xMap.Logarithmic() || yMap.Logarithmic()) {
+        const bool logarithmic = xMap.Logarithmic() || yMap.Logarithmic();
+        if (logarithmic) {
             bool xOut = false;
             if (xMap.Logarithmic() && s->XValues().Ascending()) {
                 // Ascending X: its values <= 0 come first; starting after them keeps the fast
@@ -423,13 +424,19 @@ void TChartPainter::DrawSeries()
             ys = AxisCoordinates(ys, s->YValues().Count(), yMap, yOut);
             skip = skip || xOut || yOut;
         }
+        // A series with ascending X can reduce any part of its line again for a hit-test, so it
+        // draws from the chart's scratch polyline and keeps none of its own. On logarithmic axes
+        // the drawn coordinates are not the series' values, so it keeps its polyline there.
+        const bool reducible = !logarithmic && s->XValues().Ascending() && n > 2;
+        TReducedLine& drawn = reducible ? m_impl.DrawnScratch : s->m_drawn;
         TColumnReducer::Reduce(xs, ys, begin, end, xMap.Linear(), yMap.Linear(), m_plot.left(), m_plot.right(), skip,
-                               s->XValues().Ascending(), s->m_drawn);
+                               s->XValues().Ascending(), drawn);
         QPen pen(s->SeriesColor(), s->LinePenWidth());
         pen.setCapStyle(Qt::SquareCap);
         pen.setJoinStyle(Qt::MiterJoin);
         m_painter.setPen(pen);
-        s->m_drawn.Draw(m_painter, clip, m_impl.Scratch);
+        drawn.Draw(m_painter, clip, m_impl.Scratch);
+        s->KeepDrawn(drawn, reducible, xMap, yMap, m_plot.left(), m_plot.right(), begin, end, skip);
     }
     DropUnusedLogColumns();
 }
