@@ -10,6 +10,7 @@
 #include "data/errors.h"
 #include "data/numberparse.h"
 #include "data/textfile.h"
+#include "formats/formatsfeature.h"
 #include "view/viewoptions.h"
 #include "export/windowpicture.h"
 #include "measure/measure.h"
@@ -236,6 +237,29 @@ void PaintPanels(TForm1& form)
     }
 }
 
+// --plot N or --plot=N: a raw file's plot, 1 the first.
+bool ParsePlotArgument(const QStringList& arguments, qsizetype& i, TBatchOptions& options, QString& reason)
+{
+    QString value;
+    if (arguments[i] == QLatin1String("--plot")) {
+        if (++i == arguments.size()) {
+            reason = QStringLiteral("--plot needs a plot number");
+            return false;
+        }
+        value = arguments[i];
+    } else {
+        value = arguments[i].mid(7);
+    }
+    bool ok = false;
+    const int plot = value.toInt(&ok);
+    if (!ok || plot < 1) {
+        reason = QStringLiteral("bad plot '%1': a number from 1").arg(value);
+        return false;
+    }
+    options.plot = plot;
+    return true;
+}
+
 // The View menu's axis options, through the window's own implementation.
 bool ParseViewFlag(const QString& a, TBatchOptions& options)
 {
@@ -321,7 +345,7 @@ QString BatchUsage()
 {
     return QStringLiteral("usage: zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--log-x] [--log-y] "
                           "[--engineering] [--png FILE.png [--scale S]] [--pdf FILE.pdf] [--measure A:B [--level L]] "
-                          "[--expr NAME=EXPRESSION]... "
+                          "[--expr NAME=EXPRESSION]... [--split-header] [--plot N] "
                           "INPUT [OUTPUT.svg]");
 }
 
@@ -342,6 +366,11 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
             options.combine = true;
         } else if (a == QLatin1String("--summary")) {
             options.summary = true;
+        } else if (a == QLatin1String("--split-header")) {
+            options.splitHeader = true;
+        } else if (a == QLatin1String("--plot") || a.startsWith(QLatin1String("--plot="))) {
+            if (!ParsePlotArgument(arguments, i, options, reason))
+                return false;
         } else if (ParseViewFlag(a, options)) {
         } else if (const int picture = ParsePictureOption(arguments, i, options, reason); picture != 0) {
             if (picture < 0)
@@ -570,6 +599,9 @@ int RunBatch(const QStringList& arguments, QByteArray& out, QByteArray& err)
     form.FormCreate({});  // the defaults of start-up; the options and the load follow as there
     form.StartBlack = options.black;
     form.CombineVectors = options.combine;
+    form.SplitHeaderNames = options.splitHeader;
+    if (options.plot > 0)
+        form.Formats()->ChoosePlot(options.input, options.plot - 1);
     ApplyViewFlags(form, options);
     SizeClientArea(form, options.size);
 

@@ -4,7 +4,10 @@
 //
 //   zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--log-x] [--log-y] [--engineering]
 //                 [--png FILE.png [--scale S]] [--pdf FILE.pdf] [--measure A:B [--level L]]
-//                 [--expr NAME=EXPRESSION]... INPUT [OUTPUT.svg]
+//                 [--expr NAME=EXPRESSION]... [--split-header] [--plot N] INPUT [OUTPUT.svg]
+//
+// --split-header: names from a header without commas and quotes, as the File option does.
+// --plot N: plot N (1 the first) of a raw file instead of its last.
 //
 // --measure prints the measurements of every vector over [A, B] (measure/measure.h), ordered
 // and clamped to the data's X range, as one JSON object; with --summary it is the summary's
@@ -27,6 +30,8 @@ struct TBatchOptions {
     bool logX = false;         // every panel's X axis logarithmic
     bool logY = false;         // every panel's Y axis logarithmic
     bool engineering = false;  // tick labels with SI prefixes
+    bool splitHeader = false;  // --split-header
+    int plot = 0;              // --plot N; 0: the last
     QSize size{672, 512};
     bool measure = false;
     double measureFrom = 0.0;

@@ -7,6 +7,7 @@
 #include "app/recentfiles.h"
 #include "export/outputcommands.h"
 #include "measure/cursorsfeature.h"
+#include "formats/formatsfeature.h"
 
 #include <QAction>
 #include <QMenu>
@@ -55,12 +56,17 @@ QMenu* ExtraMenu(QMenuBar* bar, const QString& title)
     return menu;
 }
 
-QAction* AddExtraItem(QMenu* baseMenu, const char* objectName, const QString& text)
+void AddExtraSeparator(QMenu* baseMenu)
 {
     if (!baseMenu->property("zintraExtraSeparator").toBool()) {
         baseMenu->addSeparator();
         baseMenu->setProperty("zintraExtraSeparator", true);
     }
+}
+
+QAction* AddExtraItem(QMenu* baseMenu, const char* objectName, const QString& text)
+{
+    AddExtraSeparator(baseMenu);
     QAction* action = baseMenu->addAction(text);
     action->setObjectName(QString::fromLatin1(objectName));
     return action;
@@ -75,6 +81,8 @@ void TForm1::BuildFeatures()
     m_keysCommand = new TKeysCommand(*this);
     m_cursors = new TCursorsFeature(*this, *ClientArea, *ExtraMenu(MainMenu1, QStringLiteral("Tools")), Charts, VectorSeries);
     m_computedVectors = new TComputedVectors(*this);
+    m_formats = new TFormatsFeature(*this, AddOption(MenuItemFile, "MenuItemFileHeaderNames",
+        QStringLiteral("Names from blank-separated headers"), QStringLiteral("File/NamesFromBlankHeaders")));
 }
 
 void TForm1::RestoreOptions()
@@ -91,6 +99,8 @@ void TForm1::RestoreOptions()
 
 QAction* TForm1::AddOption(QMenu* menu, const char* objectName, const QString& text, const QString& key)
 {
+    if (!menu->property("zintraExtra").toBool())
+        AddExtraSeparator(menu);  // in a base menu, after its own items
     QAction* action = menu->addAction(text);
     action->setObjectName(QString::fromLatin1(objectName));
     action->setCheckable(true);

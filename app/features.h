@@ -21,6 +21,9 @@ std::unique_ptr<QSettings> OpenZintraSettings();
 // A menu after the base menus, in the fixed order View, Tools; made on first use.
 QMenu* ExtraMenu(QMenuBar* bar, const QString& title);
 
+// The separator before the extra items and options at the end of a base menu, added once.
+void AddExtraSeparator(QMenu* baseMenu);
+
 // Adds an item after a separator at the end of a base menu (the separator comes once, before
 // the first extra item).
 QAction* AddExtraItem(QMenu* baseMenu, const char* objectName, const QString& text);

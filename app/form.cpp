@@ -97,8 +97,9 @@ QFileDialog* TForm1::MakeOpenDialogCSV()
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
+    // Raw files of other simulators are known by their content; their filter only helps to find them.
     dialog->setNameFilters({QStringLiteral("All supported formats (*.csv *.dat)"),
-                            QStringLiteral("csv (*.csv)"), QStringLiteral("dat (*.dat)")});
+                            QStringLiteral("csv (*.csv)"), QStringLiteral("dat (*.dat)"), QStringLiteral("raw (*.raw)")});
     dialog->selectNameFilter(dialog->nameFilters().constFirst());
     return dialog;
 }

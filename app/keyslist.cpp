@@ -24,6 +24,7 @@ const std::vector<TKeyEntry>& KeysAndMouse()
         {"Drag a cursor line", "move that cursor"},
         {"Left, Right", "move the cursor moved last to the previous or next X sample"},
         {"Esc", "remove both cursors"},
+        {"Shift+File|Load", "of the raw file shown: choose which of its plots to show"},
     };
     return keys;
 }

@@ -50,6 +50,8 @@ public:
     TSeriesPalette SeriesPalette{};
     bool StartBlack{false};
     bool CombineVectors{false};
+    // Names from a header without commas and quotes split like its data lines (File option).
+    bool SplitHeaderNames{false};
 
     // Components, under their designer names.
     QWidget* ClientArea{};  // the central widget; panels and the read-out box live on it
@@ -93,6 +95,10 @@ public:
     void ShowTable(TTableRead read);
     // The current file's table, which every series of VectorSeries views; null when there is none.
     std::shared_ptr<const TDataTable> Table() const;
+    // A raw file of another simulator (formats/rawload.cpp) as a finished read: its plot (the
+    // one chosen with Shift+File|Load, else the last) with the reader's error, if any.
+    TTableRead ReadSpiceRawTable(const QString& fileName) const;
+    class TFormatsFeature* Formats() const { return m_formats; }
 
     // Panels (panels/).
     void AddChart();
@@ -161,7 +167,8 @@ private:
     void BuildForm();  // the form description: every component with its settings
     void BuildFeatures();  // everything beyond the base form, connected in one place
 
-    // A checkable, remembered option (off by default) appended to menu.
+    // A checkable, remembered option (off by default) appended to menu; in a base menu after
+    // the separator that ends its own items.
     QAction* AddOption(QMenu* menu, const char* objectName, const QString& text, const QString& key);
     std::vector<class TRememberedOption> m_options;
     bool m_rememberOptions{false};
@@ -200,6 +207,7 @@ public:
 private:
     class TCursorsFeature* m_cursors{};
     // --- data ---
+    class TFormatsFeature* m_formats{};  // files of other simulators (formats/)
     // The window's series of the current load, as children of one holder owned by the window:
     // deleting the holder frees them all in one linear pass, where deleting each from the
     // window's own child list would cost that whole list every time.

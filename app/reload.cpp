@@ -18,6 +18,7 @@
 #include "data/errors.h"
 #include "data/numberparse.h"
 #include "data/plotstrings.h"
+#include "data/spiceraw.h"
 #include "data/textfile.h"
 #include "panels/speedbutton.h"
 
@@ -211,10 +212,24 @@ void RestorePanels(TForm1& form, const QVector<TPanelView>& views, const QSet<in
             series->SetSeriesColor(*colour);
 }
 
+// A raw file loads without an error when its shown plot reads whole.
+std::optional<TLoadableNames> CheckRawLoadable(const QString& fileName)
+{
+    const TSpiceRawResult raw = ReadSpiceRaw(fileName);
+    if (!raw.Error.isEmpty() || raw.Table.Names.size() < 2)
+        return std::nullopt;
+    TLoadableNames names;
+    names.YNames = raw.Table.Names.mid(1);
+    names.XNames = QStringList(names.YNames.size(), raw.Table.Names[0]);
+    return names;
+}
+
 }  // namespace
 
-std::optional<TLoadableNames> CheckLoadable(const QString& fileName)
+std::optional<TLoadableNames> CheckLoadable(const QString& fileName, bool splitHeaderNames)
 {
+    if (IsSpiceRawFile(fileName))
+        return CheckRawLoadable(fileName);
     TTextFile file;
     try {
         file.Open(fileName);
@@ -224,24 +239,27 @@ std::optional<TLoadableNames> CheckLoadable(const QString& fileName)
         file.ReadLine();
         if (file.Eof())
             return std::nullopt;
-        const int n = VectorCount(file.ReadLine());
+        const std::string_view line2 = file.ReadLine();
+        const int n = VectorCount(line2);
         if (n <= 0)
             return std::nullopt;
+        const TFileDelimiters delimiters = ChooseFileDelimiters(line2);
         file.Reset();
         const QString header = DecodeLine(file.ReadLine());
         const QString comma = QStringLiteral(",");
         const QString quote = QStringLiteral("\"");
         TLoadableNames names;
-        const QString xName = GetQuotedField(1, header, comma, quote, quote);
+        const std::optional<QStringList> split = splitHeaderNames ? SplitHeaderNames(header, delimiters) : std::nullopt;
+        const QString xName = split ? split->value(0) : GetQuotedField(1, header, comma, quote, quote);
         for (int k = 0; k < n; ++k) {
-            names.YNames.append(GetQuotedField(k + 2, header, comma, quote, quote));
+            names.YNames.append(split ? split->value(k + 1) : GetQuotedField(k + 2, header, comma, quote, quote));
             names.XNames.append(xName);
         }
         std::vector<std::string_view> fields;
         double value = 0;
         while (!file.Eof()) {
             const std::string_view line = file.ReadLine();
-            if (SplitDataLine(line, fields) == TLineDelimiter::None)
+            if (SplitDataLine(line, fields, delimiters) == TLineDelimiter::None)
                 continue;
             if (fields.size() != static_cast<std::size_t>(n) + 1)
                 continue;
@@ -267,7 +285,8 @@ QString FirstDroppableFile(const QMimeData& data)
         const QString path = url.toLocalFile();
         const QString suffix = QFileInfo(path).suffix();
         if ((suffix.compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0
-             || suffix.compare(QLatin1String("dat"), Qt::CaseInsensitive) == 0)
+             || suffix.compare(QLatin1String("dat"), Qt::CaseInsensitive) == 0
+             || suffix.compare(QLatin1String("raw"), Qt::CaseInsensitive) == 0)
             && !QFileInfo(path).isDir())
             return path;
     }
@@ -376,7 +395,7 @@ void TForm1::LiveReload()
     // load alike: the window keeps what it shows, and the next change tries again.
     if (!copied)
         return;
-    const std::optional<TLoadableNames> names = CheckLoadable(snapshot.fileName());
+    const std::optional<TLoadableNames> names = CheckLoadable(snapshot.fileName(), SplitHeaderNames);
     if (!names)
         return;
 

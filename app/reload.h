@@ -20,8 +20,9 @@ struct TLoadableNames {
 // store, or nothing for a file that cannot be read, a header field the loader would refuse, a
 // data field that is not a number, or a file without vectors (an emptied or header-only file is
 // what a writer leaves for a moment while it rewrites). Never throws; cost one pass over the file.
-std::optional<TLoadableNames> CheckLoadable(const QString& fileName);
+// splitHeaderNames: the File option that reads names from blank- and tab-separated headers.
+std::optional<TLoadableNames> CheckLoadable(const QString& fileName, bool splitHeaderNames = false);
 
-// The first local file among the dropped URLs whose extension is .csv or .dat in any case; empty
+// The first local file among the dropped URLs whose extension is .csv, .dat or .raw in any case; empty
 // when there is none (other files, folders, web addresses, text).
 QString FirstDroppableFile(const QMimeData& data);

@@ -5,8 +5,10 @@
 #include "app/plot.h"
 #include "data/errors.h"
 #include "data/textfile.h"
+#include "formats/formatsfeature.h"
 #include "panels/colourschemes.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -71,10 +73,16 @@ void TForm1::StartupLoad(const QString& fileName)
 
 void TForm1::MenuItemFileLoadClick()
 {
-    TApplication::ReportErrors([this] {
+    // Shift held when the command was given or when the file was chosen.
+    const bool shiftAtStart = QApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
+    TApplication::ReportErrors([this, shiftAtStart] {
         const QString fileName = ChooseFileToLoad();
-        if (!fileName.isEmpty())
-            LoadFileAs(fileName, TLoadOrigin::Menu);  // remembered for F5 and the watch once opened
+        if (fileName.isEmpty())
+            return;
+        const bool shift = shiftAtStart || QApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
+        if (!m_formats->ChoosePlotBeforeMenuLoad(fileName, m_lastLoadOrigin == TLoadOrigin::None ? QString() : m_lastLoadPath, shift))
+            return;  // a raw file's plot list was cancelled
+        LoadFileAs(fileName, TLoadOrigin::Menu);  // remembered for F5 and the watch once opened
     });
 }
 

@@ -23,10 +23,26 @@ void SplitAt(std::string_view line, char delimiter, std::vector<std::string_view
     }
 }
 
+// Simulators write a blank for a plus sign: such a blank (and a leading tab) is no empty first field.
+void SplitWithoutLeading(std::string_view line, char delimiter, std::vector<std::string_view>& fields)
+{
+    line.remove_prefix(std::min(line.find_first_not_of(delimiter), line.size()));
+    SplitAt(line, delimiter, fields);
+}
+
 }  // namespace
 
-TLineDelimiter ChooseDelimiter(std::string_view line)
+TFileDelimiters ChooseFileDelimiters(std::string_view line2)
 {
+    const bool tabOnly = line2.find_first_of(", ") == std::string_view::npos
+        && line2.find('\t') != std::string_view::npos;
+    return tabOnly ? TFileDelimiters::Tab : TFileDelimiters::CommaOrBlank;
+}
+
+TLineDelimiter ChooseDelimiter(std::string_view line, TFileDelimiters rule)
+{
+    if (rule == TFileDelimiters::Tab)
+        return line.find('\t') != std::string_view::npos ? TLineDelimiter::Tab : TLineDelimiter::None;
     if (line.find(',') != std::string_view::npos)
         return TLineDelimiter::Comma;
     if (line.find(' ') != std::string_view::npos)
@@ -34,16 +50,15 @@ TLineDelimiter ChooseDelimiter(std::string_view line)
     return TLineDelimiter::None;
 }
 
-TLineDelimiter SplitDataLine(std::string_view line, std::vector<std::string_view>& fields)
+TLineDelimiter SplitDataLine(std::string_view line, std::vector<std::string_view>& fields, TFileDelimiters rule)
 {
     fields.clear();
-    const TLineDelimiter delimiter = ChooseDelimiter(line);
-    if (delimiter == TLineDelimiter::Comma) {
-        SplitAt(line, ',', fields);
-    } else if (delimiter == TLineDelimiter::Blank) {
-        // Simulators write a blank for a plus sign: such a blank is no empty first field.
-        line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
-        SplitAt(line, ' ', fields);
+    const TLineDelimiter delimiter = ChooseDelimiter(line, rule);
+    switch (delimiter) {
+    case TLineDelimiter::Comma: SplitAt(line, ',', fields); break;
+    case TLineDelimiter::Blank: SplitWithoutLeading(line, ' ', fields); break;
+    case TLineDelimiter::Tab: SplitWithoutLeading(line, '\t', fields); break;
+    case TLineDelimiter::None: break;
     }
     return delimiter;
 }
@@ -51,6 +66,22 @@ TLineDelimiter SplitDataLine(std::string_view line, std::vector<std::string_view
 int VectorCount(std::string_view line2)
 {
     std::vector<std::string_view> fields;
-    SplitDataLine(line2, fields);
+    SplitDataLine(line2, fields, ChooseFileDelimiters(line2));
     return fields.empty() ? 0 : static_cast<int>(fields.size()) - 1;
+}
+
+std::optional<QStringList> SplitHeaderNames(const QString& header, TFileDelimiters rule)
+{
+    if (header.contains(u',') || header.contains(u'"'))
+        return std::nullopt;
+    const bool blank = header.contains(u' ');
+    const bool tab = header.contains(u'\t');
+    const QChar cut = (rule == TFileDelimiters::Tab ? tab || !blank : !blank && tab) ? QChar(u'\t') : QChar(u' ');
+    QStringView rest(header);
+    while (!rest.isEmpty() && rest.front() == cut)
+        rest = rest.sliced(1);
+    QStringList names;
+    for (const QStringView name : rest.split(cut, Qt::SkipEmptyParts))
+        names.append(name.toString());
+    return names;
 }

@@ -7,6 +7,7 @@
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
 #include "data/readtable.h"
+#include "data/spiceraw.h"
 #include "data/textfile.h"
 
 #include <exception>
@@ -16,7 +17,11 @@ void TForm1::LoadCSVFile(TTextFile& file)
 {
     // The old contents go before the read, so two files are never held at once.
     DiscardLoad();
-    ShowTable(ReadDataTable(file));
+    // Raw files of other simulators are known by their content, whatever their name.
+    if (IsSpiceRawFile(file.FileName()))
+        ShowTable(ReadSpiceRawTable(file.FileName()));
+    else
+        ShowTable(ReadDataTable(file, SplitHeaderNames));
 }
 
 std::shared_ptr<const TDataTable> TForm1::Table() const

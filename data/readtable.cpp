@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -149,15 +150,19 @@ private:
 
 }  // namespace
 
-TTableRead ReadDataTable(TTextFile& file)
+TTableRead ReadDataTable(TTextFile& file, bool splitHeaderNames)
 {
     TTableRead result;
-    // Line 2 fixes the vector count.
+    // Line 2 fixes the vector count and how every line is split.
+    TFileDelimiters delimiters = TFileDelimiters::CommaOrBlank;
     try {
         if (!file.Eof())
             file.ReadLine();
-        if (!file.Eof())
-            result.VectorCount = VectorCount(file.ReadLine());
+        if (!file.Eof()) {
+            const std::string_view line2 = file.ReadLine();
+            result.VectorCount = VectorCount(line2);
+            delimiters = ChooseFileDelimiters(line2);
+        }
     } catch (...) {
         result.Error = std::current_exception();
         return result;
@@ -180,9 +185,10 @@ TTableRead ReadDataTable(TTextFile& file)
         const QString comma = QStringLiteral(",");
         const QString quote = QStringLiteral("\"");
         const TQuotedFields headerFields(header, comma, quote, quote);
+        const std::optional<QStringList> split = splitHeaderNames ? SplitHeaderNames(header, delimiters) : std::nullopt;
         for (int k = 0; k < n; ++k) {
-            result.YNames[k] = headerFields.Field(k + 2);
-            result.XNames[k] = k == 0 ? headerFields.Field(1) : result.XNames[0];
+            result.YNames[k] = split ? split->value(k + 1) : headerFields.Field(k + 2);
+            result.XNames[k] = k == 0 ? (split ? split->value(0) : headerFields.Field(1)) : result.XNames[0];
             result.NamedVectors = k + 1;
         }
     } catch (...) {
@@ -204,7 +210,7 @@ TTableRead ReadDataTable(TTextFile& file)
         while (!file.Eof()) {
             const std::string_view line = file.ReadLine();
             fill.Consumed(static_cast<qint64>(line.size()) + 1);
-            if (SplitDataLine(line, fields) == TLineDelimiter::None)
+            if (SplitDataLine(line, fields, delimiters) == TLineDelimiter::None)
                 continue;
             if (fields.size() != static_cast<std::size_t>(n) + 1)
                 continue;

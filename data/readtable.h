@@ -32,4 +32,5 @@ struct TTableRead {
     std::shared_ptr<const TDataTable> Table;
 };
 
-TTableRead ReadDataTable(TTextFile& file);
+// splitHeaderNames: names from a header without commas and quotes, split like its data lines.
+TTableRead ReadDataTable(TTextFile& file, bool splitHeaderNames = false);

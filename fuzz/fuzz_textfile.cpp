@@ -153,8 +153,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const TLineDelimiter delimiter = SplitDataLine(line, fields);
         Check(delimiter == ChooseDelimiter(line));
         Check(delimiter != TLineDelimiter::None || fields.empty());
-        if (i == 0)
-            Check(VectorCount(line) == (fields.empty() ? 0 : static_cast<int>(fields.size()) - 1));
+        if (i == 0) {
+            // Line 2 of a file fixes its rule, a tab-separated one included.
+            std::vector<std::string_view> fileFields;
+            const TFileDelimiters rule = ChooseFileDelimiters(line);
+            const TLineDelimiter fileDelimiter = SplitDataLine(line, fileFields, rule);
+            Check(rule == TFileDelimiters::CommaOrBlank ? fileDelimiter == delimiter : fileDelimiter == TLineDelimiter::Tab);
+            Check(VectorCount(line) == (fileFields.empty() ? 0 : static_cast<int>(fileFields.size()) - 1));
+            for (const std::string_view field : fileFields)
+                Check(field.find('\t') == std::string_view::npos || rule == TFileDelimiters::CommaOrBlank);
+        }
         for (const std::string_view field : fields) {
             Check(field.data() >= line.data() && field.data() + field.size() <= line.data() + line.size());
             CheckNumber(field);

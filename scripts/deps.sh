@@ -10,6 +10,7 @@ packages=(
     poppler-utils
     clang libclang-rt-14-dev
     locales
+    ngspice
 )
 
 missing=()

@@ -127,7 +127,7 @@ std::vector<LoadCase> Cases()
         {"line 2 of blanks only: no vectors, never a negative count", "load_blank_line2.dat", {}, {}, "", 0, {}},
         {"empty file", "load_empty.csv", {}, {}, "", 0, {}},
         {"header only", "load_header_only.csv", {}, {}, "", 0, {}},
-        {"tab-separated: no delimiter found", "load_tab.dat", {}, {}, "", 0, {}},
+        {"tab-separated: the header is one comma field", "load_tab.dat", {}, {""}, "time\ta", 1, {{{0, 1}, {1, 2}}}},
     };
 }
 

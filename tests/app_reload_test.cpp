@@ -683,6 +683,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CheckCase{"CommaSeparated", "time,\"V(1)\",\"I(L1)\"\n0,1,2\n1,3,4\n", true},
         CheckCase{"BlankSeparated", "time a b\n0 1 2\n1 3 4\n", true},
+        CheckCase{"TabSeparated", "time\ta\tb\n0\t1\t2\n1\t3\t4\n", true},
+        CheckCase{"TabSeparatedBadValue", "time\ta\n0\t1\n1\t1 2\n", false},
         CheckCase{"WrongFieldCountSkipped", "t,a,b\n0,1,2\n1,3\n\n2,5,6,7\n", true},
         CheckCase{"LineWithoutDelimiterSkipped", "t,a\n0,1\nxyz\n", true},
         CheckCase{"CrLfAndBom", "\xEF\xBB\xBFt,a\r\n0,1\r\n1,2\r\n", true},

@@ -97,7 +97,7 @@ TEST(MainWindow, DialogsAndReadOutBox)
 {
     TForm1 form;
     EXPECT_EQ(form.OpenDialogCSV->nameFilters(),
-              (QStringList{"All supported formats (*.csv *.dat)", "csv (*.csv)", "dat (*.dat)"}));
+              (QStringList{"All supported formats (*.csv *.dat)", "csv (*.csv)", "dat (*.dat)", "raw (*.raw)"}));
     EXPECT_EQ(form.OpenDialogCSV->selectedNameFilter(), QStringLiteral("All supported formats (*.csv *.dat)"));
     EXPECT_EQ(form.OpenDialogCSV->acceptMode(), QFileDialog::AcceptOpen);
     EXPECT_EQ(form.SaveDialogSVG->acceptMode(), QFileDialog::AcceptSave);

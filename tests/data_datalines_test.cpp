@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -145,6 +146,77 @@ TEST(SplitDataLine, ReusesTheFieldBuffer)
     EXPECT_TRUE(fields.empty());
 }
 
+TEST(SplitDataLine, TabSeparatedFile)
+{
+    using D = TLineDelimiter;
+    const std::vector<SplitCase> cases = {
+        {"tabs", "1\t2\t3", D::Tab, {"1", "2", "3"}},
+        {"tab run", "1\t\t2", D::Tab, {"1", "2"}},
+        {"leading tabs removed", "\t\t1\t2", D::Tab, {"1", "2"}},
+        {"trailing tab", "1\t2\t", D::Tab, {"1", "2"}},
+        {"blanks stay in their fields", " 1 \t 2", D::Tab, {" 1 ", " 2"}},
+        {"a comma is no delimiter here", "1,5\t2", D::Tab, {"1,5", "2"}},
+        {"no tab: no delimiter", "1 2 3", D::None, {}},
+        {"no tab, comma: no delimiter", "1,2", D::None, {}},
+        {"tabs only", "\t\t", D::Tab, {}},
+        {"empty", "", D::None, {}},
+    };
+    for (const SplitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string_view> views;
+        EXPECT_EQ(SplitDataLine(c.line, views, TFileDelimiters::Tab), c.delimiter);
+        EXPECT_EQ(Fields(views.begin(), views.end()), c.fields);
+        EXPECT_EQ(ChooseDelimiter(c.line, TFileDelimiters::Tab), c.delimiter);
+    }
+}
+
+TEST(ChooseFileDelimiters, LineTwoDecides)
+{
+    const std::vector<std::pair<std::string, TFileDelimiters>> cases = {
+        {"0\t1\t2", TFileDelimiters::Tab},
+        {"\t0\t1", TFileDelimiters::Tab},
+        {"0\t1 2", TFileDelimiters::CommaOrBlank},  // comma and blank files keep their rules
+        {"0\t1,2", TFileDelimiters::CommaOrBlank},
+        {"0 1 2", TFileDelimiters::CommaOrBlank},
+        {"0,1,2", TFileDelimiters::CommaOrBlank},
+        {"42", TFileDelimiters::CommaOrBlank},
+        {"", TFileDelimiters::CommaOrBlank},
+    };
+    for (const auto& [line, expected] : cases) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(ChooseFileDelimiters(line), expected);
+    }
+}
+
+TEST(SplitHeaderNames, Cases)
+{
+    using R = TFileDelimiters;
+    struct Case {
+        const char* name;
+        QString header;
+        R rule;
+        std::optional<QStringList> names;
+    };
+    const std::vector<Case> cases = {
+        {"blanks", "time v(in) v(out)", R::CommaOrBlank, QStringList{"time", "v(in)", "v(out)"}},
+        {"blank runs and leading blanks", "  time   v(in)  ", R::CommaOrBlank, QStringList{"time", "v(in)"}},
+        {"tabs in a tab file", "time\tV(n001)\tI(R1)", R::Tab, QStringList{"time", "V(n001)", "I(R1)"}},
+        {"names with blanks in a tab file", "time\tV(a) [V]\tI", R::Tab, QStringList{"time", "V(a) [V]", "I"}},
+        {"blanks in a tab file without tabs", "time a b", R::Tab, QStringList{"time", "a", "b"}},
+        {"tabs only in a blank file", "time\ta", R::CommaOrBlank, QStringList{"time", "a"}},
+        {"blanks win in a blank file", "time\ta b", R::CommaOrBlank, QStringList{"time\ta", "b"}},
+        {"one name", "time", R::CommaOrBlank, QStringList{"time"}},
+        {"empty", "", R::CommaOrBlank, QStringList{}},
+        {"a comma: the comma rule", "time a,b", R::CommaOrBlank, std::nullopt},
+        {"a quote: the comma rule", "\"time\" a", R::CommaOrBlank, std::nullopt},
+        {"UTF-8 kept", QString::fromUtf8("Zeit Spannung\u20ac"), R::CommaOrBlank, QStringList{"Zeit", QString::fromUtf8("Spannung\u20ac")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SplitHeaderNames(c.header, c.rule), c.names);
+    }
+}
+
 TEST(VectorCount, Cases)
 {
     const std::vector<std::pair<std::string, int>> cases = {
@@ -158,7 +230,11 @@ TEST(VectorCount, Cases)
         {"   ", 0},
         {"", 0},
         {"42", 0},
-        {"1\t2\t3", 0},
+        {"1\t2\t3", 2},  // tab-separated
+        {"\t1\t2", 1},    // a leading tab is no field, as a leading blank
+        {"1\t\t2\t", 1},
+        {"1\t2 3", 1},    // a blank decides: blank-separated
+        {"1\t2,3", 1},    // a comma decides: comma-separated
         {"t,a,b,c,d,e,f,g,h,i,j,k", 11},
     };
     for (const auto& [line, expected] : cases) {

@@ -1,0 +1,58 @@
+#pragma once
+// SPICE raw files (ngspice `write`, Xyce -r, LTspice): a header of "Key: value" lines
+// (Title, Date, Plotname, Flags, No. Variables, No. Points, Variables and its table), then
+// "Values:" and the points as text, or "Binary:" and the points as little-endian numbers. One
+// file may hold several plots back to back. The header is 8-bit text or UTF-16LE (LTspice).
+//
+// Binary values are 8-byte doubles, complex ones two doubles (real, imaginary). LTspice's layout
+// (a UTF-16LE header, or an LTspice "Command:" line) stores the scale as a double and the other
+// variables of real data as 4-byte floats unless the "double" flag is set; its "fastaccess" flag
+// stores the data variable by variable instead of point by point.
+//
+// A plot becomes one table: the first variable is the first column (for complex data its real
+// part), every other variable a vector under its own name; a complex variable NAME gives two
+// vectors, db(NAME) = 20 log10 |v| and ph(NAME) = atan2(Im, Re) in degrees, in that order.
+//
+// Cost: binary data goes straight from the file into the columns on all cores (each thread reads
+// its own range of points), one pass over the bytes and one store per value; text data is one
+// pass with one number conversion per value. Memory: the columns plus one read buffer per thread.
+
+#include "data/table.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <vector>
+
+// A plot as its header describes it.
+struct TRawPlotSummary {
+    QString Title;
+    QString Plotname;
+    qint64 Points = 0;  // as "No. Points:" says
+    int Variables = 0;
+    bool Complex = false;
+    bool Binary = false;
+    bool LogScale = false;  // the "log" flag: the scale is best shown logarithmic (AC sweeps by decade)
+};
+
+struct TSpiceRawResult {
+    TDataTable Table;
+    // Empty when the plot was read whole. Otherwise the cause, naming the file and the line or
+    // byte offset; what was read before it is in Table.
+    QString Error;
+    std::vector<TRawPlotSummary> Plots;  // every plot whose header was read, in file order
+    int Plot = -1;                       // the plot in Table, -1 for none
+};
+
+// True when the bytes a file begins with are a raw file's start: "Title:" as 8-bit text or as
+// UTF-16LE, after an optional byte-order mark. Looks at the first 64 bytes at most.
+bool LooksLikeSpiceRaw(QByteArrayView head);
+// The same for a file; false for one that cannot be read.
+bool IsSpiceRawFile(const QString& fileName);
+
+// The plots of a file as their headers describe them, in file order (their data is skipped).
+std::vector<TRawPlotSummary> ListSpiceRawPlots(const QString& fileName);
+
+// Reads plot number plot (0 is the first) of fileName, or its last plot for -1 or a number past
+// the last. Never throws for bad content: the cause is in Error.
+TSpiceRawResult ReadSpiceRaw(const QString& fileName, int plot = -1);
