@@ -7,6 +7,7 @@
 #include "chart/fastlineseries.h"
 #include "data/errors.h"
 #include "data/textfile.h"
+#include "view/viewoptions.h"
 
 #include <QImage>
 #include <QLayout>
@@ -133,6 +134,8 @@ void WriteRange(TJson& json, const char* key, const TChartAxis& axis)
     json.Value(axis.Minimum());
     json.Key("maximum");
     json.Value(axis.Maximum());
+    json.Key("logarithmic");
+    json.Value(axis.LogarithmicShown());
     json.End('}');
 }
 
@@ -219,11 +222,34 @@ void PaintPanels(TForm1& form)
     }
 }
 
+// The View menu's axis options, through the window's own implementation.
+bool ParseViewFlag(const QString& a, TBatchOptions& options)
+{
+    if (a == QLatin1String("--log-x"))
+        options.logX = true;
+    else if (a == QLatin1String("--log-y"))
+        options.logY = true;
+    else if (a == QLatin1String("--engineering"))
+        options.engineering = true;
+    else
+        return false;
+    return true;
+}
+
+void ApplyViewFlags(TForm1& form, const TBatchOptions& options)
+{
+    TViewOptions& view = form.ViewOptions();
+    view.SetLogX(options.logX);
+    view.SetLogYEverywhere(options.logY);
+    view.SetEngineering(options.engineering);
+}
+
 }  // namespace
 
 QString BatchUsage()
 {
-    return QStringLiteral("usage: zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] INPUT [OUTPUT.svg]");
+    return QStringLiteral("usage: zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--log-x] [--log-y] "
+                          "[--engineering] INPUT [OUTPUT.svg]");
 }
 
 bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, QString& reason)
@@ -243,6 +269,7 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
             options.combine = true;
         } else if (a == QLatin1String("--summary")) {
             options.summary = true;
+        } else if (ParseViewFlag(a, options)) {
         } else if (a == QLatin1String("--size") || a.startsWith(QLatin1String("--size="))) {
             QString value;
             if (a == QLatin1String("--size")) {
@@ -315,6 +342,7 @@ int RunBatch(const QStringList& arguments, QByteArray& out, QByteArray& err)
     form.FormCreate({});  // the defaults of start-up; the options and the load follow as there
     form.StartBlack = options.black;
     form.CombineVectors = options.combine;
+    ApplyViewFlags(form, options);
     SizeClientArea(form, options.size);
 
     QString error;

@@ -2,7 +2,8 @@
 // The batch command zintra-export: the window's own load, layout, drawing and SVG writer,
 // offscreen, for scripts.
 //
-//   zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] INPUT [OUTPUT.svg]
+//   zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--log-x] [--log-y] [--engineering]
+//                 INPUT [OUTPUT.svg]
 //
 // Exit codes: 0 done; 1 the load failed (the summary then says why) or an SVG file could not be
 // written; 2 wrong arguments (usage on the error stream).
@@ -18,6 +19,9 @@ struct TBatchOptions {
     bool black = false;
     bool combine = false;
     bool summary = false;
+    bool logX = false;         // every panel's X axis logarithmic
+    bool logY = false;         // every panel's Y axis logarithmic
+    bool engineering = false;  // tick labels with SI prefixes
     QSize size{672, 512};
     QString input;
     QString output;  // empty: no SVG

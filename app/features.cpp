@@ -64,6 +64,7 @@ QAction* AddExtraItem(QMenu* baseMenu, const char* objectName, const QString& te
 void TForm1::BuildFeatures()
 {
     // Each feature: one line that makes its member, which adds its menu items and connections.
+    BuildViewOptions();
 }
 
 void TForm1::RestoreOptions()

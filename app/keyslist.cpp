@@ -14,6 +14,11 @@ const std::vector<TKeyEntry>& KeysAndMouse()
         {"Shift+wheel", "zoom the Y axis only"},
         {"Double-click", "back to the graph's full range"},
         {"Drop a file", "load it, as File|Load does"},
+        {"Ctrl+L", "View|Logarithmic X axis on every panel"},
+        {"Ctrl+Shift+L", "View|Logarithmic Y axis on the panel under the pointer"},
+        {"Right click", "menu with the logarithmic axes of that panel"},
+        {"Ctrl+E", "View|Engineering labels: ticks with SI prefixes (200m, 1.5k)"},
+        {"Ctrl+K", "View|Link X axes: zoom and pan every panel's X together"},
     };
     return keys;
 }

@@ -98,6 +98,11 @@ public:
     void ChartCloseClick(int cSB);
     void ReverseChart(int rC);
 
+signals:
+    // The panels were laid out again (after a load, a close, a combine, a separate or a resize):
+    // features that set panels up hook here.
+    void ChartsArranged();
+
 public slots:
     void FormResize();
     void MenuItemFileLoadClick();
@@ -190,4 +195,11 @@ private:
     void FitReadoutBox();  // wide enough for its three texts
     // --- export ---
     void OfferSVGPath(const QString& path);  // what the save dialog shows on its next use
+    // --- view ---
+    // The View menu's axis options (view/viewoptions.h), built by BuildViewOptions (app/viewfeature.cpp).
+    class TViewOptions* m_viewOptions{};
+    void BuildViewOptions();
+
+public:
+    TViewOptions& ViewOptions() const { return *m_viewOptions; }
 };

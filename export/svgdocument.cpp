@@ -105,6 +105,15 @@ TAxisMap::TAxisMap(double minimum, double maximum) : m_minimum(minimum), m_scale
     }
 }
 
+TAxisMap TAxisMap::Log(double minimum, double maximum)
+{
+    if (!(minimum > 0 && maximum > minimum && std::isfinite(maximum)))
+        return TAxisMap(0, 0);  // the middle, as any unusable range
+    TAxisMap map(std::log10(minimum), std::log10(maximum));
+    map.m_log = true;
+    return map;
+}
+
 std::string XmlText(const QString& text)
 {
     QString out;
@@ -173,12 +182,121 @@ void TLineOut::Finish()
         throw EInOutError(WriteErrorMessage(m_file.fileName(), m_file.errorString()));
 }
 
+namespace {
+
+bool DrawnAsShown(const TChartAxis& axis)
+{
+    return axis.LogarithmicShown() || axis.LabelStyle == TLabelStyle::Engineering;
+}
+
+TAxisMap MapOf(const TChartAxis& axis)
+{
+    if (axis.LogarithmicShown())
+        return TAxisMap::Log(axis.Minimum(), axis.Maximum());
+    return TAxisMap(axis.Minimum(), axis.Maximum());
+}
+
+constexpr const char* kMinorStroke = "stroke=\"red\" stroke-width=\"1\" stroke-opacity=\"0.3\"";
+
+// The ticks of an axis as the panel drew them: on a logarithmic axis their exact values, on a
+// linear one the values back from their pixels (as the plain drawing has them); the label text
+// the panel showed when engineering labels are on, else the number text of the value.
+struct TShownTick {
+    double Value;
+    std::string Text;
+};
+
+std::vector<TShownTick> ShownTicks(const TChartAxis& axis)
+{
+    std::vector<TShownTick> ticks;
+    const bool engineering = axis.LabelStyle == TLabelStyle::Engineering;
+    const bool texts = engineering && axis.TickText.size() == axis.Tick.size();
+    if (axis.LogarithmicShown()) {
+        for (qsizetype i = 0; i < axis.TickValue.size(); ++i) {
+            std::string text;
+            if (texts && i < axis.TickText.size())
+                text = XmlText(axis.TickText[i]);
+            else
+                Coord(text, axis.TickValue[i]);
+            ticks.push_back({axis.TickValue[i], text});
+        }
+        return ticks;
+    }
+    const double minimum = axis.Minimum();
+    const double maximum = axis.Maximum();
+    for (qsizetype i = 0; i < axis.Tick.size(); ++i) {
+        const double v = NearZeroTick(axis.InternalCalcPosPoint(axis.Tick[i]), minimum, maximum);
+        if (!std::isfinite(v))
+            continue;
+        std::string text;
+        if (texts)
+            text = XmlText(axis.TickText[i]);
+        else
+            Coord(text, v);
+        ticks.push_back({v, text});
+    }
+    return ticks;
+}
+
+// The grid and labels of both axes as shown (see ShownTicks).
+void WriteShownTicks(const TChartAxis& left, const TChartAxis& bottom, const TAxisMap& x, const TAxisMap& y,
+                     TLineOut& out)
+{
+    for (const TShownTick& tick : ShownTicks(left)) {
+        const double yv = S - y(tick.Value);
+        if (!std::isfinite(yv))
+            continue;
+        LineElement(out.Buffer(), 0, yv, S, yv, kGridStroke);
+        out.EndLine();
+        std::string& t = out.Buffer();
+        t += "<text x=\"-10\" y=\"";
+        Coord(t, yv);
+        t += "\" text-anchor=\"end\" dominant-baseline=\"middle\" class=\"small\">";
+        t += tick.Text;
+        t += "</text>";
+        out.EndLine();
+    }
+    for (const TShownTick& tick : ShownTicks(bottom)) {
+        const double xv = x(tick.Value);
+        if (!std::isfinite(xv))
+            continue;
+        LineElement(out.Buffer(), xv, 0, xv, S, kGridStroke);
+        out.EndLine();
+        std::string& t = out.Buffer();
+        t += "<text x=\"";
+        Coord(t, xv);
+        t += "\" y=\"";
+        Coord(t, S + 20);
+        t += "\" text-anchor=\"middle\" class=\"small\">";
+        t += tick.Text;
+        t += "</text>";
+        out.EndLine();
+    }
+    for (const double v : left.MinorTickValue) {
+        const double yv = S - y(v);
+        if (std::isfinite(yv) && left.LogarithmicShown()) {
+            LineElement(out.Buffer(), 0, yv, S, yv, kMinorStroke);
+            out.EndLine();
+        }
+    }
+    for (const double v : bottom.MinorTickValue) {
+        const double xv = x(v);
+        if (std::isfinite(xv) && bottom.LogarithmicShown()) {
+            LineElement(out.Buffer(), xv, 0, xv, S, kMinorStroke);
+            out.EndLine();
+        }
+    }
+}
+
+}  // namespace
+
 void WriteChartDocument(const TChart& chart, TLineOut& out)
 {
     const TChartAxis& bottom = chart.BottomAxis();
     const TChartAxis& left = chart.LeftAxis();
-    const TAxisMap x(bottom.Minimum(), bottom.Maximum());
-    const TAxisMap y(left.Minimum(), left.Maximum());  // Y(v) = S - y(v): y grows downwards
+    const bool asShown = DrawnAsShown(bottom) || DrawnAsShown(left);
+    const TAxisMap x = MapOf(bottom);
+    const TAxisMap y = MapOf(left);  // Y(v) = S - y(v): y grows downwards
 
     out.Line("<?xml version=\"1.0\" encoding=\"utf-8\"?>");
     out.Line("<!-- Generator: Zintra -->");
@@ -208,7 +326,9 @@ void WriteChartDocument(const TChart& chart, TLineOut& out)
     LineElement(out.Buffer(), S, S, S, 0, kFrameStroke);
     out.EndLine();
 
-    for (const double v : TickValues(left)) {
+    if (asShown)
+        WriteShownTicks(left, bottom, x, y, out);
+    for (const double v : asShown ? std::vector<double>() : TickValues(left)) {
         const double yv = S - y(v);
         if (!std::isfinite(yv))
             continue;
@@ -222,7 +342,7 @@ void WriteChartDocument(const TChart& chart, TLineOut& out)
         t += "</text>";
         out.EndLine();
     }
-    for (const double v : TickValues(bottom)) {
+    for (const double v : asShown ? std::vector<double>() : TickValues(bottom)) {
         const double xv = x(v);
         if (!std::isfinite(xv))
             continue;

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -32,11 +34,19 @@ std::vector<double> TickValues(const TChartAxis& axis);
 // A span too wide for a double is worked on in half values (exact scaling, same results). A range
 // that is empty or not finite gives no usable scale; such an axis maps every value onto the
 // middle, so no coordinate is INF or NAN.
+// A logarithmic map does the same on log10 of the values; a value <= 0 has no position (NaN).
 struct TAxisMap {
     TAxisMap(double minimum, double maximum);
-    double operator()(double value) const { return m_offset + (value * m_pre - m_minimum) * m_scale; }
+    static TAxisMap Log(double minimum, double maximum);
+    double operator()(double value) const
+    {
+        if (m_log)
+            return value > 0 ? m_offset + (std::log10(value) - m_minimum) * m_scale : std::nan("");
+        return m_offset + (value * m_pre - m_minimum) * m_scale;
+    }
 
 private:
+    bool m_log{false};
     double m_pre{1};      // 1, or 0.5 for a span that overflows
     double m_minimum;     // times m_pre
     double m_scale;
@@ -65,7 +75,9 @@ private:
     std::string m_buffer;
 };
 
-// The document of one panel.
+// The document of one panel. With a logarithmic axis or engineering labels it draws what the
+// panel shows: log10 coordinates, the ticks the panel drew (minor ones as faint lines) and
+// their texts as shown; with neither, the drawing of a linear panel.
 void WriteChartDocument(const TChart& chart, TLineOut& out);
 
 // The text of an I/O error on fileName, for the error box.

@@ -68,7 +68,10 @@ TEST(MainWindow, MenusInOrderWithTheirItems)
     QStringList barTitles;
     for (QAction* a : form.MainMenu1->actions())
         barTitles << a->text();
-    EXPECT_EQ(barTitles, (QStringList{"File", "Graph", "Help", "Output"}));
+    // The base menus first, in their order; menus of later features only after them.
+    EXPECT_EQ(barTitles.mid(0, 4), (QStringList{"File", "Graph", "Help", "Output"}));
+    for (const QString& extra : barTitles.mid(4))
+        EXPECT_TRUE(extra == "View" || extra == "Tools") << extra.toStdString();
 
     for (const MenuRow& row : rows) {
         SCOPED_TRACE(row.item);
