@@ -13,10 +13,8 @@
 #include "app/plot.h"
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
-#include "data/datalines.h"
 #include "data/errors.h"
-#include "data/numberparse.h"
-#include "data/plotstrings.h"
+#include "data/readtable.h"
 #include "data/textfile.h"
 #include "panels/speedbutton.h"
 
@@ -212,46 +210,17 @@ void RestorePanels(TForm1& form, const QVector<TPanelView>& views, const QSet<in
 
 }  // namespace
 
-std::optional<TLoadableNames> CheckLoadable(const QString& fileName)
+std::optional<TTableRead> ReadLoadable(const QString& fileName, const QString& tableName)
 {
-    TTextFile file;
     try {
+        TTextFile file;
         file.Open(fileName);
-        // The same steps as LoadCSVFile, storing nothing.
-        if (file.Eof())
+        TTableRead read = ReadDataTable(file, tableName);
+        if (read.Error || read.VectorCount <= 0)
             return std::nullopt;
-        file.ReadLine();
-        if (file.Eof())
-            return std::nullopt;
-        const int n = VectorCount(file.ReadLine());
-        if (n <= 0)
-            return std::nullopt;
-        file.Reset();
-        const QString header = DecodeLine(file.ReadLine());
-        const QString comma = QStringLiteral(",");
-        const QString quote = QStringLiteral("\"");
-        TLoadableNames names;
-        const QString xName = GetQuotedField(1, header, comma, quote, quote);
-        for (int k = 0; k < n; ++k) {
-            names.YNames.append(GetQuotedField(k + 2, header, comma, quote, quote));
-            names.XNames.append(xName);
-        }
-        std::vector<std::string_view> fields;
-        double value = 0;
-        while (!file.Eof()) {
-            const std::string_view line = file.ReadLine();
-            if (SplitDataLine(line, fields) == TLineDelimiter::None)
-                continue;
-            if (fields.size() != static_cast<std::size_t>(n) + 1)
-                continue;
-            for (const std::string_view field : fields)
-                if (!ParseNumberFast(field.data(), field.data() + field.size(), value))
-                    return std::nullopt;
-        }
-        file.Close();
-        return names;
+        return read;
     } catch (const std::exception&) {
-        // A read error or a header field the loader refuses: not loadable now.
+        // Cannot be opened or no memory for it: not loadable now.
         return std::nullopt;
     }
 }
@@ -375,12 +344,12 @@ void TForm1::LiveReload()
     // load alike: the window keeps what it shows, and the next change tries again.
     if (!copied)
         return;
-    const std::optional<TLoadableNames> names = CheckLoadable(snapshot.fileName());
-    if (!names)
+    std::optional<TTableRead> read = ReadLoadable(snapshot.fileName(), m_lastLoadPath);
+    if (!read)
         return;
 
     // The same vectors in the same order: each panel keeps its view.
-    const bool sameVectors = names->YNames == YNames && names->XNames == XNames;
+    const bool sameVectors = read->YNames == YNames && read->XNames == XNames;
     QVector<TPanelView> views;
     QHash<int, QColor> seriesColours;
     QSet<int> shownTags;
@@ -395,16 +364,13 @@ void TForm1::LiveReload()
     }
 
     try {
-        TTextFile file;
-        file.Open(snapshot.fileName());
-        LoadCSVFile(file);
-        file.Close();
+        ShowTable(std::move(*read));
         if (m_lastLoadOrigin == TLoadOrigin::Menu)
             setWindowTitle(QStringLiteral("Zintra (") + m_lastLoadPath + QStringLiteral(")"));
         if (sameVectors)
             RestorePanels(*this, views, shownTags, seriesColours);
     } catch (const std::exception& e) {
-        // The check has passed, so only a fault such as running out of memory gets here.
+        // The read ran to the end, so only a fault such as running out of memory gets here.
         TApplication::ShowError(QString::fromUtf8(e.what()));
     }
 }

@@ -149,7 +149,7 @@ private:
 
 }  // namespace
 
-TTableRead ReadDataTable(TTextFile& file)
+TTableRead ReadDataTable(TTextFile& file, const QString& tableName)
 {
     TTableRead result;
     // Line 2 fixes the vector count.
@@ -232,7 +232,7 @@ TTableRead ReadDataTable(TTextFile& file)
         }
     }
     std::shared_ptr<TDataTable> table = fill.Finish();
-    table->FileName = file.FileName();
+    table->FileName = tableName.isEmpty() ? file.FileName() : tableName;
     table->Names.reserve(n + 1);
     table->Names.append(result.XNames[0]);
     table->Names.append(result.YNames);

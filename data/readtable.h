@@ -32,4 +32,5 @@ struct TTableRead {
     std::shared_ptr<const TDataTable> Table;
 };
 
-TTableRead ReadDataTable(TTextFile& file);
+// The table is named tableName, or the file's name when that is empty.
+TTableRead ReadDataTable(TTextFile& file, const QString& tableName = {});
