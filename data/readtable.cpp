@@ -12,6 +12,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
+#include <thread>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -147,9 +150,53 @@ private:
     bool m_partial = false;
 };
 
+// A run of whole data lines, copied out of the reader's block, and what parsing them gave: the
+// rows in order (x then the n values), and where the first bad field stopped it.
+struct TChunk {
+    std::string Bytes;              // the lines, each ended by '\n'
+    std::vector<double> Rows;       // (n + 1) values per whole row
+    qsizetype RowCount = 0;
+    bool Bad = false;               // a field that is no number stopped the chunk
+    int BadField = -1;              // -1: the line's x; f: vector f's value
+    std::vector<double> Partial;    // x and the values before BadField of the stopping line
+    std::string BadText;
+};
+
+// The line rules of the serial read, on one chunk: skips what it skips, stops where it stops.
+void ParseChunk(TChunk& chunk, int n)
+{
+    std::vector<std::string_view> fields;
+    const std::size_t width = static_cast<std::size_t>(n) + 1;
+    chunk.Rows.clear();
+    chunk.RowCount = 0;
+    const char* p = chunk.Bytes.data();
+    const char* const end = p + chunk.Bytes.size();
+    while (p < end) {
+        const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        const std::string_view line(p, static_cast<std::size_t>(eol - p));
+        p = eol + 1;
+        if (SplitDataLine(line, fields) == TLineDelimiter::None || fields.size() != width)
+            continue;
+        const std::size_t at = chunk.Rows.size();
+        chunk.Rows.resize(at + width);
+        double* row = chunk.Rows.data() + at;
+        for (std::size_t f = 0; f < width; ++f) {
+            if (!ParseNumberFast(fields[f].data(), fields[f].data() + fields[f].size(), row[f])) {
+                chunk.Bad = true;
+                chunk.BadField = static_cast<int>(f) - 1;
+                chunk.Partial.assign(row, row + f);
+                chunk.BadText.assign(fields[f]);
+                chunk.Rows.resize(at);
+                return;
+            }
+        }
+        ++chunk.RowCount;
+    }
+}
+
 }  // namespace
 
-TTableRead ReadDataTable(TTextFile& file, const QString& tableName)
+TTableRead ReadDataTable(TTextFile& file, const QString& tableName, const TReadOptions& options)
 {
     TTableRead result;
     // Line 2 fixes the vector count.
@@ -199,28 +246,69 @@ TTableRead ReadDataTable(TTextFile& file, const QString& tableName)
     result.Stage = TTableRead::TStage::Data;
     const qint64 fileBytes = QFileInfo(file.FileName()).size();
     TColumnFill fill(n, fileBytes - headerBytes);
-    std::vector<std::string_view> fields;
+    const int threads = options.Threads > 0 ? options.Threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const std::size_t chunkBytes = static_cast<std::size_t>(std::max<qsizetype>(options.ChunkBytes, 1));
+    // At most `threads` chunks are held at once: the working set is bounded whatever the file.
+    std::vector<TChunk> chunks(static_cast<std::size_t>(threads));
     try {
-        while (!file.Eof()) {
-            const std::string_view line = file.ReadLine();
-            fill.Consumed(static_cast<qint64>(line.size()) + 1);
-            if (SplitDataLine(line, fields) == TLineDelimiter::None)
-                continue;
-            if (fields.size() != static_cast<std::size_t>(n) + 1)
-                continue;
-            double x;
-            if (!ParseNumberFast(fields[0].data(), fields[0].data() + fields[0].size(), x)) {
-                fill.Flush();
-                ThrowFloatError(fields[0]);
+        std::exception_ptr readError;
+        bool more = true;
+        while (more) {
+            // Gather up to `threads` chunks of whole lines (serial: the reader gives lines in order).
+            std::size_t used = 0;
+            for (TChunk& chunk : chunks) {
+                chunk.Bytes.clear();
+                chunk.Bad = false;
             }
-            for (int f = 0; f < n; ++f) {
-                const std::string_view field = fields[static_cast<std::size_t>(f) + 1];
-                if (!ParseNumberFast(field.data(), field.data() + field.size(), fill.Value(f))) {
-                    fill.FlushBefore(f, x);
-                    ThrowFloatError(field);
+            try {
+                while (used < chunks.size() && !file.Eof()) {
+                    TChunk& chunk = chunks[used];
+                    while (chunk.Bytes.size() < chunkBytes && !file.Eof()) {
+                        const std::string_view line = file.ReadLine();
+                        fill.Consumed(static_cast<qint64>(line.size()) + 1);
+                        chunk.Bytes.append(line);
+                        chunk.Bytes.push_back('\n');
+                    }
+                    ++used;
+                }
+                more = !file.Eof();
+            } catch (...) {
+                // The lines before a read error are parsed first, as a serial read would.
+                readError = std::current_exception();
+                used = std::min(used + 1, chunks.size());
+                more = false;
+            }
+            if (used > 1) {
+                std::vector<std::jthread> workers;
+                workers.reserve(used - 1);
+                for (std::size_t c = 1; c < used; ++c)
+                    workers.emplace_back([&chunks, c, n] { ParseChunk(chunks[c], n); });
+                ParseChunk(chunks[0], n);
+            } else if (used == 1) {
+                ParseChunk(chunks[0], n);
+            }
+            // In file order into the columns; the first bad field ends the read there.
+            for (std::size_t c = 0; c < used; ++c) {
+                const TChunk& chunk = chunks[c];
+                const double* row = chunk.Rows.data();
+                for (qsizetype r = 0; r < chunk.RowCount; ++r, row += n + 1) {
+                    for (int f = 0; f < n; ++f)
+                        fill.Value(f) = row[f + 1];
+                    fill.CommitRow(row[0]);
+                }
+                if (chunk.Bad) {
+                    if (chunk.BadField < 0) {
+                        fill.Flush();
+                    } else {
+                        for (int f = 0; f < chunk.BadField; ++f)
+                            fill.Value(f) = chunk.Partial[static_cast<std::size_t>(f) + 1];
+                        fill.FlushBefore(chunk.BadField, chunk.Partial[0]);
+                    }
+                    ThrowFloatError(chunk.BadText);
                 }
             }
-            fill.CommitRow(x);
+            if (readError)
+                std::rethrow_exception(readError);
         }
         fill.Flush();
         result.Stage = TTableRead::TStage::Done;

@@ -32,5 +32,13 @@ struct TTableRead {
     std::shared_ptr<const TDataTable> Table;
 };
 
+// How the data lines are parsed: the lines are gathered in chunks of about ChunkBytes, cut at
+// line ends, and up to Threads chunks are parsed at once (0: one per core). The result and the
+// error are those of one line after the other, whatever the two numbers.
+struct TReadOptions {
+    int Threads{0};
+    qsizetype ChunkBytes{qsizetype{4} << 20};
+};
+
 // The table is named tableName, or the file's name when that is empty.
-TTableRead ReadDataTable(TTextFile& file, const QString& tableName = {});
+TTableRead ReadDataTable(TTextFile& file, const QString& tableName = {}, const TReadOptions& options = {});
