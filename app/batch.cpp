@@ -248,7 +248,7 @@ void ApplyViewFlags(TForm1& form, const TBatchOptions& options)
 
 QString BatchUsage()
 {
-    return QStringLiteral("usage: zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--log-x] [--log-y] "
+    return QStringLiteral("usage: zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--threads N] [--log-x] [--log-y] "
                           "[--engineering] INPUT [OUTPUT.svg]");
 }
 
@@ -270,6 +270,14 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
         } else if (a == QLatin1String("--summary")) {
             options.summary = true;
         } else if (ParseViewFlag(a, options)) {
+        } else if (a == QLatin1String("--threads")) {
+            bool ok = false;
+            const int threads = ++i < arguments.size() ? arguments[i].toInt(&ok) : 0;
+            if (!ok || threads < 1 || threads > 1024) {
+                reason = QStringLiteral("--threads needs a count from 1 to 1024");
+                return false;
+            }
+            options.threads = threads;
         } else if (a == QLatin1String("--size") || a.startsWith(QLatin1String("--size="))) {
             QString value;
             if (a == QLatin1String("--size")) {
@@ -343,6 +351,7 @@ int RunBatch(const QStringList& arguments, QByteArray& out, QByteArray& err)
     form.StartBlack = options.black;
     form.CombineVectors = options.combine;
     ApplyViewFlags(form, options);
+    form.ReadOptions.Threads = options.threads;
     SizeClientArea(form, options.size);
 
     QString error;

@@ -22,6 +22,7 @@ struct TBatchOptions {
     bool logX = false;         // every panel's X axis logarithmic
     bool logY = false;         // every panel's Y axis logarithmic
     bool engineering = false;  // tick labels with SI prefixes
+    int threads = 0;           // data lines parsed on this many threads, 0: one per core
     QSize size{672, 512};
     QString input;
     QString output;  // empty: no SVG

@@ -8,6 +8,7 @@
 #include <QVector>
 
 #include "app/features.h"
+#include "data/readtable.h"
 
 #include <array>
 #include <memory>
@@ -48,6 +49,7 @@ public:
     TAlphaColor ForegroundColour{0xFF000000};
     TSeriesPalette SeriesPalette{};
     bool StartBlack{false};
+    TReadOptions ReadOptions;  // how loads parse their data lines (threads, chunk size)
     bool CombineVectors{false};
 
     // Components, under their designer names.

@@ -16,7 +16,7 @@ void TForm1::LoadCSVFile(TTextFile& file)
 {
     // The old contents go before the read, so two files are never held at once.
     DiscardLoad();
-    ShowTable(ReadDataTable(file));
+    ShowTable(ReadDataTable(file, {}, ReadOptions));
 }
 
 std::shared_ptr<const TDataTable> TForm1::Table() const
