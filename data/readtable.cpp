@@ -263,12 +263,8 @@ TTableRead ReadDataTable(TTextFile& file, const QString& tableName, const TReadO
             try {
                 while (used < chunks.size() && !file.Eof()) {
                     TChunk& chunk = chunks[used];
-                    while (chunk.Bytes.size() < chunkBytes && !file.Eof()) {
-                        const std::string_view line = file.ReadLine();
-                        fill.Consumed(static_cast<qint64>(line.size()) + 1);
-                        chunk.Bytes.append(line);
-                        chunk.Bytes.push_back('\n');
-                    }
+                    while (chunk.Bytes.size() < chunkBytes && !file.Eof())
+                        fill.Consumed(static_cast<qint64>(file.ReadLines(chunk.Bytes, chunkBytes)));
                     ++used;
                 }
                 more = !file.Eof();
