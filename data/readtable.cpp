@@ -46,6 +46,7 @@ public:
     }
 
     void Consumed(qint64 bytes) { m_bytesRead += bytes; }
+    qint64 BytesRead() const { return m_bytesRead; }
     // The slot of vector f in the row being filled.
     double& Value(int f) { return m_y[static_cast<std::size_t>(f * m_capacity + m_rows)]; }
     void CommitRow(double x)
@@ -261,6 +262,8 @@ TTableRead ReadDataTable(TTextFile& file, const QString& tableName, const TReadO
                 chunk.Bad = false;
             }
             try {
+                if (options.Cancel && options.Cancel->load(std::memory_order_relaxed))
+                    throw ECancelled();
                 while (used < chunks.size() && !file.Eof()) {
                     TChunk& chunk = chunks[used];
                     while (chunk.Bytes.size() < chunkBytes && !file.Eof())
@@ -305,9 +308,14 @@ TTableRead ReadDataTable(TTextFile& file, const QString& tableName, const TReadO
             }
             if (readError)
                 std::rethrow_exception(readError);
+            if (options.Progress)
+                options.Progress(headerBytes + fill.BytesRead(), fileBytes);
         }
         fill.Flush();
         result.Stage = TTableRead::TStage::Done;
+    } catch (const ECancelled&) {
+        result.Error = std::current_exception();
+        return result;  // the caller keeps what it had: nothing of this read is wanted
     } catch (...) {
         result.Error = std::current_exception();
         try {

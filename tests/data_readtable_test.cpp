@@ -250,3 +250,42 @@ TEST_F(ReadTable, FirstBadFieldInFileOrderWins)
 }
 
 }  // namespace
+
+namespace {
+
+// Progress rises to the file's size on a read that runs to the end; a cancel set before or
+// during the read stops it with ECancelled and no table, whatever the thread count.
+TEST_F(ReadTable, ProgressAndCancel)
+{
+    QByteArray bytes = "t,a\n";
+    for (int r = 0; r < 400; ++r)
+        bytes += QByteArray::number(r) + "," + QByteArray::number(r * 3) + "\n";
+    const QString path = Write(bytes);
+    for (int threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        std::vector<qint64> seen;
+        TReadOptions options{threads, 64};
+        options.Progress = [&](qint64 done, qint64 total) {
+            EXPECT_EQ(total, bytes.size());
+            seen.push_back(done);
+        };
+        const TTableRead done = ReadWith(path, options);
+        EXPECT_EQ(done.Stage, Stage::Done);
+        ASSERT_GE(seen.size(), 2u);
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+        EXPECT_EQ(seen.back(), bytes.size());
+
+        std::atomic<bool> cancel{false};
+        options.Cancel = &cancel;
+        options.Progress = [&](qint64 done, qint64) {
+            if (done > bytes.size() / 2)
+                cancel = true;
+        };
+        const TTableRead stopped = ReadWith(path, options);
+        EXPECT_EQ(MessageOf(stopped), "cancelled");
+        EXPECT_FALSE(stopped.Table);
+        EXPECT_EQ(stopped.Stage, Stage::Data);
+    }
+}
+
+}  // namespace
