@@ -3,10 +3,10 @@
 // offscreen, for scripts.
 //
 //   zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--log-x] [--log-y] [--engineering]
-//                 INPUT [OUTPUT.svg]
+//                 [--png FILE.png [--scale S]] [--pdf FILE.pdf] INPUT [OUTPUT.svg]
 //
-// Exit codes: 0 done; 1 the load failed (the summary then says why) or an SVG file could not be
-// written; 2 wrong arguments (usage on the error stream).
+// Exit codes: 0 done; 1 the load failed (the summary then says why) or an output file could not
+// be written; 2 wrong arguments (usage on the error stream).
 
 #include <QByteArray>
 #include <QSize>
@@ -26,6 +26,10 @@ struct TBatchOptions {
     QSize size{672, 512};
     QString input;
     QString output;  // empty: no SVG
+    QString png;     // the whole window as PNG at pngScale x the size; empty: none
+    int pngScale = 2;
+    bool pngScaleGiven = false;  // --scale is only for --png
+    QString pdf;     // the whole window as PDF; empty: none
 };
 
 QString BatchUsage();

@@ -19,6 +19,7 @@ const std::vector<TKeyEntry>& KeysAndMouse()
         {"Right click", "menu with the logarithmic axes of that panel"},
         {"Ctrl+E", "View|Engineering labels: ticks with SI prefixes (200m, 1.5k)"},
         {"Ctrl+K", "View|Link X axes: zoom and pan every panel's X together"},
+        {"Ctrl+C", "copy the panel under the pointer to the clipboard, as an image and as SVG (a focused table or text field copies its own selection)"},
     };
     return keys;
 }

@@ -81,6 +81,8 @@ public:
     // The viewer's remembered options (app/features.cpp): read them and, from then on, keep
     // every change. Only the viewer calls it; tests and the batch command start with all off.
     void RestoreOptions();
+    // Loads fileName as File|Load does after its dialog (app/recentfiles.cpp).
+    void LoadFileFromMenu(const QString& fileName);
     static QString AboutText();
     static QString HelpText();  // lines separated by single carriage returns
 
@@ -104,6 +106,10 @@ signals:
     // The panels were laid out again (after a load, a close, a combine, a separate or a resize):
     // features that set panels up hook here.
     void ChartsArranged();
+    // A file was loaded without an error (start-up, File|Load, F5, a drop, a recent entry).
+    void FileLoaded(const QString& fileName);
+    // RestoreOptions has run: features that keep more than options read it now.
+    void OptionsRestored();
 
 public slots:
     void FormResize();
@@ -204,4 +210,9 @@ private:
 
 public:
     TViewOptions& ViewOptions() const { return *m_viewOptions; }
+
+    // --- features ---
+    class TOutputCommands* m_outputCommands{};  // Output: PNG, PDF, clipboard (export/)
+    class TRecentFiles* m_recentFiles{};        // File: Recent files, Reload (app/recentfiles.h)
+    class TKeysCommand* m_keysCommand{};        // Help: Keys and mouse (app/keyswindow.h)
 };

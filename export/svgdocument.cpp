@@ -45,29 +45,9 @@ void AppendWhole(std::string& out, int value)
 
 constexpr const char* kFrameStroke = "stroke=\"silver\" stroke-width=\"2\"";
 constexpr const char* kGridStroke = "stroke=\"red\" stroke-width=\"1\"";
-constexpr std::size_t kDrainSize = 1 << 20;  // write small lines in batches of about 1 MB
-
-void AppendPoints(std::string& out, const TFastLineSeries& series, const TAxisMap& x, const TAxisMap& y)
-{
-    const int count = std::min(series.XValues().Count(), series.YValues().Count());
-    const double* xs = series.XValues().Data();
-    const double* ys = series.YValues().Data();
-    out.reserve(out.size() + static_cast<std::size_t>(count) * 16 + 64);
-    char point[2 * kNumberTextMax + 2];
-    for (int j = 0; j < count; ++j) {
-        const double px = x(xs[j]);
-        const double py = S - y(ys[j]);
-        // A point with no finite position (a non-finite value) cannot be drawn: leave it out
-        // rather than write INF or NAN, which would end the point list for every renderer.
-        if (!std::isfinite(px) || !std::isfinite(py))
-            continue;
-        std::size_t n = NumberTextTo(point, px, 5, 2);
-        point[n++] = ',';
-        n += NumberTextTo(point + n, py, 5, 2);
-        point[n++] = ' ';
-        out.append(point, n);
-    }
-}
+// A point list goes out in blocks: the buffer is checked every kPointsPerCheck points, which
+// keeps the check off the per-point path while a block stays near TLineOut::kBlockSize.
+constexpr int kPointsPerCheck = 1024;
 
 }  // namespace
 
@@ -143,7 +123,9 @@ std::string XmlText(const QString& text)
     return out.toStdString();
 }
 
-TLineOut::TLineOut(QFileDevice& file) : m_file(file) {}
+TLineOut::TLineOut(QFileDevice& file) : m_file(&file) {}
+
+TLineOut::TLineOut(TChartSnapshot& record) : m_record(&record) {}
 
 void TLineOut::Line(const std::string& text)
 {
@@ -160,26 +142,90 @@ void TLineOut::Line(const char* text)
 void TLineOut::EndLine()
 {
     m_buffer += "\r\n";
-    if (m_buffer.size() >= kDrainSize)
-        Drain();
+    DrainIfFull();
+}
+
+void TLineOut::Points(const TFastLineSeries& series, const TAxisMap& x, const TAxisMap& y)
+{
+    Points({series.XValues().Data(), series.YValues().Data(),
+            std::min(series.XValues().Count(), series.YValues().Count())},
+           x, y);
+}
+
+void TLineOut::Points(const TSeriesColumns& series, const TAxisMap& x, const TAxisMap& y)
+{
+    if (m_record) {
+        m_record->points.push_back({m_record->text.size() + m_buffer.size(), series, x, y});
+        return;
+    }
+    const int count = series.count;
+    const double* xs = series.xs;
+    const double* ys = series.ys;
+    m_buffer.reserve(kBlockSize + kPointsPerCheck * (2 * kNumberTextMax + 2) + 256);
+    char point[2 * kNumberTextMax + 2];
+    for (int j = 0; j < count; ++j) {
+        if (j % kPointsPerCheck == 0)
+            DrainIfFull();
+        const double px = x(xs[j]);
+        const double py = S - y(ys[j]);
+        // A point with no finite position (a non-finite value) cannot be drawn: leave it out
+        // rather than write INF or NAN, which would end the point list for every renderer.
+        if (!std::isfinite(px) || !std::isfinite(py))
+            continue;
+        std::size_t n = NumberTextTo(point, px, 5, 2);
+        point[n++] = ',';
+        n += NumberTextTo(point + n, py, 5, 2);
+        point[n++] = ' ';
+        m_buffer.append(point, n);
+    }
 }
 
 void TLineOut::Drain()
 {
+    if (m_record) {
+        m_record->text += m_buffer;
+        m_buffer.clear();
+        return;
+    }
     const auto size = static_cast<qint64>(m_buffer.size());
-    if (size > 0 && m_file.write(m_buffer.data(), size) != size)
-        throw EInOutError(WriteErrorMessage(m_file.fileName(), m_file.errorString()));
-    m_buffer.clear();  // keeps its capacity for the next polyline
+    if (size > 0 && m_file->write(m_buffer.data(), size) != size)
+        throw EInOutError(WriteErrorMessage(m_file->fileName(), m_file->errorString()));
+    m_buffer.clear();  // keeps its capacity for the next block
 }
 
 void TLineOut::Finish()
 {
     Drain();
-    if (!m_file.flush())
-        throw EInOutError(WriteErrorMessage(m_file.fileName(), m_file.errorString()));
-    m_file.close();
-    if (m_file.error() != QFileDevice::NoError)
-        throw EInOutError(WriteErrorMessage(m_file.fileName(), m_file.errorString()));
+    if (m_record)
+        return;
+    if (!m_file->flush())
+        throw EInOutError(WriteErrorMessage(m_file->fileName(), m_file->errorString()));
+    m_file->close();
+    if (m_file->error() != QFileDevice::NoError)
+        throw EInOutError(WriteErrorMessage(m_file->fileName(), m_file->errorString()));
+}
+
+TChartSnapshot SnapshotChart(const TChart& chart)
+{
+    TChartSnapshot snapshot;
+    TLineOut record(snapshot);
+    WriteChartDocument(chart, record);
+    record.Finish();
+    return snapshot;
+}
+
+void WriteChartDocument(const TChartSnapshot& snapshot, TLineOut& out)
+{
+    std::size_t done = 0;
+    for (const TChartSnapshot::TPoints& points : snapshot.points) {
+        out.Buffer().append(snapshot.text, done, points.at - done);
+        out.Points(points.columns, points.x, points.y);
+        out.DrainIfFull();
+        done = points.at;
+    }
+    // The rest ends with the last line's CR LF already.
+    out.Buffer().append(snapshot.text, done, std::string::npos);
+    out.DrainIfFull();
 }
 
 namespace {
@@ -373,10 +419,9 @@ void WriteChartDocument(const TChart& chart, TLineOut& out)
         const TFastLineSeries* series = chart.Series(i);
         if (!series)
             continue;
-        std::string& p = out.Buffer();
-        p += "<polyline opacity=\"1\" fill=\"none\" stroke=\"blue\" stroke-width=\"3\" points=\"";
-        AppendPoints(p, *series, x, y);
-        p += "\"/>";
+        out.Buffer() += "<polyline opacity=\"1\" fill=\"none\" stroke=\"blue\" stroke-width=\"3\" points=\"";
+        out.Points(*series, x, y);
+        out.Buffer() += "\"/>";
         out.EndLine();
     }
     out.Line("</svg>");
