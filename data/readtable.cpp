@@ -266,6 +266,9 @@ TTableRead ReadDataTable(TTextFile& file, const QString& tableName, const TReadO
                     throw ECancelled();
                 while (used < chunks.size() && !file.Eof()) {
                     TChunk& chunk = chunks[used];
+                    // Room for the chunk and a line beyond it, so it never doubles.
+                    if (chunk.Bytes.capacity() < chunkBytes + 65536 && chunkBytes < (std::size_t{1} << 28))
+                        chunk.Bytes.reserve(chunkBytes + 65536);
                     while (chunk.Bytes.size() < chunkBytes && !file.Eof())
                         fill.Consumed(static_cast<qint64>(file.ReadLines(chunk.Bytes, chunkBytes)));
                     ++used;
