@@ -30,6 +30,14 @@ std::string MessageOf(const TTableRead& read)
     }
 }
 
+TReadOptions Chunked(int threads, qsizetype chunkBytes)
+{
+    TReadOptions options;
+    options.Threads = threads;
+    options.ChunkBytes = chunkBytes;
+    return options;
+}
+
 TTableRead ReadWith(const TReadOptions& options)
 {
     TTextFile file;
@@ -58,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const qint64 bytes = static_cast<qint64>(size) - 2;
         Check(out.write(reinterpret_cast<const char*>(data) + 2, bytes) == bytes);
     }
-    const TTableRead serial = ReadWith({1, qsizetype{1} << 30});
-    const TTableRead parallel = ReadWith({threads, chunk});
+    const TTableRead serial = ReadWith(Chunked(1, qsizetype{1} << 30));
+    const TTableRead parallel = ReadWith(Chunked(threads, chunk));
     Check(serial.Stage == parallel.Stage);
     Check(MessageOf(serial) == MessageOf(parallel));
     Check(serial.VectorCount == parallel.VectorCount);

@@ -172,6 +172,14 @@ TEST_F(ReadTable, ColumnsEndWithTheRoomTheyUse)
 
 namespace {
 
+TReadOptions Chunked(int threads, qsizetype chunkBytes)
+{
+    TReadOptions options;
+    options.Threads = threads;
+    options.ChunkBytes = chunkBytes;
+    return options;
+}
+
 TTableRead ReadWith(const QString& path, const TReadOptions& options)
 {
     TTextFile file;
@@ -217,12 +225,12 @@ TEST_F(ReadTable, ChunkedParallelReadEqualsTheSerialOne)
     files.push_back("t,a,b\n0,1,2\n1,2,3\n");  // no error at all
     for (const QByteArray& bytes : files) {
         const QString path = Write(bytes);
-        const TTableRead serial = ReadWith(path, {1, qsizetype{1} << 30});
+        const TTableRead serial = ReadWith(path, Chunked(1, qsizetype{1} << 30));
         ASSERT_TRUE(serial.Table);
         for (int threads : {1, 2, 3, 4}) {
             for (qsizetype chunk : {1, 5, 9, 17, 64}) {
                 SCOPED_TRACE(bytes.toStdString() + " threads " + std::to_string(threads) + " chunk " + std::to_string(chunk));
-                const TTableRead read = ReadWith(path, {threads, chunk});
+                const TTableRead read = ReadWith(path, Chunked(threads, chunk));
                 EXPECT_EQ(read.Stage, serial.Stage);
                 EXPECT_EQ(MessageOf(read), MessageOf(serial));
                 ASSERT_TRUE(read.Table);
@@ -242,7 +250,7 @@ TEST_F(ReadTable, FirstBadFieldInFileOrderWins)
 {
     const QString path = Write("t,a\n0,1\n1,first\n2,2\n3,second\n4,4\n5,third\n");
     for (int threads : {2, 3, 8}) {
-        const TTableRead read = ReadWith(path, {threads, 4});
+        const TTableRead read = ReadWith(path, Chunked(threads, 4));
         EXPECT_NE(MessageOf(read).find("first"), std::string::npos) << MessageOf(read);
         ASSERT_TRUE(read.Table);
         EXPECT_EQ(read.Table->Counts, std::vector<qsizetype>{1});
@@ -264,7 +272,7 @@ TEST_F(ReadTable, ProgressAndCancel)
     for (int threads : {1, 3}) {
         SCOPED_TRACE(threads);
         std::vector<qint64> seen;
-        TReadOptions options{threads, 64};
+        TReadOptions options = Chunked(threads, 64);
         options.Progress = [&](qint64 done, qint64 total) {
             EXPECT_EQ(total, bytes.size());
             seen.push_back(done);
