@@ -6,9 +6,11 @@
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
 #include "data/errors.h"
+#include "data/numberparse.h"
 #include "data/textfile.h"
 #include "view/viewoptions.h"
 #include "export/windowpicture.h"
+#include "measure/measure.h"
 
 #include <QImage>
 #include <QLayout>
@@ -16,9 +18,13 @@
 #include <QPainter>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <exception>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -29,6 +35,11 @@ public:
     QByteArray text;
 
     void Raw(const char* s) { text += s; }
+    void RawValue(const QByteArray& value)  // a value written by another TJson
+    {
+        Separate();
+        text += value;
+    }
     void Key(const char* name)
     {
         Separate();
@@ -307,7 +318,8 @@ int WriteBatchPictures(TForm1& form, const TBatchOptions& options, QByteArray& o
 QString BatchUsage()
 {
     return QStringLiteral("usage: zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--threads N] [--log-x] [--log-y] "
-                          "[--engineering] [--png FILE.png [--scale S]] [--pdf FILE.pdf] INPUT [OUTPUT.svg]");
+                          "[--engineering] [--png FILE.png [--scale S]] [--pdf FILE.pdf] [--measure A:B [--level L]] "
+                          "INPUT [OUTPUT.svg]");
 }
 
 bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, QString& reason)
@@ -339,6 +351,35 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
         } else if (const int picture = ParsePictureOption(arguments, i, options, reason); picture != 0) {
             if (picture < 0)
                 return false;
+        } else if (a == QLatin1String("--measure") || a.startsWith(QLatin1String("--measure=")) ||
+                   a == QLatin1String("--level") || a.startsWith(QLatin1String("--level="))) {
+            const bool isMeasure = a.startsWith(QLatin1String("--measure"));
+            const QString name = isMeasure ? QStringLiteral("--measure") : QStringLiteral("--level");
+            QString value;
+            if (a == name) {
+                if (++i == arguments.size()) {
+                    reason = name + (isMeasure ? QStringLiteral(" needs A:B") : QStringLiteral(" needs a number"));
+                    return false;
+                }
+                value = arguments[i];
+            } else {
+                value = a.mid(name.size() + 1);
+            }
+            if (isMeasure) {
+                const qsizetype colon = value.indexOf(u':');
+                if (colon < 0 || !TryStrToFloat(value.left(colon).toStdString(), options.measureFrom) ||
+                    !TryStrToFloat(value.mid(colon + 1).toStdString(), options.measureTo)) {
+                    reason = QStringLiteral("bad window '%1': A:B, two numbers").arg(value);
+                    return false;
+                }
+                options.measure = true;
+            } else {
+                if (!TryStrToFloat(value.toStdString(), options.level)) {
+                    reason = QStringLiteral("bad level '%1': a number").arg(value);
+                    return false;
+                }
+                options.levelGiven = true;
+            }
         } else if (a == QLatin1String("--size") || a.startsWith(QLatin1String("--size="))) {
             QString value;
             if (a == QLatin1String("--size")) {
@@ -368,6 +409,10 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
         reason = QStringLiteral("--scale needs --png");
         return false;
     }
+    if (options.levelGiven && !options.measure) {
+        reason = QStringLiteral("--level needs --measure");
+        return false;
+    }
     if (files.isEmpty() || files.size() > 2) {
         reason = files.isEmpty() ? QStringLiteral("no INPUT") : QStringLiteral("too many file names");
         return false;
@@ -378,7 +423,86 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
     return true;
 }
 
-QByteArray BatchSummary(const TForm1& form, const QString& error)
+namespace {
+
+void WriteMeasure(TJson& json, const TForm1& form, const TBatchOptions& options, const QString& loadError,
+                  QString& measureError)
+{
+    // The window: ordered, then clamped to the X range of the longest vector (the first column).
+    double from = std::min(options.measureFrom, options.measureTo);
+    double to = std::max(options.measureFrom, options.measureTo);
+    const TFastLineSeries* longest = nullptr;
+    for (const TFastLineSeries* series : form.VectorSeries)
+        if (!longest || series->Count() > longest->Count())
+            longest = series;
+    if (loadError.isEmpty() && longest && longest->Count() > 0) {
+        const TMeasureColumn column(longest->XValues().Data(), longest->YValues().Data(),
+                                    static_cast<std::size_t>(longest->Count()));
+        if (column.Ascending())
+            column.Clamp(from, to);
+        else
+            measureError = QString::fromLatin1(kNotAscendingMessage);
+    }
+    const std::optional<double> level = options.levelGiven ? std::optional<double>(options.level) : std::nullopt;
+    // Every vector is checked before anything is written: one that cannot be measured fails the
+    // whole command.
+    std::vector<std::unique_ptr<TMeasureColumn>> columns;
+    if (loadError.isEmpty() && measureError.isEmpty()) {
+        for (const TFastLineSeries* series : form.VectorSeries) {
+            columns.push_back(std::make_unique<TMeasureColumn>(series->XValues().Data(), series->YValues().Data(),
+                                                               static_cast<std::size_t>(series->Count())));
+            if (!columns.back()->Ascending() || columns.back()->Count() == 0) {
+                measureError = QString::fromLatin1(kNotAscendingMessage);
+                columns.clear();
+                break;
+            }
+        }
+    }
+    json.Begin('{');
+    json.Key("from");
+    json.Value(from);
+    json.Key("to");
+    json.Value(to);
+    json.Key("vectors");
+    json.Begin('[');
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const TMeasurements m = columns[i]->Measure(from, to, level);
+        json.Begin('{');
+        json.Key("index");
+        json.Value(static_cast<int>(i));
+        json.Key("name");
+        json.Value(form.YNames.value(static_cast<qsizetype>(i), form.VectorSeries[static_cast<qsizetype>(i)]->LegendTitle()));
+        const std::pair<const char*, double> values[] = {
+            {"atFrom", m.AtFrom},     {"atTo", m.AtTo},   {"delta", m.Delta}, {"min", m.Min},
+            {"minAt", m.MinAt},       {"max", m.Max},     {"maxAt", m.MaxAt}, {"peakToPeak", m.PeakToPeak},
+            {"integral", m.Integral}, {"mean", m.Mean},   {"rms", m.Rms},     {"rise", m.Rise},
+            {"fall", m.Fall},         {"period", m.Period}, {"frequency", m.Frequency}};
+        for (const auto& [key, value] : values) {
+            json.Key(key);
+            json.Value(value);
+        }
+        json.End('}');
+    }
+    json.End(']');
+    json.Key("error");
+    const QString error = !loadError.isEmpty() ? loadError : measureError;
+    if (error.isEmpty())
+        json.Null();
+    else
+        json.Value(error);
+    json.End('}');
+}
+
+}  // namespace
+
+QByteArray BatchMeasure(const TForm1& form, const TBatchOptions& options, const QString& error, QString& measureError)
+{
+    TJson json;
+    WriteMeasure(json, form, options, error, measureError);
+    return json.text;
+}
+
+QByteArray BatchSummary(const TForm1& form, const QString& error, const QByteArray& measure)
 {
     TJson json;
     json.Begin('{');
@@ -393,6 +517,10 @@ QByteArray BatchSummary(const TForm1& form, const QString& error)
     for (const TChart* chart : form.Charts)
         WritePanel(json, form, *chart);
     json.End(']');
+    if (!measure.isEmpty()) {
+        json.Key("measure");
+        json.RawValue(measure);
+    }
     json.Key("error");
     if (error.isEmpty())
         json.Null();
@@ -433,10 +561,16 @@ int RunBatch(const QStringList& arguments, QByteArray& out, QByteArray& err)
     form.FormResize();
     PaintPanels(form);
 
+    QByteArray measure;
+    QString measureError;
+    if (options.measure)
+        measure = BatchMeasure(form, options, error, measureError);
     if (options.summary)
-        out += BatchSummary(form, error) + '\n';
-    if (!error.isEmpty()) {
-        if (!options.summary)
+        out += BatchSummary(form, error, measure) + '\n';
+    else if (options.measure)
+        out += measure + '\n';
+    if (!error.isEmpty() || !measureError.isEmpty()) {
+        if (!options.summary && !options.measure)
             err += (error + '\n').toUtf8();
         return 1;
     }

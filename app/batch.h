@@ -3,10 +3,14 @@
 // offscreen, for scripts.
 //
 //   zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--log-x] [--log-y] [--engineering]
-//                 [--png FILE.png [--scale S]] [--pdf FILE.pdf] INPUT [OUTPUT.svg]
+//                 [--png FILE.png [--scale S]] [--pdf FILE.pdf] [--measure A:B [--level L]]
+//                 INPUT [OUTPUT.svg]
 //
-// Exit codes: 0 done; 1 the load failed (the summary then says why) or an output file could not
-// be written; 2 wrong arguments (usage on the error stream).
+// --measure prints the measurements of every vector over [A, B] (measure/measure.h), ordered
+// and clamped to the data's X range, as one JSON object; with --summary it is the summary's
+// "measure" member.
+// Exit codes: 0 done; 1 the load or the measurement failed (the JSON then says why) or an output
+// file could not be written; 2 wrong arguments (usage on the error stream).
 
 #include <QByteArray>
 #include <QSize>
@@ -24,6 +28,11 @@ struct TBatchOptions {
     bool engineering = false;  // tick labels with SI prefixes
     int threads = 0;           // data lines parsed on this many threads, 0: one per core
     QSize size{672, 512};
+    bool measure = false;
+    double measureFrom = 0.0;
+    double measureTo = 0.0;
+    bool levelGiven = false;
+    double level = 0.0;
     QString input;
     QString output;  // empty: no SVG
     QString png;     // the whole window as PNG at pngScale x the size; empty: none
@@ -38,7 +47,11 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
 
 // The summary of what the window holds, as one JSON object on one line. error: the load's error
 // message, or empty for none (written as null). Every double reads back to the same value.
-QByteArray BatchSummary(const TForm1& form, const QString& error);
+// measure: the measurement object (BatchMeasure) to hold as the member "measure", or empty.
+QByteArray BatchSummary(const TForm1& form, const QString& error, const QByteArray& measure = {});
+// The measurements of every vector of the window over [from, to] as one JSON object. error: the
+// load's error, or empty; a measurement error is found here and set in measureError.
+QByteArray BatchMeasure(const TForm1& form, const TBatchOptions& options, const QString& error, QString& measureError);
 
 // Runs the command on arguments (without the program name). What goes to standard output and to
 // the error stream is appended to out and err. Needs a QApplication.

@@ -5,6 +5,7 @@
 #include "app/plot.h"
 #include "app/recentfiles.h"
 #include "export/outputcommands.h"
+#include "measure/cursorsfeature.h"
 
 #include <QAction>
 #include <QMenu>
@@ -71,6 +72,7 @@ void TForm1::BuildFeatures()
     m_outputCommands = new TOutputCommands(*this);
     m_recentFiles = new TRecentFiles(*this);
     m_keysCommand = new TKeysCommand(*this);
+    m_cursors = new TCursorsFeature(*this, *ClientArea, *ExtraMenu(MainMenu1, QStringLiteral("Tools")), Charts, VectorSeries);
 }
 
 void TForm1::RestoreOptions()

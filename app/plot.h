@@ -186,6 +186,11 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // --- measure ---
+public:
+    class TCursorsFeature* Cursors() const { return m_cursors; }  // A/B cursors and the table
+private:
+    class TCursorsFeature* m_cursors{};
     // --- data ---
     // The window's series of the current load, as children of one holder owned by the window:
     // deleting the holder frees them all in one linear pass, where deleting each from the

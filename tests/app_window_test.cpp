@@ -68,10 +68,14 @@ TEST(MainWindow, MenusInOrderWithTheirItems)
     QStringList barTitles;
     for (QAction* a : form.MainMenu1->actions())
         barTitles << a->text();
-    // The base menus first, in their order; menus of later features only after them.
+    // The base menus first; menus of the features beyond them may follow, in their fixed order.
     EXPECT_EQ(barTitles.mid(0, 4), (QStringList{"File", "Graph", "Help", "Output"}));
-    for (const QString& extra : barTitles.mid(4))
-        EXPECT_TRUE(extra == "View" || extra == "Tools") << extra.toStdString();
+    const QStringList extras = barTitles.mid(4);
+    const QStringList extraOrder{"View", "Tools"};
+    for (qsizetype i = 1; i < extras.size(); ++i)
+        EXPECT_LT(extraOrder.indexOf(extras[i - 1]), extraOrder.indexOf(extras[i])) << extras.join(u',').toStdString();
+    for (const QString& extra : extras)
+        EXPECT_TRUE(extraOrder.contains(extra)) << extra.toStdString();
 
     for (const MenuRow& row : rows) {
         SCOPED_TRACE(row.item);

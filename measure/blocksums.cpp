@@ -1,0 +1,113 @@
+#include "measure/blocksums.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+void ScanExtremes(const double* y, std::size_t begin, std::size_t end, TMeasureExtremes& e)
+{
+    for (std::size_t i = begin; i < end; ++i) {
+        const double v = y[i];
+        // Strict comparisons keep the first index on ties and never take a NaN.
+        if (v < e.Min) {
+            e.Min = v;
+            e.MinIndex = i;
+        }
+        if (v > e.Max) {
+            e.Max = v;
+            e.MaxIndex = i;
+        }
+    }
+}
+
+void ScanSegments(const double* x, const double* y, std::size_t begin, std::size_t end, double& s1, double& s2)
+{
+    for (std::size_t i = begin; i < end; ++i) {
+        s1 += SegmentIntegral(x[i], y[i], x[i + 1], y[i + 1]);
+        s2 += SegmentIntegralSquare(x[i], y[i], x[i + 1], y[i + 1]);
+    }
+}
+
+TMeasureExtremes NoExtremes()
+{
+    return {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), TMeasureExtremes::npos,
+            TMeasureExtremes::npos};
+}
+
+}  // namespace
+
+void TMeasureBlockSums::Build(const double* x, const double* y, std::size_t n)
+{
+    m_x = x;
+    m_y = y;
+    m_n = n;
+    m_blocks.clear();
+    m_blocks.reserve((n + kBlock - 1) / kBlock);
+    for (std::size_t begin = 0; begin < n; begin += kBlock) {
+        const std::size_t end = std::min(n, begin + kBlock);
+        TMeasureExtremes e = NoExtremes();
+        ScanExtremes(y, begin, end, e);
+        double s1 = 0.0, s2 = 0.0;
+        ScanSegments(x, y, begin, std::min(end, n - 1), s1, s2);
+        m_blocks.push_back({e.Min, e.Max, e.MinIndex, e.MaxIndex, s1, s2});
+    }
+}
+
+TMeasureExtremes TMeasureBlockSums::Extremes(std::size_t begin, std::size_t end) const
+{
+    TMeasureExtremes e = NoExtremes();
+    end = std::min(end, m_n);
+    if (begin >= end)
+        return e;
+    const std::size_t firstFull = (begin + kBlock - 1) / kBlock;
+    std::size_t lastFull = end / kBlock;  // blocks [firstFull, lastFull) lie inside
+    if (end == m_n && end % kBlock != 0)
+        ++lastFull;  // the last block is short
+    if (firstFull >= lastFull) {
+        ScanExtremes(m_y, begin, end, e);
+        return e;
+    }
+    ScanExtremes(m_y, begin, firstFull * kBlock, e);
+    for (std::size_t b = firstFull; b < lastFull; ++b) {
+        const TBlock& block = m_blocks[b];
+        if (block.Min < e.Min) {
+            e.Min = block.Min;
+            e.MinIndex = block.MinIndex;
+        }
+        if (block.Max > e.Max) {
+            e.Max = block.Max;
+            e.MaxIndex = block.MaxIndex;
+        }
+    }
+    ScanExtremes(m_y, std::min(lastFull * kBlock, end), end, e);
+    return e;
+}
+
+void TMeasureBlockSums::SegmentSums(std::size_t begin, std::size_t end, double& integral, double& integralSquare) const
+{
+    integral = 0.0;
+    integralSquare = 0.0;
+    if (m_n < 2)
+        return;
+    end = std::min(end, m_n - 1);
+    if (begin >= end)
+        return;
+    // Block b holds segments [b * kBlock, min((b + 1) * kBlock, n - 1)): it lies inside when it
+    // starts at or after begin and its last segment ends by end.
+    const std::size_t firstFull = (begin + kBlock - 1) / kBlock;
+    std::size_t lastFull = end / kBlock;
+    if (end == m_n - 1 && end % kBlock != 0)
+        ++lastFull;  // the last block stops at n - 1 whatever its length
+    if (firstFull >= lastFull) {
+        ScanSegments(m_x, m_y, begin, end, integral, integralSquare);
+        return;
+    }
+    ScanSegments(m_x, m_y, begin, firstFull * kBlock, integral, integralSquare);
+    for (std::size_t b = firstFull; b < lastFull; ++b) {
+        integral += m_blocks[b].Integral;
+        integralSquare += m_blocks[b].IntegralSquare;
+    }
+    const std::size_t tail = std::min(lastFull * kBlock, end);
+    ScanSegments(m_x, m_y, tail, end, integral, integralSquare);
+}

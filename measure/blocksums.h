@@ -1,0 +1,63 @@
+#pragma once
+// Per-block summaries of one vector for window measurements: for each block of kBlock samples
+// the minimum and maximum of y (with the first index where each occurs) and the sums, over the
+// segments that start in the block, of the trapezoid integral of y and the exact integral of y^2
+// of the linear segment. A window then costs the blocks it covers plus at most two partial
+// blocks read directly: O(n / kBlock + kBlock) instead of O(n).
+//
+// Size: 48 bytes per 4096 samples (about 0.1 % of the columns). Built in one pass over x and y.
+// The sums add the same terms as a direct pass, block by block, so they agree with it up to
+// the rounding of the order of addition.
+
+#include <cstddef>
+#include <vector>
+
+// The integrals of the linear segment from (x1, y1) to (x2, y2): of y, and of y^2.
+inline double SegmentIntegral(double x1, double y1, double x2, double y2)
+{
+    return (x2 - x1) * (y1 + y2) * 0.5;
+}
+inline double SegmentIntegralSquare(double x1, double y1, double x2, double y2)
+{
+    return (x2 - x1) * (y1 * y1 + y1 * y2 + y2 * y2) / 3.0;
+}
+
+struct TMeasureExtremes {
+    double Min;
+    double Max;
+    std::size_t MinIndex;  // first index holding Min; npos when no sample was comparable (NaN)
+    std::size_t MaxIndex;
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+};
+
+class TMeasureBlockSums {
+public:
+    static constexpr std::size_t kBlock = 4096;
+
+    TMeasureBlockSums() = default;
+    void Build(const double* x, const double* y, std::size_t n);
+
+    // min and max of y over samples [begin, end) (begin < end <= n), first indices on ties.
+    TMeasureExtremes Extremes(std::size_t begin, std::size_t end) const;
+    // Sums over the segments [begin, end): segment i joins sample i and i + 1 (end <= n - 1).
+    void SegmentSums(std::size_t begin, std::size_t end, double& integral, double& integralSquare) const;
+
+    std::size_t BlockCount() const { return m_blocks.size(); }
+    // The extremes of block b (samples [b * kBlock, (b + 1) * kBlock)).
+    double BlockMin(std::size_t b) const { return m_blocks[b].Min; }
+    double BlockMax(std::size_t b) const { return m_blocks[b].Max; }
+
+private:
+    struct TBlock {
+        double Min;
+        double Max;
+        std::size_t MinIndex;
+        std::size_t MaxIndex;
+        double Integral;        // segments i in the block with i + 1 < n
+        double IntegralSquare;
+    };
+    const double* m_x{};
+    const double* m_y{};
+    std::size_t m_n{};
+    std::vector<TBlock> m_blocks;
+};

@@ -1,0 +1,268 @@
+#include "measure/cursorsfeature.h"
+
+#include "chart/chart.h"
+#include "chart/fastlineseries.h"
+#include "data/numbertext.h"
+#include "measure/measuretable.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QMainWindow>
+#include <QMenu>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The read-out's number text.
+constexpr int kPrecision = 6;
+constexpr int kExponentDigits = 6;
+const QString kNone = QStringLiteral("—");
+
+QAction* AddItem(QMenu& menu, const char* objectName, const QString& text, const QKeySequence& key)
+{
+    QAction* action = menu.addAction(text);
+    action->setObjectName(QString::fromLatin1(objectName));
+    action->setShortcut(key);
+    return action;
+}
+
+}  // namespace
+
+TCursorsFeature::TCursorsFeature(QMainWindow& window, QWidget& clientArea, QMenu& tools,
+                                 const QVector<TChart*>& charts, const QVector<TFastLineSeries*>& series)
+    : QObject(&window), m_window(window), m_charts(charts), m_series(series)
+{
+    setObjectName(QStringLiteral("CursorsFeature"));
+    m_tool = new TCursorTool(this);
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setSingleShot(true);
+    m_refreshTimer->setInterval(0);
+
+    m_cursorsAction = tools.addAction(QStringLiteral("Cursors"));
+    m_cursorsAction->setObjectName(QStringLiteral("MenuItemToolsCursors"));
+    m_cursorsAction->setCheckable(true);
+    tools.addSeparator();
+    QAction* setA = AddItem(tools, "MenuItemToolsCursorA", QStringLiteral("Cursor A at the pointer"), Qt::Key_A);
+    QAction* setB = AddItem(tools, "MenuItemToolsCursorB", QStringLiteral("Cursor B at the pointer"), Qt::Key_B);
+    QAction* previous = AddItem(tools, "MenuItemToolsCursorPrevious", QStringLiteral("Cursor to the previous sample"), Qt::Key_Left);
+    QAction* next = AddItem(tools, "MenuItemToolsCursorNext", QStringLiteral("Cursor to the next sample"), Qt::Key_Right);
+    QAction* remove = AddItem(tools, "MenuItemToolsCursorsRemove", QStringLiteral("Remove the cursors"), Qt::Key_Escape);
+    // Ctrl+C belongs to the window (the panel under the pointer) and, while the table has the
+    // focus, to the table itself; the item has no key of its own.
+    m_copyAction = AddItem(tools, "MenuItemToolsCopyMeasurements", QStringLiteral("Copy the measurements"),
+                           QKeySequence());
+    m_copyAction->setEnabled(false);
+
+    connect(m_cursorsAction, &QAction::toggled, this, &TCursorsFeature::ShowTable);
+    connect(setA, &QAction::triggered, this, [this] { PlaceAtPointer(TCursorTool::A); });
+    connect(setB, &QAction::triggered, this, [this] { PlaceAtPointer(TCursorTool::B); });
+    connect(previous, &QAction::triggered, this, [this] { m_tool->Step(-1); });
+    connect(next, &QAction::triggered, this, [this] { m_tool->Step(1); });
+    connect(remove, &QAction::triggered, m_tool, &TCursorTool::Clear);
+    connect(m_copyAction, &QAction::triggered, this, [this] {
+        if (m_table)
+            m_table->CopyTabSeparated();
+    });
+    connect(m_tool, &TCursorTool::Changed, this, &TCursorsFeature::Refresh);
+    connect(m_tool, &TCursorTool::ViewChanged, this, [this] {
+        if (m_tool->CursorCount() < 2 && TableShown())
+            ScheduleRefresh();
+    });
+    connect(m_refreshTimer, &QTimer::timeout, this, &TCursorsFeature::CheckStructure);
+    // Loads, closes and combines add and remove panels on the client area; reversing and
+    // recolouring repaint them: both are watched to notice what changed.
+    clientArea.installEventFilter(this);
+}
+
+QString TCursorsFeature::Number(double value)
+{
+    return std::isnan(value) ? kNone : NumberText(value, kPrecision, kExponentDigits);
+}
+
+void TCursorsFeature::ShowTable(bool show)
+{
+    if (show && !m_table) {
+        m_table = new TMeasureTable(&m_window);
+        m_window.addDockWidget(Qt::RightDockWidgetArea, m_table);
+        // Room for the name, the values at the cursors and the first measurements.
+        m_window.resizeDocks({m_table}, {std::max(360, m_window.width() * 9 / 20)}, Qt::Horizontal);
+        connect(m_table, &TMeasureTable::Closed, this, [this] { m_cursorsAction->setChecked(false); });
+    }
+    if (m_cursorsAction->isChecked() != show)
+        m_cursorsAction->setChecked(show);  // comes back here through toggled
+    if (m_table && m_table->isVisibleTo(&m_window) != show)
+        m_table->setVisible(show);
+    m_copyAction->setEnabled(show);
+    if (show)
+        Refresh();
+}
+
+bool TCursorsFeature::TableShown() const
+{
+    return m_table && m_cursorsAction->isChecked();
+}
+
+void TCursorsFeature::PlaceAtPointer(TCursorTool::TWhich which)
+{
+    Refresh();  // the panels as they are now
+    if (m_tool->PlaceAtPointer(which) && !m_cursorsAction->isChecked())
+        ShowTable(true);
+}
+
+void TCursorsFeature::ScheduleRefresh()
+{
+    m_structure.clear();  // forces the refresh when the timer comes
+    m_refreshTimer->start();
+}
+
+bool TCursorsFeature::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+    case QEvent::ChildRemoved:
+    case QEvent::Paint:
+        if (!m_refreshTimer->isActive())
+            m_refreshTimer->start();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QString TCursorsFeature::StructureKey(const std::vector<TMeasureVector>& vectors) const
+{
+    QString key;
+    for (const TChart* chart : m_charts)
+        key += QString::number(reinterpret_cast<quintptr>(chart), 16) + u',';
+    key += u';';
+    for (const TMeasureVector& v : vectors)
+        key += QStringLiteral("%1:%2:%3:%4:%5:%6;")
+                   .arg(v.Index)
+                   .arg(reinterpret_cast<quintptr>(v.Panel), 0, 16)
+                   .arg(int(v.PanelOnFirstColumn))
+                   .arg(v.Count)
+                   .arg(v.Colour.rgba(), 0, 16)
+                   .arg(v.Name);
+    if (m_table && m_tool->CursorCount() < 2) {
+        // The view measured follows the panel's zoom.
+        if (TChart* panel = m_tool->PointerPanel())
+            key += QStringLiteral("%1 %2").arg(panel->BottomAxis().Minimum()).arg(panel->BottomAxis().Maximum());
+    }
+    return key;
+}
+
+void TCursorsFeature::CheckStructure()
+{
+    const std::vector<TMeasureVector> vectors = ShownVectors(m_series);
+    if (StructureKey(vectors) != m_structure)
+        Refresh();
+}
+
+void TCursorsFeature::Refresh()
+{
+    if (m_refreshing)
+        return;
+    m_refreshing = true;
+    const std::vector<TMeasureVector> vectors = ShownVectors(m_series);
+    for (TChart* chart : m_charts) {
+        m_tool->Watch(chart);
+        chart->removeEventFilter(this);
+        chart->installEventFilter(this);
+    }
+    // A series that goes may leave its addresses to other values: no sums of it may stay.
+    for (const TFastLineSeries* s : m_series) {
+        if (m_knownSeries.contains(s))
+            continue;
+        m_knownSeries.insert(s);
+        connect(s, &QObject::destroyed, this, [this, s] {
+            m_knownSeries.remove(s);
+            m_cache.Clear();
+        });
+    }
+    const QVector<TChart*> panels = PanelsOnFirstColumn(m_charts, vectors);
+    const double* samples = nullptr;
+    std::size_t count = 0;
+    bool ascending = false;
+    for (const TMeasureVector& v : vectors) {
+        if (v.PanelOnFirstColumn && v.Count > count) {
+            samples = v.X;
+            count = v.Count;
+            ascending = v.XAscending;
+        }
+    }
+    // Stepping needs ascending samples; a column that is not gives no cursors at all.
+    if (!ascending)
+        count = 0;
+    m_tool->SetPanels(panels, samples, count);
+    if (TableShown())
+        FillTable(vectors);
+    m_structure = StructureKey(vectors);
+    m_refreshing = false;
+}
+
+QStringList TCursorsFeature::HeaderTexts(const std::vector<TMeasureVector>&, double& from, double& to, bool& any) const
+{
+    const auto a = m_tool->Position(TCursorTool::A);
+    const auto b = m_tool->Position(TCursorTool::B);
+    QStringList header{a ? Number(*a) : kNone, b ? Number(*b) : kNone};
+    any = false;
+    if (a && b) {
+        const double dx = *b - *a;
+        header << Number(dx) << (dx != 0.0 ? Number(1.0 / dx) : kNone);
+        from = *a;
+        to = *b;
+        any = true;
+        header << QStringLiteral("A … B");
+        return header;
+    }
+    header << kNone << kNone;
+    TChart* panel = m_tool->PointerPanel();
+    if (const QVector<TChart*> panels = m_tool->Panels(); !panel && !panels.isEmpty())
+        panel = panels.constFirst();
+    if (panel) {
+        from = panel->BottomAxis().Minimum();
+        to = panel->BottomAxis().Maximum();
+        any = true;
+        header << QStringLiteral("view %1 … %2").arg(Number(from), Number(to));
+    } else {
+        header << kNone;
+    }
+    return header;
+}
+
+void TCursorsFeature::FillTable(const std::vector<TMeasureVector>& vectors)
+{
+    double from = 0.0, to = 0.0;
+    bool any = false;
+    const QStringList header = HeaderTexts(vectors, from, to, any);
+    const auto a = m_tool->Position(TCursorTool::A);
+    const auto b = m_tool->Position(TCursorTool::B);
+    std::vector<TMeasureRowText> rows;
+    rows.reserve(vectors.size());
+    m_cache.Prepare(vectors);
+    for (const TMeasureVector& v : vectors) {
+        TMeasureRowText row{v.Colour, v.Name, {}};
+        const TMeasureColumn& column = m_cache.Column(v);
+        if (!column.Ascending() || column.Count() == 0) {
+            row.Cells << QString::fromLatin1(kNotAscendingMessage);
+            rows.push_back(row);
+            continue;
+        }
+        const double yA = a ? MeasureValueAt(v.X, v.Y, v.Count, std::clamp(*a, column.First(), column.Last())) : NAN;
+        const double yB = b ? MeasureValueAt(v.X, v.Y, v.Count, std::clamp(*b, column.First(), column.Last())) : NAN;
+        row.Cells << Number(yA) << Number(yB) << Number(yB - yA);
+        if (any) {
+            const TMeasurements m = column.Measure(from, to);
+            for (double value : {m.Min, m.MinAt, m.Max, m.MaxAt, m.PeakToPeak, m.Mean, m.Rms, m.Integral, m.Rise,
+                                 m.Fall, m.Period, m.Frequency})
+                row.Cells << Number(value);
+        }
+        rows.push_back(row);
+    }
+    m_cache.Sweep();
+    m_table->SetContent(header, rows);
+}

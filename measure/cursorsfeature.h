@@ -1,0 +1,72 @@
+#pragma once
+// The cursors and the measurement table as one feature of the window: the Tools menu's items
+// (Cursors shows the table; set A, set B, step, remove, copy, each with its key), the cursors
+// on the panels whose bottom axis is the first column, and the table kept up to date. Rows are
+// measured over A ... B, or over the view's X range of the panel under the pointer while fewer
+// than two cursors are set. The window's own state is read through the references given, never
+// changed.
+
+#include "measure/cursortool.h"
+#include "measure/measuresources.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QVector>
+
+class QAction;
+class QMainWindow;
+class QMenu;
+class QTimer;
+class TChart;
+class TFastLineSeries;
+class TMeasureTable;
+
+class TCursorsFeature : public QObject {
+    Q_OBJECT
+public:
+    // window: gets the table as a dock; tools: the menu for the items; charts and series: the
+    // window's panels and vectors, read at every refresh.
+    TCursorsFeature(QMainWindow& window, QWidget& clientArea, QMenu& tools, const QVector<TChart*>& charts,
+                    const QVector<TFastLineSeries*>& series);
+
+    TCursorTool& Tool() { return *m_tool; }
+    TMeasureTable* Table() const { return m_table; }  // made on first show
+    QAction* CursorsAction() const { return m_cursorsAction; }
+    QAction* CopyAction() const { return m_copyAction; }
+
+    void ShowTable(bool show);
+    // The table is asked for (it shows whenever the window does).
+    bool TableShown() const;
+    // Reads the window's panels and vectors again, places the cursors and fills a shown table.
+    void Refresh();
+    // The texts of the table's header and rows, as Refresh computes them (the table shows these).
+    QStringList HeaderTexts(const std::vector<TMeasureVector>& vectors, double& from, double& to, bool& any) const;
+
+    // A number as the table shows it: the read-out's number text; "—" for a value that does
+    // not exist.
+    static QString Number(double value);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ScheduleRefresh();
+    void CheckStructure();  // something was painted or added: refresh if the panels changed
+    void PlaceAtPointer(TCursorTool::TWhich which);
+    void FillTable(const std::vector<TMeasureVector>& vectors);
+    QString StructureKey(const std::vector<TMeasureVector>& vectors) const;
+
+    QMainWindow& m_window;
+    const QVector<TChart*>& m_charts;
+    const QVector<TFastLineSeries*>& m_series;
+    QSet<const QObject*> m_knownSeries;  // their end clears the sums cache
+    TCursorTool* m_tool{};
+    TMeasureTable* m_table{};
+    QAction* m_cursorsAction{};
+    QAction* m_copyAction{};
+    QTimer* m_refreshTimer{};
+    TMeasureCache m_cache;
+    QString m_structure;
+    bool m_refreshing{false};
+};

@@ -1,0 +1,399 @@
+#include "measure/measure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+double Interpolate(double x1, double y1, double x2, double y2, double t)
+{
+    if (!(x2 > x1))
+        return y2;
+    if (t <= x1)
+        return y1;
+    if (t >= x2)
+        return y2;
+    return y1 + (y2 - y1) * ((t - x1) / (x2 - x1));
+}
+
+// The points of the curve over [a, b]: an interpolated point at a unless a sample sits there,
+// every sample with a <= x <= b, and an interpolated point at b unless a sample sits there.
+struct TWindowPoints {
+    std::size_t Lo{};  // samples [Lo, Hi)
+    std::size_t Hi{};
+    bool Head{};
+    bool Tail{};
+    double A{}, HeadY{};
+    double B{}, TailY{};
+
+    TWindowPoints(const double* x, const double* y, std::size_t n, double a, double b) : A(a), B(b)
+    {
+        Lo = static_cast<std::size_t>(std::lower_bound(x, x + n, a) - x);
+        Hi = static_cast<std::size_t>(std::upper_bound(x, x + n, b) - x);
+        Head = Lo >= n || x[Lo] != a;
+        if (Head)
+            HeadY = Lo == 0 ? y[0] : Lo >= n ? y[n - 1] : Interpolate(x[Lo - 1], y[Lo - 1], x[Lo], y[Lo], a);
+        Tail = Hi == 0 || x[Hi - 1] != b;
+        if (Tail)
+            TailY = Hi >= n ? y[n - 1] : Hi == 0 ? y[0] : Interpolate(x[Hi - 1], y[Hi - 1], x[Hi], y[Hi], b);
+    }
+
+    // Visits every point as visit(x, y, previousX, previousY); the first comes with itself as
+    // the previous one.
+    template <class Visit>
+    void ForEach(const double* x, const double* y, Visit&& visit) const
+    {
+        double px = Head ? A : Lo < Hi ? x[Lo] : B;
+        double py = Head ? HeadY : Lo < Hi ? y[Lo] : TailY;
+        if (Head && !visit(A, HeadY, px, py))
+            return;
+        for (std::size_t i = Lo; i < Hi; ++i) {
+            if (!visit(x[i], y[i], px, py))
+                return;
+            px = x[i];
+            py = y[i];
+        }
+        if (Tail)
+            visit(B, TailY, px, py);
+    }
+
+    // The same walk, but a block whose samples all lie on one side of every level the walk
+    // watches (skippable(min, max) is true) is passed as its last sample alone: the walk's state
+    // after it is the same, and a crossing needs only the last point off the level.
+    template <class Skippable, class Visit>
+    void ForEachSkipping(const double* x, const double* y, const TMeasureBlockSums& sums, Skippable&& skippable,
+                         Visit&& visit) const
+    {
+        double px = Head ? A : Lo < Hi ? x[Lo] : B;
+        double py = Head ? HeadY : Lo < Hi ? y[Lo] : TailY;
+        if (Head && !visit(A, HeadY, px, py))
+            return;
+        constexpr std::size_t k = TMeasureBlockSums::kBlock;
+        for (std::size_t i = Lo; i < Hi;) {
+            const std::size_t block = i / k;
+            const std::size_t end = std::min(Hi, (block + 1) * k);
+            if (skippable(sums.BlockMin(block), sums.BlockMax(block))) {
+                // The first sample, so a crossing into the block is found where it is, then the
+                // last, on the same side.
+                if (!visit(x[i], y[i], px, py) || !visit(x[end - 1], y[end - 1], x[i], y[i]))
+                    return;
+            } else {
+                if (!visit(x[i], y[i], px, py))
+                    return;
+                for (std::size_t j = i + 1; j < end; ++j)
+                    if (!visit(x[j], y[j], x[j - 1], y[j - 1]))
+                        return;
+            }
+            px = x[end - 1];
+            py = y[end - 1];
+            i = end;
+        }
+        if (Tail)
+            visit(B, TailY, px, py);
+    }
+};
+
+// A block lies on one side of level: it holds no crossing of it.
+bool OneSided(double min, double max, double level)
+{
+    return min > level || max < level;
+}
+
+// Crossings of one level: the state of a walk along the curve. A point on the level keeps the
+// side of the last point off it, so the curve touching the level crosses nothing. The walker
+// gets each point with the point visited before it, so the hot path (same side again) stores
+// nothing but a flag.
+struct TCrossingWalk {
+    double Level;
+    int Side{0};  // -1 below, +1 above, 0 none seen yet
+    bool HaveReach{false};  // the curve has reached the level since the last point off it
+    double ReachX{};
+
+    // Feeds (x, y) after (px, py); returns +1 / -1 for an upward / downward crossing, whose x
+    // is in at.
+    int Feed(double x, double y, double px, double py, double& at)
+    {
+        int side;
+        if (y < Level) {
+            if (Side < 0) {
+                HaveReach = false;
+                return 0;
+            }
+            side = -1;
+        } else if (y > Level) {
+            if (Side > 0) {
+                HaveReach = false;
+                return 0;
+            }
+            side = 1;
+        } else {
+            if (y == Level && Side != 0 && !HaveReach) {  // NaN is neither side nor level
+                HaveReach = true;
+                ReachX = x;
+            }
+            return 0;
+        }
+        int crossed = 0;
+        if (Side != 0) {
+            // Without a reach the point before was off the level on the other side.
+            at = HaveReach ? ReachX : px + (x - px) * ((Level - py) / (y - py));
+            if (std::isnan(at))
+                at = x;
+            crossed = side;
+        }
+        Side = side;
+        HaveReach = false;
+        return crossed;
+    }
+};
+
+}  // namespace
+
+bool MeasureXAscending(const double* x, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        if (std::isnan(x[i]))
+            return false;
+        if (i > 0 && x[i] < x[i - 1])
+            return false;
+    }
+    return true;
+}
+
+double MeasureValueAt(const double* x, const double* y, std::size_t n, double t)
+{
+    if (n == 0)
+        return kNaN;
+    const std::size_t hi = static_cast<std::size_t>(std::upper_bound(x, x + n, t) - x);
+    if (hi == 0)
+        return y[0];
+    if (hi >= n || x[hi - 1] == t)
+        return y[hi - 1];
+    return Interpolate(x[hi - 1], y[hi - 1], x[hi], y[hi], t);
+}
+
+double MeasureValueBefore(const double* x, const double* y, std::size_t n, double t)
+{
+    if (n == 0)
+        return kNaN;
+    const std::size_t lo = static_cast<std::size_t>(std::lower_bound(x, x + n, t) - x);
+    if (lo >= n)
+        return y[n - 1];
+    if (lo == 0 || x[lo] == t)
+        return y[lo];
+    return Interpolate(x[lo - 1], y[lo - 1], x[lo], y[lo], t);
+}
+
+void MeasureCrossings(const double* x, const double* y, std::size_t n, double a, double b, double level,
+                      bool upward, std::vector<double>& out)
+{
+    out.clear();
+    if (n == 0)
+        return;
+    const TWindowPoints points(x, y, n, a, b);
+    TCrossingWalk walk{level};
+    const int wanted = upward ? 1 : -1;
+    points.ForEach(x, y, [&](double cx, double cy, double px, double py) {
+        double at = 0.0;
+        if (walk.Feed(cx, cy, px, py, at) == wanted)
+            out.push_back(at);
+        return true;
+    });
+}
+
+TMeasureWindowStats MeasureStatsDirect(const double* x, const double* y, std::size_t n, double a, double b)
+{
+    TMeasureWindowStats s;
+    s.AtFrom = MeasureValueAt(x, y, n, a);
+    s.AtTo = MeasureValueAt(x, y, n, b);
+    // The end values first: on a tie the first x wins, and a is the first.
+    s.Min = s.Max = s.AtFrom;
+    s.MinAt = s.MaxAt = a;
+    if (std::isnan(s.AtFrom)) {
+        s.Min = std::numeric_limits<double>::infinity();
+        s.Max = -s.Min;
+    }
+    const TWindowPoints points(x, y, n, a, b);
+    for (std::size_t i = points.Lo; i < points.Hi; ++i) {
+        if (y[i] < s.Min) {
+            s.Min = y[i];
+            s.MinAt = x[i];
+        }
+        if (y[i] > s.Max) {
+            s.Max = y[i];
+            s.MaxAt = x[i];
+        }
+    }
+    if (s.AtTo < s.Min) {
+        s.Min = s.AtTo;
+        s.MinAt = b;
+    }
+    if (s.AtTo > s.Max) {
+        s.Max = s.AtTo;
+        s.MaxAt = b;
+    }
+    bool first = true;
+    double px = 0.0, py = 0.0;
+    points.ForEach(x, y, [&](double cx, double cy, double, double) {
+        if (!first) {
+            s.Integral += SegmentIntegral(px, py, cx, cy);
+            s.IntegralSquare += SegmentIntegralSquare(px, py, cx, cy);
+        }
+        first = false;
+        px = cx;
+        py = cy;
+        return true;
+    });
+    return s;
+}
+
+TMeasureColumn::TMeasureColumn(const double* x, const double* y, std::size_t n)
+    : m_x(x), m_y(y), m_n(n), m_ascending(MeasureXAscending(x, n))
+{
+    if (m_ascending)
+        m_sums.Build(x, y, n);
+}
+
+void TMeasureColumn::Clamp(double& a, double& b) const
+{
+    if (b < a)
+        std::swap(a, b);
+    if (m_n == 0)
+        return;
+    a = std::clamp(a, First(), Last());
+    b = std::clamp(b, First(), Last());
+}
+
+TMeasureWindowStats TMeasureColumn::Stats(double a, double b) const
+{
+    TMeasureWindowStats s;
+    s.AtFrom = MeasureValueAt(m_x, m_y, m_n, a);
+    s.AtTo = MeasureValueAt(m_x, m_y, m_n, b);
+    const TWindowPoints points(m_x, m_y, m_n, a, b);
+
+    // Extremes: a first, then the samples, then b, so ties go to the first x.
+    s.Min = s.Max = s.AtFrom;
+    s.MinAt = s.MaxAt = a;
+    if (std::isnan(s.AtFrom)) {
+        s.Min = std::numeric_limits<double>::infinity();
+        s.Max = -s.Min;
+    }
+    if (points.Lo < points.Hi) {
+        const TMeasureExtremes e = m_sums.Extremes(points.Lo, points.Hi);
+        if (e.MinIndex != TMeasureExtremes::npos && e.Min < s.Min) {
+            s.Min = e.Min;
+            s.MinAt = m_x[e.MinIndex];
+        }
+        if (e.MaxIndex != TMeasureExtremes::npos && e.Max > s.Max) {
+            s.Max = e.Max;
+            s.MaxAt = m_x[e.MaxIndex];
+        }
+    }
+    if (s.AtTo < s.Min) {
+        s.Min = s.AtTo;
+        s.MinAt = b;
+    }
+    if (s.AtTo > s.Max) {
+        s.Max = s.AtTo;
+        s.MaxAt = b;
+    }
+
+    // Integrals in the direct pass' order: the head piece, the samples' segments, the tail.
+    if (points.Lo >= points.Hi) {
+        s.Integral = SegmentIntegral(a, points.HeadY, b, points.TailY);
+        s.IntegralSquare = SegmentIntegralSquare(a, points.HeadY, b, points.TailY);
+        return s;
+    }
+    if (points.Head) {
+        s.Integral += SegmentIntegral(a, points.HeadY, m_x[points.Lo], m_y[points.Lo]);
+        s.IntegralSquare += SegmentIntegralSquare(a, points.HeadY, m_x[points.Lo], m_y[points.Lo]);
+    }
+    double i1 = 0.0, i2 = 0.0;
+    m_sums.SegmentSums(points.Lo, points.Hi - 1, i1, i2);
+    s.Integral += i1;
+    s.IntegralSquare += i2;
+    if (points.Tail) {
+        const std::size_t last = points.Hi - 1;
+        s.Integral += SegmentIntegral(m_x[last], m_y[last], b, points.TailY);
+        s.IntegralSquare += SegmentIntegralSquare(m_x[last], m_y[last], b, points.TailY);
+    }
+    return s;
+}
+
+TMeasurements TMeasureColumn::Measure(double a, double b, std::optional<double> level) const
+{
+    if (!m_ascending || m_n == 0)
+        throw std::runtime_error(kNotAscendingMessage);
+    Clamp(a, b);
+    const TMeasureWindowStats s = Stats(a, b);
+    TMeasurements m;
+    m.From = a;
+    m.To = b;
+    m.AtFrom = s.AtFrom;
+    m.AtTo = s.AtTo;
+    m.Delta = s.AtTo - s.AtFrom;
+    m.Min = s.Min;
+    m.MinAt = s.MinAt;
+    m.Max = s.Max;
+    m.MaxAt = s.MaxAt;
+    m.PeakToPeak = s.PeakToPeak();
+    m.Integral = s.Integral;
+    const double width = b - a;
+    m.Mean = width > 0.0 ? s.Integral / width : kNaN;
+    m.Rms = width > 0.0 ? std::sqrt(std::max(0.0, s.IntegralSquare / width)) : kNaN;
+    m.Rise = m.Fall = m.Period = m.Frequency = kNaN;
+
+    const double p2p = m.PeakToPeak;
+    const TWindowPoints points(m_x, m_y, m_n, a, b);
+    if (p2p > 0.0 && std::isfinite(p2p)) {
+        const double low = m.Min + 0.1 * p2p;
+        const double high = m.Min + 0.9 * p2p;
+        // One walk for both edges: each looks for its first crossing, then the next one of the
+        // other level after it; the walk stops once both are found.
+        TCrossingWalk lowWalk{low}, highWalk{high};
+        double riseStart = kNaN, fallStart = kNaN;
+        const auto skippable = [&](double min, double max) { return OneSided(min, max, low) && OneSided(min, max, high); };
+        points.ForEachSkipping(m_x, m_y, m_sums, skippable, [&](double x, double y, double px, double py) {
+            double at = 0.0;
+            const int lowCross = lowWalk.Feed(x, y, px, py, at);
+            const double lowAt = at;
+            const int highCross = highWalk.Feed(x, y, px, py, at);
+            const double highAt = at;
+            if (std::isnan(riseStart) && lowCross == 1)
+                riseStart = lowAt;
+            if (!std::isnan(riseStart) && std::isnan(m.Rise) && highCross == 1 && highAt >= riseStart)
+                m.Rise = highAt - riseStart;
+            if (std::isnan(fallStart) && highCross == -1)
+                fallStart = highAt;
+            if (!std::isnan(fallStart) && std::isnan(m.Fall) && lowCross == -1 && lowAt >= fallStart)
+                m.Fall = lowAt - fallStart;
+            return std::isnan(m.Rise) || std::isnan(m.Fall);
+        });
+    }
+    const double l = level ? *level : (m.Min + m.Max) * 0.5;
+    if (std::isfinite(l)) {
+        TCrossingWalk walk{l};
+        double first = kNaN, last = kNaN;
+        std::size_t count = 0;
+        const auto skippable = [&](double min, double max) { return OneSided(min, max, l); };
+        points.ForEachSkipping(m_x, m_y, m_sums, skippable, [&](double x, double y, double px, double py) {
+            double at = 0.0;
+            if (walk.Feed(x, y, px, py, at) == 1) {
+                if (count++ == 0)
+                    first = at;
+                last = at;
+            }
+            return true;
+        });
+        if (count >= 2) {
+            m.Period = (last - first) / static_cast<double>(count - 1);
+            if (m.Period > 0.0)
+                m.Frequency = 1.0 / m.Period;
+        }
+    }
+    return m;
+}

@@ -1,0 +1,112 @@
+#pragma once
+// Measurements of one vector over a window [a, b] of its X range, defined on the piecewise-linear
+// curve through the samples (X ascending; equal X values make a vertical step). Pure: the
+// standard library only, no Qt, so the window's table, the batch command, tests and benchmarks
+// share one definition.
+//
+//   atFrom, atTo   the curve at a and b: linear interpolation; at a vertical step the last sample
+//                  with that x
+//   min, max       over the samples inside [a, b] and the two end values; minAt/maxAt are the
+//                  first x where they occur; peakToPeak = max - min
+//   integral       the exact integral of the curve (trapezoids); mean = integral / (b - a)
+//   rms            sqrt(integral of y^2 / (b - a)), exact for the curve: a segment adds
+//                  dx * (y1^2 + y1*y2 + y2^2) / 3
+//   crossings      where the curve passes from one side of a level to the other (samples lying on
+//                  the level are passed through, so touching the level is no crossing); the x is
+//                  where the curve first reaches the level on that passage, interpolated
+//   rise           first upward crossing of min + 10 % of peakToPeak to the next upward crossing
+//                  of min + 90 % after it; fall the same downwards from 90 % to 10 %
+//   period         mean distance between successive upward crossings of the level (at least
+//                  two); frequency = 1 / period. The level defaults to (min + max) / 2.
+// A value that does not exist (no crossing, an empty window) is NaN; writers show it as null.
+//
+// Cost: TMeasureColumn is built once per vector in O(n) (one pass for the per-block sums) and
+// answers min, max, integral, mean and rms of any window in O(n / kBlock + kBlock) plus two
+// binary searches. The crossing-based values scan the window once.
+
+#include "measure/blocksums.h"
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+struct TMeasureWindowStats {
+    double AtFrom{};
+    double AtTo{};
+    double Min{};
+    double MinAt{};
+    double Max{};
+    double MaxAt{};
+    double Integral{};
+    double IntegralSquare{};  // of y^2
+    double PeakToPeak() const { return Max - Min; }
+};
+
+struct TMeasurements {
+    double From{};  // the window after clamping and ordering
+    double To{};
+    double AtFrom{};
+    double AtTo{};
+    double Delta{};  // atTo - atFrom
+    double Min{};
+    double MinAt{};
+    double Max{};
+    double MaxAt{};
+    double PeakToPeak{};
+    double Integral{};
+    double Mean{};
+    double Rms{};
+    double Rise{};
+    double Fall{};
+    double Period{};
+    double Frequency{};
+};
+
+// The message of the one measurement error.
+inline constexpr const char* kNotAscendingMessage = "X values are not ascending";
+
+// True when x is non-decreasing and holds no NaN.
+bool MeasureXAscending(const double* x, std::size_t n);
+
+// The curve's value at t (inside the X range): interpolated; at a vertical step the last sample
+// with x == t (ValueAt) or the first one (ValueBefore, the value the curve arrives with).
+double MeasureValueAt(const double* x, const double* y, std::size_t n, double t);
+double MeasureValueBefore(const double* x, const double* y, std::size_t n, double t);
+
+// Every crossing of level in [a, b] (a <= b, inside the X range) in x order, upward ones
+// (below to above) when upward is true, else downward ones.
+void MeasureCrossings(const double* x, const double* y, std::size_t n, double a, double b, double level,
+                      bool upward, std::vector<double>& out);
+
+// min, max, integrals over [a, b] by one direct pass over the window: the reference the block
+// sums are checked against. a <= b, both inside the X range; n >= 1.
+TMeasureWindowStats MeasureStatsDirect(const double* x, const double* y, std::size_t n, double a, double b);
+
+// One vector ready for measurement: the two columns (not owned, must outlive it) and their
+// per-block sums.
+class TMeasureColumn {
+public:
+    TMeasureColumn(const double* x, const double* y, std::size_t n);
+
+    std::size_t Count() const { return m_n; }
+    bool Ascending() const { return m_ascending; }
+    double First() const { return m_n ? m_x[0] : 0.0; }
+    double Last() const { return m_n ? m_x[m_n - 1] : 0.0; }
+    const double* X() const { return m_x; }
+    const double* Y() const { return m_y; }
+
+    // The window ordered and clamped to the X range.
+    void Clamp(double& a, double& b) const;
+    // min, max and integrals of [a, b] from the block sums (a <= b, inside the X range).
+    TMeasureWindowStats Stats(double a, double b) const;
+    // Everything over [a, b] (any order, clamped). Needs Ascending() and Count() >= 1; throws
+    // std::runtime_error(kNotAscendingMessage) otherwise.
+    TMeasurements Measure(double a, double b, std::optional<double> level = std::nullopt) const;
+
+private:
+    const double* m_x;
+    const double* m_y;
+    std::size_t m_n;
+    bool m_ascending;
+    TMeasureBlockSums m_sums;
+};

@@ -1,0 +1,206 @@
+#include "measure/measuretable.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QKeyEvent>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// A Markdown cell: a bar would end the cell and a line break the row.
+QString MarkdownCell(QString text)
+{
+    text.replace(u'\\', QStringLiteral("\\\\"));
+    text.replace(u'|', QStringLiteral("\\|"));
+    text.replace(u'\n', u' ');
+    text.replace(u'\r', u' ');
+    return text;
+}
+
+// A tab-separated cell: tabs and line breaks would shift the columns.
+QString TabCell(QString text)
+{
+    text.replace(u'\t', u' ');
+    text.replace(u'\n', u' ');
+    text.replace(u'\r', u' ');
+    return text;
+}
+
+QString MarkdownRow(const QStringList& cells)
+{
+    QStringList escaped;
+    for (const QString& c : cells)
+        escaped << MarkdownCell(c);
+    return QStringLiteral("| ") + escaped.join(QStringLiteral(" | ")) + QStringLiteral(" |\n");
+}
+
+QString MarkdownRule(qsizetype columns)
+{
+    QStringList rule;
+    for (qsizetype i = 0; i < columns; ++i)
+        rule << QStringLiteral("---");
+    return QStringLiteral("| ") + rule.join(QStringLiteral(" | ")) + QStringLiteral(" |\n");
+}
+
+QString TabRow(const QStringList& cells)
+{
+    QStringList escaped;
+    for (const QString& c : cells)
+        escaped << TabCell(c);
+    return escaped.join(u'\t') + u'\n';
+}
+
+QTableWidget* NewTable(QWidget* parent)
+{
+    auto* table = new QTableWidget(parent);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    // Focus only from a click, so Ctrl+C there copies the table; the cursor keys (A, B, arrows,
+    // Esc) are the window's shortcuts and keep working while it has the focus.
+    table->setFocusPolicy(Qt::ClickFocus);
+    table->verticalHeader()->setVisible(false);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    return table;
+}
+
+}  // namespace
+
+TMeasureTable::TMeasureTable(QWidget* parent) : QDockWidget(QStringLiteral("Measurements"), parent)
+{
+    setObjectName(QStringLiteral("MeasureTable"));
+    setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea | Qt::BottomDockWidgetArea);
+    auto* body = new QWidget(this);
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(4, 4, 4, 4);
+
+    m_headerTable = NewTable(body);
+    m_headerTable->setObjectName(QStringLiteral("MeasureHeader"));
+    m_headerTable->setColumnCount(static_cast<int>(HeaderTitles().size()));
+    m_headerTable->setHorizontalHeaderLabels(HeaderTitles());
+    m_headerTable->setRowCount(1);
+    m_headerTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_headerTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_headerTable->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_headerTable->setFixedHeight(m_headerTable->horizontalHeader()->sizeHint().height() +
+                                  m_headerTable->verticalHeader()->defaultSectionSize() + 2 * m_headerTable->frameWidth());
+    layout->addWidget(m_headerTable);
+
+    m_table = NewTable(body);
+    m_table->setObjectName(QStringLiteral("MeasureRows"));
+    QStringList titles{QStringLiteral("Vector")};
+    titles << ValueTitles();
+    m_table->setColumnCount(static_cast<int>(titles.size()));
+    m_table->setHorizontalHeaderLabels(titles);
+    layout->addWidget(m_table, 1);
+    m_headerTable->installEventFilter(this);
+    m_table->installEventFilter(this);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_markdownButton = new QPushButton(QStringLiteral("Copy as Markdown"), body);
+    m_markdownButton->setObjectName(QStringLiteral("MeasureCopyMarkdown"));
+    m_markdownButton->setFocusPolicy(Qt::NoFocus);
+    buttons->addWidget(m_markdownButton);
+    layout->addLayout(buttons);
+    setWidget(body);
+    connect(m_markdownButton, &QPushButton::clicked, this, &TMeasureTable::CopyMarkdown);
+}
+
+QStringList TMeasureTable::HeaderTitles()
+{
+    return {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("Δx = B − A"), QStringLiteral("1/Δx"),
+            QStringLiteral("Window")};
+}
+
+QStringList TMeasureTable::ValueTitles()
+{
+    return {QStringLiteral("y(A)"),   QStringLiteral("y(B)"),   QStringLiteral("Δy"),       QStringLiteral("Min"),
+            QStringLiteral("Min at"), QStringLiteral("Max"),    QStringLiteral("Max at"),   QStringLiteral("Peak to peak"),
+            QStringLiteral("Mean"),   QStringLiteral("RMS"),    QStringLiteral("Integral"), QStringLiteral("Rise"),
+            QStringLiteral("Fall"),   QStringLiteral("Period"), QStringLiteral("Frequency")};
+}
+
+void TMeasureTable::SetContent(const QStringList& header, const std::vector<TMeasureRowText>& rows)
+{
+    if (header == m_header && rows.size() == m_rows.size() &&
+        std::equal(rows.begin(), rows.end(), m_rows.begin(), [](const TMeasureRowText& a, const TMeasureRowText& b) {
+            return a.Colour == b.Colour && a.Name == b.Name && a.Cells == b.Cells;
+        }))
+        return;
+    m_header = header;
+    m_rows = rows;
+    for (int c = 0; c < m_headerTable->columnCount(); ++c) {
+        auto* item = new QTableWidgetItem(header.value(c));
+        m_headerTable->setItem(0, c, item);
+    }
+    m_table->setUpdatesEnabled(false);
+    m_table->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const TMeasureRowText& row = rows[static_cast<std::size_t>(r)];
+        QPixmap swatch(12, 12);
+        swatch.fill(row.Colour);
+        auto* name = new QTableWidgetItem(QIcon(swatch), row.Name);
+        m_table->setItem(r, 0, name);
+        for (int c = 0; c < static_cast<int>(row.Cells.size()) && c + 1 < m_table->columnCount(); ++c) {
+            auto* item = new QTableWidgetItem(row.Cells[c]);
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            m_table->setItem(r, c + 1, item);
+        }
+    }
+    m_table->setUpdatesEnabled(true);
+}
+
+QString TMeasureTable::TabSeparated() const
+{
+    QString text = TabRow(HeaderTitles()) + TabRow(m_header) + u'\n';
+    QStringList titles{QStringLiteral("Vector")};
+    titles << ValueTitles();
+    text += TabRow(titles);
+    for (const TMeasureRowText& row : m_rows)
+        text += TabRow(QStringList{row.Name} + row.Cells);
+    return text;
+}
+
+QString TMeasureTable::Markdown() const
+{
+    QString text = MarkdownRow(HeaderTitles()) + MarkdownRule(HeaderTitles().size()) + MarkdownRow(m_header) + u'\n';
+    QStringList titles{QStringLiteral("Vector")};
+    titles << ValueTitles();
+    text += MarkdownRow(titles) + MarkdownRule(titles.size());
+    for (const TMeasureRowText& row : m_rows)
+        text += MarkdownRow(QStringList{row.Name} + row.Cells);
+    return text;
+}
+
+bool TMeasureTable::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == m_table || watched == m_headerTable) && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        CopyTabSeparated();
+        return true;
+    }
+    return QDockWidget::eventFilter(watched, event);
+}
+
+void TMeasureTable::CopyTabSeparated() const
+{
+    QApplication::clipboard()->setText(TabSeparated());
+}
+
+void TMeasureTable::CopyMarkdown() const
+{
+    QApplication::clipboard()->setText(Markdown());
+}
+
+void TMeasureTable::closeEvent(QCloseEvent* event)
+{
+    QDockWidget::closeEvent(event);
+    emit Closed();
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The measurement table: a dock beside the panels with a header (A, B, dx = B - A, 1/dx and the
+// window measured) and one row per shown vector: its colour, name, y at A, y at B, dy and the
+// measurements over the window. It shows the texts it is given; TCursorsFeature fills it.
+// It copies itself as tab-separated text (Ctrl+C) or as a Markdown table (its button).
+
+#include <QColor>
+#include <QDockWidget>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+struct TMeasureRowText {
+    QColor Colour;
+    QString Name;
+    QStringList Cells;  // one per ValueTitles() entry
+};
+
+class TMeasureTable : public QDockWidget {
+    Q_OBJECT
+public:
+    explicit TMeasureTable(QWidget* parent = nullptr);
+
+    // The titles of the header values and of the row columns after the name.
+    static QStringList HeaderTitles();  // A, B, dx, 1/dx, Window
+    static QStringList ValueTitles();
+
+    void SetContent(const QStringList& header, const std::vector<TMeasureRowText>& rows);
+    const QStringList& Header() const { return m_header; }
+    const std::vector<TMeasureRowText>& Rows() const { return m_rows; }
+
+    QString TabSeparated() const;
+    QString Markdown() const;
+    void CopyTabSeparated() const;
+    void CopyMarkdown() const;
+
+    QTableWidget* Table() const { return m_table; }
+    QPushButton* MarkdownButton() const { return m_markdownButton; }
+
+signals:
+    void Closed();  // the user closed the dock
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;  // Ctrl+C in a table copies it all
+
+private:
+    QTableWidget* m_headerTable{};
+    QTableWidget* m_table{};
+    QPushButton* m_markdownButton{};
+    QStringList m_header;
+    std::vector<TMeasureRowText> m_rows;
+};

@@ -1,0 +1,345 @@
+// The A/B cursors and the measurement table in a real window, offscreen: the keys at the
+// pointer, dragging a line, stepping to samples, removing, a reversed panel, the table's rows
+// and copies, and the zoom, read-out and panel buttons left as they were.
+#include "app/plot.h"
+#include "chart/chart.h"
+#include "chart/fastlineseries.h"
+#include "measure/cursorsfeature.h"
+#include "measure/measure.h"
+#include "measure/measuretable.h"
+#include "panels/speedbutton.h"
+#include "printers.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QLabel>
+#include <QTableWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// time on uneven steps (a vertical step at 6: two lines with time 6), v0 = time, v1 = a ramp
+// that climbs from 0 at 2 to 10 at 4; "a|b" tests the Markdown escape.
+const char kFile[] =
+    "time,v0,a|b\n"
+    "0,0,0\n0.5,0.5,0\n2,2,0\n2.25,2.25,1.25\n3,3,5\n4,4,10\n5.5,5.5,10\n6,6,10\n6,7,10\n8,8,10\n10,10,10\n";
+const double kTimes[] = {0, 0.5, 2, 2.25, 3, 4, 5.5, 6, 6, 8, 10};
+
+class CursorsWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        const QString path = m_dir.filePath("cursors.csv");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kFile);
+        f.close();
+        form = std::make_unique<TForm1>();
+        form->FormCreate({path});
+        form->resize(900, 600);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_EQ(form->Charts.size(), 2);
+        Settle();
+        feature = form->Cursors();
+        ASSERT_NE(feature, nullptr);
+    }
+    void TearDown() override { form.reset(); }
+
+    // Lets the layout, the paints and the coalesced refreshes run.
+    static void Settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    TChart* Panel(int i) const { return form->Charts[i]; }
+    // The pixel of x on a panel's bottom axis, at mid height of its plot.
+    QPoint At(int panel, double x) const
+    {
+        TChart* c = Panel(panel);
+        return QPoint(RoundPixel(c->BottomAxis().Map().Transform(x)), c->ChartRect().center().y());
+    }
+    double ValueAtPixel(int panel, QPoint p) const { return Panel(panel)->BottomAxis().Map().Invert(p.x()); }
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(form.get(), key, modifiers);
+        Settle();
+    }
+    // Sets a cursor with its key with the pointer over panel at x.
+    void SetWithKey(Qt::Key key, int panel, double x)
+    {
+        QTest::mouseMove(Panel(panel), At(panel, x));
+        Key(key);
+    }
+    TMeasureTable* Table() const { return feature->Table(); }
+    QString Cell(int row, const QString& title) const
+    {
+        const qsizetype c = TMeasureTable::ValueTitles().indexOf(title);
+        return Table()->Rows()[static_cast<std::size_t>(row)].Cells.value(c);
+    }
+    QString HeaderCell(const QString& title) const
+    {
+        return Table()->Header().value(TMeasureTable::HeaderTitles().indexOf(title));
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<TForm1> form;
+    TCursorsFeature* feature{};
+};
+
+double Number(const QString& text)
+{
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    return ok ? v : std::nan("");
+}
+
+}  // namespace
+
+TEST_F(CursorsWindow, KeysPutTheCursorsAtThePointerOnEveryPanelAndTheTableNarrowsTheClientArea)
+{
+    const int clientWidth = form->ClientArea->width();
+    const int panelWidth = Panel(0)->width();
+    EXPECT_EQ(Table(), nullptr);  // nothing shown until asked for
+
+    const QPoint pa = At(0, 3.0);
+    const double a = ValueAtPixel(0, pa);
+    QTest::mouseMove(Panel(0), pa);
+    Key(Qt::Key_A);
+    ASSERT_TRUE(feature->Tool().Position(TCursorTool::A));
+    EXPECT_DOUBLE_EQ(*feature->Tool().Position(TCursorTool::A), a);
+    ASSERT_NE(Table(), nullptr);
+    EXPECT_TRUE(Table()->isVisible());
+    EXPECT_TRUE(feature->CursorsAction()->isChecked());
+    // The dock takes its width from the client area and the grid lays out again.
+    EXPECT_LT(form->ClientArea->width(), clientWidth);
+    EXPECT_LT(Panel(0)->width(), panelWidth);
+    EXPECT_EQ(Panel(0)->width(), Panel(1)->width());
+
+    // B with the pointer over the other panel: both cursors on both panels.
+    const double b = ValueAtPixel(1, At(1, 5.0));
+    SetWithKey(Qt::Key_B, 1, 5.0);
+    ASSERT_TRUE(feature->Tool().Position(TCursorTool::B));
+    EXPECT_DOUBLE_EQ(*feature->Tool().Position(TCursorTool::B), b);
+    for (int p = 0; p < 2; ++p) {
+        SCOPED_TRACE(p);
+        ASSERT_EQ(Panel(p)->Markers().size(), 2u);
+        EXPECT_EQ(Panel(p)->Markers()[0].X, *feature->Tool().Position(TCursorTool::A));
+        EXPECT_EQ(Panel(p)->Markers()[1].X, b);
+    }
+    // The lines are drawn: the A colour at the cursor's pixel of the plot.
+    const QImage image = Panel(0)->grab().toImage();
+    const QPoint line(RoundPixel(Panel(0)->BottomAxis().Map().Transform(a)), Panel(0)->ChartRect().center().y() + 20);
+    EXPECT_EQ(image.pixelColor(line), Panel(0)->Markers()[0].Color);
+
+    // The header and the rows over A ... B.
+    const double sa = *feature->Tool().Position(TCursorTool::A);
+    EXPECT_EQ(HeaderCell("A"), TCursorsFeature::Number(sa));
+    EXPECT_EQ(HeaderCell("B"), TCursorsFeature::Number(b));
+    EXPECT_EQ(HeaderCell("Δx = B − A"), TCursorsFeature::Number(b - sa));
+    EXPECT_EQ(HeaderCell("1/Δx"), TCursorsFeature::Number(1.0 / (b - sa)));
+    ASSERT_EQ(Table()->Rows().size(), 2u);
+    EXPECT_EQ(Table()->Rows()[0].Name, QStringLiteral("v0"));
+    EXPECT_EQ(Table()->Rows()[1].Name, QStringLiteral("a|b"));
+    EXPECT_EQ(Table()->Rows()[1].Colour, form->VectorSeries[1]->SeriesColor());
+    EXPECT_NEAR(Number(Cell(0, "y(A)")), sa, 1e-5 * std::fabs(sa));  // v0 = time
+    EXPECT_NEAR(Number(Cell(0, "Mean")), (sa + b) / 2, 1e-5);
+    const double ramp = std::clamp((sa - 2.0) * 5.0, 0.0, 10.0);
+    EXPECT_NEAR(Number(Cell(1, "y(A)")), ramp, 1e-5);
+    EXPECT_EQ(Cell(1, "y(B)"), QStringLiteral("10"));
+    EXPECT_EQ(Cell(1, "Max"), QStringLiteral("10"));
+    EXPECT_EQ(Cell(1, "Frequency"), QStringLiteral("—"));
+    EXPECT_EQ(Table()->Table()->rowCount(), 2);
+    EXPECT_EQ(Table()->Table()->item(1, 0)->text(), QStringLiteral("a|b"));
+}
+
+TEST_F(CursorsWindow, DraggingALineMovesItAndStartsNoZoomWhileOtherDragsStillZoom)
+{
+    SetWithKey(Qt::Key_A, 0, 2.0);
+    SetWithKey(Qt::Key_B, 0, 4.0);
+    const double xMin = Panel(0)->BottomAxis().Minimum(), xMax = Panel(0)->BottomAxis().Maximum();
+    const QPoint from(RoundPixel(Panel(0)->BottomAxis().Map().Transform(*feature->Tool().Position(TCursorTool::B))) + 2,
+                      Panel(0)->ChartRect().center().y());
+    const QPoint to = At(0, 7.0) + QPoint(0, 30);
+    QTest::mousePress(Panel(0), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(Panel(0), (from + to) / 2);
+    QTest::mouseMove(Panel(0), to);
+    QTest::mouseRelease(Panel(0), Qt::LeftButton, Qt::NoModifier, to);
+    Settle();
+    EXPECT_DOUBLE_EQ(*feature->Tool().Position(TCursorTool::B), ValueAtPixel(0, to));
+    EXPECT_TRUE(Panel(0)->BottomAxis().Automatic());
+    EXPECT_EQ(Panel(0)->BottomAxis().Minimum(), xMin);
+    EXPECT_EQ(Panel(0)->BottomAxis().Maximum(), xMax);
+    EXPECT_NEAR(Number(HeaderCell("B")), ValueAtPixel(0, to), 1e-5);
+
+    // Away from both lines a drag to the right zooms as before.
+    const QPoint z1 = At(0, 5.0) + QPoint(0, -40), z2 = At(0, 6.5) + QPoint(0, 20);
+    QTest::mousePress(Panel(0), Qt::LeftButton, Qt::NoModifier, z1);
+    QTest::mouseMove(Panel(0), z2);
+    QTest::mouseRelease(Panel(0), Qt::LeftButton, Qt::NoModifier, z2);
+    Settle();
+    EXPECT_FALSE(Panel(0)->BottomAxis().Automatic());
+    EXPECT_LT(Panel(0)->BottomAxis().Maximum() - Panel(0)->BottomAxis().Minimum(), 2.0);
+    // A cursor never leaves the data: dragged far right it stops at the last sample.
+    QTest::mouseMove(Panel(1), At(1, 9.0));
+    Key(Qt::Key_B);
+    const QPoint onB(RoundPixel(Panel(1)->BottomAxis().Map().Transform(*feature->Tool().Position(TCursorTool::B))),
+                     Panel(1)->ChartRect().center().y());
+    QTest::mousePress(Panel(1), Qt::LeftButton, Qt::NoModifier, onB);
+    QTest::mouseMove(Panel(1), QPoint(Panel(1)->width() - 2, onB.y()));
+    QTest::mouseRelease(Panel(1), Qt::LeftButton, Qt::NoModifier, QPoint(Panel(1)->width() - 2, onB.y()));
+    Settle();
+    EXPECT_EQ(*feature->Tool().Position(TCursorTool::B), 10.0);
+}
+
+TEST_F(CursorsWindow, ArrowsStepTheLastMovedCursorThroughTheSamplesAndEscRemovesBoth)
+{
+    SetWithKey(Qt::Key_B, 0, 5.0);
+    SetWithKey(Qt::Key_A, 0, 1.0);  // A moved last
+    const double b = *feature->Tool().Position(TCursorTool::B);
+    struct TStep {
+        Qt::Key key;
+        double a;
+    };
+    // From about 1: up to 2, 2.25; back to 2, 0.5, 0 and no further.
+    const TStep steps[] = {{Qt::Key_Right, 2}, {Qt::Key_Right, 2.25}, {Qt::Key_Left, 2},
+                           {Qt::Key_Left, 0.5}, {Qt::Key_Left, 0},    {Qt::Key_Left, 0}};
+    for (const TStep& s : steps) {
+        Key(s.key);
+        EXPECT_EQ(*feature->Tool().Position(TCursorTool::A), s.a);
+        EXPECT_EQ(*feature->Tool().Position(TCursorTool::B), b);
+    }
+    // B moved last now: the vertical step at 6 is one step (two samples, one X).
+    feature->Tool().Set(TCursorTool::B, 5.5);
+    Key(Qt::Key_Right);
+    EXPECT_EQ(*feature->Tool().Position(TCursorTool::B), 6.0);
+    EXPECT_EQ(Cell(0, "y(B)"), QStringLiteral("7"));  // at the step, the last sample
+    Key(Qt::Key_Right);
+    EXPECT_EQ(*feature->Tool().Position(TCursorTool::B), 8.0);
+
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(feature->Tool().CursorCount(), 0);
+    EXPECT_TRUE(Panel(0)->Markers().empty());
+    EXPECT_TRUE(Panel(1)->Markers().empty());
+    EXPECT_EQ(HeaderCell("A"), QStringLiteral("—"));
+    // With no cursor the rows measure the view of the panel under the pointer.
+    EXPECT_EQ(Cell(0, "Min"), QStringLiteral("0"));
+    EXPECT_EQ(Cell(0, "Max"), QStringLiteral("10"));
+    Key(Qt::Key_Right);  // nothing to step
+    EXPECT_EQ(feature->Tool().CursorCount(), 0);
+}
+
+TEST_F(CursorsWindow, FewerThanTwoCursorsMeasureTheViewUnderThePointer)
+{
+    feature->ShowTable(true);
+    Settle();
+    Panel(1)->BottomAxis().SetMinMax(2.0, 4.0);
+    Settle();
+    QTest::mouseMove(Panel(1), Panel(1)->ChartRect().center());
+    Settle();
+    EXPECT_EQ(HeaderCell("Window"), QStringLiteral("view 2 … 4"));
+    const TMeasureColumn column(form->VectorSeries[1]->XValues().Data(), form->VectorSeries[1]->YValues().Data(),
+                                static_cast<std::size_t>(form->VectorSeries[1]->Count()));
+    const TMeasurements m = column.Measure(2.0, 4.0);
+    EXPECT_EQ(Cell(1, "Mean"), TCursorsFeature::Number(m.Mean));
+    EXPECT_EQ(Cell(1, "Rise"), TCursorsFeature::Number(m.Rise));
+    EXPECT_EQ(Cell(1, "RMS"), TCursorsFeature::Number(m.Rms));
+    EXPECT_EQ(Cell(1, "y(A)"), QStringLiteral("—"));
+}
+
+TEST_F(CursorsWindow, AReversedPanelShowsNoCursorAndItsVectorIsStillMeasuredOverTime)
+{
+    SetWithKey(Qt::Key_A, 0, 2.5);
+    SetWithKey(Qt::Key_B, 0, 3.5);
+    const QString rampAtA = Cell(1, "y(A)");
+    form->ReverseChart(1);
+    Settle();
+    EXPECT_EQ(Panel(0)->Markers().size(), 2u);
+    EXPECT_TRUE(Panel(1)->Markers().empty());
+    EXPECT_EQ(Cell(1, "y(A)"), rampAtA);
+    // A on the reversed panel: no panel of the cursors under the pointer, nothing moves.
+    const double a = *feature->Tool().Position(TCursorTool::A);
+    QTest::mouseMove(Panel(1), Panel(1)->ChartRect().center());
+    Key(Qt::Key_A);
+    EXPECT_EQ(*feature->Tool().Position(TCursorTool::A), a);
+    form->ReverseChart(1);
+    Settle();
+    EXPECT_EQ(Panel(1)->Markers().size(), 2u);
+}
+
+TEST_F(CursorsWindow, CtrlCCopiesTabSeparatedTextAndTheButtonMarkdown)
+{
+    SetWithKey(Qt::Key_A, 0, 2.0);
+    SetWithKey(Qt::Key_B, 0, 8.0);
+    QApplication::clipboard()->clear();
+    // Ctrl+C is the table's once a click gave it the focus (over a panel it copies the panel).
+    QTest::mouseClick(Table()->Table()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Table()->Table()->hasFocus(); }));
+    Key(Qt::Key_C, Qt::ControlModifier);
+    const QString tsv = QApplication::clipboard()->text();
+    EXPECT_EQ(tsv, Table()->TabSeparated());
+    const QStringList lines = tsv.split(u'\n');
+    ASSERT_GE(lines.size(), 6);
+    EXPECT_EQ(lines[0], TMeasureTable::HeaderTitles().join(u'\t'));
+    EXPECT_EQ(lines[1].split(u'\t').size(), TMeasureTable::HeaderTitles().size());
+    EXPECT_TRUE(lines[2].isEmpty());
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("Vector\ty(A)\ty(B)\tΔy\tMin")));
+    EXPECT_EQ(lines[5].split(u'\t').size(), 1 + TMeasureTable::ValueTitles().size());
+    EXPECT_TRUE(lines[5].startsWith(QStringLiteral("a|b\t")));
+
+    QTest::mouseClick(Table()->MarkdownButton(), Qt::LeftButton);
+    const QString md = QApplication::clipboard()->text();
+    EXPECT_EQ(md, Table()->Markdown());
+    EXPECT_TRUE(md.startsWith(QStringLiteral("| A | B | Δx = B − A | 1/Δx | Window |\n| --- | --- | --- | --- | --- |\n")));
+    EXPECT_TRUE(md.contains(QStringLiteral("\n| a\\|b | ")));  // the bar escaped, the row intact
+    EXPECT_EQ(md.count(u'\n'), 3 + 1 + 2 + 2);
+}
+
+TEST_F(CursorsWindow, ReadOutAndPanelButtonsWorkWithCursorsSet)
+{
+    SetWithKey(Qt::Key_A, 0, 2.0);
+    SetWithKey(Qt::Key_B, 0, 8.0);
+    // The read-out still follows the pointer onto a line (v0 = time: the point (5.5, 5.5)).
+    const TScaleMap y = Panel(0)->LeftAxis().Map();
+    const QPoint onLine(RoundPixel(Panel(0)->BottomAxis().Map().Transform(5.5)), RoundPixel(y.Transform(5.5)));
+    QTest::mouseMove(Panel(0), onLine + QPoint(0, 1));
+    QTest::mouseMove(Panel(0), onLine);
+    Settle();
+    EXPECT_TRUE(form->Rectangle1->isVisible());
+    EXPECT_EQ(form->LabelVector->text(), QStringLiteral("v0"));
+    // The X button closes its panel; the cursors stay on the other.
+    TSpeedButton* close = form->CloseButtons[0];
+    QTest::mouseClick(close, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Settle();
+    ASSERT_EQ(form->Charts.size(), 1);
+    EXPECT_EQ(form->Charts[0]->Markers().size(), 2u);
+    ASSERT_EQ(Table()->Rows().size(), 1u);
+    EXPECT_EQ(Table()->Rows()[0].Name, QStringLiteral("a|b"));
+}
+
+TEST_F(CursorsWindow, ClosingTheDockGivesTheClientAreaBack)
+{
+    const int clientWidth = form->ClientArea->width();
+    feature->CursorsAction()->trigger();
+    Settle();
+    ASSERT_NE(Table(), nullptr);
+    EXPECT_TRUE(Table()->isVisible());
+    EXPECT_LT(form->ClientArea->width(), clientWidth);
+    Table()->close();
+    Settle();
+    EXPECT_FALSE(feature->CursorsAction()->isChecked());
+    EXPECT_EQ(form->ClientArea->width(), clientWidth);
+    EXPECT_FALSE(feature->CopyAction()->isEnabled());
+}
