@@ -343,7 +343,7 @@ int WriteBatchPictures(TForm1& form, const TBatchOptions& options, QByteArray& o
 
 QString BatchUsage()
 {
-    return QStringLiteral("usage: zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--log-x] [--log-y] "
+    return QStringLiteral("usage: zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--threads N] [--log-x] [--log-y] "
                           "[--engineering] [--png FILE.png [--scale S]] [--pdf FILE.pdf] [--measure A:B [--level L]] "
                           "[--expr NAME=EXPRESSION]... [--split-header] [--plot N] "
                           "INPUT [OUTPUT.svg]");
@@ -372,6 +372,14 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
             if (!ParsePlotArgument(arguments, i, options, reason))
                 return false;
         } else if (ParseViewFlag(a, options)) {
+        } else if (a == QLatin1String("--threads")) {
+            bool ok = false;
+            const int threads = ++i < arguments.size() ? arguments[i].toInt(&ok) : 0;
+            if (!ok || threads < 1 || threads > 1024) {
+                reason = QStringLiteral("--threads needs a count from 1 to 1024");
+                return false;
+            }
+            options.threads = threads;
         } else if (const int picture = ParsePictureOption(arguments, i, options, reason); picture != 0) {
             if (picture < 0)
                 return false;
@@ -603,6 +611,7 @@ int RunBatch(const QStringList& arguments, QByteArray& out, QByteArray& err)
     if (options.plot > 0)
         form.Formats()->ChoosePlot(options.input, options.plot - 1);
     ApplyViewFlags(form, options);
+    form.ReadOptions.Threads = options.threads;
     SizeClientArea(form, options.size);
 
     QString error;

@@ -32,6 +32,7 @@ struct TBatchOptions {
     bool engineering = false;  // tick labels with SI prefixes
     bool splitHeader = false;  // --split-header
     int plot = 0;              // --plot N; 0: the last
+    int threads = 0;           // data lines parsed on this many threads, 0: one per core
     QSize size{672, 512};
     bool measure = false;
     double measureFrom = 0.0;

@@ -8,6 +8,7 @@
 #include <QVector>
 
 #include "app/features.h"
+#include "data/readtable.h"
 
 #include <array>
 #include <memory>
@@ -49,6 +50,7 @@ public:
     TAlphaColor ForegroundColour{0xFF000000};
     TSeriesPalette SeriesPalette{};
     bool StartBlack{false};
+    TReadOptions ReadOptions;  // how loads parse their data lines (threads, chunk size)
     bool CombineVectors{false};
     // Names from a header without commas and quotes split like its data lines (File option).
     bool SplitHeaderNames{false};

@@ -14,10 +14,8 @@
 #include "app/plot.h"
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
-#include "data/datalines.h"
 #include "data/errors.h"
-#include "data/numberparse.h"
-#include "data/plotstrings.h"
+#include "data/readtable.h"
 #include "data/spiceraw.h"
 #include "data/textfile.h"
 #include "panels/speedbutton.h"
@@ -212,65 +210,25 @@ void RestorePanels(TForm1& form, const QVector<TPanelView>& views, const QSet<in
             series->SetSeriesColor(*colour);
 }
 
-// A raw file loads without an error when its shown plot reads whole.
-std::optional<TLoadableNames> CheckRawLoadable(const QString& fileName)
-{
-    const TSpiceRawResult raw = ReadSpiceRaw(fileName);
-    if (!raw.Error.isEmpty() || raw.Table.Names.size() < 2)
-        return std::nullopt;
-    TLoadableNames names;
-    names.YNames = raw.Table.Names.mid(1);
-    names.XNames = QStringList(names.YNames.size(), raw.Table.Names[0]);
-    return names;
-}
-
 }  // namespace
 
-std::optional<TLoadableNames> CheckLoadable(const QString& fileName, bool splitHeaderNames)
+std::optional<TTableRead> ReadLoadable(const QString& fileName, const QString& tableName, const TReadOptions& options)
 {
-    if (IsSpiceRawFile(fileName))
-        return CheckRawLoadable(fileName);
-    TTextFile file;
+    if (IsSpiceRawFile(fileName)) {
+        TTableRead read = SpiceRawAsRead(ReadSpiceRaw(fileName), tableName);
+        if (read.Error || read.VectorCount <= 0)
+            return std::nullopt;
+        return read;
+    }
     try {
+        TTextFile file;
         file.Open(fileName);
-        // The same steps as LoadCSVFile, storing nothing.
-        if (file.Eof())
+        TTableRead read = ReadDataTable(file, tableName, options);
+        if (read.Error || read.VectorCount <= 0)
             return std::nullopt;
-        file.ReadLine();
-        if (file.Eof())
-            return std::nullopt;
-        const std::string_view line2 = file.ReadLine();
-        const int n = VectorCount(line2);
-        if (n <= 0)
-            return std::nullopt;
-        const TFileDelimiters delimiters = ChooseFileDelimiters(line2);
-        file.Reset();
-        const QString header = DecodeLine(file.ReadLine());
-        const QString comma = QStringLiteral(",");
-        const QString quote = QStringLiteral("\"");
-        TLoadableNames names;
-        const std::optional<QStringList> split = splitHeaderNames ? SplitHeaderNames(header, delimiters) : std::nullopt;
-        const QString xName = split ? split->value(0) : GetQuotedField(1, header, comma, quote, quote);
-        for (int k = 0; k < n; ++k) {
-            names.YNames.append(split ? split->value(k + 1) : GetQuotedField(k + 2, header, comma, quote, quote));
-            names.XNames.append(xName);
-        }
-        std::vector<std::string_view> fields;
-        double value = 0;
-        while (!file.Eof()) {
-            const std::string_view line = file.ReadLine();
-            if (SplitDataLine(line, fields, delimiters) == TLineDelimiter::None)
-                continue;
-            if (fields.size() != static_cast<std::size_t>(n) + 1)
-                continue;
-            for (const std::string_view field : fields)
-                if (!ParseNumberFast(field.data(), field.data() + field.size(), value))
-                    return std::nullopt;
-        }
-        file.Close();
-        return names;
+        return read;
     } catch (const std::exception&) {
-        // A read error or a header field the loader refuses: not loadable now.
+        // Cannot be opened or no memory for it: not loadable now.
         return std::nullopt;
     }
 }
@@ -395,15 +353,17 @@ void TForm1::LiveReload()
     // load alike: the window keeps what it shows, and the next change tries again.
     if (!copied)
         return;
-    const std::optional<TLoadableNames> names = CheckLoadable(snapshot.fileName(), SplitHeaderNames);
-    if (!names)
+    TReadOptions options = ReadOptions;
+    options.SplitHeaderNames = SplitHeaderNames;
+    std::optional<TTableRead> read = ReadLoadable(snapshot.fileName(), m_lastLoadPath, options);
+    if (!read)
         return;
 
     // The same vectors in the same order: each panel keeps its view. Computed vectors follow the
     // file's own and are computed again after the load.
     const QList<TComputedDefinition> computed = m_computedVectors->Definitions();
     const qsizetype own = YNames.size() - computed.size();
-    const bool sameVectors = names->YNames == YNames.mid(0, own) && names->XNames == XNames.mid(0, own);
+    const bool sameVectors = read->YNames == YNames.mid(0, own) && read->XNames == XNames.mid(0, own);
     QVector<TPanelView> views;
     QHash<int, QColor> seriesColours;
     QSet<int> shownTags;
@@ -418,17 +378,14 @@ void TForm1::LiveReload()
     }
 
     try {
-        TTextFile file;
-        file.Open(snapshot.fileName());
-        LoadCSVFile(file);
-        file.Close();
+        ShowTable(std::move(*read));
         if (m_lastLoadOrigin == TLoadOrigin::Menu)
             setWindowTitle(QStringLiteral("Zintra (") + m_lastLoadPath + QStringLiteral(")"));
         m_computedVectors->Reapply(computed);
         if (sameVectors)
             RestorePanels(*this, views, shownTags, seriesColours);
     } catch (const std::exception& e) {
-        // The check has passed, so only a fault such as running out of memory gets here.
+        // The read ran to the end, so only a fault such as running out of memory gets here.
         TApplication::ShowError(QString::fromUtf8(e.what()));
     }
 }

@@ -18,10 +18,13 @@ void TForm1::LoadCSVFile(TTextFile& file)
     // The old contents go before the read, so two files are never held at once.
     DiscardLoad();
     // Raw files of other simulators are known by their content, whatever their name.
-    if (IsSpiceRawFile(file.FileName()))
+    if (IsSpiceRawFile(file.FileName())) {
         ShowTable(ReadSpiceRawTable(file.FileName()));
-    else
-        ShowTable(ReadDataTable(file, SplitHeaderNames));
+    } else {
+        TReadOptions options = ReadOptions;
+        options.SplitHeaderNames = SplitHeaderNames;
+        ShowTable(ReadDataTable(file, {}, options));
+    }
 }
 
 std::shared_ptr<const TDataTable> TForm1::Table() const

@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <cstring>
+#include <string>
+#include <thread>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -44,6 +47,7 @@ public:
     }
 
     void Consumed(qint64 bytes) { m_bytesRead += bytes; }
+    qint64 BytesRead() const { return m_bytesRead; }
     // The slot of vector f in the row being filled.
     double& Value(int f) { return m_y[static_cast<std::size_t>(f * m_capacity + m_rows)]; }
     void CommitRow(double x)
@@ -148,9 +152,53 @@ private:
     bool m_partial = false;
 };
 
+// A run of whole data lines, copied out of the reader's block, and what parsing them gave: the
+// rows in order (x then the n values), and where the first bad field stopped it.
+struct TChunk {
+    std::string Bytes;              // the lines, each ended by '\n'
+    std::vector<double> Rows;       // (n + 1) values per whole row
+    qsizetype RowCount = 0;
+    bool Bad = false;               // a field that is no number stopped the chunk
+    int BadField = -1;              // -1: the line's x; f: vector f's value
+    std::vector<double> Partial;    // x and the values before BadField of the stopping line
+    std::string BadText;
+};
+
+// The line rules of the serial read, on one chunk: skips what it skips, stops where it stops.
+void ParseChunk(TChunk& chunk, int n, TFileDelimiters delimiters)
+{
+    std::vector<std::string_view> fields;
+    const std::size_t width = static_cast<std::size_t>(n) + 1;
+    chunk.Rows.clear();
+    chunk.RowCount = 0;
+    const char* p = chunk.Bytes.data();
+    const char* const end = p + chunk.Bytes.size();
+    while (p < end) {
+        const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        const std::string_view line(p, static_cast<std::size_t>(eol - p));
+        p = eol + 1;
+        if (SplitDataLine(line, fields, delimiters) == TLineDelimiter::None || fields.size() != width)
+            continue;
+        const std::size_t at = chunk.Rows.size();
+        chunk.Rows.resize(at + width);
+        double* row = chunk.Rows.data() + at;
+        for (std::size_t f = 0; f < width; ++f) {
+            if (!ParseNumberFast(fields[f].data(), fields[f].data() + fields[f].size(), row[f])) {
+                chunk.Bad = true;
+                chunk.BadField = static_cast<int>(f) - 1;
+                chunk.Partial.assign(row, row + f);
+                chunk.BadText.assign(fields[f]);
+                chunk.Rows.resize(at);
+                return;
+            }
+        }
+        ++chunk.RowCount;
+    }
+}
+
 }  // namespace
 
-TTableRead ReadDataTable(TTextFile& file, bool splitHeaderNames)
+TTableRead ReadDataTable(TTextFile& file, const QString& tableName, const TReadOptions& options)
 {
     TTableRead result;
     // Line 2 fixes the vector count and how every line is split.
@@ -185,7 +233,7 @@ TTableRead ReadDataTable(TTextFile& file, bool splitHeaderNames)
         const QString comma = QStringLiteral(",");
         const QString quote = QStringLiteral("\"");
         const TQuotedFields headerFields(header, comma, quote, quote);
-        const std::optional<QStringList> split = splitHeaderNames ? SplitHeaderNames(header, delimiters) : std::nullopt;
+        const std::optional<QStringList> split = options.SplitHeaderNames ? SplitHeaderNames(header, delimiters) : std::nullopt;
         for (int k = 0; k < n; ++k) {
             result.YNames[k] = split ? split->value(k + 1) : headerFields.Field(k + 2);
             result.XNames[k] = k == 0 ? (split ? split->value(0) : headerFields.Field(1)) : result.XNames[0];
@@ -205,31 +253,78 @@ TTableRead ReadDataTable(TTextFile& file, bool splitHeaderNames)
     result.Stage = TTableRead::TStage::Data;
     const qint64 fileBytes = QFileInfo(file.FileName()).size();
     TColumnFill fill(n, fileBytes - headerBytes);
-    std::vector<std::string_view> fields;
+    const int threads = options.Threads > 0 ? options.Threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const std::size_t chunkBytes = static_cast<std::size_t>(std::max<qsizetype>(options.ChunkBytes, 1));
+    // At most `threads` chunks are held at once: the working set is bounded whatever the file.
+    std::vector<TChunk> chunks(static_cast<std::size_t>(threads));
     try {
-        while (!file.Eof()) {
-            const std::string_view line = file.ReadLine();
-            fill.Consumed(static_cast<qint64>(line.size()) + 1);
-            if (SplitDataLine(line, fields, delimiters) == TLineDelimiter::None)
-                continue;
-            if (fields.size() != static_cast<std::size_t>(n) + 1)
-                continue;
-            double x;
-            if (!ParseNumberFast(fields[0].data(), fields[0].data() + fields[0].size(), x)) {
-                fill.Flush();
-                ThrowFloatError(fields[0]);
+        std::exception_ptr readError;
+        bool more = true;
+        while (more) {
+            // Gather up to `threads` chunks of whole lines (serial: the reader gives lines in order).
+            std::size_t used = 0;
+            for (TChunk& chunk : chunks) {
+                chunk.Bytes.clear();
+                chunk.Bad = false;
             }
-            for (int f = 0; f < n; ++f) {
-                const std::string_view field = fields[static_cast<std::size_t>(f) + 1];
-                if (!ParseNumberFast(field.data(), field.data() + field.size(), fill.Value(f))) {
-                    fill.FlushBefore(f, x);
-                    ThrowFloatError(field);
+            try {
+                if (options.Cancel && options.Cancel->load(std::memory_order_relaxed))
+                    throw ECancelled();
+                while (used < chunks.size() && !file.Eof()) {
+                    TChunk& chunk = chunks[used];
+                    // Room for the chunk and a line beyond it, so it never doubles.
+                    if (chunk.Bytes.capacity() < chunkBytes + 65536 && chunkBytes < (std::size_t{1} << 28))
+                        chunk.Bytes.reserve(chunkBytes + 65536);
+                    while (chunk.Bytes.size() < chunkBytes && !file.Eof())
+                        fill.Consumed(static_cast<qint64>(file.ReadLines(chunk.Bytes, chunkBytes)));
+                    ++used;
+                }
+                more = !file.Eof();
+            } catch (...) {
+                // The lines before a read error are parsed first, as a serial read would.
+                readError = std::current_exception();
+                used = std::min(used + 1, chunks.size());
+                more = false;
+            }
+            if (used > 1) {
+                std::vector<std::jthread> workers;
+                workers.reserve(used - 1);
+                for (std::size_t c = 1; c < used; ++c)
+                    workers.emplace_back([&chunks, c, n, delimiters] { ParseChunk(chunks[c], n, delimiters); });
+                ParseChunk(chunks[0], n, delimiters);
+            } else if (used == 1) {
+                ParseChunk(chunks[0], n, delimiters);
+            }
+            // In file order into the columns; the first bad field ends the read there.
+            for (std::size_t c = 0; c < used; ++c) {
+                const TChunk& chunk = chunks[c];
+                const double* row = chunk.Rows.data();
+                for (qsizetype r = 0; r < chunk.RowCount; ++r, row += n + 1) {
+                    for (int f = 0; f < n; ++f)
+                        fill.Value(f) = row[f + 1];
+                    fill.CommitRow(row[0]);
+                }
+                if (chunk.Bad) {
+                    if (chunk.BadField < 0) {
+                        fill.Flush();
+                    } else {
+                        for (int f = 0; f < chunk.BadField; ++f)
+                            fill.Value(f) = chunk.Partial[static_cast<std::size_t>(f) + 1];
+                        fill.FlushBefore(chunk.BadField, chunk.Partial[0]);
+                    }
+                    ThrowFloatError(chunk.BadText);
                 }
             }
-            fill.CommitRow(x);
+            if (readError)
+                std::rethrow_exception(readError);
+            if (options.Progress)
+                options.Progress(headerBytes + fill.BytesRead(), fileBytes);
         }
         fill.Flush();
         result.Stage = TTableRead::TStage::Done;
+    } catch (const ECancelled&) {
+        result.Error = std::current_exception();
+        return result;  // the caller keeps what it had: nothing of this read is wanted
     } catch (...) {
         result.Error = std::current_exception();
         try {
@@ -238,7 +333,7 @@ TTableRead ReadDataTable(TTextFile& file, bool splitHeaderNames)
         }
     }
     std::shared_ptr<TDataTable> table = fill.Finish();
-    table->FileName = file.FileName();
+    table->FileName = tableName.isEmpty() ? file.FileName() : tableName;
     table->Names.reserve(n + 1);
     table->Names.append(result.XNames[0]);
     table->Names.append(result.YNames);

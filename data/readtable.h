@@ -11,7 +11,10 @@
 
 #include <QStringList>
 
+#include <atomic>
 #include <exception>
+#include <functional>
+#include <stdexcept>
 #include <memory>
 
 class TTextFile;
@@ -32,5 +35,26 @@ struct TTableRead {
     std::shared_ptr<const TDataTable> Table;
 };
 
-// splitHeaderNames: names from a header without commas and quotes, split like its data lines.
-TTableRead ReadDataTable(TTextFile& file, bool splitHeaderNames = false);
+// How the data lines are parsed: the lines are gathered in chunks of about ChunkBytes, cut at
+// line ends, and up to Threads chunks are parsed at once (0: one per core). The result and the
+// error are those of one line after the other, whatever the two numbers.
+// Cancel, when set, is looked at between chunks (a few milliseconds apart): once it is true the
+// read stops with ECancelled and keeps nothing. Progress, when set, is called on the reading
+// thread after each group of chunks with the bytes read so far and the file's size.
+struct TReadOptions {
+    int Threads{0};
+    qsizetype ChunkBytes{qsizetype{4} << 20};
+    const std::atomic<bool>* Cancel{nullptr};
+    std::function<void(qint64 done, qint64 total)> Progress;
+    // Names from a header without commas and quotes, split like its data lines.
+    bool SplitHeaderNames{false};
+};
+
+// A read stopped by its caller.
+class ECancelled : public std::runtime_error {
+public:
+    ECancelled() : std::runtime_error("cancelled") {}
+};
+
+// The table is named tableName, or the file's name when that is empty.
+TTableRead ReadDataTable(TTextFile& file, const QString& tableName = {}, const TReadOptions& options = {});

@@ -4,7 +4,9 @@
 // so the columns read so far are handed over with the message.
 #include "data/spiceraw.h"
 
+#include "data/errors.h"
 #include "data/numberparse.h"
+#include "data/readtable.h"
 #include "data/textfile.h"
 
 #include <QFile>
@@ -885,4 +887,27 @@ TSpiceRawResult ReadSpiceRaw(const QString& fileName, int plot)
     if (!dataError.isEmpty())
         result.Error = dataError;
     return result;
+}
+
+TTableRead SpiceRawAsRead(TSpiceRawResult raw, const QString& tableName)
+{
+    TTableRead read;
+    if (!raw.Error.isEmpty())
+        read.Error = std::make_exception_ptr(EConvertError(raw.Error.toStdString()));
+    TDataTable& table = raw.Table;
+    if (table.Names.isEmpty()) {
+        read.Stage = TTableRead::TStage::VectorCount;  // no plot was read: nothing to show
+        return read;
+    }
+    const int n = static_cast<int>(table.Names.size()) - 1;
+    read.VectorCount = n;
+    read.YNames = table.Names.mid(1);
+    read.XNames = QStringList(n, table.Names[0]);
+    read.NamedVectors = n;
+    read.Stage = read.Error ? TTableRead::TStage::Data : TTableRead::TStage::Done;
+    if (!tableName.isEmpty())
+        table.FileName = tableName;
+    if (n > 0)
+        read.Table = std::make_shared<const TDataTable>(std::move(table));
+    return read;
 }

@@ -56,3 +56,9 @@ std::vector<TRawPlotSummary> ListSpiceRawPlots(const QString& fileName);
 // Reads plot number plot (0 is the first) of fileName, or its last plot for -1 or a number past
 // the last. Never throws for bad content: the cause is in Error.
 TSpiceRawResult ReadSpiceRaw(const QString& fileName, int plot = -1);
+
+// A raw file's plot as the window shows a read of a text table: the same names, table and
+// error, so its panels, series and colours are those of a text file. The table is named
+// tableName, or keeps the file's name when that is empty.
+struct TTableRead;
+TTableRead SpiceRawAsRead(TSpiceRawResult raw, const QString& tableName = {});

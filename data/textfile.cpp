@@ -151,6 +151,37 @@ std::string_view TTextFile::ReadLine()
     return line;
 }
 
+std::size_t TTextFile::ReadLines(std::string& out, std::size_t upTo)
+{
+    Impl& d = *m_impl;
+    if (Eof())
+        return 0;
+    const std::size_t start = out.size();
+    const char* first = d.block.data() + d.pos;
+    const char* end = d.block.data() + d.len;
+    const std::size_t want = std::max<std::size_t>(upTo > start ? upTo - start : 1, 1);
+    const char* limit = first + std::min(want, static_cast<std::size_t>(end - first));
+    // The last line end within what is wanted, else the next one after it.
+    const char* lf = static_cast<const char*>(memrchr(first, '\n', static_cast<std::size_t>(limit - first)));
+    if (!lf)
+        lf = static_cast<const char*>(std::memchr(limit, '\n', static_cast<std::size_t>(end - limit)));
+    if (!lf) {
+        // The line goes on in the next block or ends the file without a line end.
+        const std::string_view line = ReadLine();
+        out.append(line);
+        out.push_back('\n');
+        return out.size() - start;
+    }
+    out.append(first, lf + 1);
+    d.pos = static_cast<std::size_t>(lf + 1 - d.block.data());
+    // Whole lines only: dropping every CR of them is what each line's own cleaning does.
+    if (std::memchr(out.data() + start, '\r', out.size() - start)) {
+        const auto from = out.begin() + static_cast<std::ptrdiff_t>(start);
+        out.erase(std::remove(from, out.end(), '\r'), out.end());
+    }
+    return out.size() - start;
+}
+
 void TTextFile::Reset()
 {
     Impl& d = *m_impl;

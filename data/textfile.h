@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 class TTextFile {
@@ -24,6 +25,10 @@ public:
     // The next line's bytes without its line end, empty at the end of the file. Valid until the
     // next call of ReadLine, Eof, Reset, Open or Close. Throws EInOutError on a read error.
     std::string_view ReadLine();
+    // Appends the next whole lines to out, each without CRs and ended by '\n', until out holds at
+    // least upTo bytes, a line is longer than that, or the file ends: the lines ReadLine would give,
+    // most of them in one copy of the block. Returns the bytes appended (0 at the end of the file).
+    std::size_t ReadLines(std::string& out, std::size_t upTo);
     void Reset();               // back to the start of the file (opens it again when closed)
 
 private:

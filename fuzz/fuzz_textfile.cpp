@@ -1,7 +1,7 @@
 // The text-file reader, line splitting, header decoding and number reading on fuzzed file
-// contents. The input is written to a file of its own and read back twice (Reset in between);
-// the lines must match a plain model of the line rules, and number reading must agree with a
-// model built on strtod in the C locale.
+// contents. The input is written to a file of its own and read back twice (Reset in between),
+// then once more in runs of whole lines; the lines must match a plain model of the line rules,
+// and number reading must agree with a model built on strtod in the C locale.
 #include "fuzz/fuzzcheck.h"
 #include "data/datalines.h"
 #include "data/errors.h"
@@ -141,9 +141,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> first = ReadAll(file);
     file.Reset();
     const std::vector<std::string> second = ReadAll(file);
+    // The same lines in runs of whole lines, the run length taken from the input.
+    file.Reset();
+    std::string runs;
+    const std::size_t upTo = 1 + bytes.size() % 37;
+    while (!file.Eof())
+        Check(file.ReadLines(runs, runs.size() + upTo) > 0);
     file.Close();
     Check(first == second);
     Check(first == ModelLines(bytes));
+    std::string joined;
+    for (const std::string& line : first)
+        joined += line + '\n';
+    Check(runs == joined);
 
     std::vector<std::string_view> fields;
     for (std::size_t i = 0; i < first.size(); ++i) {

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
 jobs=${FUZZ_JOBS:-1}
 build=build-fuzz
-targets=(fuzz_fields fuzz_textfile fuzz_loader fuzz_expression)
+targets=(fuzz_fields fuzz_textfile fuzz_loader fuzz_expression fuzz_readtable)
 
 mkdir -p "$build"
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"

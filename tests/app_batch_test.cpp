@@ -282,6 +282,9 @@ TEST(Batch, WrongArguments)
         {"--size", "100x", "a.csv"},
         {"--size=-5x5", "a.csv"},
         {"--size", "20000x100", "a.csv"},
+        {"--threads", "0", "a.csv"},
+        {"--threads", "x", "a.csv"},
+        {"a.csv", "--threads"},
     };
     for (const QStringList& arguments : rows) {
         SCOPED_TRACE(arguments.join(' ').toStdString());
@@ -293,6 +296,29 @@ TEST(Batch, WrongArguments)
         EXPECT_TRUE(usage.startsWith("usage: zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] "));
         EXPECT_TRUE(usage.endsWith(" INPUT [OUTPUT.svg]\n"));
         EXPECT_TRUE(run.err.contains(usage)) << run.err.constData();
+    }
+}
+
+// The thread count changes how the data lines are parsed, never what the command prints, on a
+// good file and on one whose bad value stops the load.
+TEST(Batch, ThreadCountGivesTheSameOutput)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString bad = dir.filePath("bad.csv");
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("t,a,b\n0,1,2\n1,2,3\n2,3,x\n3,4,5\n");
+    file.close();
+    for (const QString& input : {Example("rc_lowpass.csv"), bad}) {
+        const BatchRun one = RunExport({"--summary", "--threads", "1", input});
+        for (const char* threads : {"2", "7"}) {
+            const BatchRun run = RunExport({"--summary", "--threads", threads, input});
+            EXPECT_EQ(run.code, one.code);
+            EXPECT_EQ(run.out, one.out);
+            EXPECT_EQ(run.err, one.err);
+        }
+        EXPECT_FALSE(one.out.isEmpty() && one.err.isEmpty());
     }
 }
 

@@ -5,6 +5,7 @@
 #include "app/reload.h"
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
+#include "data/readtable.h"
 #include "modal.h"
 #include "panels/speedbutton.h"
 #include "printers.h"
@@ -651,15 +652,15 @@ struct CheckCase {
 
 void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 
-class CheckLoadableAgreesWithTheLoader : public ::testing::TestWithParam<CheckCase> {};
+class ReadLoadableAgreesWithTheLoader : public ::testing::TestWithParam<CheckCase> {};
 
-TEST_P(CheckLoadableAgreesWithTheLoader, OnEachKindOfContent)
+TEST_P(ReadLoadableAgreesWithTheLoader, OnEachKindOfContent)
 {
     const CheckCase& c = GetParam();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("f.csv"));
     WriteInPlace(path, c.bytes);
-    const std::optional<TLoadableNames> names = CheckLoadable(path);
+    const std::optional<TTableRead> names = ReadLoadable(path, QStringLiteral("shown.csv"));
     EXPECT_EQ(names.has_value(), c.loadable);
 
     // The loader itself on the same bytes: completes with vectors exactly when the check says so.
@@ -675,11 +676,18 @@ TEST_P(CheckLoadableAgreesWithTheLoader, OnEachKindOfContent)
     if (names) {
         EXPECT_EQ(names->YNames, form.YNames);
         EXPECT_EQ(names->XNames, form.XNames);
+        // The read the window shows is the loader's own table, under the name asked for.
+        ASSERT_TRUE(names->Table);
+        EXPECT_EQ(names->Table->FileName, QStringLiteral("shown.csv"));
+        ASSERT_TRUE(form.Table());
+        EXPECT_EQ(names->Table->Counts, form.Table()->Counts);
+        for (std::size_t c = 0; c < names->Table->Columns.size(); ++c)
+            EXPECT_EQ(*names->Table->Columns[c], *form.Table()->Columns[c]);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Contents, CheckLoadableAgreesWithTheLoader,
+    Contents, ReadLoadableAgreesWithTheLoader,
     ::testing::Values(
         CheckCase{"CommaSeparated", "time,\"V(1)\",\"I(L1)\"\n0,1,2\n1,3,4\n", true},
         CheckCase{"BlankSeparated", "time a b\n0 1 2\n1 3 4\n", true},
@@ -699,11 +707,11 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"Empty", "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CheckLoadable, MissingFileIsNotLoadable)
+TEST(ReadLoadable, MissingFileIsNotLoadable)
 {
     QTemporaryDir dir;
-    EXPECT_FALSE(CheckLoadable(dir.filePath(QStringLiteral("none.csv"))).has_value());
-    EXPECT_FALSE(CheckLoadable(dir.path()).has_value());
+    EXPECT_FALSE(ReadLoadable(dir.filePath(QStringLiteral("none.csv")), {}).has_value());
+    EXPECT_FALSE(ReadLoadable(dir.path(), {}).has_value());
 }
 
 }  // namespace

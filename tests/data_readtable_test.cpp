@@ -169,3 +169,131 @@ TEST_F(ReadTable, ColumnsEndWithTheRoomTheyUse)
 }
 
 }  // namespace
+
+namespace {
+
+TReadOptions Chunked(int threads, qsizetype chunkBytes)
+{
+    TReadOptions options;
+    options.Threads = threads;
+    options.ChunkBytes = chunkBytes;
+    return options;
+}
+
+TTableRead ReadWith(const QString& path, const TReadOptions& options)
+{
+    TTextFile file;
+    file.Open(path);
+    return ReadDataTable(file, {}, options);
+}
+
+std::string MessageOf(const TTableRead& read)
+{
+    if (!read.Error)
+        return {};
+    try {
+        std::rethrow_exception(read.Error);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
+// Files of a few hundred bytes whose bad field, skipped lines, CR LF and end-of-file byte fall at
+// every place relative to chunk borders of a few bytes: any thread count and chunk size must
+// give what one pass line after line gives (one thread, one chunk for the whole file).
+TEST_F(ReadTable, ChunkedParallelReadEqualsTheSerialOne)
+{
+    std::vector<QByteArray> files;
+    for (int bad = 0; bad < 14; ++bad) {
+        for (int badField = 0; badField < 3; ++badField) {
+            QByteArray text = "t,a,b\n";
+            for (int r = 0; r < 14; ++r) {
+                if (r == 5)
+                    text += "skipped,line,with,more\n";
+                if (r == 7)
+                    text += "nodelimiter\n";
+                QByteArray row[3] = {QByteArray::number(r), QByteArray::number(r * 2 + 0.5), QByteArray::number(-r)};
+                if (r == bad)
+                    row[badField] = "1x";
+                text += row[0] + (r % 3 ? "," : ",,") + row[1] + "," + row[2] + (r % 4 ? "\n" : "\r\n");
+            }
+            files.push_back(text);
+        }
+    }
+    files.push_back("t a b\n 0 1 2\n1 2 3\n2 3 4\n\x1A" "3 x 5\n");
+    files.push_back("t,a\n0,1\n1,1e999\n2,3\n");
+    files.push_back("t,a,b\n0,1,2\n1,2,3\n");  // no error at all
+    for (const QByteArray& bytes : files) {
+        const QString path = Write(bytes);
+        const TTableRead serial = ReadWith(path, Chunked(1, qsizetype{1} << 30));
+        ASSERT_TRUE(serial.Table);
+        for (int threads : {1, 2, 3, 4}) {
+            for (qsizetype chunk : {1, 5, 9, 17, 64}) {
+                SCOPED_TRACE(bytes.toStdString() + " threads " + std::to_string(threads) + " chunk " + std::to_string(chunk));
+                const TTableRead read = ReadWith(path, Chunked(threads, chunk));
+                EXPECT_EQ(read.Stage, serial.Stage);
+                EXPECT_EQ(MessageOf(read), MessageOf(serial));
+                ASSERT_TRUE(read.Table);
+                EXPECT_EQ(read.Table->Counts, serial.Table->Counts);
+                ASSERT_EQ(read.Table->Columns.size(), serial.Table->Columns.size());
+                for (std::size_t c = 0; c < read.Table->Columns.size(); ++c)
+                    EXPECT_EQ(*read.Table->Columns[c], *serial.Table->Columns[c]);
+                EXPECT_EQ(read.Table->FirstColumnShortStats.Min, serial.Table->FirstColumnShortStats.Min);
+            }
+        }
+    }
+}
+
+// The bad field is the first in file order, not the first a thread happens to find: a later
+// chunk's error must not win over an earlier one's.
+TEST_F(ReadTable, FirstBadFieldInFileOrderWins)
+{
+    const QString path = Write("t,a\n0,1\n1,first\n2,2\n3,second\n4,4\n5,third\n");
+    for (int threads : {2, 3, 8}) {
+        const TTableRead read = ReadWith(path, Chunked(threads, 4));
+        EXPECT_NE(MessageOf(read).find("first"), std::string::npos) << MessageOf(read);
+        ASSERT_TRUE(read.Table);
+        EXPECT_EQ(read.Table->Counts, std::vector<qsizetype>{1});
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Progress rises to the file's size on a read that runs to the end; a cancel set before or
+// during the read stops it with ECancelled and no table, whatever the thread count.
+TEST_F(ReadTable, ProgressAndCancel)
+{
+    QByteArray bytes = "t,a\n";
+    for (int r = 0; r < 400; ++r)
+        bytes += QByteArray::number(r) + "," + QByteArray::number(r * 3) + "\n";
+    const QString path = Write(bytes);
+    for (int threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        std::vector<qint64> seen;
+        TReadOptions options = Chunked(threads, 64);
+        options.Progress = [&](qint64 done, qint64 total) {
+            EXPECT_EQ(total, bytes.size());
+            seen.push_back(done);
+        };
+        const TTableRead done = ReadWith(path, options);
+        EXPECT_EQ(done.Stage, Stage::Done);
+        ASSERT_GE(seen.size(), 2u);
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+        EXPECT_EQ(seen.back(), bytes.size());
+
+        std::atomic<bool> cancel{false};
+        options.Cancel = &cancel;
+        options.Progress = [&](qint64 done, qint64) {
+            if (done > bytes.size() / 2)
+                cancel = true;
+        };
+        const TTableRead stopped = ReadWith(path, options);
+        EXPECT_EQ(MessageOf(stopped), "cancelled");
+        EXPECT_FALSE(stopped.Table);
+        EXPECT_EQ(stopped.Stage, Stage::Data);
+    }
+}
+
+}  // namespace

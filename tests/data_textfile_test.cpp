@@ -44,6 +44,29 @@ protected:
         file.Open(Write(bytes));
         return ReadAll(file);
     }
+    // ReadLines with a limit of upTo bytes, up to the end: must be the lines of ReadLine, each
+    // ended by LF, however the limit cuts them.
+    void ExpectReadLinesGives(const std::string& bytes, const Lines& expected)
+    {
+        std::string joined;
+        for (const std::string& line : expected)
+            joined += line + '\n';
+        for (std::size_t upTo : {std::size_t{1}, std::size_t{3}, std::size_t{100}, kBlock / 2, 2 * kBlock}) {
+            SCOPED_TRACE("upTo " + std::to_string(upTo));
+            TTextFile file;
+            file.Open(Write(bytes, QStringLiteral("lines.txt")));
+            std::string all;
+            for (int calls = 0; !file.Eof() && calls < 10'000'000; ++calls) {
+                std::string part;
+                const std::size_t got = file.ReadLines(part, upTo);
+                EXPECT_EQ(got, part.size());
+                EXPECT_TRUE(!part.empty() && part.back() == '\n');
+                all += part;
+            }
+            EXPECT_EQ(file.ReadLines(all, upTo), 0u);
+            EXPECT_TRUE(all == joined);
+        }
+    }
     QTemporaryDir m_dir;
 };
 
@@ -81,6 +104,7 @@ TEST_F(TextFileTest, LineEnds)
     for (const LinesCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ReadFile(c.bytes), c.expected);
+        ExpectReadLinesGives(c.bytes, c.expected);
     }
 }
 
@@ -107,6 +131,7 @@ TEST_F(TextFileTest, LinesAcrossBlocks)
             EXPECT_EQ(lines[i].size(), c.expected[i].size()) << "line " << i;
             EXPECT_TRUE(lines[i] == c.expected[i]) << "line " << i;
         }
+        ExpectReadLinesGives(c.bytes, c.expected);
     }
 }
 

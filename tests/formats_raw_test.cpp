@@ -153,7 +153,7 @@ TEST_F(RawInTheWindow, DropsReloadAndTheLiveCheckTakeRawFiles)
     data.setUrls({QUrl::fromLocalFile(File("ac.bin.raw"))});
     EXPECT_EQ(FirstDroppableFile(data), File("ac.bin.raw"));
 
-    const std::optional<TLoadableNames> names = CheckLoadable(File("both.bin.raw"));
+    const std::optional<TTableRead> names = ReadLoadable(File("both.bin.raw"), {});
     ASSERT_TRUE(names.has_value());
     EXPECT_EQ(names->XNames.value(0), QStringLiteral("frequency"));
     EXPECT_EQ(names->YNames.size(), 6);
