@@ -8,6 +8,13 @@
 // --measure prints the measurements of every vector over [A, B] (measure/measure.h), ordered
 // and clamped to the data's X range, as one JSON object; with --summary it is the summary's
 // "measure" member.
+// --compare OTHER compares every vector of INPUT with the same-named vector of OTHER (loaded the
+// same way) on the union of their X grids (compare/curvediff.h) and prints one JSON object: per
+// pair {"name", "points", "overlap", "maxAbsDiff", "at", "maxRelDiff", "pass", ...}, the names in
+// only one file under "missing", and "pass" for the whole. --abs A and --rel R set the tolerance
+// |d| <= A + R * |first| (defaults 0 and 1e-3); --tol NAME=A,R sets it for one vector name.
+// Exit codes with --compare: 0 every pair passes, 3 a pair fails, 1 a file cannot be loaded or
+// the files cannot be compared, 2 wrong arguments.
 // Exit codes: 0 done; 1 the load or the measurement failed (the JSON then says why) or an SVG
 // file could not be written; 2 wrong arguments (usage on the error stream).
 
@@ -15,6 +22,8 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+
+#include "compare/curvediff.h"
 
 class TForm1;
 
@@ -28,6 +37,9 @@ struct TBatchOptions {
     double measureTo = 0.0;
     bool levelGiven = false;
     double level = 0.0;
+    QString compareWith;  // --compare OTHER; empty: no comparison
+    bool toleranceGiven = false;
+    TCompareTolerances tolerances;
     QString input;
     QString output;  // empty: no SVG
 };
@@ -43,6 +55,9 @@ QByteArray BatchSummary(const TForm1& form, const QString& error, const QByteArr
 // The measurements of every vector of the window over [from, to] as one JSON object. error: the
 // load's error, or empty; a measurement error is found here and set in measureError.
 QByteArray BatchMeasure(const TForm1& form, const TBatchOptions& options, const QString& error, QString& measureError);
+
+// The comparison of INPUT with options.compareWith as one JSON object; returns the exit code.
+int BatchCompare(const TBatchOptions& options, QByteArray& out, QByteArray& err);
 
 // Runs the command on arguments (without the program name). What goes to standard output and to
 // the error stream is appended to out and err. Needs a QApplication.
