@@ -10,6 +10,8 @@
 #include "data/numberparse.h"
 #include "data/textfile.h"
 #include "measure/measure.h"
+#include "view/viewoptions.h"
+#include "export/windowpicture.h"
 
 #include <QImage>
 #include <QLayout>
@@ -145,6 +147,8 @@ void WriteRange(TJson& json, const char* key, const TChartAxis& axis)
     json.Value(axis.Minimum());
     json.Key("maximum");
     json.Value(axis.Maximum());
+    json.Key("logarithmic");
+    json.Value(axis.LogarithmicShown());
     json.End('}');
 }
 
@@ -231,13 +235,92 @@ void PaintPanels(TForm1& form)
     }
 }
 
+// The View menu's axis options, through the window's own implementation.
+bool ParseViewFlag(const QString& a, TBatchOptions& options)
+{
+    if (a == QLatin1String("--log-x"))
+        options.logX = true;
+    else if (a == QLatin1String("--log-y"))
+        options.logY = true;
+    else if (a == QLatin1String("--engineering"))
+        options.engineering = true;
+    else
+        return false;
+    return true;
+}
+
+void ApplyViewFlags(TForm1& form, const TBatchOptions& options)
+{
+    TViewOptions& view = form.ViewOptions();
+    view.SetLogX(options.logX);
+    view.SetLogYEverywhere(options.logY);
+    view.SetEngineering(options.engineering);
+}
+
+// --png FILE, --scale S, --pdf FILE (also as --png=FILE and so on). 1: taken, 0: not one of
+// these, -1: wrong (reason set).
+int ParsePictureOption(const QStringList& arguments, qsizetype& i, TBatchOptions& options, QString& reason)
+{
+    const QString& a = arguments[i];
+    for (const char* name : {"--png", "--pdf", "--scale"}) {
+        const QString option = QString::fromLatin1(name);
+        QString value;
+        if (a == option) {
+            if (++i == arguments.size()) {
+                reason = QStringLiteral("%1 needs a value").arg(option);
+                return -1;
+            }
+            value = arguments[i];
+        } else if (a.startsWith(option + u'=')) {
+            value = a.mid(option.size() + 1);
+        } else {
+            continue;
+        }
+        if (option == QLatin1String("--scale")) {
+            bool ok = false;
+            options.pngScale = value.toInt(&ok);
+            options.pngScaleGiven = true;
+            if (!ok || !picture::ValidScale(options.pngScale)) {
+                reason = QStringLiteral("bad scale '%1': 1, 2, 3 or 4").arg(value);
+                return -1;
+            }
+        } else if (value.isEmpty()) {
+            reason = QStringLiteral("%1 needs a file name").arg(option);
+            return -1;
+        } else {
+            (option == QLatin1String("--png") ? options.png : options.pdf) = value;
+        }
+        return 1;
+    }
+    return 0;
+}
+
+// The PNG and PDF asked for, each printed when written; 0 when all were, else 1.
+int WriteBatchPictures(TForm1& form, const TBatchOptions& options, QByteArray& out, QByteArray& err)
+{
+    int code = 0;
+    const auto report = [&](const QString& fileName, const QString& error) {
+        if (error.isEmpty()) {
+            out += (fileName + '\n').toUtf8();
+        } else {
+            err += (error + '\n').toUtf8();
+            code = 1;
+        }
+    };
+    if (!options.png.isEmpty())
+        report(options.png, picture::WriteGridPng(form, options.png, options.pngScale));
+    if (!options.pdf.isEmpty())
+        report(options.pdf, picture::WriteGridPdf(form, options.pdf));
+    return code;
+}
+
 }  // namespace
 
 QString BatchUsage()
 {
-    return QStringLiteral("usage: zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--measure A:B [--level L]] "
-                          "INPUT [OUTPUT.svg]\n"
-                          "       zintra-export --compare OTHER [--abs A] [--rel R] [--tol NAME=A,R]... INPUT");
+    return QStringLiteral("usage: zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--log-x] [--log-y] "
+                          "[--engineering] [--png FILE.png [--scale S]] [--pdf FILE.pdf] [--measure A:B [--level L]] "
+                          "[--compare OTHER [--abs A] [--rel R] [--tol NAME=A,R]...] INPUT [OUTPUT.svg]");
 }
 
 bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, QString& reason)
@@ -321,6 +404,10 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
                 }
                 options.toleranceGiven = true;
             }
+        } else if (ParseViewFlag(a, options)) {
+        } else if (const int picture = ParsePictureOption(arguments, i, options, reason); picture != 0) {
+            if (picture < 0)
+                return false;
         } else if (a == QLatin1String("--size") || a.startsWith(QLatin1String("--size="))) {
             QString value;
             if (a == QLatin1String("--size")) {
@@ -354,8 +441,13 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
         reason = QStringLiteral("--abs, --rel and --tol need --compare");
         return false;
     }
-    if (!options.compareWith.isEmpty() && (options.measure || options.summary || files.size() > 1)) {
-        reason = QStringLiteral("--compare prints its own JSON: no --measure, --summary or OUTPUT with it");
+    if (!options.compareWith.isEmpty() && (options.measure || options.summary || files.size() > 1 ||
+                                            !options.png.isEmpty() || !options.pdf.isEmpty())) {
+        reason = QStringLiteral("--compare prints its own JSON: no --measure, --summary, --png, --pdf or OUTPUT with it");
+        return false;
+    }
+    if (options.png.isEmpty() && options.pngScaleGiven) {
+        reason = QStringLiteral("--scale needs --png");
         return false;
     }
     if (files.isEmpty() || files.size() > 2) {
@@ -584,6 +676,7 @@ int RunBatch(const QStringList& arguments, QByteArray& out, QByteArray& err)
     form.FormCreate({});  // the defaults of start-up; the options and the load follow as there
     form.StartBlack = options.black;
     form.CombineVectors = options.combine;
+    ApplyViewFlags(form, options);
     SizeClientArea(form, options.size);
 
     QString error;
@@ -613,8 +706,9 @@ int RunBatch(const QStringList& arguments, QByteArray& out, QByteArray& err)
             err += (error + '\n').toUtf8();
         return 1;
     }
+    const int pictures = WriteBatchPictures(form, options, out, err);
     if (options.output.isEmpty())
-        return 0;
+        return pictures;
 
     QStringList failed;
     QStringList written;
@@ -628,5 +722,5 @@ int RunBatch(const QStringList& arguments, QByteArray& out, QByteArray& err)
         out += (path + '\n').toUtf8();
     for (qsizetype i = 0; i < failed.size(); ++i)
         err += "Error writing SVG file.\n";
-    return failed.isEmpty() ? 0 : 1;
+    return failed.isEmpty() ? pictures : 1;
 }

@@ -2,8 +2,10 @@
 // The batch command zintra-export: the window's own load, layout, drawing and SVG writer,
 // offscreen, for scripts.
 //
-//   zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--measure A:B [--level L]]
+//   zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--log-x] [--log-y] [--engineering]
+//                 [--png FILE.png [--scale S]] [--pdf FILE.pdf] [--measure A:B [--level L]]
 //                 INPUT [OUTPUT.svg]
+//   zintra-export --compare OTHER [--abs A] [--rel R] [--tol NAME=A,R]... INPUT
 //
 // --measure prints the measurements of every vector over [A, B] (measure/measure.h), ordered
 // and clamped to the data's X range, as one JSON object; with --summary it is the summary's
@@ -15,8 +17,8 @@
 // |d| <= A + R * |first| (defaults 0 and 1e-3); --tol NAME=A,R sets it for one vector name.
 // Exit codes with --compare: 0 every pair passes, 3 a pair fails, 1 a file cannot be loaded or
 // the files cannot be compared, 2 wrong arguments.
-// Exit codes: 0 done; 1 the load or the measurement failed (the JSON then says why) or an SVG
-// file could not be written; 2 wrong arguments (usage on the error stream).
+// Exit codes otherwise: 0 done; 1 the load or the measurement failed (the JSON then says why) or
+// an output file could not be written; 2 wrong arguments (usage on the error stream).
 
 #include <QByteArray>
 #include <QSize>
@@ -31,6 +33,9 @@ struct TBatchOptions {
     bool black = false;
     bool combine = false;
     bool summary = false;
+    bool logX = false;         // every panel's X axis logarithmic
+    bool logY = false;         // every panel's Y axis logarithmic
+    bool engineering = false;  // tick labels with SI prefixes
     QSize size{672, 512};
     bool measure = false;
     double measureFrom = 0.0;
@@ -42,6 +47,10 @@ struct TBatchOptions {
     TCompareTolerances tolerances;
     QString input;
     QString output;  // empty: no SVG
+    QString png;     // the whole window as PNG at pngScale x the size; empty: none
+    int pngScale = 2;
+    bool pngScaleGiven = false;  // --scale is only for --png
+    QString pdf;     // the whole window as PDF; empty: none
 };
 
 QString BatchUsage();

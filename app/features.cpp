@@ -1,7 +1,10 @@
 // The features beyond the base form, connected to the window in one place.
 #include "app/features.h"
 
+#include "app/keyswindow.h"
 #include "app/plot.h"
+#include "app/recentfiles.h"
+#include "export/outputcommands.h"
 #include "measure/cursorsfeature.h"
 
 #include <QAction>
@@ -65,6 +68,10 @@ QAction* AddExtraItem(QMenu* baseMenu, const char* objectName, const QString& te
 void TForm1::BuildFeatures()
 {
     // Each feature: one line that makes its member, which adds its menu items and connections.
+    BuildViewOptions();
+    m_outputCommands = new TOutputCommands(*this);
+    m_recentFiles = new TRecentFiles(*this);
+    m_keysCommand = new TKeysCommand(*this);
     m_cursors = new TCursorsFeature(*this, *ClientArea, *ExtraMenu(MainMenu1, QStringLiteral("Tools")), Charts, VectorSeries);
 }
 
@@ -77,6 +84,7 @@ void TForm1::RestoreOptions()
         if (option.Action()->isChecked() != on)
             option.Action()->trigger();  // through its handler, as a click would
     }
+    emit OptionsRestored();
 }
 
 QAction* TForm1::AddOption(QMenu* menu, const char* objectName, const QString& text, const QString& key)

@@ -18,7 +18,13 @@ const std::vector<TKeyEntry>& KeysAndMouse()
         {"Drag a cursor line", "move that cursor"},
         {"Left, Right", "move the cursor moved last to the previous or next X sample"},
         {"Esc", "remove both cursors"},
-        {"Ctrl+C", "copy the measurement table as tab-separated text"},
+        {"Ctrl+Shift+C", "copy the measurement table as tab-separated text"},
+        {"Ctrl+L", "View|Logarithmic X axis on every panel"},
+        {"Ctrl+Shift+L", "View|Logarithmic Y axis on the panel under the pointer"},
+        {"Right click", "menu with the logarithmic axes of that panel"},
+        {"Ctrl+E", "View|Engineering labels: ticks with SI prefixes (200m, 1.5k)"},
+        {"Ctrl+K", "View|Link X axes: zoom and pan every panel's X together"},
+        {"Ctrl+C", "copy the panel under the pointer to the clipboard, as an image and as SVG (a focused table or text field copies its own selection)"},
     };
     return keys;
 }

@@ -10,6 +10,7 @@
 #include "app/features.h"
 
 #include <array>
+#include <memory>
 #include <vector>
 #include <cstdint>
 
@@ -24,6 +25,8 @@ class TChartAxis;
 class TFastLineSeries;
 class TSpeedButton;
 class TTextFile;
+struct TDataTable;
+struct TTableRead;
 
 using TAlphaColor = std::uint32_t;  // ARGB, alpha in the top byte
 using TSeriesPalette = std::array<TAlphaColor, 11>;
@@ -76,11 +79,19 @@ public:
     // The viewer's remembered options (app/features.cpp): read them and, from then on, keep
     // every change. Only the viewer calls it; tests and the batch command start with all off.
     void RestoreOptions();
+    // Loads fileName as File|Load does after its dialog (app/recentfiles.cpp).
+    void LoadFileFromMenu(const QString& fileName);
     static QString AboutText();
     static QString HelpText();  // lines separated by single carriage returns
 
-    // Loading (data/).
+    // Loading (data/): reads the file into a table, then shows it (ShowTable).
     void LoadCSVFile(TTextFile& file);
+    // Replaces the window's contents with a finished read: the panels and one series per vector,
+    // as views of the table's columns. Rethrows the error the read stopped at, after building
+    // what a load reaches before that error.
+    void ShowTable(TTableRead read);
+    // The current file's table, which every series of VectorSeries views; null when there is none.
+    std::shared_ptr<const TDataTable> Table() const;
 
     // Panels (panels/).
     void AddChart();
@@ -88,6 +99,15 @@ public:
     void ApplyColourScheme();
     void ChartCloseClick(int cSB);
     void ReverseChart(int rC);
+
+signals:
+    // The panels were laid out again (after a load, a close, a combine, a separate or a resize):
+    // features that set panels up hook here.
+    void ChartsArranged();
+    // A file was loaded without an error (start-up, File|Load, F5, a drop, a recent entry).
+    void FileLoaded(const QString& fileName);
+    // RestoreOptions has run: features that keep more than options read it now.
+    void OptionsRestored();
 
 public slots:
     void FormResize();
@@ -174,6 +194,8 @@ private:
     // deleting the holder frees them all in one linear pass, where deleting each from the
     // window's own child list would cost that whole list every time.
     QObject* m_seriesHolder{};
+    std::shared_ptr<const TDataTable> m_table;  // the columns VectorSeries view
+    void DiscardLoad();  // the series, panels and names of the current load
     // --- panels ---
     // --- readout ---
     class TReadoutBox;  // the read-out box's parent and visibility (readout/readoutbox.h)
@@ -184,4 +206,16 @@ private:
     void FitReadoutBox();  // wide enough for its three texts
     // --- export ---
     void OfferSVGPath(const QString& path);  // what the save dialog shows on its next use
+    // --- view ---
+    // The View menu's axis options (view/viewoptions.h), built by BuildViewOptions (app/viewfeature.cpp).
+    class TViewOptions* m_viewOptions{};
+    void BuildViewOptions();
+
+public:
+    TViewOptions& ViewOptions() const { return *m_viewOptions; }
+
+    // --- features ---
+    class TOutputCommands* m_outputCommands{};  // Output: PNG, PDF, clipboard (export/)
+    class TRecentFiles* m_recentFiles{};        // File: Recent files, Reload (app/recentfiles.h)
+    class TKeysCommand* m_keysCommand{};        // Help: Keys and mouse (app/keyswindow.h)
 };

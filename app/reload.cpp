@@ -425,6 +425,7 @@ void TForm1::LoadFileAs(const QString& fileName, TLoadOrigin origin)
         file.Close();
         if (origin == TLoadOrigin::Menu)
             setWindowTitle(QStringLiteral("Zintra (") + fileName + QStringLiteral(")"));
+        emit FileLoaded(fileName);
     } catch (const EInOutError&) {
         // An unreadable file is ignored without a message; what the loader built stays.
     } catch (const std::exception& e) {

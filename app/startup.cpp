@@ -63,6 +63,7 @@ void TForm1::StartupLoad(const QString& fileName)
         file.Open(fileName);
         LoadCSVFile(file);
         file.Close();
+        emit FileLoaded(fileName);
     } catch (const EInOutError&) {
         WriteLineToStdOut(QStringLiteral("Cannot open file ") + fileName);
     }

@@ -246,3 +246,40 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     return 0;
 }
+
+// Logarithmic axes: the same full view with X, Y or both on a log scale. Each paint takes log10
+// of every visible coordinate on a log axis before the column reduction; compare with
+// BM_PaintFullView of the same run.
+void BM_PaintFullViewLog(benchmark::State& state)
+{
+    TFixture& f = Fixture();
+    const bool logX = state.range(0) & 1;
+    const bool logY = state.range(0) & 2;
+    f.Chart.BottomAxis().SetLogarithmic(logX);
+    f.Chart.LeftAxis().SetLogarithmic(logY);
+    f.Chart.UndoZoom();
+    f.Paint();  // the one scan for what the log axes leave out happens here, once per data change
+    for (auto _ : state)
+        f.Paint();
+    f.Chart.BottomAxis().SetLogarithmic(false);
+    f.Chart.LeftAxis().SetLogarithmic(false);
+}
+BENCHMARK(BM_PaintFullViewLog)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// The first log paint after the data changed (or after linear paints): log10 of every value of
+// each column drawn on a log axis, once; later paints reuse it (BM_PaintFullViewLog).
+void BM_PaintFirstLogView(benchmark::State& state)
+{
+    TFixture& f = Fixture();
+    f.Chart.UndoZoom();
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.Chart.BottomAxis().SetLogarithmic(false);
+        f.Paint();  // a linear paint drops the log columns
+        f.Chart.BottomAxis().SetLogarithmic(true);
+        state.ResumeTiming();
+        f.Paint();
+    }
+    f.Chart.BottomAxis().SetLogarithmic(false);
+}
+BENCHMARK(BM_PaintFirstLogView)->Unit(benchmark::kMillisecond);

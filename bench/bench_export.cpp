@@ -1,8 +1,12 @@
 // The SVG export of one panel with 10 series of 1,000,000 points each (a combined panel of a
 // 1,000,000-row x 10-vector file), against the floor of writing the same coordinates with
 // std::to_chars into one buffer. Target: the export within 2 x the floor.
+// The window of that file as it opens (10 panels of one series each) is written with the
+// panels together; target: within 0.4 x the single-thread floor (FloorToCharsP5).
 //
 //   ExportPanel          the real export to a file (the window's own code path)
+//   ExportWindow/new     the 10 panels, as Output|Write graphs to SVG, into files that do not exist
+//   ExportWindow/existing the same over the files of the last run (each copied into its file)
 //   FloorToCharsP5       the same 20 M coordinates, 5 significant digits, one buffer, no file
 //   FloorToCharsShortest the same, shortest round-trip form (more digits, simpler code)
 
@@ -11,6 +15,9 @@
 #include "chart/fastlineseries.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -47,8 +54,32 @@ struct TBenchPanel {
     std::unique_ptr<TForm1> form;
 };
 
+// The same values as the window shows the file: one panel per vector.
+struct TBenchWindow {
+    TBenchWindow()
+    {
+        form = std::make_unique<TForm1>();
+        std::vector<double> xs(kRows);
+        std::vector<double> ys(kRows);
+        for (int i = 0; i < kRows; ++i)
+            xs[static_cast<size_t>(i)] = i * 1.0e-9;
+        for (int v = 0; v < kVectors; ++v) {
+            auto* chart = new TChart(form->ClientArea);
+            chart->Title().Text = QStringList{QStringLiteral("V(n%1) vs time").arg(v)};
+            for (int i = 0; i < kRows; ++i)
+                ys[static_cast<size_t>(i)] = std::sin(i * 1.0e-4 * (v + 1)) * (v + 1) + 0.001 * (i % 97);
+            auto* series = new TFastLineSeries(form.get());
+            series->SetParentChart(chart);
+            series->AddXYs(xs.data(), ys.data(), kRows);
+            form->Charts.append(chart);
+        }
+    }
+    std::unique_ptr<TForm1> form;
+};
+
 // Built on first use and destroyed in main(), while the application object still exists.
 std::unique_ptr<TBenchPanel> g_panel;
+std::unique_ptr<TBenchWindow> g_window;
 
 TBenchPanel& Panel()
 {
@@ -68,6 +99,34 @@ void ExportPanel(benchmark::State& state)
     }
     state.counters["points"] = benchmark::Counter(double(kRows) * kVectors, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["bytes"] = static_cast<double>(QFileInfo(fileName).size());
+}
+
+void ExportWindow(benchmark::State& state)
+{
+    if (!g_window)
+        g_window = std::make_unique<TBenchWindow>();
+    TForm1& form = *g_window->form;
+    const bool existing = state.range(0) != 0;
+    const QTemporaryDir dir;
+    const QString chosen = dir.filePath(QStringLiteral("bench.svg"));
+    double bytes = 0;
+    form.WriteAllChartsSVG(chosen);  // warms the page cache the files go to
+    for (auto _ : state) {
+        if (!existing) {
+            state.PauseTiming();
+            for (const QString& name : QDir(dir.path()).entryList(QDir::Files))
+                QFile::remove(dir.filePath(name));
+            state.ResumeTiming();
+        }
+        QStringList failed;
+        const QStringList written = form.WriteAllChartsSVG(chosen, &failed);
+        if (written.size() != kVectors)
+            state.SkipWithError("not every panel was written");
+    }
+    for (const QString& name : QDir(dir.path()).entryList(QDir::Files))
+        bytes += static_cast<double>(QFileInfo(dir.filePath(name)).size());
+    state.counters["points"] = benchmark::Counter(double(kRows) * kVectors, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["bytes"] = bytes;
 }
 
 template <bool Shortest>
@@ -113,6 +172,7 @@ void FloorToChars(benchmark::State& state)
 }
 
 BENCHMARK(ExportPanel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(ExportWindow)->ArgName("existing")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK_TEMPLATE(FloorToChars, false)->Name("FloorToCharsP5")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_TEMPLATE(FloorToChars, true)->Name("FloorToCharsShortest")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -129,5 +189,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     g_panel.reset();
+    g_window.reset();
     return 0;
 }

@@ -3,19 +3,24 @@
 // The floor is the least any loader must do: read the file in blocks, find the lines and the
 // delimiters with memchr and convert every field with std::from_chars into one std::vector<double>
 // per column. The load is the window's own: an offscreen TForm1 with its panels and series.
-// Compare the two times of a file; the target is load <= 1.5 x floor.
+// Compare the two times of a file; the target is load <= 1.5 x floor. Summary is the batch
+// command's whole run (load, layout, paint, JSON) and Paint one paint of every panel.
 //
 // Files: from the folder in ZINTRA_BENCH_DIR (written by gen_benchfiles), else written into a
 // temporary folder first. Each benchmark reports the process's peak resident memory so far
 // (peak_rss_MiB) and the points it read; run one file's load alone
 // (--benchmark_filter=Load/rows1m_vec10.csv) to see that load's own peak.
 #include "app/application.h"
+#include "app/batch.h"
 #include "app/plot.h"
 #include "bench/benchfiles.h"
+#include "chart/chart.h"
 #include "chart/fastlineseries.h"
 #include "data/textfile.h"
 
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -134,6 +139,42 @@ void Load(benchmark::State& state, const TBenchFile* file)
     state.counters["peak_rss_MiB"] = PeakRssMiB();
 }
 
+// The batch command's whole run: load, layout, one paint of every panel, the JSON summary. The
+// per-vector cost of a file of many short vectors shows here, not in the load alone.
+void Summary(benchmark::State& state, const TBenchFile* file)
+{
+    const QStringList arguments{QStringLiteral("--summary"), QString::fromStdString(PathOf(*file))};
+    for (auto _ : state) {
+        QByteArray out;
+        QByteArray err;
+        if (RunBatch(arguments, out, err) != 0)
+            state.SkipWithError("the batch command failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["peak_rss_MiB"] = PeakRssMiB();
+}
+
+// One paint of every panel of a loaded file, as the batch command and the window paint it.
+void Paint(benchmark::State& state, const TBenchFile* file)
+{
+    TForm1 form;
+    form.FormCreate({});
+    form.ClientArea->resize(672, 512);
+    TTextFile text;
+    text.Open(QString::fromStdString(PathOf(*file)));
+    form.LoadCSVFile(text);
+    form.FormResize();
+    for (auto _ : state) {
+        for (TChart* chart : std::as_const(form.Charts)) {
+            QImage image(chart->size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            chart->Draw(painter, QRect(QPoint(0, 0), chart->size()));
+        }
+    }
+    state.counters["peak_rss_MiB"] = PeakRssMiB();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -164,6 +205,10 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond)->MinTime(2.0);
         benchmark::RegisterBenchmark((std::string("Load/") + file.name).c_str(), Load, &file)
             ->Unit(benchmark::kMillisecond)->MinTime(2.0);
+        benchmark::RegisterBenchmark((std::string("Summary/") + file.name).c_str(), Summary, &file)
+            ->Unit(benchmark::kMillisecond)->MinTime(2.0);
+        benchmark::RegisterBenchmark((std::string("Paint/") + file.name).c_str(), Paint, &file)
+            ->Unit(benchmark::kMillisecond)->MinTime(1.0);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,6 +1,6 @@
-// The panel commands on large data, in an offscreen window: Reverse of one panel against the
-// floor (copying both columns into each other's place), Separate and Combine of ten panels,
-// and one grid layout of twenty panels.
+// The panel commands on large data, in an offscreen window: Reverse of one panel against what
+// a copy of both columns into each other's place would cost (a reverse exchanges the two column
+// references instead), Separate and Combine of ten panels, and one grid layout of twenty panels.
 #include "app/application.h"
 #include "app/plot.h"
 #include "chart/chart.h"
@@ -8,18 +8,20 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
 
-// One vector of `points` points per panel, as a load leaves it.
+// One vector of `points` points per panel, as a load leaves it: every series views one shared
+// first column and a column of its own.
 void Fill(TForm1& form, int vectors, int points)
 {
-    std::vector<double> xs(static_cast<size_t>(points));
-    std::vector<double> ys(static_cast<size_t>(points));
+    auto xs = std::make_shared<std::vector<double>>(static_cast<size_t>(points));
+    auto ys = std::make_shared<std::vector<double>>(static_cast<size_t>(points));
     for (int k = 0; k < points; ++k) {
-        xs[static_cast<size_t>(k)] = k * 1e-6;
-        ys[static_cast<size_t>(k)] = (k % 1000) * 1e-3;
+        (*xs)[static_cast<size_t>(k)] = k * 1e-6;
+        (*ys)[static_cast<size_t>(k)] = (k % 1000) * 1e-3;
     }
     form.ClientArea->resize(672, 512);
     for (int v = 0; v < vectors; ++v) {
@@ -27,8 +29,8 @@ void Fill(TForm1& form, int vectors, int points)
         form.XNames.append(QStringLiteral("time"));
         form.AddChart();
         auto* series = new TFastLineSeries(&form);
+        series->SetColumns(xs, std::make_shared<const std::vector<double>>(*ys), points);
         series->SetParentChart(form.Charts.constLast());
-        series->AddXYs(xs.data(), ys.data(), points);
         form.VectorSeries.append(series);
     }
     form.ArrangeCharts();
@@ -44,7 +46,7 @@ void Reverse(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * points);
 }
 
-// The least a reverse must do: move both columns into each other's place.
+// What a reverse that copies costs: move both columns into each other's place.
 void ReverseFloor(benchmark::State& state)
 {
     const auto points = static_cast<size_t>(state.range(0));
@@ -82,8 +84,8 @@ void ArrangeTwenty(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(Reverse)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
-BENCHMARK(ReverseFloor)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(Reverse)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReverseFloor)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SeparateThenCombine)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ArrangeTwenty)->Unit(benchmark::kMicrosecond);
 

@@ -24,6 +24,11 @@ inline const std::vector<TBenchFile>& BenchFiles()
         {"rows1m_vec10.csv", 1'000'000, 10, false},
         {"rows1m_vec10.dat", 1'000'000, 10, true},
         {"rows50k_vec200.csv", 50'000, 200, false},
+        // Many vectors of few rows: what each vector costs beyond its points.
+        {"rows500_vec20k.csv", 500, 20'000, false},
+        {"rows5k_vec2k.csv", 5'000, 2'000, false},
+        // Almost no points: its times and memory divided by 20,000 are the cost of a vector.
+        {"rows5_vec20k.csv", 5, 20'000, false},
     };
     return files;
 }

@@ -117,3 +117,91 @@ QString TAxisFormat::Format(double value) const
     }
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+namespace {
+
+// The decimal exponent and the digits of |value| rounded to `significant` significant digits.
+int ScientificDigits(double value, int significant, std::string& digits)
+{
+    char buffer[64];
+    const int precision = std::clamp(significant, 1, 40) - 1;
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific,
+                                      precision);
+    const std::string all(buffer, result.ptr);
+    const size_t e = all.find('e');
+    digits.clear();
+    for (size_t i = 0; i < e; ++i)
+        if (all[i] != '.')
+            digits += all[i];
+    int exponent = 0;
+    std::from_chars(all.data() + e + 1 + (all[e + 1] == '+' ? 1 : 0), all.data() + all.size(), exponent);
+    return exponent;
+}
+
+int FloorDiv3(int e) { return e >= 0 ? e / 3 * 3 : -((-e + 2) / 3) * 3; }
+
+// value to `significant` digits around its engineering exponent; trim drops trailing zeros.
+QString EngineeringText(double value, int significant, bool trim)
+{
+    std::string digits;
+    const int exponent = ScientificDigits(value, significant, digits);
+    const int e3 = FloorDiv3(exponent);
+    const size_t integerDigits = static_cast<size_t>(exponent - e3 + 1);  // 1 to 3
+    while (digits.size() < integerDigits)
+        digits += '0';
+    std::string text = digits.substr(0, integerDigits);
+    std::string fraction = digits.substr(integerDigits);
+    if (trim) {
+        while (!fraction.empty() && fraction.back() == '0')
+            fraction.pop_back();
+    }
+    if (!fraction.empty())
+        text += '.' + fraction;
+    if (value < 0)
+        text.insert(0, 1, '-');
+    static const char* const prefixes[] = {"a", "f", "p", "n", "\xC2\xB5", "m", "", "k", "M", "G", "T", "P"};
+    const int slot = e3 / 3 + 6;
+    if (slot >= 0 && slot < static_cast<int>(std::size(prefixes)))
+        text += prefixes[slot];
+    else
+        text += 'E' + std::to_string(e3);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+std::vector<QString> TEngineeringFormat::Labels(const std::vector<double>& ticks)
+{
+    const size_t n = ticks.size();
+    std::vector<QString> texts(n);
+    for (int significant = 1; significant <= 17; ++significant) {
+        for (size_t i = 0; i < n; ++i) {
+            const double v = ticks[i];
+            if (std::isnan(v))
+                texts[i] = QStringLiteral("NaN");
+            else if (std::isinf(v))
+                texts[i] = v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+            else if (v == 0.0)
+                texts[i] = QStringLiteral("0");
+            else
+                texts[i] = EngineeringText(v, significant, false);
+        }
+        bool distinct = true;
+        for (size_t i = 1; i < n && distinct; ++i)
+            distinct = texts[i] != texts[i - 1];
+        if (distinct)
+            break;
+    }
+    return texts;
+}
+
+QString TEngineeringFormat::Text(double value, int significant)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NaN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    if (value == 0.0)
+        return QStringLiteral("0");
+    return EngineeringText(value, significant, true);
+}

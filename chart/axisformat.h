@@ -25,3 +25,19 @@ private:
     int m_minIntegerDigits{1};
     int m_minExponentDigits{1};
 };
+
+#include <vector>
+
+// Engineering labels: a mantissa from 1 to below 1000 and an SI prefix (a f p n µ m, none, k M G
+// T P; beyond them "E" and the exponent, a multiple of 3). The same on every locale.
+class TEngineeringFormat {
+public:
+    // Texts of a set of ascending tick values, all with the same count of significant digits:
+    // the fewest (1 to 17) that tell every pair of neighbours apart, trailing zeros kept so the
+    // set reads evenly (0.8, 1.0, 1.2 -> 800m 1.0 1.2; 1000 ... 1000.001 in steps of 0.0002 ->
+    // 1.0000000k 1.0000002k ...). A mantissa keeps its integer digits (20k needs 2). Exact zero
+    // reads "0". O(ticks) per digit tried.
+    static std::vector<QString> Labels(const std::vector<double>& ticks);
+    // One value with at most `significant` significant digits, trailing zeros dropped (1.5k, 20m).
+    static QString Text(double value, int significant);
+};

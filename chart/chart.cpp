@@ -41,11 +41,15 @@ void TChart::Impl::RequestUpdate()
 void TChart::Impl::DataChanged()
 {
     RangesDirty = true;
+    Log.Valid = false;
+    ++DataSerial;
     RequestUpdate();
 }
 
 void TChart::Impl::SeriesAttached(const TFastLineSeries& series)
 {
+    Log.Valid = false;
+    ++DataSerial;  // its buffers may have been refilled while it was detached
     if (!RangesDirty) {
         if (series.XValues().HasFinite() && series.YValues().HasFinite()) {
             XRange.Include(series.XValues().MinValue(), series.XValues().MaxValue());
@@ -59,6 +63,7 @@ void TChart::Impl::SeriesAttached(const TFastLineSeries& series)
 
 void TChart::Impl::SeriesDetached(const TFastLineSeries& series)
 {
+    Log.Valid = false;
     // Only a series that holds an end of the range can shrink it.
     if (!RangesDirty && series.Count() > 0) {
         const TChartValueList& x = series.XValues();
@@ -72,6 +77,8 @@ void TChart::Impl::SeriesDetached(const TFastLineSeries& series)
 
 void TChart::Impl::PointAdded(double x, double y)
 {
+    Log.Valid = false;
+    ++DataSerial;
     if (!RangesDirty) {
         if (std::isfinite(x) && std::isfinite(y)) {
             XRange.Include(x, x);
@@ -99,10 +106,96 @@ void TChart::Impl::Rescan()
     RangesDirty = false;
 }
 
+const TLogScan& TChart::Impl::LogState()
+{
+    const bool forX = Bottom.Logarithmic();
+    const bool forY = Left.Logarithmic();
+    if (!Log.Valid || Log.ForX != forX || Log.ForY != forY)
+        RescanLog(forX, forY);
+    return Log;
+}
+
+void TChart::Impl::RescanLog(bool forX, bool forY)
+{
+    Log = TLogScan{};
+    Log.Valid = true;
+    Log.ForX = forX;
+    Log.ForY = forY;
+    if (!forX && !forY)
+        return;
+    const std::vector<TFastLineSeries*>& all = Series.Slots();
+    // Which axes can be logarithmic at all: some finite point > 0 on them.
+    for (const TFastLineSeries* s : all) {
+        if (!s)
+            continue;
+        const double* xs = s->XValues().Data();
+        const double* ys = s->YValues().Data();
+        const int n = std::min(s->XValues().Count(), s->YValues().Count());
+        for (int i = 0; i < n && !(Log.AnyXPositive && Log.AnyYPositive); ++i) {
+            if (!(std::isfinite(xs[i]) && std::isfinite(ys[i])))
+                continue;
+            Log.AnyXPositive = Log.AnyXPositive || xs[i] > 0.0;
+            Log.AnyYPositive = Log.AnyYPositive || ys[i] > 0.0;
+        }
+    }
+    const bool logX = forX && Log.AnyXPositive;
+    const bool logY = forY && Log.AnyYPositive;
+    for (const TFastLineSeries* s : all) {
+        if (!s)
+            continue;
+        const TChartValueList& xl = s->XValues();
+        const TChartValueList& yl = s->YValues();
+        const int n = std::min(xl.Count(), yl.Count());
+        if (n == 0)
+            continue;
+        // Each axis leaves out its own values <= 0; a column with none is taken whole, so a sweep
+        // on a log X axis costs nothing here.
+        const bool scanX = logX && !(xl.MinValue() > 0.0);
+        const bool scanY = logY && !(yl.MinValue() > 0.0);
+        if (!scanX && xl.HasFinite())
+            Log.X.Include(xl.MinValue(), xl.MaxValue());
+        if (!scanY && yl.HasFinite())
+            Log.Y.Include(yl.MinValue(), yl.MaxValue());
+        if (!scanX && !scanY)
+            continue;
+        const double* xs = xl.Data();
+        const double* ys = yl.Data();
+        for (int i = 0; i < n; ++i) {
+            const double x = xs[i];
+            const double y = ys[i];
+            if (scanX && std::isfinite(x) && x > 0.0)
+                Log.X.Include(x, x);
+            if (scanY && std::isfinite(y) && y > 0.0)
+                Log.Y.Include(y, y);
+            if (std::isfinite(x) && std::isfinite(y) && ((scanX && !(x > 0.0)) || (scanY && !(y > 0.0))))
+                ++Log.Hidden;
+        }
+    }
+}
+
+std::pair<double, double> TDataRange::ShownPositive() const
+{
+    if (!Any || !(Low > 0.0))
+        return {1.0, 10.0};
+    if (Low < High)
+        return {Low, High};
+    return {Low * 0.99, std::min(Low * 1.01, DBL_MAX)};
+}
+
 std::pair<double, double> TChart::Impl::AutomaticRange(TAxisKind kind)
 {
     if (RangesDirty)
         Rescan();
+    if ((kind == TAxisKind::Bottom || kind == TAxisKind::Left) && (Bottom.Logarithmic() || Left.Logarithmic())) {
+        const TLogScan& log = LogState();
+        const bool logX = log.ForX && log.AnyXPositive;
+        const bool logY = log.ForY && log.AnyYPositive;
+        if (logX || logY) {
+            if (kind == TAxisKind::Bottom)
+                return logX ? log.X.ShownPositive() : log.X.Shown();
+            return logY ? log.Y.ShownPositive() : log.Y.Shown();
+        }
+    }
     switch (kind) {
     case TAxisKind::Bottom:
         return XRange.Shown();
@@ -176,6 +269,43 @@ QRect TChart::ChartRect() const
 quint64 TChart::PaintSerial() const
 {
     return m_impl->PaintSerial;
+}
+
+qint64 TChart::HiddenPoints() const
+{
+    if (!m_impl->Bottom.Logarithmic() && !m_impl->Left.Logarithmic())
+        return 0;
+    return m_impl->LogState().Hidden;
+}
+
+QString TChart::LogNote() const
+{
+    if (!m_impl->Bottom.Logarithmic() && !m_impl->Left.Logarithmic())
+        return {};
+    const TLogScan& log = m_impl->LogState();
+    QStringList parts;
+    if (log.Hidden > 0)
+        parts << QStringLiteral("%1 %2 \u2264 0 not shown")
+                     .arg(log.Hidden)
+                     .arg(log.Hidden == 1 ? QStringLiteral("point") : QStringLiteral("points"));
+    if (log.ForX && !log.AnyXPositive)
+        parts << QStringLiteral("no x > 0: linear X");
+    if (log.ForY && !log.AnyYPositive)
+        parts << QStringLiteral("no y > 0: linear Y");
+    return parts.join(QStringLiteral("; "));
+}
+
+void TChart::SetPlotLeftAtLeast(int pixels)
+{
+    if (pixels == m_impl->PlotLeftAtLeast)
+        return;
+    m_impl->PlotLeftAtLeast = pixels;
+    update();
+}
+
+int TChart::NaturalPlotLeft() const
+{
+    return m_impl->NaturalPlotLeft;
 }
 
 QPointF TChart::CursorPos() const

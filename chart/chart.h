@@ -4,10 +4,11 @@
 // Mouse: left-drag to the right zooms to the dragged rectangle (a rubber band shows meanwhile),
 // left-drag to the left returns to the automatic ranges, right-drag shifts the view; the wheel
 // zooms both axes around the pointer (up zooms in; Ctrl: X only, Shift: Y only); a double
-// click returns to the automatic ranges. Presses over a child widget (the panel's buttons)
-// start nothing. Each pointer move hit-tests every series against what the last paint drew,
-// emits their enter/leave signals, then OnMouseMove; so does a paint that changed the view
-// under a still pointer, after OnViewChanged.
+// click returns to the automatic ranges. On a logarithmic axis all of them work in decades (log10
+// of the values). Presses over a child widget (the panel's buttons) start nothing. Each pointer
+// move hit-tests every series against what the last paint drew, emits their enter/leave signals,
+// then OnMouseMove; so does a paint that changed the view under a still pointer, after
+// OnViewChanged.
 
 #include "chart/chartaxis.h"
 #include "chart/chartmarkers.h"
@@ -68,6 +69,18 @@ public:
     QPointF CursorPos() const;           // the pointer's last position over the chart
     bool Dragging() const;               // a zoom or pan drag holds a button on this chart
 
+    // Points a logarithmic axis leaves out (finite points with a coordinate <= 0 on it), and the
+    // small note the plot shows about them ("12 points ≤ 0 not shown"; an axis asked to be
+    // logarithmic with nothing > 0 on it stays linear and says so). Empty when nothing to say.
+    // The first call after a data change costs one pass over the points.
+    qint64 HiddenPoints() const;
+    QString LogNote() const;
+    // Keeps the plot's left edge at least `pixels` from the widget's left, so panels above one
+    // another can line their plots up; NaturalPlotLeft is where the labels alone put it in the
+    // last paint.
+    void SetPlotLeftAtLeast(int pixels);
+    int NaturalPlotLeft() const;
+
     void Repaint() { update(); }
 
     // Vertical lines drawn over the series (chart/chartmarkers.h); setting other markers repaints.
@@ -88,6 +101,13 @@ signals:
     void OnViewChanged(TChart* sender);
     // Once per label an axis is about to draw; the handler may replace labelText.
     void OnGetAxisLabel(TChartAxis* sender, TFastLineSeries* series, int valueIndex, QString& labelText);
+    // A mouse gesture (zoom, rubber band, pan, wheel, double click, un-zoom) changed the ranges;
+    // after the ranges are set.
+    void OnRangesChanged(TChart* sender);
+    // A right click that did not move (a right drag pans instead), at chart coordinates.
+    void OnContextClick(TChart* sender, QPoint pos);
+    // The last paint's layout put the plot somewhere else than before (NaturalPlotLeft changed).
+    void OnLayoutChanged(TChart* sender);
 
 public:
     // Pixels within which the pointer counts as on a line.

@@ -19,6 +19,35 @@ double TChartAxis::Minimum() const
     return m_chart.m_impl->AutomaticRange(m_kind).first;
 }
 
+void TChartAxis::SetLogarithmic(bool logarithmic)
+{
+    if (logarithmic == m_logarithmic)
+        return;
+    m_logarithmic = logarithmic;
+    if (!m_automatic && logarithmic && !(m_minimum > 0.0))
+        m_automatic = true;
+    m_chart.m_impl->LogChanged();
+    m_chart.update();
+}
+
+bool TChartAxis::LogarithmicShown() const
+{
+    const TChart::Impl& impl = *m_chart.m_impl;
+    switch (m_kind) {
+    case TAxisKind::Top:
+        return impl.Bottom.LogarithmicShown();
+    case TAxisKind::Right:
+        return impl.Left.LogarithmicShown();
+    default:
+        break;
+    }
+    if (!m_logarithmic)
+        return false;
+    const bool positive = m_kind == TAxisKind::Bottom ? m_chart.m_impl->LogState().AnyXPositive
+                                                      : m_chart.m_impl->LogState().AnyYPositive;
+    return positive && (m_automatic || m_minimum > 0.0);
+}
+
 double TChartAxis::Maximum() const
 {
     if (!m_automatic)
@@ -30,6 +59,8 @@ void TChartAxis::SetMinMax(double minimum, double maximum)
 {
     // A reversed, empty or non-finite range would break every conversion; keep the old one.
     if (!(std::isfinite(minimum) && std::isfinite(maximum) && minimum < maximum))
+        return;
+    if (LogarithmicShown() && !(minimum > 0.0))
         return;
     m_minimum = minimum;
     m_maximum = maximum;
@@ -72,6 +103,11 @@ TScaleMap TChartAxis::Map() const
 {
     const double minimum = Minimum();
     const double maximum = Maximum();
+    if (LogarithmicShown()) {
+        if (Horizontal())
+            return TScaleMap::Log(minimum, maximum, m_startPos, m_endPos);
+        return TScaleMap::Log(minimum, maximum, m_endPos, m_startPos);
+    }
     if (Horizontal())
         return TScaleMap(minimum, maximum, m_startPos, m_endPos);
     return TScaleMap(minimum, maximum, m_endPos, m_startPos);

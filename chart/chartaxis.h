@@ -11,6 +11,9 @@ class TChart;
 
 enum class TAxisKind { Left, Bottom, Right, Top };
 
+// How tick labels are written: through AxisValuesFormat, or with SI prefixes (TEngineeringFormat).
+enum class TLabelStyle { Format, Engineering };
+
 class TChartAxis {
 public:
     TChartAxis(TChart& chart, TAxisKind kind);
@@ -28,7 +31,16 @@ public:
     bool Automatic() const;
     void SetAutomatic(bool automatic);  // true: back to the data range; repaints
 
+    // Logarithmic mapping, asked for. It is in effect (LogarithmicShown) while some point on the
+    // axis is > 0: values <= 0 are then left out of the drawing and the automatic range. Right
+    // and top axes follow the left and bottom ones. Turning it on or off keeps a manual range
+    // only when it still fits (> 0 for a log axis); otherwise the axis goes back to automatic.
+    bool Logarithmic() const { return m_logarithmic; }
+    void SetLogarithmic(bool logarithmic);  // repaints
+    bool LogarithmicShown() const;
+
     QString AxisValuesFormat{QStringLiteral("#,##0.###")};
+    TLabelStyle LabelStyle{TLabelStyle::Format};
     TAxisTitle Title;
     TChartPen Axis;
     TChartPen Grid;
@@ -38,6 +50,11 @@ public:
     // Pixel positions (chart widget coordinates), in drawing order, of the ticks drawn by the
     // last paint; empty before the first.
     QVector<int> Tick;
+    // The values and the texts (after OnGetAxisLabel) of those ticks, and the values of the
+    // unlabelled minor ticks of a logarithmic axis.
+    QVector<double> TickValue;
+    QVector<QString> TickText;
+    QVector<double> MinorTickValue;
 
     // Pixel span of the axis from the last layout: left to right for a horizontal axis, top to
     // bottom for a vertical one (Maximum sits at IStartPos on a vertical axis).
@@ -57,6 +74,7 @@ private:
     int m_startPos{0};
     int m_endPos{0};
     bool m_automatic{true};
+    bool m_logarithmic{false};
     double m_minimum{0.0};
     double m_maximum{1.0};
 };

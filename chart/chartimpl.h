@@ -2,12 +2,14 @@
 // TChart's private state, shared with TChartAxis and TFastLineSeries inside the chart layer.
 
 #include "chart/chart.h"
+#include "chart/polyline.h"
 #include "chart/serieslist.h"
 
 #include <QImage>
 #include <QPoint>
 #include <QRect>
 
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -33,6 +35,22 @@ struct TDataRange {
     }
     // The range shown: exact, or widened relative to its value when it has no width.
     std::pair<double, double> Shown() const;
+    // The same on a logarithmic axis: widened by a hundredth relative to the value (1 ... 10 when
+    // there is nothing > 0).
+    std::pair<double, double> ShownPositive() const;
+};
+
+// What a logarithmic axis leaves out, from one scan of the data made only while an axis asks for
+// a log mapping, and again only after the data or the asked mappings change.
+struct TLogScan {
+    bool Valid{false};
+    bool ForX{false};            // the asked mappings the scan was made for
+    bool ForY{false};
+    bool AnyXPositive{false};    // some finite point has x > 0
+    bool AnyYPositive{false};
+    TDataRange X;                // the values of each axis without those <= 0 when it is logarithmic
+    TDataRange Y;
+    qint64 Hidden{0};            // finite points left out
 };
 
 struct TChart::Impl {
@@ -45,6 +63,9 @@ struct TChart::Impl {
     void PointAdded(double x, double y);
     void RequestUpdate();
     void Rescan();
+    void LogChanged() { Log.Valid = false; }
+    const TLogScan& LogState();  // rescans when stale
+    void RescanLog(bool forX, bool forY);
 
     TChart& Chart;
     TChartTitle Title;
@@ -60,6 +81,11 @@ struct TChart::Impl {
     bool RangesDirty{false};
     TDataRange XRange;
     TDataRange YRange;
+    TLogScan Log;
+    // The plot's left edge is at least this far right of the widget's left (0: as the labels
+    // ask), so the plots of panels above one another can line up.
+    int PlotLeftAtLeast{0};
+    int NaturalPlotLeft{0};  // where the labels alone put it, in the last paint
     bool UpdatePending{false};
 
     QRect PlotRect;
@@ -92,4 +118,18 @@ struct TChart::Impl {
     // Reused by every paint.
     std::vector<double> TickValues;
     std::vector<QPointF> Scratch;
+    TReducedLine DrawnScratch;  // the polyline of a series that keeps none of its own
+    TReducedLine HitScratch;    // the part of a polyline reduced again for a hit-test
+    // log10 of the columns drawn on logarithmic axes, by column buffer, so zooming, panning and
+    // repaints cost what linear ones do; a column shared by several series is taken once.
+    // Rebuilt after any data change (DataSerial), dropped when a paint no longer uses it.
+    struct TLogColumn {
+        int Count{0};
+        quint64 Serial{0};
+        quint64 UsedBy{0};     // the paint that used it last
+        bool AnyLeftOut{false};  // some value <= 0 or not finite
+        std::vector<double> Logs;
+    };
+    std::unordered_map<const double*, TLogColumn> LogColumns;
+    quint64 DataSerial{0};
 };

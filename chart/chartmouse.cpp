@@ -31,6 +31,47 @@ bool ScaleRange(double minimum, double maximum, double at, double factor, double
     return (newMaximum * 0.5 - newMinimum * 0.5) * 2.0 > magnitude * 1e-13;
 }
 
+// A log axis cannot be zoomed as deep as a linear one: the pixels come from log10 of the values,
+// whose rounding would show at a billionth of a decade over a plot.
+constexpr double MinimumLogRatio = 1.0 + 2.4e-9;
+
+bool LogRangeResolvable(double minimum, double maximum)
+{
+    return minimum > 0.0 && maximum / minimum >= MinimumLogRatio && std::isfinite(maximum);
+}
+
+// ScaleRange on an axis' own coordinate: log10 of the values on a logarithmic axis, so a
+// wheel notch scales the decades shown, around the value under the pointer.
+bool ScaleAxisRange(const TScaleMap& map, double atPixel, double factor, double& newMinimum, double& newMaximum)
+{
+    if (!map.Logarithmic())
+        return ScaleRange(map.S1(), map.S2(), map.Invert(atPixel), factor, newMinimum, newMaximum);
+    const TScaleMap linear = map.Linear();
+    double low = 0, high = 0;
+    if (!ScaleRange(linear.S1(), linear.S2(), linear.Invert(atPixel), factor, low, high))
+        return false;
+    newMinimum = map.Backward(low);
+    newMaximum = map.Backward(high);
+    return LogRangeResolvable(newMinimum, newMaximum);
+}
+
+// The range of a pan from pixel `from` to pixel `to`, computed from the map at the pan's start;
+// in decades on a logarithmic axis.
+bool PannedRange(const TScaleMap& map, int from, int to, double& newMinimum, double& newMaximum)
+{
+    if (map.Logarithmic()) {
+        const TScaleMap linear = map.Linear();
+        const double d = linear.Invert(from) - linear.Invert(to);
+        newMinimum = map.Backward(linear.S1() + d);
+        newMaximum = map.Backward(linear.S2() + d);
+        return newMinimum > 0.0 && std::isfinite(newMaximum) && newMinimum < newMaximum;
+    }
+    const double d = map.Invert(from) * 0.5 - map.Invert(to) * 0.5;
+    newMinimum = map.S1() + d * 2.0;
+    newMaximum = map.S2() + d * 2.0;
+    return std::isfinite(newMinimum) && std::isfinite(newMaximum) && newMinimum < newMaximum;
+}
+
 }  // namespace
 
 void TChart::Draw(QPainter& painter, const QRect& rect)
@@ -72,6 +113,9 @@ void TChart::ZoomRect(const QRect& pixels)
     double a = 0, b = 0;
     // Reuse ScaleRange's resolution check with factor 1.
     if (!ScaleRange(xMinimum, xMaximum, xMinimum, 1.0, a, b) || !ScaleRange(yMinimum, yMaximum, yMinimum, 1.0, a, b))
+        return;
+    if ((x.Logarithmic() && !LogRangeResolvable(xMinimum, xMaximum)) ||
+        (y.Logarithmic() && !LogRangeResolvable(yMinimum, yMaximum)))
         return;
     m_impl->Bottom.SetMinMax(xMinimum, xMaximum);
     m_impl->Left.SetMinMax(yMinimum, yMaximum);
@@ -134,32 +178,21 @@ void TChart::UpdatePointer(Qt::KeyboardModifiers modifiers)
 void TChart::Pan(QPoint now)
 {
     const QPoint start = m_impl->DragStart;
-    const TScaleMap& x = m_impl->PanStartX;
-    const TScaleMap& y = m_impl->PanStartY;
     // Always from the starting range, so a long drag never drifts.
-    const double dx = x.Invert(start.x()) * 0.5 - x.Invert(now.x()) * 0.5;
-    const double dy = y.Invert(start.y()) * 0.5 - y.Invert(now.y()) * 0.5;
-    const double xMinimum = x.S1() + dx * 2.0, xMaximum = x.S2() + dx * 2.0;
-    const double yMinimum = y.S1() + dy * 2.0, yMaximum = y.S2() + dy * 2.0;
-    if (std::isfinite(xMinimum) && std::isfinite(xMaximum) && xMinimum < xMaximum)
-        m_impl->Bottom.SetMinMax(xMinimum, xMaximum);
-    if (std::isfinite(yMinimum) && std::isfinite(yMaximum) && yMinimum < yMaximum)
-        m_impl->Left.SetMinMax(yMinimum, yMaximum);
+    double minimum = 0, maximum = 0;
+    if (PannedRange(m_impl->PanStartX, start.x(), now.x(), minimum, maximum))
+        m_impl->Bottom.SetMinMax(minimum, maximum);
+    if (PannedRange(m_impl->PanStartY, start.y(), now.y(), minimum, maximum))
+        m_impl->Left.SetMinMax(minimum, maximum);
 }
 
 void TChart::WheelZoom(QPointF at, double factor, bool zoomX, bool zoomY)
 {
     double a = 0, b = 0;
-    if (zoomX) {
-        const TChartAxis& axis = m_impl->Bottom;
-        if (ScaleRange(axis.Minimum(), axis.Maximum(), axis.Map().Invert(at.x()), factor, a, b))
-            m_impl->Bottom.SetMinMax(a, b);
-    }
-    if (zoomY) {
-        const TChartAxis& axis = m_impl->Left;
-        if (ScaleRange(axis.Minimum(), axis.Maximum(), axis.Map().Invert(at.y()), factor, a, b))
-            m_impl->Left.SetMinMax(a, b);
-    }
+    if (zoomX && ScaleAxisRange(m_impl->Bottom.Map(), at.x(), factor, a, b))
+        m_impl->Bottom.SetMinMax(a, b);
+    if (zoomY && ScaleAxisRange(m_impl->Left.Map(), at.y(), factor, a, b))
+        m_impl->Left.SetMinMax(a, b);
 }
 
 void TChart::mousePressEvent(QMouseEvent* event)
@@ -200,6 +233,7 @@ void TChart::mouseMoveEvent(QMouseEvent* event)
         update();
     } else if (m_impl->Drag == Impl::TDrag::Pan) {
         Pan(event->position().toPoint());
+        emit OnRangesChanged(this);
     }
     UpdatePointer(event->modifiers());
 }
@@ -213,14 +247,22 @@ void TChart::mouseReleaseEvent(QMouseEvent* event)
         const int dx = pos.x() - start.x();
         const int dy = pos.y() - start.y();
         m_impl->BandBackdrop = QImage();
-        if (dx >= DragThreshold && std::abs(dy) >= DragThreshold)
+        if (dx >= DragThreshold && std::abs(dy) >= DragThreshold) {
             ZoomRect(QRect(start, pos).normalized());
-        else if (dx <= -DragThreshold)
+            emit OnRangesChanged(this);
+        } else if (dx <= -DragThreshold) {
             UndoZoom();
+            emit OnRangesChanged(this);
+        }
         update();
     } else if (m_impl->Drag == Impl::TDrag::Pan && event->button() == Qt::RightButton) {
         Pan(pos);
         m_impl->Drag = Impl::TDrag::None;
+        const QPoint moved = pos - m_impl->DragStart;
+        if (moved.manhattanLength() < DragThreshold)
+            emit OnContextClick(this, pos);  // a right click that did not move
+        else
+            emit OnRangesChanged(this);
     } else {
         QWidget::mouseReleaseEvent(event);
         return;
@@ -234,6 +276,7 @@ void TChart::mouseDoubleClickEvent(QMouseEvent* event)
         m_impl->Drag = Impl::TDrag::None;
         m_impl->BandBackdrop = QImage();
         UndoZoom();
+        emit OnRangesChanged(this);
         event->accept();
         return;
     }
@@ -254,6 +297,7 @@ void TChart::wheelEvent(QWheelEvent* event)
     const bool onlyY = modifiers.testFlag(Qt::ShiftModifier) && !onlyX;
     const double factor = std::pow(WheelFactor, notches / 120.0);
     WheelZoom(event->position(), factor, !onlyY, !onlyX);
+    emit OnRangesChanged(this);
     event->accept();
 }
 

@@ -89,6 +89,11 @@ void TChartPainter::DrawText(const QRectF& box, int flags, const QString& text, 
 void TChartPainter::PickTicks(TChartAxis& axis, double lengthPixels, bool horizontal, TAxisLabels& out)
 {
     out = TAxisLabels{};
+    if (axis.LogarithmicShown()) {
+        PickLogTicks(axis, lengthPixels, horizontal, out);
+        return;
+    }
+    const bool engineering = axis.LabelStyle == TLabelStyle::Engineering;
     const double minimum = axis.Minimum();
     const double maximum = axis.Maximum();
     const QFontMetricsF metrics(FontFor(axis.LabelsFont), m_painter.device());
@@ -104,8 +109,13 @@ void TChartPainter::PickTicks(TChartAxis& axis, double lengthPixels, bool horizo
         if (!horizontal || values.empty() || step >= DBL_MAX)
             break;
         double widest = 0.0;
-        for (double v : values)
-            widest = std::max(widest, metrics.horizontalAdvance(format.Format(v)));
+        if (engineering) {
+            for (const QString& text : TEngineeringFormat::Labels(values))
+                widest = std::max(widest, metrics.horizontalAdvance(text));
+        } else {
+            for (double v : values)
+                widest = std::max(widest, metrics.horizontalAdvance(format.Format(v)));
+        }
         if (TTicks::StepPixels(step, minimum, maximum, lengthPixels) >= widest + 2.0 * metrics.averageCharWidth())
             break;
         step = TTicks::NextNiceStep(step);
@@ -129,16 +139,23 @@ void TChartPainter::PickTicks(TChartAxis& axis, double lengthPixels, bool horizo
         out.Pixels.push_back(RoundPixel(map.Transform(v)));
         out.Texts.push_back(format.Format(v));
     }
+    if (engineering)
+        out.Texts = TEngineeringFormat::Labels(out.Values);
 }
 
 void TChartPainter::EmitLabels(TChartAxis& axis, TAxisLabels& labels)
 {
     axis.Tick.clear();
     axis.Tick.reserve(static_cast<qsizetype>(labels.Pixels.size()));
+    axis.TickValue.clear();
+    axis.TickText.clear();
     for (size_t i = 0; i < labels.Texts.size(); ++i) {
         emit m_chart.OnGetAxisLabel(&axis, nullptr, -1, labels.Texts[i]);
         axis.Tick.push_back(labels.Pixels[i]);
+        axis.TickValue.push_back(labels.Values[i]);
+        axis.TickText.push_back(labels.Texts[i]);
     }
+    axis.MinorTickValue = QVector<double>(labels.Minor.begin(), labels.Minor.end());
 }
 
 void TChartPainter::Paint()
@@ -223,6 +240,16 @@ void TChartPainter::Paint()
         left.Tick.clear();
     }
     double plotLeft = outer.left() + (axes ? leftTitleWidth + (leftTitle ? Gap : 0.0) + leftLabelWidth + Gap + TickLength : 0.0);
+    {
+        // Panels that line their plots up ask for a common left edge; the labels keep theirs.
+        const int natural = RoundPixel(plotLeft) - m_rect.left();
+        const bool moved = natural != m_impl.NaturalPlotLeft;
+        m_impl.NaturalPlotLeft = natural;
+        if (m_impl.PlotLeftAtLeast > natural)
+            plotLeft += m_impl.PlotLeftAtLeast - natural;
+        if (moved)
+            emit m_chart.OnLayoutChanged(&m_chart);
+    }
     double plotRight = std::max(plotRightLimit - (axes ? Gap : 0.0), plotLeft + 1.0);
     const int leftPixel = RoundPixel(plotLeft);
     const int rightPixel = std::max(RoundPixel(plotRight), leftPixel + 1);
@@ -243,6 +270,8 @@ void TChartPainter::Paint()
     if (axes) {
         DrawGrid(bottom, bottomLabels, true);
         DrawGrid(left, leftLabels, false);
+        DrawMinorTicks(bottom, bottomLabels, true);
+        DrawMinorTicks(left, leftLabels, false);
     }
 
     // Frame edges: each axis draws its own side.
@@ -319,6 +348,7 @@ void TChartPainter::Paint()
         const double height = entries.size() * legendMetrics.height() + 2 * LegendPad;
         DrawLegend(QRectF(plotRightLimit + 2 * Gap, plotTop, legendWidth, height), entries);
     }
+    DrawLogNote();
     m_painter.restore();
 }
 
@@ -378,15 +408,39 @@ void TChartPainter::DrawSeries()
             begin = std::max(begin, 0);
             end = std::min(end, n);
         }
-        const bool skip = !(s->XValues().AllFinite() && s->YValues().AllFinite());
-        TColumnReducer::Reduce(xs, ys, begin, end, xMap, yMap, m_plot.left(), m_plot.right(), skip,
-                               s->XValues().Ascending(), s->m_drawn);
+        bool skip = !(s->XValues().AllFinite() && s->YValues().AllFinite());
+        const bool logarithmic = xMap.Logarithmic() || yMap.Logarithmic();
+        if (logarithmic) {
+            bool xOut = false;
+            if (xMap.Logarithmic() && s->XValues().Ascending()) {
+                // Ascending X: its values <= 0 come first; starting after them keeps the fast
+                // reduction for ascending X.
+                begin = std::max(begin, static_cast<int>(std::upper_bound(xs, xs + n, 0.0) - xs));
+                end = std::max(end, begin);
+                xs = AxisCoordinates(xs, s->XValues().Count(), xMap, xOut);
+                xOut = false;
+            } else {
+                xs = AxisCoordinates(xs, s->XValues().Count(), xMap, xOut);
+            }
+            bool yOut = false;
+            ys = AxisCoordinates(ys, s->YValues().Count(), yMap, yOut);
+            skip = skip || xOut || yOut;
+        }
+        // A series with ascending X can reduce any part of its line again for a hit-test, so it
+        // draws from the chart's scratch polyline and keeps none of its own. On logarithmic axes
+        // the drawn coordinates are not the series' values, so it keeps its polyline there.
+        const bool reducible = !logarithmic && s->XValues().Ascending() && n > 2;
+        TReducedLine& drawn = reducible ? m_impl.DrawnScratch : s->m_drawn;
+        TColumnReducer::Reduce(xs, ys, begin, end, xMap.Linear(), yMap.Linear(), m_plot.left(), m_plot.right(), skip,
+                               s->XValues().Ascending(), drawn);
         QPen pen(s->SeriesColor(), s->LinePenWidth());
         pen.setCapStyle(Qt::SquareCap);
         pen.setJoinStyle(Qt::MiterJoin);
         m_painter.setPen(pen);
-        s->m_drawn.Draw(m_painter, clip, m_impl.Scratch);
+        drawn.Draw(m_painter, clip, m_impl.Scratch);
+        s->KeepDrawn(drawn, reducible, xMap, yMap, m_plot.left(), m_plot.right(), begin, end, skip);
     }
+    DropUnusedLogColumns();
 }
 
 void TChartPainter::DrawLegend(const QRectF& box, const std::vector<TFastLineSeries*>& entries)

@@ -25,9 +25,19 @@ private:
         std::vector<int> Pixels;
         std::vector<QString> Texts;
         double Step{0.0};
+        std::vector<double> Minor;  // unlabelled ticks of a logarithmic axis
     };
 
     void PickTicks(TChartAxis& axis, double lengthPixels, bool horizontal, TAxisLabels& out);
+    // The logarithmic axis' half of the work (chart/chartaxisticks.cpp).
+    void PickLogTicks(TChartAxis& axis, double lengthPixels, bool horizontal, TAxisLabels& out);
+    void DrawMinorTicks(const TChartAxis& axis, const TAxisLabels& labels, bool horizontal);
+    void DrawLogNote();
+    // A column in the coordinate its axis' pixels follow: log10 on a logarithmic axis (NaN for a
+    // value <= 0, which the reduction then skips), else the values themselves. Taken from the
+    // chart's cache of log columns: O(count) after a data change, O(1) otherwise.
+    const double* AxisCoordinates(const double* values, int count, const TScaleMap& map, bool& anyLeftOut);
+    void DropUnusedLogColumns();
     void EmitLabels(TChartAxis& axis, TAxisLabels& labels);
     void DrawText(const QRectF& box, int flags, const QString& text, const TChartFont& font, const TTextShape& shape);
     void DrawGrid(const TChartAxis& axis, const TAxisLabels& labels, bool horizontal);

@@ -1,68 +1,84 @@
 #pragma once
-// A line series: two columns of doubles in insertion order, 16 bytes a point and nothing more.
+// A line series: a view of two columns of doubles (X and Y) with its own point count. Series of
+// one file share their X column and each views its own Y column, so a point costs 8 bytes.
 
 #include "chart/chartstyle.h"
 #include "chart/polyline.h"
+#include "chart/scalemap.h"
+#include "chart/valuebuffer.h"
 
 #include <QObject>
 #include <QPointF>
 #include <QString>
 
-#include <cmath>
-#include <limits>
+#include <cstddef>
 #include <vector>
 
 class TChart;
 
 enum TChartListOrder { loNone, loAscending };
 
-// One column of values. Points always stay in insertion order.
+// One column of values, as a view: a shared buffer and this list's own count (at most the
+// buffer's size). Points always stay in insertion order. Lists of many series can view one
+// buffer; appending to a list whose buffer is shared (or that views only part of it) copies its
+// points into a buffer of its own first, so nobody else sees the change.
 class TChartValueList {
 public:
-    int Count() const { return static_cast<int>(m_values.size()); }
-    double Value(int index) const { return m_values[static_cast<size_t>(index)]; }
+    // Copies share the buffer (and copy on their next append); there is no move that could
+    // leave a list pointing into a buffer it gave away.
+    TChartValueList() = default;
+    TChartValueList(const TChartValueList&) = default;
+    TChartValueList& operator=(const TChartValueList&) = default;
+
+    int Count() const { return static_cast<int>(m_count); }
+    double Value(int index) const { return m_data[index]; }
     double operator[](int index) const { return Value(index); }
-    const double* Data() const { return m_values.data(); }
-    double MinValue() const;  // of all values; 0 when empty
-    double MaxValue() const;
+    const double* Data() const { return m_data; }
+    double MinValue() const { return HasFinite() ? m_stats.Min : 0.0; }  // 0 when none is finite
+    double MaxValue() const { return HasFinite() ? m_stats.Max : 0.0; }
 
     // Points are never reordered; loAscending is accepted but does not sort.
     TChartListOrder Order{loNone};
 
-    // Kept in O(1) per appended value. Non-finite values are left out of the minimum and
-    // maximum; NaN also ends "ascending".
-    bool Ascending() const { return m_ascending; }
-    bool AllFinite() const { return m_allFinite; }
-    bool HasFinite() const { return m_min <= m_max; }
+    // Of the list's own Count() values, kept in O(1) per appended value. Non-finite values are
+    // left out of the minimum and maximum; NaN also ends "ascending".
+    bool Ascending() const { return m_stats.Ascending; }
+    bool AllFinite() const { return m_stats.AllFinite; }
+    bool HasFinite() const { return m_stats.HasFinite(); }
+    const TValueStats& Stats() const { return m_stats; }
+
+    // The buffer viewed, null when the list is empty and owns nothing.
+    const TValueBuffer& Buffer() const { return m_buffer; }
 
 private:
     friend class TFastLineSeries;
     void Append(double value)
     {
-        if (!m_values.empty() && !(value >= m_values.back()))
-            m_ascending = false;
-        if (std::isfinite(value)) {
-            if (value < m_min)
-                m_min = value;
-            if (value > m_max)
-                m_max = value;
-        } else {
-            m_allFinite = false;
-            if (std::isnan(value))
-                m_ascending = false;
-        }
-        m_values.push_back(value);
+        if (!m_own || m_own->size() != static_cast<std::size_t>(m_count) || m_buffer.use_count() != 1)
+            MakeOwn(m_count + 1);
+        const double* previous = m_count > 0 ? m_data + m_count - 1 : nullptr;
+        m_stats.Extend(&value, 1, previous);
+        m_own->push_back(value);
+        m_data = m_own->data();
+        ++m_count;
     }
-    // The same result as Append on each value, in one tight pass; the vector grows
+    // The same result as Append on each value, in one tight pass; the buffer grows
     // geometrically, so repeated bulk appends stay linear.
-    void AppendRange(const double* values, size_t n);
+    void AppendRange(const double* values, std::size_t n);
+    // Views count values of buffer; stats must be those of exactly those values.
+    void View(TValueBuffer buffer, qsizetype count, const TValueStats& stats);
+    void Reserve(qsizetype n);
     void Reset();
+    // Gives the list a buffer of its own holding its points, with room for at least `room`.
+    void MakeOwn(qsizetype room);
+    // Exchanges everything but Order.
+    void SwapValues(TChartValueList& other) noexcept;
 
-    std::vector<double> m_values;
-    double m_min{std::numeric_limits<double>::infinity()};
-    double m_max{-std::numeric_limits<double>::infinity()};
-    bool m_ascending{true};
-    bool m_allFinite{true};
+    TValueBuffer m_buffer;
+    std::vector<double>* m_own{nullptr};  // m_buffer's vector when this list made it, else null
+    const double* m_data{nullptr};
+    qsizetype m_count{0};
+    TValueStats m_stats;
 };
 
 class TFastLineSeries : public QObject {
@@ -73,16 +89,25 @@ public:
 
     const TChartValueList& XValues() const;
     const TChartValueList& YValues() const;
-    TChartValueList& XValues();  // for Order only: values change through AddXY and Clear
+    TChartValueList& XValues();  // for Order only: values change through AddXY, Clear, SetColumns, ExchangeXY
     TChartValueList& YValues();
     int Count() const;
 
     // label and colour are accepted for the callers' sake and not stored.
     void AddXY(double x, double y, const QString& label = QString(), QRgb colour = 0);
-    // Appends n points at once (the loader's bulk path); same result as n AddXY calls.
+    // Appends n points at once; same result as n AddXY calls.
     void AddXYs(const double* xs, const double* ys, qsizetype n);
     void Reserve(qsizetype n);
     void Clear();
+    // Makes the series a view of the first count values of both columns (count is cut to the
+    // shorter column). No point is copied; the columns stay shared until a point is appended.
+    void SetColumns(TValueBuffer xs, TValueBuffer ys, qsizetype count);
+    // The same with the stats of those count values already known (one pass per column for all
+    // the series that view it, instead of one per series).
+    void SetColumns(TValueBuffer xs, TValueBuffer ys, qsizetype count, const TValueStats& xStats,
+                    const TValueStats& yStats);
+    // Point k becomes (Y k, X k): the two lists change places, in O(1).
+    void ExchangeXY();
 
     QColor SeriesColor() const;
     void SetSeriesColor(QColor colour);
@@ -116,6 +141,17 @@ private:
     friend class TSeriesList;
     friend class TChartPainter;
     void DataChanged();
+    void ForgetDrawn();  // the last paint's polyline and hit no longer describe the points
+    // Called by the paint after it drew `drawn` (points [begin, end) reduced with these maps).
+    // A series with ascending X keeps how it was reduced instead of the polyline: a series with
+    // few points per pixel column reduces the points near the pointer again (so a panel of
+    // 20,000 short series holds no polyline per series between paints); a dense one keeps only
+    // the source index of each vertex (4 bytes instead of 24) and maps the vertices near the
+    // pointer again. Either way the hit-test sees exactly the vertices the paint drew there.
+    void KeepDrawn(TReducedLine& drawn, bool reducible, const TScaleMap& xMap, const TScaleMap& yMap, double left,
+                   double right, int begin, int end, bool skipNonFinite);
+    // The hit-test on the part of the drawn line near pos, reduced again.
+    int HitTestReduced(QPointF pos, const QRectF& clip) const;
 
     TChartValueList m_x;
     TChartValueList m_y;
@@ -126,7 +162,18 @@ private:
     QString m_legendTitle;
     bool m_showInLegend{true};
     // What the chart's last paint drew, and the answer of the last hit-test at the pointer.
-    TReducedLine m_drawn;
+    TReducedLine m_drawn;  // empty when m_reduced.Valid
+    std::vector<int> m_drawnIndices;  // the drawn vertices' indices of a dense reducible series
+    struct TReduction {
+        TScaleMap XMap;
+        TScaleMap YMap;
+        double Left{0.0};
+        double Right{0.0};
+        int Begin{0};
+        int End{0};
+        bool SkipNonFinite{false};
+        bool Valid{false};
+    } m_reduced;
     bool m_pointerOn{false};
     mutable quint64 m_hitSerial{0};
     mutable QPointF m_hitPos;

@@ -45,29 +45,9 @@ void AppendWhole(std::string& out, int value)
 
 constexpr const char* kFrameStroke = "stroke=\"silver\" stroke-width=\"2\"";
 constexpr const char* kGridStroke = "stroke=\"red\" stroke-width=\"1\"";
-constexpr std::size_t kDrainSize = 1 << 20;  // write small lines in batches of about 1 MB
-
-void AppendPoints(std::string& out, const TFastLineSeries& series, const TAxisMap& x, const TAxisMap& y)
-{
-    const int count = std::min(series.XValues().Count(), series.YValues().Count());
-    const double* xs = series.XValues().Data();
-    const double* ys = series.YValues().Data();
-    out.reserve(out.size() + static_cast<std::size_t>(count) * 16 + 64);
-    char point[2 * kNumberTextMax + 2];
-    for (int j = 0; j < count; ++j) {
-        const double px = x(xs[j]);
-        const double py = S - y(ys[j]);
-        // A point with no finite position (a non-finite value) cannot be drawn: leave it out
-        // rather than write INF or NAN, which would end the point list for every renderer.
-        if (!std::isfinite(px) || !std::isfinite(py))
-            continue;
-        std::size_t n = NumberTextTo(point, px, 5, 2);
-        point[n++] = ',';
-        n += NumberTextTo(point + n, py, 5, 2);
-        point[n++] = ' ';
-        out.append(point, n);
-    }
-}
+// A point list goes out in blocks: the buffer is checked every kPointsPerCheck points, which
+// keeps the check off the per-point path while a block stays near TLineOut::kBlockSize.
+constexpr int kPointsPerCheck = 1024;
 
 }  // namespace
 
@@ -105,6 +85,15 @@ TAxisMap::TAxisMap(double minimum, double maximum) : m_minimum(minimum), m_scale
     }
 }
 
+TAxisMap TAxisMap::Log(double minimum, double maximum)
+{
+    if (!(minimum > 0 && maximum > minimum && std::isfinite(maximum)))
+        return TAxisMap(0, 0);  // the middle, as any unusable range
+    TAxisMap map(std::log10(minimum), std::log10(maximum));
+    map.m_log = true;
+    return map;
+}
+
 std::string XmlText(const QString& text)
 {
     QString out;
@@ -134,7 +123,9 @@ std::string XmlText(const QString& text)
     return out.toStdString();
 }
 
-TLineOut::TLineOut(QFileDevice& file) : m_file(file) {}
+TLineOut::TLineOut(QFileDevice& file) : m_file(&file) {}
+
+TLineOut::TLineOut(TChartSnapshot& record) : m_record(&record) {}
 
 void TLineOut::Line(const std::string& text)
 {
@@ -151,34 +142,207 @@ void TLineOut::Line(const char* text)
 void TLineOut::EndLine()
 {
     m_buffer += "\r\n";
-    if (m_buffer.size() >= kDrainSize)
-        Drain();
+    DrainIfFull();
+}
+
+void TLineOut::Points(const TFastLineSeries& series, const TAxisMap& x, const TAxisMap& y)
+{
+    Points({series.XValues().Data(), series.YValues().Data(),
+            std::min(series.XValues().Count(), series.YValues().Count())},
+           x, y);
+}
+
+void TLineOut::Points(const TSeriesColumns& series, const TAxisMap& x, const TAxisMap& y)
+{
+    if (m_record) {
+        m_record->points.push_back({m_record->text.size() + m_buffer.size(), series, x, y});
+        return;
+    }
+    const int count = series.count;
+    const double* xs = series.xs;
+    const double* ys = series.ys;
+    m_buffer.reserve(kBlockSize + kPointsPerCheck * (2 * kNumberTextMax + 2) + 256);
+    char point[2 * kNumberTextMax + 2];
+    for (int j = 0; j < count; ++j) {
+        if (j % kPointsPerCheck == 0)
+            DrainIfFull();
+        const double px = x(xs[j]);
+        const double py = S - y(ys[j]);
+        // A point with no finite position (a non-finite value) cannot be drawn: leave it out
+        // rather than write INF or NAN, which would end the point list for every renderer.
+        if (!std::isfinite(px) || !std::isfinite(py))
+            continue;
+        std::size_t n = NumberTextTo(point, px, 5, 2);
+        point[n++] = ',';
+        n += NumberTextTo(point + n, py, 5, 2);
+        point[n++] = ' ';
+        m_buffer.append(point, n);
+    }
 }
 
 void TLineOut::Drain()
 {
+    if (m_record) {
+        m_record->text += m_buffer;
+        m_buffer.clear();
+        return;
+    }
     const auto size = static_cast<qint64>(m_buffer.size());
-    if (size > 0 && m_file.write(m_buffer.data(), size) != size)
-        throw EInOutError(WriteErrorMessage(m_file.fileName(), m_file.errorString()));
-    m_buffer.clear();  // keeps its capacity for the next polyline
+    if (size > 0 && m_file->write(m_buffer.data(), size) != size)
+        throw EInOutError(WriteErrorMessage(m_file->fileName(), m_file->errorString()));
+    m_buffer.clear();  // keeps its capacity for the next block
 }
 
 void TLineOut::Finish()
 {
     Drain();
-    if (!m_file.flush())
-        throw EInOutError(WriteErrorMessage(m_file.fileName(), m_file.errorString()));
-    m_file.close();
-    if (m_file.error() != QFileDevice::NoError)
-        throw EInOutError(WriteErrorMessage(m_file.fileName(), m_file.errorString()));
+    if (m_record)
+        return;
+    if (!m_file->flush())
+        throw EInOutError(WriteErrorMessage(m_file->fileName(), m_file->errorString()));
+    m_file->close();
+    if (m_file->error() != QFileDevice::NoError)
+        throw EInOutError(WriteErrorMessage(m_file->fileName(), m_file->errorString()));
 }
+
+TChartSnapshot SnapshotChart(const TChart& chart)
+{
+    TChartSnapshot snapshot;
+    TLineOut record(snapshot);
+    WriteChartDocument(chart, record);
+    record.Finish();
+    return snapshot;
+}
+
+void WriteChartDocument(const TChartSnapshot& snapshot, TLineOut& out)
+{
+    std::size_t done = 0;
+    for (const TChartSnapshot::TPoints& points : snapshot.points) {
+        out.Buffer().append(snapshot.text, done, points.at - done);
+        out.Points(points.columns, points.x, points.y);
+        out.DrainIfFull();
+        done = points.at;
+    }
+    // The rest ends with the last line's CR LF already.
+    out.Buffer().append(snapshot.text, done, std::string::npos);
+    out.DrainIfFull();
+}
+
+namespace {
+
+bool DrawnAsShown(const TChartAxis& axis)
+{
+    return axis.LogarithmicShown() || axis.LabelStyle == TLabelStyle::Engineering;
+}
+
+TAxisMap MapOf(const TChartAxis& axis)
+{
+    if (axis.LogarithmicShown())
+        return TAxisMap::Log(axis.Minimum(), axis.Maximum());
+    return TAxisMap(axis.Minimum(), axis.Maximum());
+}
+
+constexpr const char* kMinorStroke = "stroke=\"red\" stroke-width=\"1\" stroke-opacity=\"0.3\"";
+
+// The ticks of an axis as the panel drew them: on a logarithmic axis their exact values, on a
+// linear one the values back from their pixels (as the plain drawing has them); the label text
+// the panel showed when engineering labels are on, else the number text of the value.
+struct TShownTick {
+    double Value;
+    std::string Text;
+};
+
+std::vector<TShownTick> ShownTicks(const TChartAxis& axis)
+{
+    std::vector<TShownTick> ticks;
+    const bool engineering = axis.LabelStyle == TLabelStyle::Engineering;
+    const bool texts = engineering && axis.TickText.size() == axis.Tick.size();
+    if (axis.LogarithmicShown()) {
+        for (qsizetype i = 0; i < axis.TickValue.size(); ++i) {
+            std::string text;
+            if (texts && i < axis.TickText.size())
+                text = XmlText(axis.TickText[i]);
+            else
+                Coord(text, axis.TickValue[i]);
+            ticks.push_back({axis.TickValue[i], text});
+        }
+        return ticks;
+    }
+    const double minimum = axis.Minimum();
+    const double maximum = axis.Maximum();
+    for (qsizetype i = 0; i < axis.Tick.size(); ++i) {
+        const double v = NearZeroTick(axis.InternalCalcPosPoint(axis.Tick[i]), minimum, maximum);
+        if (!std::isfinite(v))
+            continue;
+        std::string text;
+        if (texts)
+            text = XmlText(axis.TickText[i]);
+        else
+            Coord(text, v);
+        ticks.push_back({v, text});
+    }
+    return ticks;
+}
+
+// The grid and labels of both axes as shown (see ShownTicks).
+void WriteShownTicks(const TChartAxis& left, const TChartAxis& bottom, const TAxisMap& x, const TAxisMap& y,
+                     TLineOut& out)
+{
+    for (const TShownTick& tick : ShownTicks(left)) {
+        const double yv = S - y(tick.Value);
+        if (!std::isfinite(yv))
+            continue;
+        LineElement(out.Buffer(), 0, yv, S, yv, kGridStroke);
+        out.EndLine();
+        std::string& t = out.Buffer();
+        t += "<text x=\"-10\" y=\"";
+        Coord(t, yv);
+        t += "\" text-anchor=\"end\" dominant-baseline=\"middle\" class=\"small\">";
+        t += tick.Text;
+        t += "</text>";
+        out.EndLine();
+    }
+    for (const TShownTick& tick : ShownTicks(bottom)) {
+        const double xv = x(tick.Value);
+        if (!std::isfinite(xv))
+            continue;
+        LineElement(out.Buffer(), xv, 0, xv, S, kGridStroke);
+        out.EndLine();
+        std::string& t = out.Buffer();
+        t += "<text x=\"";
+        Coord(t, xv);
+        t += "\" y=\"";
+        Coord(t, S + 20);
+        t += "\" text-anchor=\"middle\" class=\"small\">";
+        t += tick.Text;
+        t += "</text>";
+        out.EndLine();
+    }
+    for (const double v : left.MinorTickValue) {
+        const double yv = S - y(v);
+        if (std::isfinite(yv) && left.LogarithmicShown()) {
+            LineElement(out.Buffer(), 0, yv, S, yv, kMinorStroke);
+            out.EndLine();
+        }
+    }
+    for (const double v : bottom.MinorTickValue) {
+        const double xv = x(v);
+        if (std::isfinite(xv) && bottom.LogarithmicShown()) {
+            LineElement(out.Buffer(), xv, 0, xv, S, kMinorStroke);
+            out.EndLine();
+        }
+    }
+}
+
+}  // namespace
 
 void WriteChartDocument(const TChart& chart, TLineOut& out)
 {
     const TChartAxis& bottom = chart.BottomAxis();
     const TChartAxis& left = chart.LeftAxis();
-    const TAxisMap x(bottom.Minimum(), bottom.Maximum());
-    const TAxisMap y(left.Minimum(), left.Maximum());  // Y(v) = S - y(v): y grows downwards
+    const bool asShown = DrawnAsShown(bottom) || DrawnAsShown(left);
+    const TAxisMap x = MapOf(bottom);
+    const TAxisMap y = MapOf(left);  // Y(v) = S - y(v): y grows downwards
 
     out.Line("<?xml version=\"1.0\" encoding=\"utf-8\"?>");
     out.Line("<!-- Generator: Zintra -->");
@@ -208,7 +372,9 @@ void WriteChartDocument(const TChart& chart, TLineOut& out)
     LineElement(out.Buffer(), S, S, S, 0, kFrameStroke);
     out.EndLine();
 
-    for (const double v : TickValues(left)) {
+    if (asShown)
+        WriteShownTicks(left, bottom, x, y, out);
+    for (const double v : asShown ? std::vector<double>() : TickValues(left)) {
         const double yv = S - y(v);
         if (!std::isfinite(yv))
             continue;
@@ -222,7 +388,7 @@ void WriteChartDocument(const TChart& chart, TLineOut& out)
         t += "</text>";
         out.EndLine();
     }
-    for (const double v : TickValues(bottom)) {
+    for (const double v : asShown ? std::vector<double>() : TickValues(bottom)) {
         const double xv = x(v);
         if (!std::isfinite(xv))
             continue;
@@ -253,10 +419,9 @@ void WriteChartDocument(const TChart& chart, TLineOut& out)
         const TFastLineSeries* series = chart.Series(i);
         if (!series)
             continue;
-        std::string& p = out.Buffer();
-        p += "<polyline opacity=\"1\" fill=\"none\" stroke=\"blue\" stroke-width=\"3\" points=\"";
-        AppendPoints(p, *series, x, y);
-        p += "\"/>";
+        out.Buffer() += "<polyline opacity=\"1\" fill=\"none\" stroke=\"blue\" stroke-width=\"3\" points=\"";
+        out.Points(*series, x, y);
+        out.Buffer() += "\"/>";
         out.EndLine();
     }
     out.Line("</svg>");

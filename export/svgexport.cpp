@@ -7,6 +7,7 @@
 #include "data/errors.h"
 #include "data/plotstrings.h"
 #include "export/svgdocument.h"
+#include "export/svgfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,11 +53,20 @@ void TForm1::MenuItemOutputSVGClick()
         const QString chosenPath = SaveDialogSVG->selectedFiles().constFirst();
         OfferSVGPath(chosenPath);
 
-        const qsizetype n = Charts.size();
-        for (qsizetype i = 0; i < n; ++i) {
-            const TChosenPath parts = SplitChosenPath(chosenPath);
-            WriteChartSVG(static_cast<int>(i), parts.folder, parts.baseName);
+        // The panels are written together; their lines come out in panel order, those before a
+        // failure ahead of its error, as one panel after the other would give them.
+        QStringList failed;
+        const auto report = [&failed] {
+            for (qsizetype i = 0; i < failed.size(); ++i)
+                WriteLineToStdOut(QStringLiteral("Error writing SVG file."));
+        };
+        try {
+            WriteAllChartsSVG(chosenPath, &failed);
+        } catch (const EInOutError&) {
+            report();
+            throw;
         }
+        report();
     });
 }
 
@@ -88,8 +98,7 @@ bool TForm1::WriteChartSVGFile(int panelIndex, const QString& fileName)
     const TChart* chart = Charts.value(panelIndex);
     if (!chart)
         return false;
-    const QString fullName = QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
-    if (fullName.size() > kMaxFullName)
+    if (QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()).size() > kMaxFullName)
         throw EInOutError(svg::WriteErrorMessage(fileName, QStringLiteral("the full name is longer than 259 characters")));
 
     QFile file(fileName);
@@ -104,14 +113,42 @@ bool TForm1::WriteChartSVGFile(int panelIndex, const QString& fileName)
 QStringList TForm1::WriteAllChartsSVG(const QString& chosenPath, QStringList* failed)
 {
     const TChosenPath parts = SplitChosenPath(chosenPath);
-    QStringList written;
+    // What each file needs is read here, on the window's thread; the files are then written
+    // together while this thread waits, so the charts cannot change under the writers. A name
+    // too long ends the export at its panel, as it would one panel after the other.
+    std::vector<svg::TPanelFile> files;
+    std::string tooLong;
     const qsizetype n = Charts.size();
     for (qsizetype i = 0; i < n; ++i) {
+        const TChart* chart = Charts[i];
+        if (!chart)
+            continue;
         const QString fileName = ChartSVGFileName(static_cast<int>(i), parts.folder, parts.baseName);
-        if (WriteChartSVGFile(static_cast<int>(i), fileName))
-            written << fileName;
-        else if (failed)
-            failed->append(fileName);
+        if (QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()).size() > kMaxFullName) {
+            tooLong = svg::WriteErrorMessage(fileName, QStringLiteral("the full name is longer than 259 characters"));
+            break;
+        }
+        files.push_back({fileName, svg::SnapshotChart(*chart)});
     }
+    const std::vector<svg::TPanelResult> results = svg::WritePanelFiles(files);
+
+    QStringList written;
+    for (size_t i = 0; i < files.size(); ++i) {
+        switch (results[i].outcome) {
+        case svg::TPanelOutcome::Written:
+            written << files[i].fileName;
+            break;
+        case svg::TPanelOutcome::NotCreated:
+            if (failed)
+                failed->append(files[i].fileName);
+            break;
+        case svg::TPanelOutcome::Failed:
+            throw EInOutError(results[i].error);
+        case svg::TPanelOutcome::NotStarted:
+            break;  // only after a failure, which has thrown above
+        }
+    }
+    if (!tooLong.empty())
+        throw EInOutError(tooLong);
     return written;
 }

@@ -51,7 +51,7 @@ TCursorsFeature::TCursorsFeature(QMainWindow& window, QWidget& clientArea, QMenu
     QAction* next = AddItem(tools, "MenuItemToolsCursorNext", QStringLiteral("Cursor to the next sample"), Qt::Key_Right);
     QAction* remove = AddItem(tools, "MenuItemToolsCursorsRemove", QStringLiteral("Remove the cursors"), Qt::Key_Escape);
     m_copyAction = AddItem(tools, "MenuItemToolsCopyMeasurements", QStringLiteral("Copy the measurements"),
-                           QKeySequence(Qt::CTRL | Qt::Key_C));
+                           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
     m_copyAction->setEnabled(false);
 
     connect(m_cursorsAction, &QAction::toggled, this, &TCursorsFeature::ShowTable);

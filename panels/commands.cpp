@@ -7,7 +7,6 @@
 #include "panels/speedbutton.h"
 
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -80,19 +79,12 @@ void TForm1::ReverseChart(int rC)
         return;
 
     bool reversed = false;
-    std::vector<double> xs;
-    std::vector<double> ys;
     for (TFastLineSeries* series : std::as_const(VectorSeries)) {
         if (series->ParentChart() != panel)
             continue;
-        // Point k becomes (old Y k, old X k), in the same order: the X values stay unsorted.
-        const int n = series->Count();
-        const double* oldX = series->XValues().Data();
-        const double* oldY = series->YValues().Data();
-        xs.assign(oldY, oldY + n);
-        ys.assign(oldX, oldX + n);
-        series->Clear();
-        series->AddXYs(xs.data(), ys.data(), n);
+        // Point k becomes (old Y k, old X k), in the same order: the lists change places, so no
+        // point is copied and the X values stay unsorted.
+        series->ExchangeXY();
         reversed = true;
     }
     if (reversed) {

@@ -51,6 +51,7 @@ void TForm1::ArrangeCharts()
         chart->BottomAxis().Title.Visible = BottomTitleFits(grid.Height);
         chart->Repaint();
     }
+    emit ChartsArranged();
 }
 
 void TForm1::FormResize()

@@ -6,6 +6,7 @@
 // beyond the one it shows.
 
 #include "app/plot.h"
+#include "chart/axisformat.h"
 #include "chart/chart.h"
 #include "chart/chartaxis.h"
 #include "chart/fastlineseries.h"
@@ -54,10 +55,16 @@ void TForm1::FitReadoutBox()
 void TForm1::ShowReadoutPoint(double x, double y, const TFastLineSeries& series, int index)
 {
     TReadoutBox& box = ReadoutBox();
-    LabelCoordX->setText(QStringLiteral("x=") +
-                         NumberText(series.XValues()[index], kReadoutPrecision, kReadoutExponentDigits));
-    LabelCoordY->setText(QStringLiteral("y=") +
-                         NumberText(series.YValues()[index], kReadoutPrecision, kReadoutExponentDigits));
+    // With engineering labels on the panel's axes the box writes its values the same way.
+    const TChart* chart = series.ParentChart();
+    auto text = [chart](double value, bool bottom) {
+        const bool engineering = chart && (bottom ? chart->BottomAxis() : chart->LeftAxis()).LabelStyle ==
+                                              TLabelStyle::Engineering;
+        return engineering ? TEngineeringFormat::Text(value, kReadoutPrecision)
+                           : NumberText(value, kReadoutPrecision, kReadoutExponentDigits);
+    };
+    LabelCoordX->setText(QStringLiteral("x=") + text(series.XValues()[index], true));
+    LabelCoordY->setText(QStringLiteral("y=") + text(series.YValues()[index], false));
     FitReadoutBox();
     // Lower left corner one unit right of and one unit above the pointer. Where the panel ends,
     // on the pointer's other side instead, then kept inside the panel.
@@ -156,6 +163,9 @@ void TForm1::ChartGetAxisLabel(TChartAxis* sender, TFastLineSeries*, int, QStrin
         return;
     const TChartAxes& own = sender->ParentChart().Axes();
     if (sender != own.Left && sender != own.Bottom)
+        return;
+    // Zero is not on a logarithmic axis: a small tick there is a value, not rounding noise.
+    if (sender->LogarithmicShown())
         return;
     double value = 0;
     if (!TryStrToFloat(labelText.toStdString(), value))

@@ -7,6 +7,7 @@ packages=(
     qt6-base-dev qt6-svg-dev fonts-dejavu-core
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool imagemagick
+    poppler-utils
     clang libclang-rt-14-dev
     locales
 )

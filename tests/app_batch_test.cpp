@@ -288,8 +288,11 @@ TEST(Batch, WrongArguments)
         const BatchRun run = RunExport(arguments);
         EXPECT_EQ(run.code, 2);
         EXPECT_EQ(run.out, QByteArray());
-        EXPECT_TRUE(run.err.contains("usage: zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--measure A:B [--level L]] INPUT [OUTPUT.svg]\n"))
-            << run.err.constData();
+        // The usage line, whatever options it lists, from its start to its end.
+        const QByteArray usage = BatchUsage().toUtf8() + '\n';
+        EXPECT_TRUE(usage.startsWith("usage: zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] "));
+        EXPECT_TRUE(usage.endsWith(" INPUT [OUTPUT.svg]\n"));
+        EXPECT_TRUE(run.err.contains(usage)) << run.err.constData();
     }
 }
 
@@ -370,3 +373,55 @@ TEST(Batch, TheProgram)
 }
 
 }  // namespace
+
+// --log-x, --log-y and --engineering: the summary's "logarithmic" per axis and the SVG files,
+// through the window's own options; without them the files are those of the plain run.
+TEST(Batch, AxisOptions)
+{
+    struct Row {
+        const char* name;
+        QStringList options;
+        bool bottom;
+        std::vector<bool> left;  // per panel of the AC example
+    };
+    const Row rows[] = {
+        {"defaults", {}, false, {false, false, false, false}},
+        {"--log-x", {"--log-x"}, true, {false, false, false, false}},
+        // ph(V(out)) is negative throughout: it stays linear.
+        {"--log-y", {"--log-y"}, false, {true, true, false, true}},
+        {"both and engineering", {"--engineering", "--log-y", "--log-x"}, true, {true, true, false, true}},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray plainFirst;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString base = dir.filePath(QString::fromLatin1(row.name).replace(u' ', u'_') + ".svg");
+        const BatchRun run = RunExport(row.options + QStringList{"--summary", Example("opamp_ac.csv"), base});
+        ASSERT_EQ(run.code, 0) << run.err.constData();
+        const QJsonArray panels = SummaryOf(run).value("panels").toArray();
+        ASSERT_EQ(panels.size(), 4);
+        for (qsizetype i = 0; i < panels.size(); ++i) {
+            SCOPED_TRACE(i);
+            const QJsonObject p = panels[i].toObject();
+            ASSERT_TRUE(p["bottomAxis"].toObject().contains("logarithmic"));
+            EXPECT_EQ(p["bottomAxis"]["logarithmic"].toBool(), row.bottom);
+            EXPECT_EQ(p["leftAxis"]["logarithmic"].toBool(), row.left[static_cast<size_t>(i)]);
+            if (row.bottom) {
+                EXPECT_EQ(p["bottomAxis"]["minimum"].toDouble(), 1.0);
+                EXPECT_EQ(p["bottomAxis"]["maximum"].toDouble(), 1e7);
+            }
+        }
+        const QList<QByteArray> lines = run.out.trimmed().split('\n');
+        ASSERT_EQ(lines.size(), 5);
+        QFile first(QString::fromUtf8(lines[1]));
+        ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+        const QByteArray svg = first.readAll();
+        if (row.options.isEmpty())
+            plainFirst = svg;
+        else
+            EXPECT_NE(svg, plainFirst);
+        // Engineering labels as the panel showed them; the plain ones in number text.
+        EXPECT_EQ(svg.contains(">10k</text>"), row.options.contains("--engineering"));
+    }
+}

@@ -4,6 +4,7 @@
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
 #include "data/errors.h"
+#include "data/table.h"
 #include "data/textfile.h"
 #include "panels/speedbutton.h"
 #include "printers.h"
@@ -165,6 +166,23 @@ TEST(LoadCSVFile, FixtureTable)
             EXPECT_EQ(series->ParentChart(), combined ? form.Charts[0] : form.Charts[l]);
             EXPECT_EQ(series->LegendTitle(), c.yNames[l]);
         }
+        // Every series is a view of the file's table: the first column, shared by all, its own
+        // column, and its own count (which may be one less than the first column's).
+        const std::shared_ptr<const TDataTable> table = form.Table();
+        if (form.VectorSeries.isEmpty()) {
+            EXPECT_EQ(table, nullptr);
+        } else {
+            ASSERT_NE(table, nullptr);
+            ASSERT_EQ(table->Counts.size(), c.points.size());
+            ASSERT_EQ(table->Columns.size(), c.points.size() + 1);
+            EXPECT_EQ(table->Names, QStringList{c.xName} + c.yNames);
+            for (int l = 0; l < form.VectorSeries.size(); ++l) {
+                const TFastLineSeries* series = form.VectorSeries[l];
+                EXPECT_EQ(series->XValues().Buffer(), table->Columns[0]) << l;
+                EXPECT_EQ(series->YValues().Buffer(), table->Columns[static_cast<size_t>(l) + 1]) << l;
+                EXPECT_EQ(series->Count(), table->Counts[static_cast<size_t>(l)]) << l;
+            }
+        }
         // The colour step runs only after a complete load.
         if (!form.VectorSeries.isEmpty()) {
             EXPECT_EQ(form.VectorSeries[0]->SeriesColor().rgba() == kWhitePalette0, c.error.isEmpty());
@@ -324,6 +342,53 @@ TEST(LoadCSVFile, ManyRowsAcrossBatches)
     }
 }
 
+// The table stays the one the series view through every panel command, and goes with them.
+TEST(LoadCSVFile, TableFollowsCommandsAndLoads)
+{
+    TForm1 form;
+    form.FormCreate({});
+    ASSERT_EQ(Load(form, Fixture("load_bad_number.csv")), QStringLiteral("'1.2.3' is not a valid floating point value"));
+    const std::shared_ptr<const TDataTable> table = form.Table();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->Counts, (std::vector<qsizetype>{2, 2, 1}));
+    auto expectViews = [&](const char* step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(form.Table(), table);
+        ASSERT_EQ(form.VectorSeries.size(), 3);
+        for (int l = 0; l < 3; ++l) {
+            EXPECT_EQ(form.VectorSeries[l]->XValues().Buffer(), table->Columns[0]) << l;
+            EXPECT_EQ(form.VectorSeries[l]->YValues().Buffer(), table->Columns[static_cast<size_t>(l) + 1]) << l;
+        }
+    };
+    form.MenuItemGraphCombineClick();
+    expectViews("combined");
+    form.MenuItemGraphSeparateClick();
+    expectViews("separated");
+    form.ChartCloseClick(1);
+    expectViews("one panel closed");
+
+    // Reverse exchanges the two references of each series on the panel, twice gives them back;
+    // the one-point-shorter view keeps its own count and its own range.
+    const int last = static_cast<int>(form.Charts.size()) - 1;
+    TFastLineSeries* shortSeries = form.VectorSeries[2];
+    ASSERT_EQ(shortSeries->ParentChart(), form.Charts[last]);
+    form.ReverseChart(last);
+    EXPECT_EQ(shortSeries->XValues().Buffer(), table->Columns[3]);
+    EXPECT_EQ(shortSeries->YValues().Buffer(), table->Columns[0]);
+    EXPECT_EQ(PointsOf(*shortSeries), (Points{{3, 0}}));
+    EXPECT_LT(form.Charts[last]->LeftAxis().Maximum(), 0.5) << "the first column's x = 1 is not in the view";
+    form.ReverseChart(last);
+    expectViews("reversed twice");
+    EXPECT_EQ(PointsOf(*shortSeries), (Points{{0, 3}}));
+
+    // A new load lets the old table go with its series.
+    ASSERT_EQ(Load(form, Fixture("load_quoted_commas.csv")), QString());
+    EXPECT_NE(form.Table(), table);
+    EXPECT_EQ(table.use_count(), 1) << "nothing of the window holds the old columns";
+    ASSERT_EQ(Load(form, Fixture("load_one_field.csv")), QString());
+    EXPECT_EQ(form.Table(), nullptr);
+}
+
 TEST(LoadCSVFile, ReadErrorKeepsWhatWasRead)
 {
     // A file whose reading fails at once: the old contents are gone, the error passes on.
@@ -337,6 +402,7 @@ TEST(LoadCSVFile, ReadErrorKeepsWhatWasRead)
     EXPECT_THROW(form.LoadCSVFile(file), EInOutError);
     EXPECT_TRUE(form.Charts.isEmpty());
     EXPECT_TRUE(form.VectorSeries.isEmpty());
+    EXPECT_EQ(form.Table(), nullptr);
 }
 
 }  // namespace

@@ -278,12 +278,12 @@ TEST_F(CursorsWindow, AReversedPanelShowsNoCursorAndItsVectorIsStillMeasuredOver
     EXPECT_EQ(Panel(1)->Markers().size(), 2u);
 }
 
-TEST_F(CursorsWindow, CtrlCCopiesTabSeparatedTextAndTheButtonMarkdown)
+TEST_F(CursorsWindow, CtrlShiftCCopiesTabSeparatedTextAndTheButtonMarkdown)
 {
     SetWithKey(Qt::Key_A, 0, 2.0);
     SetWithKey(Qt::Key_B, 0, 8.0);
     QApplication::clipboard()->clear();
-    Key(Qt::Key_C, Qt::ControlModifier);
+    Key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);  // Ctrl+C alone copies the panel under the pointer
     const QString tsv = QApplication::clipboard()->text();
     EXPECT_EQ(tsv, Table()->TabSeparated());
     const QStringList lines = tsv.split(u'\n');

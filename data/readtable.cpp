@@ -1,0 +1,241 @@
+// Each data line is split once into views of the reader's block and its fields are converted
+// straight from the bytes into a batch of whole rows; a full batch goes to the columns in one
+// append per column while it is still in cache, and widens each column's stats on the way.
+#include "data/readtable.h"
+
+#include "data/datalines.h"
+#include "data/errors.h"
+#include "data/numberparse.h"
+#include "data/plotstrings.h"
+#include "data/textfile.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Rows held back before they go to the columns: about 2 MiB of doubles whatever the vector count,
+// small enough to stay in cache, large enough that the appends run rarely.
+constexpr qsizetype kBatchBytes = qsizetype{2} << 20;
+
+// The columns of one file as they fill. Room is taken by measured need: at each growth the rows
+// per byte read so far are projected over the bytes still to come, so a file whose first lines are
+// short reserves for the rows it really has, not for what its first line suggests.
+class TColumnFill {
+public:
+    // dataBytes: the file's bytes after the header line.
+    TColumnFill(int vectors, qint64 dataBytes)
+        : m_vectors(vectors),
+          m_dataBytes(std::max<qint64>(dataBytes, 0)),
+          // No more rows than the file can hold (each value takes at least two bytes).
+          m_mostRows(static_cast<qsizetype>(m_dataBytes / (2 * (static_cast<qint64>(vectors) + 1)) + 1)),
+          m_capacity(std::min(std::clamp<qsizetype>(kBatchBytes / (8 * (vectors + 1)), 64, 65536), m_mostRows)),
+          m_x(static_cast<std::size_t>(m_capacity)),
+          m_y(static_cast<std::size_t>(m_capacity * vectors)),
+          m_columns(static_cast<std::size_t>(vectors) + 1),
+          m_stats(static_cast<std::size_t>(vectors) + 1),
+          m_counts(static_cast<std::size_t>(vectors), 0)
+    {
+    }
+
+    void Consumed(qint64 bytes) { m_bytesRead += bytes; }
+    // The slot of vector f in the row being filled.
+    double& Value(int f) { return m_y[static_cast<std::size_t>(f * m_capacity + m_rows)]; }
+    void CommitRow(double x)
+    {
+        m_x[static_cast<std::size_t>(m_rows)] = x;
+        if (++m_rows == m_capacity)
+            Flush();
+    }
+    // Gives every committed row to the columns.
+    void Flush() { Hand(0); }
+    // The same when a line stops at its value of vector f: vectors 0 .. f-1 also get that line's
+    // point, after the rows before it.
+    void FlushBefore(int f, double x)
+    {
+        m_x[static_cast<std::size_t>(m_rows)] = x;  // m_rows < capacity: a full batch goes at once
+        Hand(f);
+    }
+
+    // The finished table; the columns give back the room they did not use.
+    std::shared_ptr<TDataTable> Finish()
+    {
+        auto table = std::make_shared<TDataTable>();
+        table->Columns.reserve(m_columns.size());
+        for (std::vector<double>& column : m_columns) {
+            // Unused room counts against the commit limit on some systems; a few percent is not
+            // worth a copy of the column.
+            if (column.capacity() - column.size() > column.size() / 64 + 512)
+                column.shrink_to_fit();
+            table->Columns.push_back(std::make_shared<const std::vector<double>>(std::move(column)));
+        }
+        table->Counts = std::move(m_counts);
+        table->ColumnStats = std::move(m_stats);
+        table->FirstColumnShortStats = m_partial ? m_shortStats : table->ColumnStats[0];
+        return table;
+    }
+
+private:
+    // Vectors below withPartial also get the row being filled.
+    void Hand(int withPartial)
+    {
+        const qsizetype handedX = m_rows + (withPartial > 0 ? 1 : 0);
+        if (handedX == 0)
+            return;
+        Grow(m_handed + handedX);
+        if (withPartial > 0) {
+            m_shortStats = m_stats[0];
+            m_shortStats.Extend(m_x.data(), static_cast<std::size_t>(m_rows), LastOf(m_columns[0]));
+            m_partial = true;
+        }
+        Append(0, m_x.data(), handedX);
+        for (int f = 0; f < m_vectors; ++f) {
+            const qsizetype count = m_rows + (f < withPartial ? 1 : 0);
+            Append(f + 1, m_y.data() + f * m_capacity, count);
+            m_counts[static_cast<std::size_t>(f)] += count;
+        }
+        m_handed += m_rows;
+        m_rows = 0;
+    }
+
+    static const double* LastOf(const std::vector<double>& column) { return column.empty() ? nullptr : &column.back(); }
+
+    void Append(int c, const double* values, qsizetype n)
+    {
+        std::vector<double>& column = m_columns[static_cast<std::size_t>(c)];
+        m_stats[static_cast<std::size_t>(c)].Extend(values, static_cast<std::size_t>(n), LastOf(column));
+        column.insert(column.end(), values, values + n);
+    }
+
+    // Room for at least `rows` rows in every column, and for what the rest of the file will
+    // probably bring: the rows so far scaled by bytes left over bytes read, with a small margin.
+    // Each growth at least adds a quarter, so a file that keeps outgrowing the projection costs
+    // few copies.
+    void Grow(qsizetype rows)
+    {
+        const qsizetype room = static_cast<qsizetype>(m_columns[0].capacity());
+        if (rows + 1 <= room)
+            return;
+        qsizetype wanted = rows + 1;
+        if (m_bytesRead > 0 && m_dataBytes > m_bytesRead) {
+            const double projected = static_cast<double>(rows) * static_cast<double>(m_dataBytes) / static_cast<double>(m_bytesRead);
+            wanted = std::max(wanted, static_cast<qsizetype>(std::min(projected * 1.01 + 16, static_cast<double>(m_mostRows) + 1)));
+        }
+        if (room > 0)
+            wanted = std::max(wanted, room + room / 4);
+        for (std::vector<double>& column : m_columns)
+            column.reserve(static_cast<std::size_t>(wanted));
+    }
+
+    const int m_vectors;
+    const qint64 m_dataBytes;
+    const qsizetype m_mostRows;
+    qint64 m_bytesRead = 0;
+    qsizetype m_capacity;
+    qsizetype m_rows = 0;
+    qsizetype m_handed = 0;  // whole rows given to every column so far
+    std::vector<double> m_x;
+    std::vector<double> m_y;  // vector f's values at f * capacity, row after row
+    std::vector<std::vector<double>> m_columns;
+    std::vector<TValueStats> m_stats;
+    std::vector<qsizetype> m_counts;
+    TValueStats m_shortStats;  // of column 0 before the partial line's point
+    bool m_partial = false;
+};
+
+}  // namespace
+
+TTableRead ReadDataTable(TTextFile& file)
+{
+    TTableRead result;
+    // Line 2 fixes the vector count.
+    try {
+        if (!file.Eof())
+            file.ReadLine();
+        if (!file.Eof())
+            result.VectorCount = VectorCount(file.ReadLine());
+    } catch (...) {
+        result.Error = std::current_exception();
+        return result;
+    }
+    const int n = result.VectorCount;
+
+    // The header again from the start, cut once for all names: a name read by its own
+    // GetQuotedField call would cost the whole header each, quadratic in the number of vectors.
+    result.Stage = TTableRead::TStage::Names;
+    result.YNames = QStringList(n);
+    result.XNames = QStringList(n);
+    qint64 headerBytes = 0;
+    try {
+        file.Reset();
+        std::string_view headerLine;
+        if (!file.Eof())
+            headerLine = file.ReadLine();
+        headerBytes = static_cast<qint64>(headerLine.size()) + 1;
+        const QString header = headerLine.empty() ? QString() : DecodeLine(headerLine);
+        const QString comma = QStringLiteral(",");
+        const QString quote = QStringLiteral("\"");
+        const TQuotedFields headerFields(header, comma, quote, quote);
+        for (int k = 0; k < n; ++k) {
+            result.YNames[k] = headerFields.Field(k + 2);
+            result.XNames[k] = k == 0 ? headerFields.Field(1) : result.XNames[0];
+            result.NamedVectors = k + 1;
+        }
+    } catch (...) {
+        result.Error = std::current_exception();
+        return result;
+    }
+    if (n == 0) {
+        result.Stage = TTableRead::TStage::Done;
+        return result;
+    }
+
+    // The data, from line 2 on. Whatever was read before an error stays: the rows so far, and on
+    // a bad value the points of that line for the vectors before it.
+    result.Stage = TTableRead::TStage::Data;
+    const qint64 fileBytes = QFileInfo(file.FileName()).size();
+    TColumnFill fill(n, fileBytes - headerBytes);
+    std::vector<std::string_view> fields;
+    try {
+        while (!file.Eof()) {
+            const std::string_view line = file.ReadLine();
+            fill.Consumed(static_cast<qint64>(line.size()) + 1);
+            if (SplitDataLine(line, fields) == TLineDelimiter::None)
+                continue;
+            if (fields.size() != static_cast<std::size_t>(n) + 1)
+                continue;
+            double x;
+            if (!ParseNumberFast(fields[0].data(), fields[0].data() + fields[0].size(), x)) {
+                fill.Flush();
+                ThrowFloatError(fields[0]);
+            }
+            for (int f = 0; f < n; ++f) {
+                const std::string_view field = fields[static_cast<std::size_t>(f) + 1];
+                if (!ParseNumberFast(field.data(), field.data() + field.size(), fill.Value(f))) {
+                    fill.FlushBefore(f, x);
+                    ThrowFloatError(field);
+                }
+            }
+            fill.CommitRow(x);
+        }
+        fill.Flush();
+        result.Stage = TTableRead::TStage::Done;
+    } catch (...) {
+        result.Error = std::current_exception();
+        try {
+            fill.Flush();  // a read error keeps the rows read before it
+        } catch (...) {
+        }
+    }
+    std::shared_ptr<TDataTable> table = fill.Finish();
+    table->FileName = file.FileName();
+    table->Names.reserve(n + 1);
+    table->Names.append(result.XNames[0]);
+    table->Names.append(result.YNames);
+    result.Table = std::move(table);
+    return result;
+}
