@@ -9,9 +9,9 @@
 #include "data/errors.h"
 #include "data/numberparse.h"
 #include "data/textfile.h"
-#include "measure/measure.h"
 #include "view/viewoptions.h"
 #include "export/windowpicture.h"
+#include "measure/measure.h"
 
 #include <QImage>
 #include <QLayout>
@@ -340,6 +340,10 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
             options.combine = true;
         } else if (a == QLatin1String("--summary")) {
             options.summary = true;
+        } else if (ParseViewFlag(a, options)) {
+        } else if (const int picture = ParsePictureOption(arguments, i, options, reason); picture != 0) {
+            if (picture < 0)
+                return false;
         } else if (a == QLatin1String("--measure") || a.startsWith(QLatin1String("--measure=")) ||
                    a == QLatin1String("--level") || a.startsWith(QLatin1String("--level="))) {
             const bool isMeasure = a.startsWith(QLatin1String("--measure"));
@@ -404,10 +408,6 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
                 }
                 options.toleranceGiven = true;
             }
-        } else if (ParseViewFlag(a, options)) {
-        } else if (const int picture = ParsePictureOption(arguments, i, options, reason); picture != 0) {
-            if (picture < 0)
-                return false;
         } else if (a == QLatin1String("--size") || a.startsWith(QLatin1String("--size="))) {
             QString value;
             if (a == QLatin1String("--size")) {
@@ -433,6 +433,10 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
             return false;
         }
     }
+    if (options.png.isEmpty() && options.pngScaleGiven) {
+        reason = QStringLiteral("--scale needs --png");
+        return false;
+    }
     if (options.levelGiven && !options.measure) {
         reason = QStringLiteral("--level needs --measure");
         return false;
@@ -444,10 +448,6 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
     if (!options.compareWith.isEmpty() && (options.measure || options.summary || files.size() > 1 ||
                                             !options.png.isEmpty() || !options.pdf.isEmpty())) {
         reason = QStringLiteral("--compare prints its own JSON: no --measure, --summary, --png, --pdf or OUTPUT with it");
-        return false;
-    }
-    if (options.png.isEmpty() && options.pngScaleGiven) {
-        reason = QStringLiteral("--scale needs --png");
         return false;
     }
     if (files.isEmpty() || files.size() > 2) {

@@ -14,17 +14,16 @@ const std::vector<TKeyEntry>& KeysAndMouse()
         {"Shift+wheel", "zoom the Y axis only"},
         {"Double-click", "back to the graph's full range"},
         {"Drop a file", "load it, as File|Load does"},
-        {"A, B", "put cursor A or B at the pointer's X (Tools|Cursors shows the measurement table)"},
-        {"Drag a cursor line", "move that cursor"},
-        {"Left, Right", "move the cursor moved last to the previous or next X sample"},
-        {"Esc", "remove both cursors"},
-        {"Ctrl+Shift+C", "copy the measurement table as tab-separated text"},
         {"Ctrl+L", "View|Logarithmic X axis on every panel"},
         {"Ctrl+Shift+L", "View|Logarithmic Y axis on the panel under the pointer"},
         {"Right click", "menu with the logarithmic axes of that panel"},
         {"Ctrl+E", "View|Engineering labels: ticks with SI prefixes (200m, 1.5k)"},
         {"Ctrl+K", "View|Link X axes: zoom and pan every panel's X together"},
-        {"Ctrl+C", "copy the panel under the pointer to the clipboard, as an image and as SVG (a focused table or text field copies its own selection)"},
+        {"Ctrl+C", "copy the panel under the pointer to the clipboard, as an image and as SVG (a focused table or text field copies its own: the measurement table, clicked, copies itself as tab-separated text)"},
+        {"A, B", "put cursor A or B at the pointer's X (Tools|Cursors shows the measurement table)"},
+        {"Drag a cursor line", "move that cursor"},
+        {"Left, Right", "move the cursor moved last to the previous or next X sample"},
+        {"Esc", "remove both cursors"},
     };
     return keys;
 }

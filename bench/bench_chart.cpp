@@ -1,8 +1,13 @@
 // Painting and pointer cost of the chart layer against the floor of reading every value once.
-// 10 series x 1,000,000 points on a 1000 x 600 chart, painted offscreen.
+// 10 series x 1,000,000 points on a 1000 x 600 chart, painted offscreen as the screen paints
+// (reductions run on the thread pool too, so paints are timed in real time)
+// (through paintEvent, so hit-tests read that paint). A paint whose view and data did not
+// change reuses the frame's polylines; benchmarks of the reduction nudge the view by a
+// billionth of its span between paints, which changes no pixel but forces a reduction.
 #include "chart/chart.h"
 #include "chart/decimate.h"
 #include "chart/fastlineseries.h"
+#include "chart/pyramid.h"
 
 #include <QApplication>
 #include <QImage>
@@ -15,6 +20,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -43,12 +49,15 @@ struct TFixture {
             s->SetParentChart(&Chart);
         }
     }
-    void Paint()
-    {
-        QPainter painter(&Image);
-        Chart.Draw(painter, Area);
-    }
+    void Paint() { Chart.render(&Image); }
 };
+
+// Sets the X range to [low, high], or to a view a billionth of its span narrower when odd is
+// set: the same pixels, a different key, so the next paint reduces again.
+void NudgeView(TChart& chart, double low, double high, bool odd)
+{
+    chart.BottomAxis().SetMinMax(low, odd ? high - (high - low) * 1e-9 : high);
+}
 
 TFixture& Fixture()
 {
@@ -84,22 +93,42 @@ void BM_PaintFullView(benchmark::State& state)
 {
     TFixture& f = Fixture();
     f.Chart.UndoZoom();
+    const double low = f.Chart.BottomAxis().Minimum();
+    const double high = f.Chart.BottomAxis().Maximum();
+    bool odd = false;
+    for (auto _ : state) {
+        NudgeView(f.Chart, low, high, odd = !odd);
+        f.Paint();
+    }
+    f.Chart.UndoZoom();
+}
+BENCHMARK(BM_PaintFullView)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same view again: no reduction, only drawing the kept polylines and the furniture.
+void BM_RepaintUnchangedView(benchmark::State& state)
+{
+    TFixture& f = Fixture();
+    f.Chart.UndoZoom();
+    f.Paint();
     for (auto _ : state)
         f.Paint();
 }
-BENCHMARK(BM_PaintFullView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintUnchangedView)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PaintOnePercentView(benchmark::State& state)
 {
     TFixture& f = Fixture();
+    f.Chart.UndoZoom();
     const double low = f.Chart.BottomAxis().Minimum();
     const double span = f.Chart.BottomAxis().Maximum() - low;
-    f.Chart.BottomAxis().SetMinMax(low + span * 0.5, low + span * 0.51);
-    for (auto _ : state)
+    bool odd = false;
+    for (auto _ : state) {
+        NudgeView(f.Chart, low + span * 0.5, low + span * 0.51, odd = !odd);
         f.Paint();
+    }
     f.Chart.UndoZoom();
 }
-BENCHMARK(BM_PaintOnePercentView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintOnePercentView)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The data half of a paint alone: the column reduction of the ten series, without Qt drawing
 // the result. Arg: percent of the X range shown (100 = full view, 1 = the 1 % view).
@@ -117,6 +146,10 @@ void BM_ReduceOnly(benchmark::State& state)
     const TScaleMap yMap = f.Chart.LeftAxis().Map();
     const QRect plot = f.Chart.ChartRect();
     TReducedLine out;
+    const bool withPyramid = state.range(1) != 0;
+    std::vector<TMinMaxPyramid> pyramids(SeriesCount);
+    for (int k = 0; k < SeriesCount; ++k)
+        pyramids[static_cast<size_t>(k)].Build(f.Chart.Series(k)->YValues().Data(), f.Chart.Series(k)->Count());
     for (auto _ : state) {
         for (int k = 0; k < SeriesCount; ++k) {
             const TFastLineSeries* s = f.Chart.Series(k);
@@ -124,13 +157,15 @@ void BM_ReduceOnly(benchmark::State& state)
             const int n = s->Count();
             const int begin = std::max(0, static_cast<int>(std::lower_bound(xs, xs + n, f.Chart.BottomAxis().Minimum()) - xs) - 1);
             const int end = std::min(n, static_cast<int>(std::upper_bound(xs, xs + n, f.Chart.BottomAxis().Maximum()) - xs) + 1);
-            TColumnReducer::Reduce(xs, s->YValues().Data(), begin, end, xMap, yMap, plot.left(), plot.right(), false, true, out);
+            TColumnReducer::Reduce(xs, s->YValues().Data(), begin, end, xMap, yMap, plot.left(), plot.right(), false, true, out,
+                                   withPyramid ? &pyramids[static_cast<size_t>(k)] : nullptr);
             benchmark::DoNotOptimize(out.Size());
         }
     }
     f.Chart.UndoZoom();
 }
-BENCHMARK(BM_ReduceOnly)->Arg(100)->Arg(1)->Unit(benchmark::kMillisecond);
+// Arg 1: without (0) and with (1) the pyramid.
+BENCHMARK(BM_ReduceOnly)->Args({100, 0})->Args({100, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
 
 // What a paint costs without any line: background, grid, ticks, labels, titles, legend.
 void BM_PaintFrameOnly(benchmark::State& state)
@@ -186,6 +221,7 @@ BENCHMARK(BM_PointerMoveFullPath)->Unit(benchmark::kMicrosecond);
 void BM_PaintUnsortedSeries(benchmark::State& state)
 {
     TChart chart;
+    chart.resize(Area.size());
     auto* s = new TFastLineSeries;
     for (int i = 0; i < Points; ++i) {
         const double phase = std::fmod(i * 1e-5, 2.0);
@@ -193,12 +229,232 @@ void BM_PaintUnsortedSeries(benchmark::State& state)
     }
     s->SetParentChart(&chart);
     QImage image(Area.size(), QImage::Format_ARGB32_Premultiplied);
+    bool odd = false;
     for (auto _ : state) {
-        QPainter painter(&image);
-        chart.Draw(painter, Area);
+        NudgeView(chart, 0.0, 1.0, odd = !odd);
+        chart.render(&image);
     }
 }
-BENCHMARK(BM_PaintUnsortedSeries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintUnsortedSeries)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 1,000,000 points in reverse order of X (a panel after R): the first paint of a view, a
+// repaint of the same view (a pen width or colour change), and one pointer move.
+struct TReversed {
+    TChart Chart;
+    QImage Image{Area.size(), QImage::Format_ARGB32_Premultiplied};
+    TFastLineSeries* Series{new TFastLineSeries};
+    TReversed()
+    {
+        Chart.resize(Area.size());
+        std::vector<double> xs(Points), ys(Points);
+        for (int i = 0; i < Points; ++i) {
+            xs[static_cast<size_t>(i)] = (Points - 1 - i) * 1e-6;
+            ys[static_cast<size_t>(i)] = std::sin(i * 2e-5) + 0.05 * std::sin(i * 0.37);
+        }
+        Series->AddXYs(xs.data(), ys.data(), Points);
+        Series->SetParentChart(&Chart);
+    }
+};
+
+TReversed& Reversed()
+{
+    static TReversed reversed;
+    return reversed;
+}
+
+void BM_ReversedFirstPaint(benchmark::State& state)
+{
+    TReversed& r = Reversed();
+    const double high = (Points - 1) * 1e-6;
+    bool odd = false;
+    for (auto _ : state) {
+        NudgeView(r.Chart, 0.0, high, odd = !odd);
+        r.Chart.render(&r.Image);
+    }
+}
+BENCHMARK(BM_ReversedFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Arg 0: a colour change between paints (a colour scheme); 1: the pen width toggled between 1
+// and 2, as entering and leaving the line does (Qt strokes a wide pen far slower).
+void BM_ReversedRepaintUnchanged(benchmark::State& state)
+{
+    TReversed& r = Reversed();
+    r.Chart.UndoZoom();
+    r.Chart.render(&r.Image);
+    const bool penWidth = state.range(0) != 0;
+    int width = 1;
+    bool dark = false;
+    for (auto _ : state) {
+        if (penWidth)
+            r.Series->SetLinePenWidth(width = 3 - width);
+        else
+            r.Series->SetSeriesColor((dark = !dark) ? Qt::darkRed : Qt::red);
+        r.Chart.render(&r.Image);
+    }
+    r.Series->SetLinePenWidth(1);
+}
+BENCHMARK(BM_ReversedRepaintUnchanged)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReversedPointerMove(benchmark::State& state)
+{
+    TReversed& r = Reversed();
+    r.Chart.UndoZoom();
+    r.Chart.render(&r.Image);
+    const QRect plot = r.Chart.ChartRect();
+    int step = 0;
+    int hits = 0;
+    for (auto _ : state) {
+        // Along the line: each move lands on it, so the dense-column refinement runs.
+        const int i = (step++ * 7919) % Points;
+        const QPointF pos(r.Chart.BottomAxis().CalcPosValue(r.Series->XValues()[i]),
+                          r.Chart.LeftAxis().CalcPosValue(r.Series->YValues()[i]));
+        QMouseEvent move(QEvent::MouseMove, pos, r.Chart.mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&r.Chart, &move);
+        hits += r.Series->GetCursorValueIndex() >= 0;
+    }
+    state.counters["on line"] = benchmark::Counter(hits, benchmark::Counter::kAvgIterations);
+    (void)plot;
+}
+BENCHMARK(BM_ReversedPointerMove)->Unit(benchmark::kMicrosecond);
+
+// Ten panels of 1000 x 600, one series each; Arg 0: points per panel, Arg 1: the view in
+// millionths of the X range (1,000,000 = full view). Every paint reduces afresh. At 10 M
+// points a panel this is 100 M points, 1.6 GB of columns.
+struct TTenPanels {
+    std::vector<std::unique_ptr<TChart>> Charts;
+    QImage Image{Area.size(), QImage::Format_ARGB32_Premultiplied};
+    explicit TTenPanels(int points)
+    {
+        std::vector<double> xs(static_cast<size_t>(points)), ys(static_cast<size_t>(points));
+        std::uint32_t noise = 1;
+        for (int k = 0; k < SeriesCount; ++k) {
+            for (int i = 0; i < points; ++i) {
+                noise = noise * 1664525u + 1013904223u;
+                xs[static_cast<size_t>(i)] = i * 1e-9;
+                ys[static_cast<size_t>(i)] = std::sin(i * (2e-5 * 1e6 / points) * (k + 1)) + (noise >> 8) * 3e-9;
+            }
+            auto chart = std::make_unique<TChart>();
+            chart->resize(Area.size());
+            chart->Legend().Visible = false;
+            auto* s = new TFastLineSeries;
+            s->AddXYs(xs.data(), ys.data(), points);
+            s->SetParentChart(chart.get());
+            chart->render(&Image);  // the first paint builds the pyramid
+            Charts.push_back(std::move(chart));
+        }
+    }
+};
+
+TTenPanels& TenPanels(int points)
+{
+    static std::unique_ptr<TTenPanels> panels;
+    static int made = 0;
+    if (made != points) {
+        panels.reset();
+        panels = std::make_unique<TTenPanels>(points);
+        made = points;
+    }
+    return *panels;
+}
+
+void BM_TenPanelsRepaint(benchmark::State& state)
+{
+    const int points = static_cast<int>(state.range(0));
+    TTenPanels& p = TenPanels(points);
+    const double high = (points - 1) * 1e-9;
+    const double share = static_cast<double>(state.range(1)) / 1e6;
+    const double low = high * (0.5 - share / 2), top = high * (0.5 + share / 2);
+    bool odd = false;
+    for (auto _ : state) {
+        odd = !odd;
+        for (auto& chart : p.Charts) {
+            NudgeView(*chart, low, top, odd);
+            chart->render(&p.Image);
+        }
+    }
+    for (auto& chart : p.Charts)
+        chart->UndoZoom();
+}
+void TenPanelsArgs(benchmark::internal::Benchmark* b)
+{
+    for (int points : {1'000'000, 10'000'000})
+        for (int view : {1'000'000, 100'000, 10'000, 100})
+            b->Args({points, view});
+}
+BENCHMARK(BM_TenPanelsRepaint)->Apply(TenPanelsArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same ten panels painted again with nothing changed: the frame and Qt drawing the kept
+// polylines, which is the drawing share of BM_TenPanelsRepaint.
+void BM_TenPanelsRepaintUnchanged(benchmark::State& state)
+{
+    TTenPanels& p = TenPanels(static_cast<int>(state.range(0)));
+    for (auto& chart : p.Charts) {
+        chart->UndoZoom();
+        chart->render(&p.Image);
+    }
+    for (auto _ : state)
+        for (auto& chart : p.Charts)
+            chart->render(&p.Image);
+}
+BENCHMARK(BM_TenPanelsRepaintUnchanged)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Building the pyramid of 100 M points on all cores and on one, against the floor of reading
+// them once on all cores. Counter: the pyramid's bytes per point.
+std::vector<double>& HundredMillion()
+{
+    static std::vector<double> values = [] {
+        std::vector<double> v(100'000'000);
+        std::uint32_t noise = 7;
+        for (double& y : v) {
+            noise = noise * 1664525u + 1013904223u;
+            y = (noise >> 8) * 1e-7;
+        }
+        return v;
+    }();
+    return values;
+}
+
+void BM_PyramidBuild100M(benchmark::State& state)
+{
+    const std::vector<double>& values = HundredMillion();
+    const int threads = static_cast<int>(state.range(0));
+    TMinMaxPyramid pyramid;
+    for (auto _ : state)
+        pyramid.Build(values.data(), static_cast<int>(values.size()), threads);
+    state.counters["bytes/point"] = static_cast<double>(pyramid.Bytes()) / static_cast<double>(values.size());
+}
+BENCHMARK(BM_PyramidBuild100M)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ScanFloor100M(benchmark::State& state)
+{
+    const std::vector<double>& values = HundredMillion();
+    const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    for (auto _ : state) {
+        std::vector<double> sums(static_cast<size_t>(threads));
+        std::vector<std::thread> workers;
+        const size_t share = (values.size() + threads - 1) / threads;
+        for (int t = 0; t < threads; ++t) {
+            workers.emplace_back([&, t] {
+                const size_t begin = t * share, end = std::min(values.size(), begin + share);
+                double a = 0, b = 0, c = 0, d = 0;
+                size_t i = begin;
+                for (; i + 4 <= end; i += 4) {
+                    a += values[i];
+                    b += values[i + 1];
+                    c += values[i + 2];
+                    d += values[i + 3];
+                }
+                for (; i < end; ++i)
+                    a += values[i];
+                sums[static_cast<size_t>(t)] = a + b + c + d;
+            });
+        }
+        for (std::thread& w : workers)
+            w.join();
+        benchmark::DoNotOptimize(sums.data());
+    }
+}
+BENCHMARK(BM_ScanFloor100M)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Many small series on one panel: attach, paint, pointer move, detach one by one from the
 // front. Run at 50,000, 100,000 and 200,000 to show the cost grows linearly.

@@ -8,7 +8,9 @@
 // alternates between two places on the first series' line (the handler asks the series from the
 // last one down, so that is the longest walk). PointerOnOff alternates between the line and a
 // place off every line, so every move also runs a series enter or leave handler.
-// Paint: one TChart::Draw of the whole view into a 1000 x 600 image, as a repaint does.
+// Paint: one TChart::Draw of the whole view into a 1000 x 600 image, as a repaint after a
+// view change does (the view is nudged by a billionth of its span each time, so every paint
+// reduces afresh instead of reusing the last polylines).
 // The last line printed is the ratio move / paint; a move must cost a small fraction of a paint.
 #include "app/application.h"
 #include "app/plot.h"
@@ -74,10 +76,7 @@ TScene& Scene()
         QObject::connect(series, &TFastLineSeries::OnMouseEnter, &s.form, &TForm1::SeriesMouseEnter);
         QObject::connect(series, &TFastLineSeries::OnMouseLeave, &s.form, &TForm1::SeriesMouseExit);
     }
-    {
-        QPainter painter(&s.image);
-        s.chart->Draw(painter, QRect(QPoint(0, 0), kPanel));
-    }
+    s.chart->render(&s.image);  // as on screen: the hit-tests read this paint
     // Two pixels on the first series' line, and one on no line, found by the chart's own hit-test.
     const QRect plot = s.chart->ChartRect();
     auto onNone = [&](QPoint p) {
@@ -115,11 +114,18 @@ void Move(TChart& chart, QPoint p)
 void Paint(benchmark::State& state)
 {
     TScene& s = Scene();
+    s.chart->UndoZoom();
+    const double low = s.chart->BottomAxis().Minimum();
+    const double high = s.chart->BottomAxis().Maximum();
+    bool odd = false;
     for (auto _ : state) {
+        odd = !odd;
+        s.chart->BottomAxis().SetMinMax(low, odd ? high - (high - low) * 1e-9 : high);
         QPainter painter(&s.image);
         s.chart->Draw(painter, QRect(QPoint(0, 0), kPanel));
         benchmark::DoNotOptimize(s.image.constBits());
     }
+    s.chart->UndoZoom();
 }
 
 void PointerMove(benchmark::State& state, bool alternateOffLine)
@@ -129,10 +135,7 @@ void PointerMove(benchmark::State& state, bool alternateOffLine)
         state.SkipWithError("no pixel on the line found");
         return;
     }
-    {  // the panel's last paint, as on screen
-        QPainter painter(&s.image);
-        s.chart->Draw(painter, QRect(QPoint(0, 0), kPanel));
-    }
+    s.chart->render(&s.image);  // the panel's last paint, as on screen
     const QPoint second = alternateOffLine ? s.offLines : s.onLine[1];
     bool flip = false;
     int misses = 0;

@@ -1,14 +1,25 @@
 #pragma once
 // A 2D line chart panel: title, four axes, legend, series list in attachment order, mouse zoom
-// and scroll. Painting cost follows pixels, not points.
+// and scroll.
+// Cost of a paint, per series: with ascending X the visible points only, and from 32k points
+// a few hundred reads per pixel column through the series' min/max pyramid, whatever the
+// points (the first such paint builds it: one read of every point, on all cores); with X
+// not ascending (after a
+// Reverse, an XY sweep) one read of every point when the view, the plot or the data changed,
+// and none when they did not (pen width, colours, a read-out move reuse the last polylines).
+// Then Qt draws at most 4 vertices per pixel column for ascending X and up to one a point
+// otherwise.
+// Cost of a pointer move, per series: the drawn segments within the hit tolerance (found
+// through a per-column index of the last screen paint's polyline), plus the points of the
+// pixel columns those segments stand for, at most a few columns' points.
 // Mouse: left-drag to the right zooms to the dragged rectangle (a rubber band shows meanwhile),
 // left-drag to the left returns to the automatic ranges, right-drag shifts the view; the wheel
 // zooms both axes around the pointer (up zooms in; Ctrl: X only, Shift: Y only); a double
 // click returns to the automatic ranges. On a logarithmic axis all of them work in decades (log10
 // of the values). Presses over a child widget (the panel's buttons) start nothing. Each pointer
-// move hit-tests every series against what the last paint drew, emits their enter/leave signals,
-// then OnMouseMove; so does a paint that changed the view under a still pointer, after
-// OnViewChanged.
+// move hit-tests every series against what the last screen paint drew, emits their enter/leave
+// signals, then OnMouseMove; so does a screen paint that changed the view under a still pointer,
+// after OnViewChanged.
 
 #include "chart/chartaxis.h"
 #include "chart/chartmarkers.h"
@@ -59,8 +70,9 @@ public:
     int SeriesCount() const;
     TFastLineSeries* Series(int index) const;
 
-    // Paints the whole chart into any painter, as on screen, and records what the last paint
-    // drew (Tick, pixel ranges, hit-test polylines). paintEvent calls it.
+    // Paints the whole chart into any painter, as on screen, and records the last layout
+    // (Tick, pixel ranges). What the pointer finds stays that of the last screen paint
+    // (paintEvent), whatever is drawn here.
     void Draw(QPainter& painter, const QRect& rect);
     QRect ChartRect() const;  // the plot area of the last layout
 
@@ -112,7 +124,7 @@ signals:
 public:
     // Pixels within which the pointer counts as on a line.
     static constexpr double HitTolerance = 3.0;
-    // Bumped by every Draw; hit-test answers are cached against it.
+    // Bumped by every screen paint; hit-test answers are cached against it.
     quint64 PaintSerial() const;
 
 protected:
@@ -129,6 +141,7 @@ private:
     friend class TChartAxis;
     friend class TChartPainter;
     struct Impl;
+    void DrawScreen(QPainter& painter);
     void UpdatePointer(Qt::KeyboardModifiers modifiers);
     void RecheckPointerAfterPaint();
     void Pan(QPoint now);

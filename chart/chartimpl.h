@@ -2,6 +2,7 @@
 // TChart's private state, shared with TChartAxis and TFastLineSeries inside the chart layer.
 
 #include "chart/chart.h"
+#include "chart/frame.h"
 #include "chart/polyline.h"
 #include "chart/serieslist.h"
 
@@ -88,8 +89,12 @@ struct TChart::Impl {
     int NaturalPlotLeft{0};  // where the labels alone put it, in the last paint
     bool UpdatePending{false};
 
-    QRect PlotRect;
-    quint64 PaintSerial{0};
+    QRect PlotRect;  // of the last layout, into any device
+    // What the last screen paint drew: all that hit-testing reads. Paints into other devices
+    // fill Offscreen instead, reusing the screen's polylines where their key matches.
+    TChartFrame Screen;
+    TChartFrame Offscreen;
+    quint64 PaintSerial{0};  // screen paints
     QPointF Cursor;
 
     enum class TDrag { None, Zoom, Pan };
@@ -118,8 +123,7 @@ struct TChart::Impl {
     // Reused by every paint.
     std::vector<double> TickValues;
     std::vector<QPointF> Scratch;
-    TReducedLine DrawnScratch;  // the polyline of a series that keeps none of its own
-    TReducedLine HitScratch;    // the part of a polyline reduced again for a hit-test
+    std::vector<TReducedLine> PieceLines;  // pieces of series reduced in parallel
     // log10 of the columns drawn on logarithmic axes, by column buffer, so zooming, panning and
     // repaints cost what linear ones do; a column shared by several series is taken once.
     // Rebuilt after any data change (DataSerial), dropped when a paint no longer uses it.

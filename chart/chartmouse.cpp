@@ -76,8 +76,7 @@ bool PannedRange(const TScaleMap& map, int from, int to, double& newMinimum, dou
 
 void TChart::Draw(QPainter& painter, const QRect& rect)
 {
-    ++m_impl->PaintSerial;
-    TChartPainter(*this, painter, rect).Paint();
+    TChartPainter(*this, painter, rect, m_impl->Offscreen, &m_impl->Screen).Paint();
 }
 
 void TChart::paintEvent(QPaintEvent*)
@@ -89,7 +88,7 @@ void TChart::paintEvent(QPaintEvent*)
     if (band && !backdrop.isNull() && backdrop.deviceIndependentSize().toSize() == size()) {
         painter.drawImage(QPoint(0, 0), backdrop);
     } else {
-        Draw(painter, rect());
+        DrawScreen(painter);
         RecheckPointerAfterPaint();
     }
     if (band) {
@@ -99,6 +98,12 @@ void TChart::paintEvent(QPaintEvent*)
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(band);
     }
+}
+
+void TChart::DrawScreen(QPainter& painter)
+{
+    ++m_impl->PaintSerial;
+    TChartPainter(*this, painter, rect(), m_impl->Screen, nullptr).Paint();
 }
 
 void TChart::ZoomRect(const QRect& pixels)

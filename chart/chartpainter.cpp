@@ -5,10 +5,13 @@
 #include "chart/chartimpl.h"
 #include "chart/decimate.h"
 #include "chart/fastlineseries.h"
+#include "chart/parallel.h"
+#include "chart/pyramid.h"
 #include "chart/ticks.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cfloat>
@@ -23,6 +26,17 @@ constexpr double LegendPad = 5.0;
 // How far beyond the plot a segment is kept before clipping: enough that clipping never
 // shows, small enough that the rasteriser gets modest coordinates.
 constexpr double ClipSlack = 8.0;
+// Below this many points a series is reduced by scanning; its pyramid would save little.
+constexpr int PyramidFrom = 1 << 15;
+// Below these a series is reduced in one piece: starting a piece costs more than it saves.
+constexpr double PyramidColumnsPerPiece = 128.0;
+constexpr double PointsPerPiece = 200000.0;
+
+TReductionKey KeyOf(const TFastLineSeries& s, const TScaleMap& x, const TScaleMap& y, const QRectF& plot)
+{
+    return TReductionKey{s.DataVersion(), s.Count(), x.S1(), x.S2(), x.P1(), x.P2(),
+                         y.S1(), y.S2(), y.P1(), y.P2(), plot.left(), plot.right(), x.Logarithmic(), y.Logarithmic()};
+}
 
 void EnsureTwoLabels(double minimum, double maximum, double lengthPixels, bool horizontal, const QFontMetricsF& metrics,
                      const TAxisFormat& format, double& step, std::vector<double>& values)
@@ -64,9 +78,19 @@ void EnsureTwoLabels(double minimum, double maximum, double lengthPixels, bool h
 
 }  // namespace
 
-TChartPainter::TChartPainter(TChart& chart, QPainter& painter, const QRect& rect)
-    : m_chart(chart), m_impl(*chart.m_impl), m_painter(painter), m_rect(rect), m_baseFont(chart.font())
+TChartPainter::TChartPainter(TChart& chart, QPainter& painter, const QRect& rect, TChartFrame& out,
+                             const TChartFrame* reuse)
+    : m_chart(chart), m_impl(*chart.m_impl), m_painter(painter), m_rect(rect), m_baseFont(chart.font()), m_frame(out),
+      m_reuse(reuse)
 {
+}
+
+void TChartPainter::RecordAxis(const TChartAxis& axis, const TAxisLabels& labels, TFrameAxis& out) const
+{
+    out.Map = axis.Map();
+    out.TickPixels = labels.Pixels;
+    out.TickValues = labels.Values;
+    out.Labels = labels.Texts;
 }
 
 QFont TChartPainter::FontFor(const TChartFont& font) const
@@ -266,6 +290,10 @@ void TChartPainter::Paint()
     }
     m_plot = QRectF(QPointF(leftPixel, top), QPointF(rightPixel, bottomPixel));
     m_impl.PlotRect = QRect(QPoint(leftPixel, top), QPoint(rightPixel, bottomPixel));
+    m_frame.Valid = true;
+    m_frame.PlotRect = m_impl.PlotRect;
+    RecordAxis(bottom, bottomLabels, m_frame.Bottom);
+    RecordAxis(left, leftLabels, m_frame.Left);
 
     if (axes) {
         DrawGrid(bottom, bottomLabels, true);
@@ -383,11 +411,43 @@ void TChartPainter::DrawSeries()
 {
     const TScaleMap xMap = m_impl.Bottom.Map();
     const TScaleMap yMap = m_impl.Left.Map();
-    const double xMin = m_impl.Bottom.Minimum();
-    const double xMax = m_impl.Bottom.Maximum();
     const QRectF clip = m_plot.adjusted(-ClipSlack, -ClipSlack, ClipSlack, ClipSlack);
+    const std::vector<TFastLineSeries*>& seriesSlots = m_impl.Series.Slots();
+    m_frame.Series.resize(seriesSlots.size());
+    // First what each series draws: kept polylines where nothing changed, and the pieces to
+    // reduce, which run in parallel; then Qt draws them in list order.
+    std::vector<const TReducedLine*> lines(seriesSlots.size(), nullptr);
+    std::vector<TPiece> pieces;
+    std::vector<size_t> reduced;
+    for (size_t slot = 0; slot < seriesSlots.size(); ++slot) {
+        TFastLineSeries* s = seriesSlots[slot];
+        TDrawnSeries& drawn = m_frame.Series[slot];
+        if (!s) {
+            drawn.Series = nullptr;
+            drawn.Key = TReductionKey{};
+            drawn.Line.Clear();
+            drawn.Columns.Reset();
+            continue;
+        }
+        const TReductionKey key = KeyOf(*s, xMap, yMap, m_plot);
+        lines[slot] = &drawn.Line;
+        if (m_reuse && slot < m_reuse->Series.size() && m_reuse->Series[slot].Series == s &&
+            m_reuse->Series[slot].Key == key && m_reuse->Series[slot].Kept) {
+            // Drawn into another device with the screen's view: nothing to reduce.
+            lines[slot] = &m_reuse->Series[slot].Line;
+        } else if (drawn.Series != s || !(drawn.Key == key) || !drawn.Kept) {
+            drawn.Series = s;
+            drawn.Key = key;
+            drawn.Columns.Reset();
+            PlanReduction(*s, slot, xMap, yMap, pieces);
+            reduced.push_back(slot);
+        }
+    }
+    // Logarithmic axes: the reduction works on log10 of the values, through the linear maps.
+    ReducePieces(xMap.Linear(), yMap.Linear(), pieces, reduced);
     int clipWidth = -1;
-    for (TFastLineSeries* s : m_impl.Series.Slots()) {
+    for (size_t slot = 0; slot < seriesSlots.size(); ++slot) {
+        const TFastLineSeries* s = seriesSlots[slot];
         if (!s)
             continue;
         // The plot grown by the pen's width: a line on the frame is drawn whole, one beyond it not.
@@ -395,52 +455,120 @@ void TChartPainter::DrawSeries()
             clipWidth = grow;
             m_painter.setClipRect(m_plot.adjusted(-grow, -grow, grow + 1, grow + 1));
         }
-        const int n = s->Count();
-        const double* xs = s->XValues().Data();
-        const double* ys = s->YValues().Data();
-        int begin = 0;
-        int end = n;
-        if (s->XValues().Ascending() && n > 2) {
-            // Ascending X: the visible points by binary search, one more on each side so the
-            // line enters and leaves the frame.
-            begin = static_cast<int>(std::lower_bound(xs, xs + n, xMin) - xs) - 1;
-            end = static_cast<int>(std::upper_bound(xs, xs + n, xMax) - xs) + 1;
-            begin = std::max(begin, 0);
-            end = std::min(end, n);
-        }
-        bool skip = !(s->XValues().AllFinite() && s->YValues().AllFinite());
-        const bool logarithmic = xMap.Logarithmic() || yMap.Logarithmic();
-        if (logarithmic) {
-            bool xOut = false;
-            if (xMap.Logarithmic() && s->XValues().Ascending()) {
-                // Ascending X: its values <= 0 come first; starting after them keeps the fast
-                // reduction for ascending X.
-                begin = std::max(begin, static_cast<int>(std::upper_bound(xs, xs + n, 0.0) - xs));
-                end = std::max(end, begin);
-                xs = AxisCoordinates(xs, s->XValues().Count(), xMap, xOut);
-                xOut = false;
-            } else {
-                xs = AxisCoordinates(xs, s->XValues().Count(), xMap, xOut);
-            }
-            bool yOut = false;
-            ys = AxisCoordinates(ys, s->YValues().Count(), yMap, yOut);
-            skip = skip || xOut || yOut;
-        }
-        // A series with ascending X can reduce any part of its line again for a hit-test, so it
-        // draws from the chart's scratch polyline and keeps none of its own. On logarithmic axes
-        // the drawn coordinates are not the series' values, so it keeps its polyline there.
-        const bool reducible = !logarithmic && s->XValues().Ascending() && n > 2;
-        TReducedLine& drawn = reducible ? m_impl.DrawnScratch : s->m_drawn;
-        TColumnReducer::Reduce(xs, ys, begin, end, xMap.Linear(), yMap.Linear(), m_plot.left(), m_plot.right(), skip,
-                               s->XValues().Ascending(), drawn);
         QPen pen(s->SeriesColor(), s->LinePenWidth());
         pen.setCapStyle(Qt::SquareCap);
         pen.setJoinStyle(Qt::MiterJoin);
         m_painter.setPen(pen);
-        drawn.Draw(m_painter, clip, m_impl.Scratch);
-        s->KeepDrawn(drawn, reducible, xMap, yMap, m_plot.left(), m_plot.right(), begin, end, skip);
+        lines[slot]->Draw(m_painter, clip, m_impl.Scratch);
+        TDrawnSeries& drawn = m_frame.Series[slot];
+        if (!drawn.Kept && drawn.Line.Size() > 0)
+            drawn.Line = TReducedLine{};  // gives its memory back
     }
     DropUnusedLogColumns();
+}
+
+void TChartPainter::PlanReduction(TFastLineSeries& s, size_t slot, const TScaleMap& xMap, const TScaleMap& yMap,
+                                  std::vector<TPiece>& pieces)
+{
+    const int n = s.Count();
+    const double* xs = s.XValues().Data();
+    const double* ys = s.YValues().Data();
+    int begin = 0;
+    int end = n;
+    const bool ascending = s.XValues().Ascending();
+    if (ascending && n > 2) {
+        // Ascending X: the visible points by binary search, one more on each side so the
+        // line enters and leaves the frame.
+        begin = static_cast<int>(std::lower_bound(xs, xs + n, m_impl.Bottom.Minimum()) - xs) - 1;
+        end = static_cast<int>(std::upper_bound(xs, xs + n, m_impl.Bottom.Maximum()) - xs) + 1;
+        begin = std::max(begin, 0);
+        end = std::min(end, n);
+    }
+    bool xFinite = s.XValues().AllFinite();
+    bool skip = !(xFinite && s.YValues().AllFinite());
+    const bool logarithmic = xMap.Logarithmic() || yMap.Logarithmic();
+    if (logarithmic) {
+        bool xOut = false;
+        if (xMap.Logarithmic() && ascending) {
+            // Ascending X: its values <= 0 come first; starting after them keeps the fast
+            // reduction for ascending X.
+            begin = std::max(begin, static_cast<int>(std::upper_bound(xs, xs + n, 0.0) - xs));
+            end = std::max(end, begin);
+            xs = AxisCoordinates(xs, s.XValues().Count(), xMap, xOut);
+            xOut = false;
+        } else {
+            xs = AxisCoordinates(xs, s.XValues().Count(), xMap, xOut);
+        }
+        bool yOut = false;
+        ys = AxisCoordinates(ys, s.YValues().Count(), yMap, yOut);
+        skip = skip || xOut || yOut;
+        xFinite = xFinite && !xOut;
+    }
+    // The pyramid of the Y column summarises its values, not their logarithms.
+    const TMinMaxPyramid* pyramid = nullptr;
+    if (ascending && n >= PyramidFrom && !yMap.Logarithmic()) {
+        if (!s.m_pyramid) {
+            s.m_pyramid = std::make_shared<TMinMaxPyramid>();
+            s.m_pyramid->Build(s.YValues().Data(), n);
+        } else {
+            s.m_pyramid->Extend(s.YValues().Data(), n);
+        }
+        pyramid = s.m_pyramid.get();
+    }
+    // Pieces split at pixel column edges reduce to the same vertices as the whole. Through a
+    // pyramid the cost follows columns, otherwise points.
+    const int threads = std::min(16, QThreadPool::globalInstance()->maxThreadCount() + 1);
+    int split = 1;
+    if (xFinite && (ascending || !skip)) {
+        const double work = pyramid ? (m_plot.width() / PyramidColumnsPerPiece) : double(end - begin) / PointsPerPiece;
+        split = static_cast<int>(std::clamp(work, 1.0, static_cast<double>(threads)));
+    }
+    const TScaleMap xLinear = xMap.Linear();
+    int from = begin;
+    for (int k = 1; k <= split; ++k) {
+        const int target = k == split ? end : begin + static_cast<int>(static_cast<qint64>(end - begin) * k / split);
+        const int to = k == split ? end : TColumnReducer::RunStartFrom(xs, std::max(target, from), end, xLinear,
+                                                                        m_plot.left(), m_plot.right(), ascending);
+        pieces.push_back(TPiece{xs, ys, slot, from, to, ascending, skip, pyramid, split == 1});
+        from = to;
+    }
+    TDrawnSeries& drawn = m_frame.Series[slot];
+    // A short ascending series keeps no polyline: the hit-test reduces near the pointer again,
+    // on linear axes.
+    drawn.Kept = !ascending || n >= PyramidFrom || logarithmic;
+    drawn.Begin = begin;
+    drawn.End = end;
+    drawn.Skip = skip;
+    drawn.Ascending = ascending;
+}
+
+void TChartPainter::ReducePieces(const TScaleMap& xMap, const TScaleMap& yMap, const std::vector<TPiece>& pieces,
+                                 const std::vector<size_t>& reduced)
+{
+    std::vector<TReducedLine>& parts = m_impl.PieceLines;
+    if (parts.size() < pieces.size())
+        parts.resize(pieces.size());
+    const double left = m_plot.left(), right = m_plot.right();
+    std::vector<TDrawnSeries>& drawn = m_frame.Series;
+    ParallelFor(static_cast<int>(pieces.size()), [&](int i) {
+        const TPiece& p = pieces[static_cast<size_t>(i)];
+        // A series in one piece reduces straight into its frame entry.
+        TReducedLine& out = p.Whole ? drawn[p.Slot].Line : parts[static_cast<size_t>(i)];
+        TColumnReducer::Reduce(p.Xs, p.Ys, p.Begin, p.End, xMap, yMap, left, right, p.Skip, p.Ascending, out,
+                               p.Pyramid);
+    });
+    size_t i = 0;
+    for (size_t slot : reduced) {
+        if (pieces[i].Whole) {
+            ++i;
+            continue;
+        }
+        TReducedLine& line = drawn[slot].Line;
+        line.Clear();
+        for (; i < pieces.size() && pieces[i].Slot == slot; ++i)
+            line.AppendLine(parts[i]);
+        line.Finish();
+    }
 }
 
 void TChartPainter::DrawLegend(const QRectF& box, const std::vector<TFastLineSeries*>& entries)

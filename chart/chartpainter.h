@@ -1,10 +1,17 @@
 #pragma once
 // One paint of a TChart into any QPainter: lays out title, legend, axes and plot, picks the
 // ticks, emits OnGetAxisLabel once per drawn label, draws the decimated series and records
-// what it drew (Tick, pixel spans, each series' polyline). Cost: O(series + visible points)
-// plus O(pixels) of drawing; the legend draws only the entries that fit.
+// what it drew in a frame (plot, ticks and labels, each series' polyline).
+// Cost of the reduction, per series: ascending X of 32k points or more, O(columns x (64 +
+// 16 x levels)) reads through its min/max pyramid (built on the first such paint, O(points)
+// on all cores, then extended as points are appended); other ascending X, O(visible points);
+// X not ascending, O(points) on a paint whose view, plot or data changed and nothing when
+// they did not (the frame's polyline is reused, as it is for every series whose key
+// matches). Then O(vertices) to draw, at most 4 per pixel column for ascending X; the
+// legend draws only the entries that fit.
 
 #include "chart/chart.h"
+#include "chart/frame.h"
 
 #include <QFont>
 #include <QRectF>
@@ -13,10 +20,13 @@
 #include <vector>
 
 class QFontMetricsF;
+class TMinMaxPyramid;
 
 class TChartPainter {
 public:
-    TChartPainter(TChart& chart, QPainter& painter, const QRect& rect);
+    // out receives what is drawn; reuse, when given, is a frame whose polylines may be drawn
+    // instead of reducing again (the screen's, for a paint into another device).
+    TChartPainter(TChart& chart, QPainter& painter, const QRect& rect, TChartFrame& out, const TChartFrame* reuse);
     void Paint();
 
 private:
@@ -29,6 +39,7 @@ private:
     };
 
     void PickTicks(TChartAxis& axis, double lengthPixels, bool horizontal, TAxisLabels& out);
+    void RecordAxis(const TChartAxis& axis, const TAxisLabels& labels, TFrameAxis& out) const;
     // The logarithmic axis' half of the work (chart/chartaxisticks.cpp).
     void PickLogTicks(TChartAxis& axis, double lengthPixels, bool horizontal, TAxisLabels& out);
     void DrawMinorTicks(const TChartAxis& axis, const TAxisLabels& labels, bool horizontal);
@@ -41,7 +52,23 @@ private:
     void EmitLabels(TChartAxis& axis, TAxisLabels& labels);
     void DrawText(const QRectF& box, int flags, const QString& text, const TChartFont& font, const TTextShape& shape);
     void DrawGrid(const TChartAxis& axis, const TAxisLabels& labels, bool horizontal);
+    // One stretch of one series' points to reduce; Whole when it is all of them.
+    struct TPiece {
+        const double* Xs;  // in the coordinate the axes' pixels follow (log10 on a log axis)
+        const double* Ys;
+        size_t Slot;
+        int Begin;
+        int End;
+        bool Ascending;
+        bool Skip;
+        const TMinMaxPyramid* Pyramid;
+        bool Whole;
+    };
     void DrawSeries();
+    void PlanReduction(TFastLineSeries& s, size_t slot, const TScaleMap& xMap, const TScaleMap& yMap,
+                       std::vector<TPiece>& pieces);
+    void ReducePieces(const TScaleMap& xMap, const TScaleMap& yMap, const std::vector<TPiece>& pieces,
+                      const std::vector<size_t>& reduced);
     void DrawLegend(const QRectF& box, const std::vector<TFastLineSeries*>& entries);
     QFont FontFor(const TChartFont& font) const;
 
@@ -51,4 +78,6 @@ private:
     QRect m_rect;
     QFont m_baseFont;
     QRectF m_plot;
+    TChartFrame& m_frame;
+    const TChartFrame* m_reuse;
 };

@@ -1,7 +1,10 @@
 #include "chart/decimate.h"
 
+#include "chart/pyramid.h"
+
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -33,8 +36,18 @@ public:
     {
     }
 
+    void PrefetchRun(const TRun& run) const
+    {
+        for (int i : {run.first, run.minIndex, run.maxIndex, run.last}) {
+            Prefetch(m_xs + i);
+            Prefetch(m_ys + i);
+        }
+    }
+
     void Emit(const TRun& run)
     {
+        m_runFirst = run.first;
+        m_runLast = run.last;
         Vertex(run.first);
         Vertex(std::min(run.minIndex, run.maxIndex));
         Vertex(std::max(run.minIndex, run.maxIndex));
@@ -47,7 +60,7 @@ private:
         if (i == m_previous)
             return;
         m_previous = i;
-        m_out.Append(Pixel(m_xMap, m_xs[i]), Pixel(m_yMap, m_ys[i]), i);
+        m_out.Append(Pixel(m_xMap, m_xs[i]), Pixel(m_yMap, m_ys[i]), i, m_runFirst, m_runLast);
     }
 
     // Unclamped here: TReducedLine clamps far enough out that the slope of a line leaving the
@@ -67,6 +80,8 @@ private:
     const TScaleMap& m_yMap;
     TReducedLine& m_out;
     int m_previous{-1};
+    int m_runFirst{0};
+    int m_runLast{0};
 };
 
 // The pixel column of an X value, relative to a little left of the plot and clamped a little
@@ -135,18 +150,134 @@ void ReduceLoop(const double* xs, const double* ys, int begin, int end, const TS
     emitter.Emit(run);
 }
 
-// Ascending X, all values finite: the end of each column's run is found by galloping over X
-// (a few reads of X per column instead of one per point), and the run's extremes by a tight
-// pass over Y alone. Same runs as ReduceLoop, since both use the same column function, which
-// is monotone in X.
-template <bool Halved>
-void ReduceAscending(const double* xs, const double* ys, int begin, int end, const TScaleMap& xMap, double left,
-                     double right, TEmitter& emitter)
+// Extremes of Y over [i, runEnd) in blocks: each block's extremes in independent lanes, and
+// only the block that improved is remembered, so finding the index afterwards reads one
+// block, not the run. All values finite.
+inline TRun ScanRun(const double* ys, int i, int runEnd)
+{
+    constexpr int Block = 32;
+    double minY = ys[i];
+    double maxY = ys[i];
+    int minBlock = i;
+    int maxBlock = i;
+    for (int blockStart = i; blockStart < runEnd; blockStart += Block) {
+        const int blockEnd = std::min(blockStart + Block, runEnd);
+        double lo0 = ys[blockStart], lo1 = lo0, hi0 = lo0, hi1 = lo0;
+        int k = blockStart + 1;
+        for (; k + 1 < blockEnd; k += 2) {
+            lo0 = std::min(lo0, ys[k]);
+            hi0 = std::max(hi0, ys[k]);
+            lo1 = std::min(lo1, ys[k + 1]);
+            hi1 = std::max(hi1, ys[k + 1]);
+        }
+        if (k < blockEnd) {
+            lo0 = std::min(lo0, ys[k]);
+            hi0 = std::max(hi0, ys[k]);
+        }
+        lo0 = std::min(lo0, lo1);
+        hi0 = std::max(hi0, hi1);
+        if (lo0 < minY) {
+            minY = lo0;
+            minBlock = blockStart;
+        }
+        if (hi0 > maxY) {
+            maxY = hi0;
+            maxBlock = blockStart;
+        }
+    }
+    TRun run{i, minBlock, maxBlock, runEnd - 1};
+    while (ys[run.minIndex] != minY)
+        ++run.minIndex;
+    while (ys[run.maxIndex] != maxY)
+        ++run.maxIndex;
+    return run;
+}
+
+// The run's finite points, one by one, as ReduceLoop sees them; false when there is none.
+inline bool ScanFiniteRun(const double* ys, int i, int runEnd, TRun& run)
+{
+    int first = -1;
+    double minY = 0, maxY = 0;
+    for (int k = i; k < runEnd; ++k) {
+        const double y = ys[k];
+        if (!std::isfinite(y))
+            continue;
+        if (first < 0) {
+            first = k;
+            run = TRun{k, k, k, k};
+            minY = maxY = y;
+            continue;
+        }
+        run.minIndex = y < minY ? k : run.minIndex;
+        minY = y < minY ? y : minY;
+        run.maxIndex = y > maxY ? k : run.maxIndex;
+        maxY = y > maxY ? y : maxY;
+        run.last = k;
+    }
+    return first >= 0;
+}
+
+// Plain scan of every point of each run.
+struct TScanExtremes {
+    const double* ys;
+    void Prefetch(int, int) const {}  // sequential reads: the hardware prefetches them
+    bool operator()(int i, int runEnd, TRun& run) const
+    {
+        run = ScanRun(ys, i, runEnd);
+        return true;
+    }
+};
+
+// Through the pyramid: raw points only at the edges of long runs. Picks the same points as
+// the scans (first occurrence of each extreme, non-finite values left out).
+template <bool SkipNonFinite>
+struct TPyramidExtremes {
+    const double* ys;
+    const TMinMaxPyramid& pyramid;
+    // Shorter runs read fewer bytes scanned than through the pyramid's pieces.
+    static constexpr int PyramidRun = 2 * TPyramidLayout::BaseBlock;
+    void Prefetch(int begin, int end) const
+    {
+        if (end - begin >= PyramidRun)
+            pyramid.Prefetch(ys, begin, end);
+    }
+    bool operator()(int i, int runEnd, TRun& run) const
+    {
+        if (runEnd - i < PyramidRun) {
+            if constexpr (SkipNonFinite)
+                return ScanFiniteRun(ys, i, runEnd, run);
+            run = ScanRun(ys, i, runEnd);
+            return true;
+        }
+        int first = i;
+        int last = runEnd - 1;
+        if constexpr (SkipNonFinite) {
+            first = pyramid.FirstFinite(ys, i, runEnd);
+            if (first < 0)
+                return false;
+            last = pyramid.LastFinite(ys, first, runEnd);
+        }
+        const TMinMaxPyramid::TExtremes e = pyramid.Extremes(ys, first, last + 1);
+        run = TRun{first, e.MinIndex, e.MaxIndex, last};
+        return true;
+    }
+};
+
+// Ascending, finite X: the end of each column's run is found by galloping over X (a few
+// reads of X per column instead of one per point), and the run's extremes by `extremes`.
+// Same runs as ReduceLoop, since both use the same column function, which is monotone in X.
+template <bool Halved, class TExtremesOf>
+void ReduceAscending(const double* xs, int begin, int end, const TScaleMap& xMap, double left, double right,
+                     const TExtremesOf& extremes, TEmitter& emitter)
 {
     const TColumnOf<Halved> column(xMap, left, right);
 
-    TRun pending{};
-    bool havePending = false;
+    // First every run's edges, then every run's extremes: the queries are independent, so the
+    // memory of the run a few ahead is asked for while this one is worked on. At most one run
+    // per column of the plot and its two margins, so the edges stay few.
+    thread_local std::vector<int> edges;
+    edges.clear();
+    edges.push_back(begin);
     int i = begin;
     int expected = 1;  // the previous run's length: runs of evenly spaced X repeat it
     while (i < end) {
@@ -184,84 +315,86 @@ void ReduceAscending(const double* xs, const double* ys, int begin, int end, con
         expected = hi;
         if (runEnd + expected < end)
             Prefetch(xs + runEnd + expected - 1);
-        // Extremes of Y over [i, runEnd) in blocks: each block's extremes in independent
-        // lanes, and only the block that improved is remembered, so finding the index
-        // afterwards reads one block, not the run.
-        constexpr int Block = 32;
-        double minY = ys[i];
-        double maxY = ys[i];
-        int minBlock = i;
-        int maxBlock = i;
-        for (int blockStart = i; blockStart < runEnd; blockStart += Block) {
-            const int blockEnd = std::min(blockStart + Block, runEnd);
-            double lo0 = ys[blockStart], lo1 = lo0, hi0 = lo0, hi1 = lo0;
-            int k = blockStart + 1;
-            for (; k + 1 < blockEnd; k += 2) {
-                lo0 = std::min(lo0, ys[k]);
-                hi0 = std::max(hi0, ys[k]);
-                lo1 = std::min(lo1, ys[k + 1]);
-                hi1 = std::max(hi1, ys[k + 1]);
-            }
-            if (k < blockEnd) {
-                lo0 = std::min(lo0, ys[k]);
-                hi0 = std::max(hi0, ys[k]);
-            }
-            lo0 = std::min(lo0, lo1);
-            hi0 = std::max(hi0, hi1);
-            if (lo0 < minY) {
-                minY = lo0;
-                minBlock = blockStart;
-            }
-            if (hi0 > maxY) {
-                maxY = hi0;
-                maxBlock = blockStart;
-            }
-        }
-        TRun run{i, minBlock, maxBlock, runEnd - 1};
-        while (ys[run.minIndex] != minY)
-            ++run.minIndex;
-        while (ys[run.maxIndex] != maxY)
-            ++run.maxIndex;
-        // Emit one run late, so the X values it needs arrive while the next run is scanned.
-        Prefetch(xs + run.first);
-        Prefetch(xs + run.minIndex);
-        Prefetch(xs + run.maxIndex);
-        Prefetch(xs + run.last);
-        if (havePending)
-            emitter.Emit(pending);
-        pending = run;
-        havePending = true;
+        edges.push_back(runEnd);
         i = runEnd;
     }
-    if (havePending)
-        emitter.Emit(pending);
+
+    constexpr size_t Ahead = 6;
+    const size_t runs = edges.size() - 1;
+    for (size_t k = 0; k < Ahead && k < runs; ++k)
+        extremes.Prefetch(edges[k], edges[k + 1]);
+    // Runs are emitted a few late, so the values of their vertices arrive meanwhile.
+    constexpr size_t Late = 4;
+    TRun pending[Late];
+    size_t queued = 0;
+    for (size_t k = 0; k < runs; ++k) {
+        if (k + Ahead < runs)
+            extremes.Prefetch(edges[k + Ahead], edges[k + Ahead + 1]);
+        TRun run{};
+        if (!extremes(edges[k], edges[k + 1], run))
+            continue;
+        emitter.PrefetchRun(run);
+        if (queued >= Late)
+            emitter.Emit(pending[queued % Late]);
+        pending[queued % Late] = run;
+        ++queued;
+    }
+    for (size_t q = queued > Late ? queued - Late : 0; q < queued; ++q)
+        emitter.Emit(pending[q % Late]);
+}
+
+template <bool Halved>
+void ReduceWithPyramid(const double* xs, const double* ys, int begin, int end, const TScaleMap& xMap, double left,
+                       double right, bool skipNonFinite, const TMinMaxPyramid& pyramid, TEmitter& emitter)
+{
+    if (skipNonFinite)
+        ReduceAscending<Halved>(xs, begin, end, xMap, left, right, TPyramidExtremes<true>{ys, pyramid}, emitter);
+    else
+        ReduceAscending<Halved>(xs, begin, end, xMap, left, right, TPyramidExtremes<false>{ys, pyramid}, emitter);
 }
 
 }  // namespace
 
 void TColumnReducer::Reduce(const double* xs, const double* ys, int begin, int end, const TScaleMap& xMap,
                             const TScaleMap& yMap, double left, double right, bool skipNonFinite, bool ascending,
-                            TReducedLine& out)
+                            TReducedLine& out, const TMinMaxPyramid* pyramid)
 {
     out.Clear();
     if (begin < end)
-        ReduceRuns(xs, ys, begin, end, xMap, yMap, left, right, skipNonFinite, ascending, out);
+        ReduceRuns(xs, ys, begin, end, xMap, yMap, left, right, skipNonFinite, ascending, out, pyramid);
     out.Finish();
 }
 
 void TColumnReducer::ReduceRuns(const double* xs, const double* ys, int begin, int end, const TScaleMap& xMap,
                                 const TScaleMap& yMap, double left, double right, bool skipNonFinite, bool ascending,
-                                TReducedLine& out)
+                                TReducedLine& out, const TMinMaxPyramid* pyramid)
 {
     TEmitter emitter(xs, ys, xMap, yMap, out);
     // Galloping pays off only when columns hold many points; for sparse runs the plain scan
     // reads fewer bytes than the probes would miss.
-    const double perColumn = (end - begin) / std::max(1.0, right - left);
+    // For ascending X the columns this part of the points spans (it may be a piece of a
+    // series reduced in parallel), else the plot's width.
+    double columns = right - left;
+    if (ascending && std::isfinite(xs[begin]) && std::isfinite(xs[end - 1]))
+        columns = std::min(columns, std::fabs(xMap.Transform(xs[end - 1]) - xMap.Transform(xs[begin])) + 1.0);
+    const double perColumn = (end - begin) / std::max(1.0, columns);
+    if (ascending && pyramid && pyramid->Count() >= end && xMap.Cnv() > 0.0 && perColumn >= 32.0) {
+        // Ascending X holds its infinities only at the ends, and the plain loop skips them.
+        while (begin < end && !std::isfinite(xs[begin]))
+            ++begin;
+        while (end > begin && !std::isfinite(xs[end - 1]))
+            --end;
+        if (xMap.Halved())
+            ReduceWithPyramid<true>(xs, ys, begin, end, xMap, left, right, skipNonFinite, *pyramid, emitter);
+        else
+            ReduceWithPyramid<false>(xs, ys, begin, end, xMap, left, right, skipNonFinite, *pyramid, emitter);
+        return;
+    }
     if (ascending && !skipNonFinite && xMap.Cnv() > 0.0 && perColumn >= 32.0) {
         if (xMap.Halved())
-            ReduceAscending<true>(xs, ys, begin, end, xMap, left, right, emitter);
+            ReduceAscending<true>(xs, begin, end, xMap, left, right, TScanExtremes{ys}, emitter);
         else
-            ReduceAscending<false>(xs, ys, begin, end, xMap, left, right, emitter);
+            ReduceAscending<false>(xs, begin, end, xMap, left, right, TScanExtremes{ys}, emitter);
         return;
     }
     if (skipNonFinite) {
@@ -275,4 +408,32 @@ void TColumnReducer::ReduceRuns(const double* xs, const double* ys, int begin, i
         else
             ReduceLoop<false, false>(xs, ys, begin, end, xMap, left, right, emitter);
     }
+}
+
+int TColumnReducer::RunStartFrom(const double* xs, int from, int end, const TScaleMap& xMap, double left, double right,
+                                 bool ascending)
+{
+    if (from <= 0 || from >= end)
+        return from <= 0 ? 0 : end;
+    auto split = [&](const auto& column) {
+        const int c = column(xs[from - 1]);
+        if (!ascending) {
+            int i = from;
+            while (i < end && column(xs[i]) == column(xs[i - 1]))
+                ++i;
+            return i;
+        }
+        int lo = from - 1, hi = end;  // column(xs[lo]) == c; the answer lies in (lo, hi]
+        while (hi - lo > 1) {
+            const int mid = lo + (hi - lo) / 2;
+            if (column(xs[mid]) == c)
+                lo = mid;
+            else
+                hi = mid;
+        }
+        return hi;
+    };
+    if (xMap.Halved())
+        return split(TColumnOf<true>(xMap, left, right));
+    return split(TColumnOf<false>(xMap, left, right));
 }

@@ -2,7 +2,20 @@
 
 #include "chart/chart.h"
 #include "chart/chartimpl.h"
-#include "chart/decimate.h"
+#include "chart/hittest.h"
+#include "chart/pyramid.h"
+
+#include <atomic>
+
+namespace {
+
+quint64 NewDataVersion()
+{
+    static std::atomic<quint64> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
 
 #include <algorithm>
 #include <cmath>
@@ -69,7 +82,7 @@ void TChartValueList::SwapValues(TChartValueList& other) noexcept
     std::swap(m_stats, other.m_stats);
 }
 
-TFastLineSeries::TFastLineSeries(QObject* owner) : QObject(owner) {}
+TFastLineSeries::TFastLineSeries(QObject* owner) : QObject(owner), m_dataVersion(NewDataVersion()) {}
 
 TFastLineSeries::~TFastLineSeries()
 {
@@ -153,9 +166,8 @@ void TFastLineSeries::Clear()
 
 void TFastLineSeries::ForgetDrawn()
 {
-    m_drawn.Clear();
-    m_reduced.Valid = false;
-    m_drawnIndices.clear();
+    m_dataVersion = NewDataVersion();
+    m_pyramid.reset();
     m_hitIndex = -1;
     m_pointerOn = false;
 }
@@ -229,8 +241,6 @@ void TFastLineSeries::SetParentChart(TChart* chart)
         old.SeriesDetached(*this);
     }
     m_chart = chart;
-    m_drawn.Clear();
-    m_reduced.Valid = false;
     m_pointerOn = false;
     m_hitIndex = -1;
     m_hitSerial = 0;
@@ -257,110 +267,14 @@ int TFastLineSeries::ValueIndexAt(QPointF chartPos) const
 {
     if (!m_chart)
         return -1;
-    const QRectF plot = QRectF(m_chart->ChartRect()).adjusted(0, 0, 1, 1);
-    if (!plot.contains(chartPos))
+    const TChartFrame& frame = m_chart->m_impl->Screen;
+    if (m_slot < 0 || static_cast<size_t>(m_slot) >= frame.Series.size())
         return -1;
-    const int index = m_reduced.Valid ? HitTestReduced(chartPos, plot) : m_drawn.HitTest(chartPos, TChart::HitTolerance, plot);
-    return index < Count() ? index : -1;
-}
-
-namespace {
-
-// A paint's pixel of a value: the same arithmetic as the reduction's vertices, so a vertex
-// mapped again lands exactly where it was drawn.
-double VertexPixel(const TScaleMap& map, double value)
-{
-    if (map.Degenerate())
-        return map.P1();
-    const double offset = map.Halved() ? value * 0.5 - map.S1() * 0.5 : value - map.S1();
-    const double pixel = map.P1() + offset * map.Cnv();
-    return std::isnan(pixel) ? map.P1() : pixel;
-}
-
-// Up to this many points per pixel column on average, reducing the points near the pointer
-// again costs a few dozen points; past it the vertex indices are kept.
-constexpr double kReduceAgainDensity = 2.0;
-
-}  // namespace
-
-void TFastLineSeries::KeepDrawn(TReducedLine& drawn, bool reducible, const TScaleMap& xMap, const TScaleMap& yMap,
-                                double left, double right, int begin, int end, bool skipNonFinite)
-{
-    if (!reducible) {
-        if (&drawn != &m_drawn)
-            std::swap(m_drawn, drawn);
-        m_reduced.Valid = false;
-        std::vector<int>().swap(m_drawnIndices);
-        return;
-    }
-    m_drawn = TReducedLine{};  // gives its memory back
-    m_reduced = TReduction{xMap, yMap, left, right, begin, end, skipNonFinite, true};
-    if (end - begin > kReduceAgainDensity * (right - left + 1.0)) {
-        m_drawnIndices.resize(static_cast<std::size_t>(drawn.Size()));
-        for (int i = 0; i < drawn.Size(); ++i)
-            m_drawnIndices[static_cast<std::size_t>(i)] = drawn.Index(i);
-        m_drawnIndices.shrink_to_fit();
-    } else {
-        std::vector<int>().swap(m_drawnIndices);
-    }
-}
-
-int TFastLineSeries::HitTestReduced(QPointF pos, const QRectF& clip) const
-{
-    const TReduction& r = m_reduced;
-    const double* xs = m_x.Data();
-    const double* ys = m_y.Data();
-    const int end = std::min(r.End, Count());
-    if (r.Begin >= end)
-        return -1;
-    TReducedLine& part = m_chart->m_impl->HitScratch;
-    // Only what lies a few pixels beyond the tolerance can be hit.
-    const double margin = TChart::HitTolerance + 3.0;
-    double low = r.XMap.Invert(pos.x() - margin);
-    double high = r.XMap.Invert(pos.x() + margin);
-    if (low > high)
-        std::swap(low, high);
-
-    if (!m_drawnIndices.empty()) {
-        // The drawn vertices in X order: those within reach and two more on each side, so every
-        // segment that crosses the reach is there, mapped as the paint mapped them.
-        const auto xOf = [xs](int index) { return xs[index]; };
-        const auto first = std::lower_bound(m_drawnIndices.begin(), m_drawnIndices.end(), low,
-                                            [&](int index, double value) { return xOf(index) < value; });
-        const auto last = std::upper_bound(m_drawnIndices.begin(), m_drawnIndices.end(), high,
-                                           [&](double value, int index) { return value < xOf(index); });
-        const auto from = first - std::min<std::ptrdiff_t>(2, first - m_drawnIndices.begin());
-        const auto to = last + std::min<std::ptrdiff_t>(2, m_drawnIndices.end() - last);
-        part.Clear();
-        for (auto it = from; it != to; ++it)
-            part.Append(VertexPixel(r.XMap, xs[*it]), VertexPixel(r.YMap, ys[*it]), *it);
-        part.Finish();
-        return part.HitTest(pos, TChart::HitTolerance, clip);
-    }
-
-    int from = r.Begin;
-    int to = end;
-    if (!r.XMap.Degenerate()) {
-        // Points are reduced per pixel column, so the columns within reach come out as drawn
-        // when their runs are whole: take the points within reach and two more on each side,
-        // widened to whole columns and one more column on each side. A run cut short at either
-        // end lies beyond reach.
-        const double* begin = xs + r.Begin;
-        const double* stop = xs + end;
-        int a = static_cast<int>(std::lower_bound(begin, stop, low) - xs);
-        int b = static_cast<int>(std::upper_bound(begin, stop, high) - xs);
-        a = std::max(a - 2, r.Begin);
-        b = std::min(b + 2, end);
-        auto columnEdge = [&](int i, double pixels) {
-            return r.XMap.Invert(std::floor(r.XMap.Transform(xs[i])) + pixels);
-        };
-        double startValue = columnEdge(a, -1.0);
-        double stopValue = columnEdge(b - 1, 2.0);
-        if (startValue > stopValue)
-            std::swap(startValue, stopValue);
-        from = static_cast<int>(std::lower_bound(begin, xs + a, startValue) - xs);
-        to = static_cast<int>(std::lower_bound(xs + b, stop, stopValue) - xs);
-    }
-    TColumnReducer::Reduce(xs, ys, from, to, r.XMap, r.YMap, r.Left, r.Right, r.SkipNonFinite, true, part);
-    return part.HitTest(pos, TChart::HitTolerance, clip);
+    const TDrawnSeries& drawn = frame.Series[static_cast<size_t>(m_slot)];
+    if (drawn.Series != this)
+        return -1;  // attached since the last screen paint
+    if (drawn.Key.DataVersion != m_dataVersion)
+        return -1;  // cleared since: what was drawn is gone
+    const TChartHitTest::TSource source{m_x.Data(), m_y.Data(), Count(), m_dataVersion};
+    return TChartHitTest::ValueIndexAt(frame, drawn, source, chartPos, TChart::HitTolerance);
 }

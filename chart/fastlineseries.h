@@ -1,6 +1,8 @@
 #pragma once
 // A line series: a view of two columns of doubles (X and Y) with its own point count. Series of
-// one file share their X column and each views its own Y column, so a point costs 8 bytes.
+// one file share their X column and each views its own Y column, so a point costs 8 bytes, plus
+// about 0.4 bytes a point for the min/max pyramid of Y once a paint has needed it (ascending X,
+// 32k points or more).
 
 #include "chart/chartstyle.h"
 #include "chart/polyline.h"
@@ -12,9 +14,11 @@
 #include <QString>
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 class TChart;
+class TMinMaxPyramid;
 
 enum TChartListOrder { loNone, loAscending };
 
@@ -127,9 +131,14 @@ public:
     void SetParentChart(TChart* chart);
 
     // Index of the data point under the chart's pointer (its last known position), or -1 when
-    // the pointer is not on the line. Tests the polyline of the last paint, not the raw points.
+    // the pointer is not on the line. Tests the polyline of the chart's last screen paint, then
+    // the points of the one pixel column the nearest drawn segment stands for (TChartHitTest).
     int GetCursorValueIndex() const;
     int ValueIndexAt(QPointF chartPos) const;
+
+    // Names the current values: unique over the process, new for a new series and after Clear
+    // (appending changes the count instead). What a paint reduced is kept against it.
+    quint64 DataVersion() const { return m_dataVersion; }
 
 signals:
     // Fired by the chart as the pointer comes onto and leaves the line.
@@ -141,17 +150,7 @@ private:
     friend class TSeriesList;
     friend class TChartPainter;
     void DataChanged();
-    void ForgetDrawn();  // the last paint's polyline and hit no longer describe the points
-    // Called by the paint after it drew `drawn` (points [begin, end) reduced with these maps).
-    // A series with ascending X keeps how it was reduced instead of the polyline: a series with
-    // few points per pixel column reduces the points near the pointer again (so a panel of
-    // 20,000 short series holds no polyline per series between paints); a dense one keeps only
-    // the source index of each vertex (4 bytes instead of 24) and maps the vertices near the
-    // pointer again. Either way the hit-test sees exactly the vertices the paint drew there.
-    void KeepDrawn(TReducedLine& drawn, bool reducible, const TScaleMap& xMap, const TScaleMap& yMap, double left,
-                   double right, int begin, int end, bool skipNonFinite);
-    // The hit-test on the part of the drawn line near pos, reduced again.
-    int HitTestReduced(QPointF pos, const QRectF& clip) const;
+    void ForgetDrawn();  // new values: what the last paint drew no longer describes them
 
     TChartValueList m_x;
     TChartValueList m_y;
@@ -161,19 +160,11 @@ private:
     int m_penWidth{1};
     QString m_legendTitle;
     bool m_showInLegend{true};
-    // What the chart's last paint drew, and the answer of the last hit-test at the pointer.
-    TReducedLine m_drawn;  // empty when m_reduced.Valid
-    std::vector<int> m_drawnIndices;  // the drawn vertices' indices of a dense reducible series
-    struct TReduction {
-        TScaleMap XMap;
-        TScaleMap YMap;
-        double Left{0.0};
-        double Right{0.0};
-        int Begin{0};
-        int End{0};
-        bool SkipNonFinite{false};
-        bool Valid{false};
-    } m_reduced;
+    quint64 m_dataVersion;
+    // The min/max pyramid of Y, built by the painter for long ascending series; it summarises
+    // points that never change once appended, so appending extends it and new columns drop it.
+    std::shared_ptr<TMinMaxPyramid> m_pyramid;
+    // The answer of the last hit-test at the pointer.
     bool m_pointerOn{false};
     mutable quint64 m_hitSerial{0};
     mutable QPointF m_hitPos;

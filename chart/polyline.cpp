@@ -9,8 +9,16 @@ void TReducedLine::Clear()
 {
     m_points.clear();
     m_indices.clear();
+    m_runs.clear();
     m_minX = m_minY = 0;
     m_maxX = m_maxY = -1;
+}
+
+void TReducedLine::AppendLine(const TReducedLine& other)
+{
+    m_points.insert(m_points.end(), other.m_points.begin(), other.m_points.end());
+    m_indices.insert(m_indices.end(), other.m_indices.begin(), other.m_indices.end());
+    m_runs.insert(m_runs.end(), other.m_runs.begin(), other.m_runs.end());
 }
 
 void TReducedLine::Finish()
@@ -114,54 +122,91 @@ void TReducedLine::Draw(QPainter& painter, const QRectF& clip, std::vector<QPoin
 
 int TReducedLine::HitTest(QPointF pos, double tolerance, const QRectF& clip) const
 {
-    if (m_points.empty() || pos.x() < m_minX - tolerance || pos.x() > m_maxX + tolerance ||
-        pos.y() < m_minY - tolerance || pos.y() > m_maxY + tolerance)
-        return -1;
-    const double tol2 = tolerance * tolerance;
-    double best = tol2;
-    int bestIndex = -1;
-    auto consider = [&](const QPointF& v, int index) {
-        const double ex = v.x() - pos.x();
-        const double ey = v.y() - pos.y();
-        const double d2 = ex * ex + ey * ey;
-        if (d2 <= best) {
-            best = d2;
-            bestIndex = index;
-        }
-    };
-    if (m_points.size() == 1) {
-        if (Inside(m_points[0], clip))
-            consider(m_points[0], m_indices[0]);
-        return bestIndex;
-    }
+    const THit hit = HitSegment(pos, tolerance, clip);
+    return hit.Vertex < 0 ? -1 : m_indices[static_cast<size_t>(hit.Vertex)];
+}
+
+namespace {
+
+// Squared distance from pos to the clipped segment i (vertices i - 1 and i), or -1 when it
+// lies wholly outside the tolerance box.
+inline double Distance2(const std::vector<QPointF>& points, size_t i, QPointF pos, double tolerance, const QRectF& clip)
+{
+    QPointF a = points[i - 1];
+    QPointF b = points[i];
     const double left = pos.x() - tolerance, right = pos.x() + tolerance;
     const double top = pos.y() - tolerance, bottom = pos.y() + tolerance;
-    double bestSegment = tol2;
-    for (size_t i = 1; i < m_points.size(); ++i) {
-        QPointF a = m_points[i - 1];
-        QPointF b = m_points[i];
-        // Cheap rejection first: most segments lie wholly to one side of the pointer's box.
-        if ((a.x() < left && b.x() < left) || (a.x() > right && b.x() > right) || (a.y() < top && b.y() < top) ||
-            (a.y() > bottom && b.y() > bottom))
-            continue;
-        const QPointF va = a, vb = b;
-        if (!ClipSegment(a, b, clip))
-            continue;
-        const double dx = b.x() - a.x();
-        const double dy = b.y() - a.y();
-        const double len2 = dx * dx + dy * dy;
-        double t = len2 > 0.0 ? ((pos.x() - a.x()) * dx + (pos.y() - a.y()) * dy) / len2 : 0.0;
-        t = std::clamp(t, 0.0, 1.0);
-        const double cx = a.x() + t * dx - pos.x();
-        const double cy = a.y() + t * dy - pos.y();
-        const double d2 = cx * cx + cy * cy;
-        if (d2 <= bestSegment) {
-            bestSegment = d2;
-            // The point reported is the segment's nearer drawn vertex.
-            const double da = (va.x() - pos.x()) * (va.x() - pos.x()) + (va.y() - pos.y()) * (va.y() - pos.y());
-            const double db = (vb.x() - pos.x()) * (vb.x() - pos.x()) + (vb.y() - pos.y()) * (vb.y() - pos.y());
-            bestIndex = da <= db ? m_indices[i - 1] : m_indices[i];
-        }
+    // Cheap rejection first: most segments lie wholly to one side of the pointer's box.
+    if ((a.x() < left && b.x() < left) || (a.x() > right && b.x() > right) || (a.y() < top && b.y() < top) ||
+        (a.y() > bottom && b.y() > bottom))
+        return -1.0;
+    if (!TReducedLine::ClipSegment(a, b, clip))
+        return -1.0;
+    const double dx = b.x() - a.x();
+    const double dy = b.y() - a.y();
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0.0 ? ((pos.x() - a.x()) * dx + (pos.y() - a.y()) * dy) / len2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    const double cx = a.x() + t * dx - pos.x();
+    const double cy = a.y() + t * dy - pos.y();
+    return cx * cx + cy * cy;
+}
+
+// Tests segment i and keeps it in `best` when it is at least as near.
+inline void TestSegment(const std::vector<QPointF>& points, size_t i, QPointF pos, double tolerance,
+                        const QRectF& clip, TReducedLine::THit& best)
+{
+    const double d2 = Distance2(points, i, pos, tolerance, clip);
+    const QPointF va = points[i - 1], vb = points[i];
+    if (d2 >= 0.0 && d2 <= best.Distance2) {
+        best.Distance2 = d2;
+        best.Segment = static_cast<int>(i);
+        // The vertex reported is the segment's nearer drawn one.
+        const double da = (va.x() - pos.x()) * (va.x() - pos.x()) + (va.y() - pos.y()) * (va.y() - pos.y());
+        const double db = (vb.x() - pos.x()) * (vb.x() - pos.x()) + (vb.y() - pos.y()) * (vb.y() - pos.y());
+        best.Vertex = da <= db ? static_cast<int>(i) - 1 : static_cast<int>(i);
     }
-    return bestIndex;
+}
+
+}  // namespace
+
+double TReducedLine::SegmentDistance2(int i, QPointF pos, double tolerance, const QRectF& clip) const
+{
+    const double d2 = Distance2(m_points, static_cast<size_t>(i), pos, tolerance, clip);
+    return d2 <= tolerance * tolerance ? d2 : -1.0;
+}
+
+TReducedLine::THit TReducedLine::HitSegment(QPointF pos, double tolerance, const QRectF& clip) const
+{
+    THit best;
+    best.Distance2 = tolerance * tolerance;
+    if (m_points.empty() || pos.x() < m_minX - tolerance || pos.x() > m_maxX + tolerance ||
+        pos.y() < m_minY - tolerance || pos.y() > m_maxY + tolerance)
+        return best;
+    if (m_points.size() == 1) {
+        const double ex = m_points[0].x() - pos.x();
+        const double ey = m_points[0].y() - pos.y();
+        if (Inside(m_points[0], clip) && ex * ex + ey * ey <= best.Distance2) {
+            best.Distance2 = ex * ex + ey * ey;
+            best.Segment = 0;
+            best.Vertex = 0;
+        }
+        return best;
+    }
+    for (size_t i = 1; i < m_points.size(); ++i)
+        TestSegment(m_points, i, pos, tolerance, clip, best);
+    return best;
+}
+
+TReducedLine::THit TReducedLine::HitSegments(QPointF pos, double tolerance, const QRectF& clip, const int* candidates,
+                                             int count) const
+{
+    if (m_points.size() < 2)
+        return HitSegment(pos, tolerance, clip);
+    THit best;
+    best.Distance2 = tolerance * tolerance;
+    // Candidates come in ascending order, so ties go to the earlier segment as in HitSegment.
+    for (int k = 0; k < count; ++k)
+        TestSegment(m_points, static_cast<size_t>(candidates[k]), pos, tolerance, clip, best);
+    return best;
 }

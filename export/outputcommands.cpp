@@ -131,9 +131,12 @@ void TOutputCommands::CopyKey()
 {
     QWidget* focus = QApplication::focusWidget();
     if (focus && CopiesByItself(focus)) {
-        // The window's shortcut came first; hand the key to the widget's own copy.
+        // The window's shortcut came first; hand the key to the widget's own copy. The key goes
+        // through the shortcut map again on its way: with the action off it cannot come back here.
         QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("c"));
+        m_copyKey->setEnabled(false);
         QCoreApplication::sendEvent(focus, &press);
+        m_copyKey->setEnabled(true);
         return;
     }
     if (TChart* chart = PanelAt(QCursor::pos()))

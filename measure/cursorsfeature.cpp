@@ -50,8 +50,10 @@ TCursorsFeature::TCursorsFeature(QMainWindow& window, QWidget& clientArea, QMenu
     QAction* previous = AddItem(tools, "MenuItemToolsCursorPrevious", QStringLiteral("Cursor to the previous sample"), Qt::Key_Left);
     QAction* next = AddItem(tools, "MenuItemToolsCursorNext", QStringLiteral("Cursor to the next sample"), Qt::Key_Right);
     QAction* remove = AddItem(tools, "MenuItemToolsCursorsRemove", QStringLiteral("Remove the cursors"), Qt::Key_Escape);
+    // Ctrl+C belongs to the window (the panel under the pointer) and, while the table has the
+    // focus, to the table itself; the item has no key of its own.
     m_copyAction = AddItem(tools, "MenuItemToolsCopyMeasurements", QStringLiteral("Copy the measurements"),
-                           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+                           QKeySequence());
     m_copyAction->setEnabled(false);
 
     connect(m_cursorsAction, &QAction::toggled, this, &TCursorsFeature::ShowTable);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -61,7 +62,9 @@ QTableWidget* NewTable(QWidget* parent)
     auto* table = new QTableWidget(parent);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::NoSelection);
-    table->setFocusPolicy(Qt::NoFocus);  // the window's keys (A, B, arrows) stay the cursors'
+    // Focus only from a click, so Ctrl+C there copies the table; the cursor keys (A, B, arrows,
+    // Esc) are the window's shortcuts and keep working while it has the focus.
+    table->setFocusPolicy(Qt::ClickFocus);
     table->verticalHeader()->setVisible(false);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     return table;
@@ -96,6 +99,8 @@ TMeasureTable::TMeasureTable(QWidget* parent) : QDockWidget(QStringLiteral("Meas
     m_table->setColumnCount(static_cast<int>(titles.size()));
     m_table->setHorizontalHeaderLabels(titles);
     layout->addWidget(m_table, 1);
+    m_headerTable->installEventFilter(this);
+    m_table->installEventFilter(this);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -172,6 +177,16 @@ QString TMeasureTable::Markdown() const
     for (const TMeasureRowText& row : m_rows)
         text += MarkdownRow(QStringList{row.Name} + row.Cells);
     return text;
+}
+
+bool TMeasureTable::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == m_table || watched == m_headerTable) && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        CopyTabSeparated();
+        return true;
+    }
+    return QDockWidget::eventFilter(watched, event);
 }
 
 void TMeasureTable::CopyTabSeparated() const

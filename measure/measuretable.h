@@ -47,6 +47,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;  // Ctrl+C in a table copies it all
 
 private:
     QTableWidget* m_headerTable{};

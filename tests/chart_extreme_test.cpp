@@ -18,13 +18,11 @@ namespace {
 constexpr double Nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double Inf = std::numeric_limits<double>::infinity();
 
+// Paints as the screen does, so the pointer's hit-tests read this paint.
 QImage Paint(TChart& chart, QSize size = QSize(500, 350))
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    chart.Draw(painter, QRect(QPoint(0, 0), size));
-    return image;
+    chart.resize(size);
+    return chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 int CountColour(const QImage& image, const QRect& area, QColor colour)

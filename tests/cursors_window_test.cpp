@@ -278,12 +278,15 @@ TEST_F(CursorsWindow, AReversedPanelShowsNoCursorAndItsVectorIsStillMeasuredOver
     EXPECT_EQ(Panel(1)->Markers().size(), 2u);
 }
 
-TEST_F(CursorsWindow, CtrlShiftCCopiesTabSeparatedTextAndTheButtonMarkdown)
+TEST_F(CursorsWindow, CtrlCCopiesTabSeparatedTextAndTheButtonMarkdown)
 {
     SetWithKey(Qt::Key_A, 0, 2.0);
     SetWithKey(Qt::Key_B, 0, 8.0);
     QApplication::clipboard()->clear();
-    Key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);  // Ctrl+C alone copies the panel under the pointer
+    // Ctrl+C is the table's once a click gave it the focus (over a panel it copies the panel).
+    QTest::mouseClick(Table()->Table()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Table()->Table()->hasFocus(); }));
+    Key(Qt::Key_C, Qt::ControlModifier);
     const QString tsv = QApplication::clipboard()->text();
     EXPECT_EQ(tsv, Table()->TabSeparated());
     const QStringList lines = tsv.split(u'\n');

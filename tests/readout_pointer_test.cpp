@@ -13,7 +13,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <ostream>
 #include <vector>
 
@@ -181,6 +183,42 @@ TEST_F(ReadoutPointer, OneLineEnterMoveLeaveAndReturn)
     EXPECT_EQ(Box(), (BoxState{chart, true, BoxPosFor(at40), "V(out)", kRed, "x=40", "y=40"}));
     EXPECT_EQ(form.Rectangle1->isWindow(), false);
     EXPECT_EQ(line->LinePenWidth(), 2);
+}
+
+// A dense noisy line draws each pixel column as one stroke from its lowest to its highest
+// point; with the pointer in the middle of such a stroke the box shows a point beside the
+// pointer, not the column's extreme tens of pixels away.
+TEST_F(ReadoutPointer, DenseNoisyLineShowsThePointNearThePointer)
+{
+    TChart* chart = AddPanel(QRect(10, 10, 600, 400));
+    std::vector<QPointF> points;
+    std::uint32_t state = 12345;
+    for (int i = 0; i < 100000; ++i) {
+        state = state * 1664525u + 1013904223u;  // a fixed noise, the same on every platform
+        const double u = static_cast<double>(state >> 8) / 16777216.0;
+        points.emplace_back(i, std::sin(i * 1e-4) + (u - 0.5) * 4.0);
+    }
+    AddLine(chart, QStringLiteral("V(noise)"), kRed, points);
+    ShowAndPaint();
+    const int column = chart->ChartRect().center().x();
+    double top = 1e9, bottom = -1e9;
+    for (const QPointF& p : points) {
+        if (static_cast<int>(std::floor(chart->BottomAxis().CalcPosValue(p.x()))) != column)
+            continue;
+        top = std::min(top, chart->LeftAxis().CalcPosValue(p.y()));
+        bottom = std::max(bottom, chart->LeftAxis().CalcPosValue(p.y()));
+    }
+    ASSERT_GT(bottom - top, 100.0) << "the column must be drawn as a long stroke";
+    for (double share : {0.35, 0.5, 0.65}) {
+        const QPoint pointer(column, static_cast<int>(std::lround(top + (bottom - top) * share)));
+        SCOPED_TRACE(testing::Message() << "pointer at " << pointer.x() << ',' << pointer.y());
+        MoveTo(chart, pointer);
+        ASSERT_TRUE(Box().drawn);
+        const double x = Box().x.mid(2).toDouble();
+        const double y = Box().y.mid(2).toDouble();
+        EXPECT_LT(std::fabs(chart->BottomAxis().CalcPosValue(x) - pointer.x()), 2.0) << Box().x.toStdString();
+        EXPECT_LT(std::fabs(chart->LeftAxis().CalcPosValue(y) - pointer.y()), 3.0) << Box().y.toStdString();
+    }
 }
 
 // The box is as wide as its longest text needs (never cut), stays inside its panel, and never

@@ -52,6 +52,17 @@ geom() {
     [ -n "$line" ] || return 1
     read -r _ _ GX GY GW GH <<<"$line"
 }
+# Accepts the file dialog $1 with Return. The name completer's popup, when it has come up over
+# the typed path, takes the first Return for itself: press again while the dialog is still shown.
+accept_dialog() {
+    xdotool key Return
+    for _ in 1 2 3; do
+        sleep 0.4
+        xdotool search --onlyvisible --name '^(Open|Save As)$' 2>/dev/null | grep -qx "$1" || return 0
+        xdotool windowfocus --sync "$1" 2>/dev/null
+        xdotool key Return
+    done
+}
 # Waits for a visible window other than $1 whose title matches $2; prints its id.
 other_window() {
     for _ in $(seq 1 50); do

@@ -40,7 +40,7 @@ if [ -n "$D" ]; then
     xdotool type --delay 15 "$AC"
     sleep 0.3
     import -window root "$OUT/31-load-dialog.png"
-    xdotool key Return
+    accept_dialog "$D"
 fi
 T=$(timeout 8 xdotool search --sync --name "^Zintra \\($(regex_of "$AC")\\)\$" 2>/dev/null | head -1)
 check "caption reads Zintra ($AC)" '[ "$T" = "$W" ]'

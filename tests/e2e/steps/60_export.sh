@@ -26,7 +26,7 @@ export_via_dialog() {
         sleep 0.3
         import -window root "$OUT/60-export-dialog.png"
     fi
-    xdotool key Return
+    accept_dialog "$D"
 }
 
 start_app export "$SRC/examples/rc_lowpass.csv"

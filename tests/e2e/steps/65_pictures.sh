@@ -20,7 +20,7 @@ save_via_dialog() {
     xdotool windowfocus --sync "$D"
     xdotool key ctrl+a
     xdotool type --delay 15 "$2"
-    xdotool key Return
+    accept_dialog "$D"
 }
 
 start_app pictures "$SRC/examples/opamp_ac.csv"

@@ -53,7 +53,7 @@ robust_export_run() {
     xdotool key ctrl+a
     xdotool type --delay 15 "$1/run.svg"
     sleep 0.3
-    xdotool key Return
+    accept_dialog "$D"
     robust_wait_svg "$1/run-0-V(in)vstime.svg" && robust_wait_svg "$1/run-1-V(out)vstime.svg" || return 1
     stop_app
 }

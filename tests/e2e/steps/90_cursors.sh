@@ -57,11 +57,16 @@ check "Right steps B through the samples (${DRAGGED:-?} -> ${STEPPED:-none})" \
     '[ -n "$STEPPED" ] && [ "$STEPPED" -gt "${DRAGGED:-0}" ] && [ $((STEPPED - ${DRAGGED:-0})) -le 10 ]'
 
 if command -v xclip >/dev/null; then
-    xdotool key ctrl+shift+c
+    # Ctrl+C over a panel copies the panel; a click into the table (the dock on the right) makes
+    # it the table's.
+    eval "$(xdotool getwindowgeometry --shell "$W")"
+    xdotool mousemove $((X + WIDTH - 60)) $((Y + HEIGHT / 2)) click 1
+    sleep 0.3
+    xdotool key ctrl+c
     sleep 0.3
     clip=$(timeout 5 xclip -o -selection clipboard 2>/dev/null)
     echo "$clip" >"$OUT/94-table.tsv"
-    check "Ctrl+Shift+C copies the table with a row per vector" \
+    check "Ctrl+C copies the table with a row per vector" \
         'echo "$clip" | grep -q "^V(in)	" && echo "$clip" | grep -q "^V(out)	"'
 fi
 xdotool key Escape

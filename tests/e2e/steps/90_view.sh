@@ -22,7 +22,7 @@ if [ -n "$D" ]; then
     xdotool windowfocus --sync "$D"
     xdotool key ctrl+a
     xdotool type --delay 15 "$VIEWDIR/bode.svg"
-    xdotool key Return
+    accept_dialog "$D"
 fi
 SVG0="$VIEWDIR/bode-0-mag(V(out))vsfrequency.svg"
 for _ in $(seq 1 80); do [ -f "$SVG0" ] && grep -q '</svg>' "$SVG0" && break; sleep 0.1; done
