@@ -3,6 +3,7 @@
 #include "app/batch.h"
 
 #include "app/computed.h"
+#include "app/comparerun.h"
 #include "app/plot.h"
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
@@ -346,7 +347,7 @@ QString BatchUsage()
     return QStringLiteral("usage: zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--threads N] [--log-x] [--log-y] "
                           "[--engineering] [--png FILE.png [--scale S]] [--pdf FILE.pdf] [--measure A:B [--level L]] "
                           "[--expr NAME=EXPRESSION]... [--split-header] [--plot N] "
-                          "INPUT [OUTPUT.svg]");
+                          "[--compare OTHER [--abs A] [--rel R] [--tol NAME=A,R]...] INPUT [OUTPUT.svg]");
 }
 
 bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, QString& reason)
@@ -422,6 +423,41 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
             } else {
                 options.expressions << a.mid(7);
             }
+        } else if (a == QLatin1String("--compare") || a == QLatin1String("--abs") || a == QLatin1String("--rel") ||
+                   a == QLatin1String("--tol")) {
+            if (++i == arguments.size()) {
+                reason = a + (a == QLatin1String("--compare") ? QStringLiteral(" needs a file name")
+                              : a == QLatin1String("--tol")   ? QStringLiteral(" needs NAME=A,R")
+                                                              : QStringLiteral(" needs a number"));
+                return false;
+            }
+            const QString value = arguments[i];
+            // A tolerance is a finite number not below zero: a negative one would fail every
+            // pair, NaN would pass none silently.
+            auto tolerance = [&](const QString& text, double& out) {
+                return TryStrToFloat(text.trimmed().toStdString(), out) && std::isfinite(out) && out >= 0.0;
+            };
+            if (a == QLatin1String("--compare")) {
+                options.compareWith = value;
+            } else if (a == QLatin1String("--tol")) {
+                const qsizetype eq = value.lastIndexOf(u'=');
+                const QStringList parts = eq < 0 ? QStringList() : value.mid(eq + 1).split(u',');
+                TCompareTolerance t;
+                if (eq <= 0 || parts.size() != 2 || !tolerance(parts[0], t.Abs) || !tolerance(parts[1], t.Rel)) {
+                    reason = QStringLiteral("bad tolerance '%1': NAME=A,R with A and R numbers not below 0").arg(value);
+                    return false;
+                }
+                options.tolerances.ByName[value.left(eq).toStdString()] = t;
+                options.toleranceGiven = true;
+            } else {
+                double& target = a == QLatin1String("--abs") ? options.tolerances.Defaults.Abs
+                                                              : options.tolerances.Defaults.Rel;
+                if (!tolerance(value, target)) {
+                    reason = QStringLiteral("bad %1 '%2': a number not below 0").arg(a.mid(2), value);
+                    return false;
+                }
+                options.toleranceGiven = true;
+            }
         } else if (a == QLatin1String("--size") || a.startsWith(QLatin1String("--size="))) {
             QString value;
             if (a == QLatin1String("--size")) {
@@ -453,6 +489,15 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
     }
     if (options.levelGiven && !options.measure) {
         reason = QStringLiteral("--level needs --measure");
+        return false;
+    }
+    if (options.toleranceGiven && options.compareWith.isEmpty()) {
+        reason = QStringLiteral("--abs, --rel and --tol need --compare");
+        return false;
+    }
+    if (!options.compareWith.isEmpty() && (options.measure || options.summary || files.size() > 1 ||
+                                            !options.png.isEmpty() || !options.pdf.isEmpty())) {
+        reason = QStringLiteral("--compare prints its own JSON: no --measure, --summary, --png, --pdf or OUTPUT with it");
         return false;
     }
     if (files.isEmpty() || files.size() > 2) {
@@ -594,6 +639,99 @@ QByteArray BatchSummary(const TForm1& form, const QString& error, const QByteArr
     return json.text;
 }
 
+int BatchCompare(const TBatchOptions& options, QByteArray& out, QByteArray& err)
+{
+    TJson json;
+    json.Begin('{');
+    json.Key("first");
+    json.Value(options.input);
+    json.Key("other");
+    json.Value(options.compareWith);
+    auto fail = [&](const QString& error) {
+        json.Key("error");
+        json.Value(error);
+        json.Key("pass");
+        json.Value(false);
+        json.End('}');
+        out += json.text + '\n';
+        err += (error + '\n').toUtf8();
+        return 1;
+    };
+    TCompareRun first;
+    TCompareRun other;
+    QString error;
+    if (!first.Load(options.input, error) || !other.Load(options.compareWith, error))
+        return fail(error);
+    const QString mismatch = FirstColumnMismatch(first.Columns(), other.Columns());
+    if (!mismatch.isEmpty())
+        return fail(mismatch);
+
+    const TRunMatch match = MatchRuns(first.Columns(), other.Columns());
+    bool pass = true;
+    json.Key("vectors");
+    json.Begin('[');
+    for (const TRunPair& pair : match.Pairs) {
+        const TRunVector& a = first.Columns().Vectors[static_cast<std::size_t>(pair.First)];
+        const TRunVector& b = other.Columns().Vectors[static_cast<std::size_t>(pair.Other)];
+        const TCompareTolerance tolerance = options.tolerances.For(pair.Name.toStdString());
+        const TCurveComparison r = CompareCurves(a.X, a.Y, b.X, b.Y, tolerance);
+        pass = pass && r.Pass();
+        json.Begin('{');
+        json.Key("name");
+        json.Value(pair.Name);
+        json.Key("points");
+        json.Begin('[');
+        json.Value(static_cast<double>(a.X.size()));
+        json.Value(static_cast<double>(b.X.size()));
+        json.End(']');
+        json.Key("overlap");
+        if (r.Overlaps) {
+            json.Begin('[');
+            json.Value(r.From);
+            json.Value(r.To);
+            json.End(']');
+        } else {
+            json.Null();
+        }
+        json.Key("maxAbsDiff");
+        json.Value(r.MaxAbsDiff);
+        json.Key("at");
+        json.Value(r.At);
+        json.Key("maxRelDiff");
+        json.Value(r.MaxRelDiff);
+        json.Key("tolerance");
+        json.Begin('[');
+        json.Value(tolerance.Abs);
+        json.Value(tolerance.Rel);
+        json.End(']');
+        json.Key("failures");
+        json.Value(static_cast<double>(r.Failures));
+        json.Key("firstFailureAt");
+        if (r.Failures > 0)
+            json.Value(r.FirstFailureAt);
+        else
+            json.Null();
+        if (!r.Ordered || !r.Overlaps) {
+            json.Key("error");
+            json.Value(!r.Ordered ? QStringLiteral("X values not ascending") : QStringLiteral("X ranges do not overlap"));
+        }
+        json.Key("pass");
+        json.Value(r.Pass());
+        json.End('}');
+    }
+    json.End(']');
+    json.Key("missing");
+    json.Begin('[');
+    for (const QString& name : match.Missing)
+        json.Value(name);
+    json.End(']');
+    json.Key("pass");
+    json.Value(pass);
+    json.End('}');
+    out += json.text + '\n';
+    return pass ? 0 : 3;
+}
+
 int RunBatch(const QStringList& arguments, QByteArray& out, QByteArray& err)
 {
     TBatchOptions options;
@@ -602,6 +740,9 @@ int RunBatch(const QStringList& arguments, QByteArray& out, QByteArray& err)
         err += ("zintra-export: " + reason + '\n' + BatchUsage() + '\n').toUtf8();
         return 2;
     }
+
+    if (!options.compareWith.isEmpty())
+        return BatchCompare(options, out, err);
 
     TForm1 form;
     form.FormCreate({});  // the defaults of start-up; the options and the load follow as there

@@ -5,6 +5,7 @@
 //   zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--log-x] [--log-y] [--engineering]
 //                 [--png FILE.png [--scale S]] [--pdf FILE.pdf] [--measure A:B [--level L]]
 //                 [--expr NAME=EXPRESSION]... [--split-header] [--plot N] INPUT [OUTPUT.svg]
+//   zintra-export --compare OTHER [--abs A] [--rel R] [--tol NAME=A,R]... INPUT
 //
 // --split-header: names from a header without commas and quotes, as the File option does.
 // --plot N: plot N (1 the first) of a raw file instead of its last.
@@ -13,13 +14,23 @@
 // and clamped to the data's X range, as one JSON object; with --summary it is the summary's
 // "measure" member. Each --expr adds a computed vector after the load, in order, before the
 // summary, the measurements and the output files (app/computed.h).
-// Exit codes: 0 done; 1 the load, an expression or the measurement failed (the JSON then says
-// why) or an output file could not be written; 2 wrong arguments (usage on the error stream).
+// --compare OTHER compares every vector of INPUT with the same-named vector of OTHER (loaded the
+// same way) on the union of their X grids (compare/curvediff.h) and prints one JSON object: per
+// pair {"name", "points", "overlap", "maxAbsDiff", "at", "maxRelDiff", "pass", ...}, the names in
+// only one file under "missing", and "pass" for the whole. --abs A and --rel R set the tolerance
+// |d| <= A + R * |first| (defaults 0 and 1e-3); --tol NAME=A,R sets it for one vector name.
+// Exit codes with --compare: 0 every pair passes, 3 a pair fails, 1 a file cannot be loaded or
+// the files cannot be compared, 2 wrong arguments.
+// Exit codes otherwise: 0 done; 1 the load, an expression or the measurement failed (the JSON
+// then says why) or an output file could not be written; 2 wrong arguments (usage on the error
+// stream).
 
 #include <QByteArray>
 #include <QSize>
 #include <QString>
 #include <QStringList>
+
+#include "compare/curvediff.h"
 
 class TForm1;
 
@@ -40,6 +51,9 @@ struct TBatchOptions {
     bool levelGiven = false;
     double level = 0.0;
     QStringList expressions;  // NAME=EXPRESSION, in order
+    QString compareWith;  // --compare OTHER; empty: no comparison
+    bool toleranceGiven = false;
+    TCompareTolerances tolerances;
     QString input;
     QString output;  // empty: no SVG
     QString png;     // the whole window as PNG at pngScale x the size; empty: none
@@ -60,6 +74,9 @@ QByteArray BatchSummary(const TForm1& form, const QString& error, const QByteArr
 // The measurements of every vector of the window over [from, to] as one JSON object. error: the
 // load's error, or empty; a measurement error is found here and set in measureError.
 QByteArray BatchMeasure(const TForm1& form, const TBatchOptions& options, const QString& error, QString& measureError);
+
+// The comparison of INPUT with options.compareWith as one JSON object; returns the exit code.
+int BatchCompare(const TBatchOptions& options, QByteArray& out, QByteArray& err);
 
 // Runs the command on arguments (without the program name). What goes to standard output and to
 // the error stream is appended to out and err. Needs a QApplication.

@@ -246,6 +246,8 @@ TEST_F(CursorsWindow, FewerThanTwoCursorsMeasureTheViewUnderThePointer)
     Settle();
     Panel(1)->BottomAxis().SetMinMax(2.0, 4.0);
     Settle();
+    // From elsewhere first: Qt drops a move to where an earlier test may have left the pointer.
+    QTest::mouseMove(form->ClientArea, QPoint(1, 1));
     QTest::mouseMove(Panel(1), Panel(1)->ChartRect().center());
     Settle();
     EXPECT_EQ(HeaderCell("Window"), QStringLiteral("view 2 … 4"));
