@@ -6,6 +6,7 @@
 #include "data/errors.h"
 #include "modal.h"
 #include "printers.h"
+#include "waitload.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -74,7 +76,10 @@ TEST(StartupLoad, Outcomes)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         TForm1 form;
-        const QByteArray out = StdOutOf([&] { form.FormCreate(row.arguments); });
+        const QByteArray out = StdOutOf([&] {
+            form.FormCreate(row.arguments);
+            ASSERT_TRUE(WaitForLoad(form));
+        });
         EXPECT_EQ(out, row.stdOut);
         EXPECT_EQ(form.windowTitle(), QStringLiteral("Zintra"));
         EXPECT_EQ(form.Charts.size(), row.panels);
@@ -82,16 +87,25 @@ TEST(StartupLoad, Outcomes)
     }
 }
 
-TEST(StartupLoad, OtherErrorsEscapeWithWhatWasBuilt)
+// A data error of the start-up load shows its box once the read has finished, keeps what was
+// built up to it and tells the viewer to end (exit code 1).
+TEST(StartupLoad, DataErrorShowsItsBoxThenEndsTheViewer)
 {
     TForm1 form;
+    QSignalSpy failed(&form, &TForm1::StartupLoadFailed);
+    QString message;
+    OnModal<QMessageBox>([&](QMessageBox* box) {
+        message = box->text();
+        EXPECT_TRUE(failed.isEmpty()) << "the viewer ends only once the box is closed";
+        box->accept();
+    });
     QByteArray out;
-    try {
-        out = StdOutOf([&] { form.FormCreate({Fixture("load_bad_number.csv")}); });
-        ADD_FAILURE() << "no error";
-    } catch (const EConvertError& e) {
-        EXPECT_STREQ(e.what(), "'1.2.3' is not a valid floating point value");
-    }
+    EXPECT_NO_THROW(out = StdOutOf([&] {
+        form.FormCreate({Fixture("load_bad_number.csv")});
+        ASSERT_TRUE(WaitForLoad(form));
+    }));
+    EXPECT_EQ(message, QStringLiteral("'1.2.3' is not a valid floating point value"));
+    EXPECT_EQ(failed.size(), 1);
     EXPECT_EQ(out, QByteArray());
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Zintra"));
     EXPECT_EQ(form.Charts.size(), 3);
@@ -164,6 +178,7 @@ TEST_F(FileLoad, ChosenFileReplacesThePanelsAndSetsTheCaption)
     const QString first = QDir(dir.path()).absoluteFilePath("first run.csv");
     ChooseInDialog(first);
     form.MenuItemFileLoadClick();
+    ASSERT_TRUE(WaitForLoad(form));
     EXPECT_EQ(form.windowTitle(), "Zintra (" + first + ")");
     ASSERT_EQ(form.Charts.size(), 3);
     QPointer<TChart> old = form.Charts[0];
@@ -171,6 +186,7 @@ TEST_F(FileLoad, ChosenFileReplacesThePanelsAndSetsTheCaption)
     const QString second = QDir(dir.path()).absoluteFilePath("second.csv");
     ChooseInDialog(second);
     form.MenuItemFileLoad->trigger();
+    ASSERT_TRUE(WaitForLoad(form));
     EXPECT_EQ(form.windowTitle(), "Zintra (" + second + ")");
     EXPECT_TRUE(old.isNull());
     ASSERT_EQ(form.Charts.size(), 2);
@@ -182,10 +198,12 @@ TEST_F(FileLoad, CancelChangesNothing)
 {
     ChooseInDialog(dir.filePath("first run.csv"));
     form.MenuItemFileLoadClick();
+    ASSERT_TRUE(WaitForLoad(form));
     const QString caption = form.windowTitle();
     const QVector<TChart*> charts = form.Charts;
     ChooseInDialog(QString());
     form.MenuItemFileLoadClick();
+    ASSERT_TRUE(WaitForLoad(form));
     EXPECT_EQ(form.windowTitle(), caption);
     EXPECT_EQ(form.Charts, charts);
     EXPECT_EQ(form.VectorSeries.size(), 3);
@@ -197,11 +215,15 @@ TEST_F(FileLoad, UnreadableFileIsIgnoredSilently)
         GTEST_SKIP() << "needs a file that opens but cannot be read";
     ChooseInDialog(dir.filePath("first run.csv"));
     form.MenuItemFileLoadClick();
+    ASSERT_TRUE(WaitForLoad(form));
     const QString caption = form.windowTitle();
     ChooseInDialog(QStringLiteral("/proc/self/mem"));
     // Called directly, an error the handler let through would reach the test.
     QByteArray out;
-    EXPECT_NO_THROW(out = StdOutOf([&] { form.MenuItemFileLoadClick(); }));
+    EXPECT_NO_THROW(out = StdOutOf([&] {
+        form.MenuItemFileLoadClick();
+        ASSERT_TRUE(WaitForLoad(form));
+    }));
     EXPECT_EQ(out, QByteArray()) << "no message";
     EXPECT_EQ(form.windowTitle(), caption);
     EXPECT_TRUE(form.Charts.isEmpty()) << "the loader had discarded the old panels";
@@ -211,6 +233,7 @@ TEST_F(FileLoad, OtherErrorsReachTheErrorBoxAndKeepWhatWasBuilt)
 {
     ChooseInDialog(dir.filePath("first run.csv"));
     form.MenuItemFileLoadClick();
+    ASSERT_TRUE(WaitForLoad(form));
     const QString caption = form.windowTitle();
 
     QString message;
@@ -222,6 +245,7 @@ TEST_F(FileLoad, OtherErrorsReachTheErrorBoxAndKeepWhatWasBuilt)
     // Through the menu's action, as a click is: the handler shows the error itself, so nothing
     // unwinds through QAction's code (called directly, an escaping error would reach the test).
     EXPECT_NO_THROW(form.MenuItemFileLoad->trigger());
+    ASSERT_TRUE(WaitForLoad(form));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !message.isEmpty(); }, 8000));
     EXPECT_EQ(message, QStringLiteral("'1.2.3' is not a valid floating point value"));
     EXPECT_EQ(form.windowTitle(), caption);
@@ -238,12 +262,13 @@ TEST_F(FileLoad, OtherErrorsReachTheErrorBoxAndKeepWhatWasBuilt)
 TEST_F(FileLoad, FreshDialogInTheLastFolderWithTheNameSelected)
 {
     QFileDialog* before = form.OpenDialogCSV;
+    const QPointer<QFileDialog> used = before;  // taken while it exists
     const QStringList filters = before->nameFilters();
     const QString first = QDir(dir.path()).absoluteFilePath("first run.csv");
     ChooseInDialog(first);
     form.MenuItemFileLoadClick();
+    ASSERT_TRUE(WaitForLoad(form));
     ASSERT_EQ(form.Charts.size(), 3);
-    const QPointer<QFileDialog> used = before;
     QTest::qWait(0);
     EXPECT_TRUE(used.isNull()) << "the used dialog is gone, with its completer's popup";
     ASSERT_NE(form.OpenDialogCSV, nullptr);
@@ -270,6 +295,7 @@ TEST_F(FileLoad, FreshDialogInTheLastFolderWithTheNameSelected)
             d->reject();
     });
     form.MenuItemFileLoadClick();
+    ASSERT_TRUE(WaitForLoad(form));
     EXPECT_EQ(folder, QDir(dir.path()).absolutePath());
     EXPECT_EQ(text, QStringLiteral("first run.csv"));
     EXPECT_EQ(selected, text);
@@ -289,9 +315,11 @@ TEST_F(FileLoad, FileThatCannotBeOpenedLeavesTheWatchedFile)
     const QString first = QDir(dir.path()).absoluteFilePath("first run.csv");
     ChooseInDialog(first);
     form.MenuItemFileLoadClick();
+    ASSERT_TRUE(WaitForLoad(form));
     ASSERT_EQ(form.Charts.size(), 3);
     ChooseInDialog(QStringLiteral("/dev/null"));  // exists, so the dialog takes it; the reader refuses it
     EXPECT_NO_THROW(form.MenuItemFileLoadClick());
+    ASSERT_TRUE(WaitForLoad(form));
     EXPECT_EQ(form.windowTitle(), "Zintra (" + first + ")");
 
     // F5 reloads the file shown, now with two vectors.
@@ -302,6 +330,7 @@ TEST_F(FileLoad, FileThatCannotBeOpenedLeavesTheWatchedFile)
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     QTest::keyClick(&form, Qt::Key_F5);
+    ASSERT_TRUE(WaitForLoad(form));
     EXPECT_EQ(form.Charts.size(), 2);
 }
 

@@ -6,9 +6,11 @@
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
 #include "data/readtable.h"
+#include "data/textfile.h"
 #include "modal.h"
 #include "panels/speedbutton.h"
 #include "printers.h"
+#include "waitload.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -106,6 +108,7 @@ struct ShownWindow {
         form.FormResize();
         form.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+        EXPECT_TRUE(WaitForLoad(form));
     }
     // Keys reach only the active window; a dialog that just closed may still hand activation
     // back later, so wait for the application to agree.
@@ -133,6 +136,7 @@ void LoadThroughMenu(TForm1& form, const QString& path)
         QTest::keyClick(edit, Qt::Key_Return);
     });
     form.MenuItemFileLoadClick();
+    EXPECT_TRUE(WaitForLoad(form));
 }
 
 void LoadThroughDrop(TForm1& form, const QString& path)
@@ -146,6 +150,7 @@ void LoadThroughDrop(TForm1& form, const QString& path)
     QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&form, &drop);
     EXPECT_TRUE(QTest::qWaitFor([&] { return form.Charts.size() == 2; }, 2000));
+    EXPECT_TRUE(WaitForLoad(form));
 }
 
 enum class Way { Startup, Menu, Drop };
@@ -183,6 +188,7 @@ TEST_P(ReloadKey, ReloadsTheLastFileWithTheCaptionRuleOfItsFirstLoad)
     w.form.setWindowTitle(QStringLiteral("before"));
     const QPointer<TChart> oldPanel = w.form.Charts[0];
     QTest::keyClick(&w.form, Qt::Key_F5);
+    ASSERT_TRUE(WaitForLoad(w.form));
     ASSERT_EQ(w.form.Charts.size(), 3);
     EXPECT_TRUE(oldPanel.isNull());
     EXPECT_DOUBLE_EQ(LastY(w.form, 1), V(kLastRow, 10.0, 1));
@@ -564,6 +570,7 @@ TEST(LiveReloadFollows, NamedPipeUnderTheWatchedNameIsNotOpened)
     w.Activate();
     QTest::keyClick(&w.form, Qt::Key_F5);  // the reader refuses it too
     QTest::qWait(50);
+    EXPECT_TRUE(WaitForLoad(w.form));
     stop = true;
     writer.join();
     EXPECT_FALSE(readerCame);
@@ -668,7 +675,9 @@ TEST_P(ReadLoadableAgreesWithTheLoader, OnEachKindOfContent)
     form.FormCreate({});
     bool completed = true;
     try {
-        form.StartupLoad(path);
+        TTextFile file;
+        file.Open(path);
+        form.LoadCSVFile(file);
     } catch (const std::exception&) {
         completed = false;
     }

@@ -9,6 +9,7 @@
 #include "measure/measuretable.h"
 #include "panels/speedbutton.h"
 #include "printers.h"
+#include "waitload.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,6 +46,7 @@ protected:
         f.close();
         form = std::make_unique<TForm1>();
         form->FormCreate({path});
+        EXPECT_TRUE(WaitForLoad(*form));
         form->resize(900, 600);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));

@@ -11,6 +11,8 @@
 #include "modal.h"
 #include "printers.h"
 #include "rawfiles.h"
+#include "data/textfile.h"
+#include "waitload.h"
 
 #include <QFileDialog>
 #include <QInputDialog>
@@ -80,6 +82,7 @@ TEST_F(RawInTheWindow, AcSweepOpensAsDecibelAndPhasePanels)
 {
     TForm1 form;
     form.FormCreate({File("ac.bin.raw")});
+    EXPECT_TRUE(WaitForLoad(form));
     ExpectShows(form, ReadSpiceRaw(File("ac.bin.raw")));
     ASSERT_EQ(form.Charts.size(), 6);
     EXPECT_EQ(form.Charts[2]->Title().Text, QStringList{"db(v(out)) vs frequency"});
@@ -111,6 +114,7 @@ TEST_F(RawInTheWindow, TransientOpensAsItsVectorsAndMatchesTheSameTableAsText)
 
     TForm1 form;
     form.FormCreate({File("tran.bin.raw")});
+    EXPECT_TRUE(WaitForLoad(form));
     ExpectShows(form, ReadSpiceRaw(File("tran.bin.raw")));
     EXPECT_EQ(form.Charts.size(), 3);
 }
@@ -131,7 +135,9 @@ TEST_F(RawInTheWindow, ABrokenRawFileStopsWithItsMessageAndKeepsWhatWasRead)
     form.FormCreate({});
     QString message;
     try {
-        form.StartupLoad(cut);
+        TTextFile text;
+        text.Open(cut);
+        form.LoadCSVFile(text);
     } catch (const std::exception& e) {
         message = QString::fromUtf8(e.what());
     }
@@ -160,8 +166,10 @@ TEST_F(RawInTheWindow, DropsReloadAndTheLiveCheckTakeRawFiles)
 
     TForm1 form;
     form.FormCreate({File("tran.bin.raw")});
+    EXPECT_TRUE(WaitForLoad(form));
     ASSERT_EQ(form.Charts.size(), 3);
     form.findChild<QAction*>(QStringLiteral("ActionReload"))->trigger();
+    ASSERT_TRUE(WaitForLoad(form));
     ExpectShows(form, ReadSpiceRaw(File("tran.bin.raw")));
 }
 
@@ -245,6 +253,7 @@ TEST_F(RawInTheWindow, ShiftWithTheSameFileOffersItsPlots)
     QTest::keyPress(window, Qt::Key_Shift, Qt::ShiftModifier);
     ChooseInDialog(File("both.bin.raw"));
     form.MenuItemFileLoadClick();
+    ASSERT_TRUE(WaitForLoad(form));
     EXPECT_EQ(form.XNames.value(0), QStringLiteral("frequency"));
 
     EXPECT_EQ(unexpectedLists, 0);
@@ -261,6 +270,7 @@ TEST_F(RawInTheWindow, ShiftWithTheSameFileOffersItsPlots)
         dialog->accept();
     });
     form.MenuItemFileLoadClick();
+    ASSERT_TRUE(WaitForLoad(form));
     QTest::keyRelease(window, Qt::Key_Shift);
     EXPECT_EQ(offered, (QStringList{"1. Transient Analysis (4 variables, 231 points)", "2. AC Analysis (4 variables, 21 points)"}));
     ExpectShows(form, ReadSpiceRaw(File("both.bin.raw"), 0));
@@ -268,9 +278,11 @@ TEST_F(RawInTheWindow, ShiftWithTheSameFileOffersItsPlots)
     // F5 keeps the chosen plot; a File|Load without Shift shows the last one again.
     guard.start(50);
     form.findChild<QAction*>(QStringLiteral("ActionReload"))->trigger();
+    ASSERT_TRUE(WaitForLoad(form));
     EXPECT_EQ(form.XNames.value(0), QStringLiteral("time"));
     ChooseInDialog(File("both.bin.raw"));
     form.MenuItemFileLoadClick();
+    ASSERT_TRUE(WaitForLoad(form));
     EXPECT_EQ(form.XNames.value(0), QStringLiteral("frequency"));
     EXPECT_EQ(unexpectedLists, 0);
     guard.stop();
@@ -281,6 +293,7 @@ TEST_F(RawInTheWindow, ShiftWithTheSameFileOffersItsPlots)
     OnModal<QInputDialog>([](QInputDialog* dialog) { dialog->reject(); });
     const QVector<TChart*> before = form.Charts;
     form.MenuItemFileLoadClick();
+    ASSERT_TRUE(WaitForLoad(form));
     QTest::keyRelease(window, Qt::Key_Shift);
     EXPECT_EQ(form.Charts, before);
     EXPECT_EQ(QApplication::keyboardModifiers(), Qt::NoModifier);
