@@ -97,7 +97,7 @@ void TLoadOverlay::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QColor(0x2F, 0x4F, 0x4F));
-    painter.setBrush(QColor(255, 255, 255, 235));
+    painter.setBrush(QColor(255, 255, 255, 250));  // the panels behind may not show through the text
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
     painter.setRenderHint(QPainter::Antialiasing, false);
     const QRect track(kPadding, kBarTop, width() - 2 * kPadding, kBarHeight);
