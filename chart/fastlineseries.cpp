@@ -156,6 +156,12 @@ void TFastLineSeries::ExchangeXY()
     DataChanged();
 }
 
+void TFastLineSeries::AdoptPyramid(std::shared_ptr<TMinMaxPyramid> pyramid)
+{
+    if (pyramid && pyramid->Count() == m_y.Count())
+        m_pyramid = std::move(pyramid);
+}
+
 void TFastLineSeries::Clear()
 {
     m_x.Reset();

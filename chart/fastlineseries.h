@@ -112,6 +112,11 @@ public:
                     const TValueStats& yStats);
     // Point k becomes (Y k, X k): the two lists change places, in O(1).
     void ExchangeXY();
+    // A min/max pyramid of Y built elsewhere (a load builds them on its own thread), so that the
+    // first paint need not build it. Taken when it covers exactly the Y values shown, which the
+    // caller guarantees it was built on; else ignored.
+    void AdoptPyramid(std::shared_ptr<TMinMaxPyramid> pyramid);
+    const TMinMaxPyramid* Pyramid() const { return m_pyramid.get(); }  // null until built or adopted
 
     QColor SeriesColor() const;
     void SetSeriesColor(QColor colour);

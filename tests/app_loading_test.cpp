@@ -5,6 +5,8 @@
 #include "app/plot.h"
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
+#include "chart/pyramid.h"
+#include "data/textfile.h"
 #include "loading/loader.h"
 #include "loading/loadoverlay.h"
 #include "modal.h"
@@ -18,7 +20,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
+#include <QImage>
 #include <QMimeData>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -395,6 +399,59 @@ TEST(LoadError, ShownOnceTheReadHasEnded)
     ASSERT_EQ(w.form.VectorSeries.size(), 2);
     EXPECT_EQ(w.form.VectorSeries[0]->Count(), 101);
     EXPECT_EQ(w.form.VectorSeries[1]->Count(), 100);
+}
+
+// --- what the load's thread prepares ---
+
+// The min/max pyramids a long series is drawn through are built on the load's thread, so the
+// first paint does not build them on the window's; the picture is the one the window's own
+// build gives.
+TEST(LoadedPyramids, ArriveWithTheSeriesAndDrawTheSamePicture)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.csv"));
+    QByteArray text = "time,\"a\",\"b\"\n";
+    for (int r = 0; r < 40000; ++r)
+        text += QByteArray::number(r) + "," + QByteArray::number((r * 7919) % 1000) + "," + QByteArray::number(r % 3) + "\n";
+    Write(path, text);
+
+    TForm1 loaded;
+    loaded.FormCreate({});
+    loaded.ClientArea->resize(672, 512);
+    loaded.LoadFileFromMenu(path);
+    ASSERT_TRUE(WaitForLoad(loaded));
+    ASSERT_EQ(loaded.VectorSeries.size(), 2);
+
+    TForm1 direct;  // read on this thread; its paint builds the pyramids itself
+    direct.FormCreate({});
+    direct.ClientArea->resize(672, 512);
+    TTextFile file;
+    file.Open(path);
+    direct.LoadCSVFile(file);
+    ASSERT_EQ(direct.VectorSeries.size(), 2);
+    EXPECT_EQ(direct.VectorSeries[0]->Pyramid(), nullptr);
+
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const TMinMaxPyramid* pyramid = loaded.VectorSeries[k]->Pyramid();
+        ASSERT_NE(pyramid, nullptr) << "before any paint";
+        EXPECT_EQ(pyramid->Count(), 40000);
+        auto draw = [](TChart& chart) {
+            QImage image(QSize(600, 240), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            chart.Draw(painter, image.rect());
+            return image;
+        };
+        const QImage viaLoaded = draw(*loaded.Charts[k]);
+        EXPECT_EQ(loaded.VectorSeries[k]->Pyramid(), pyramid) << "the paint used it";
+        EXPECT_EQ(viaLoaded, draw(*direct.Charts[k]));
+        EXPECT_NE(direct.VectorSeries[k]->Pyramid(), nullptr);
+    }
+    // A reversed panel shows other columns: its own pyramid, never the loaded one.
+    const TMinMaxPyramid* before = loaded.VectorSeries[1]->Pyramid();
+    loaded.ReverseChart(1);
+    EXPECT_NE(loaded.VectorSeries[1]->Pyramid(), before);
 }
 
 }  // namespace
