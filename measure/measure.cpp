@@ -151,6 +151,29 @@ struct TCrossingWalk {
     }
 };
 
+// The extremes of a window are gathered in x order, a, the samples, b, and a value replaces
+// the one held only when strictly beyond it, so ties keep the first x. A NaN end value starts
+// from nothing (and is never taken).
+void TakeExtreme(TMeasureWindowStats& s, double y, double at)
+{
+    if (y < s.Min) {
+        s.Min = y;
+        s.MinAt = at;
+    }
+    if (y > s.Max) {
+        s.Max = y;
+        s.MaxAt = at;
+    }
+}
+
+void StartExtremes(TMeasureWindowStats& s, double a)
+{
+    s.Min = std::numeric_limits<double>::infinity();
+    s.Max = -s.Min;
+    s.MinAt = s.MaxAt = a;
+    TakeExtreme(s, s.AtFrom, a);
+}
+
 }  // namespace
 
 bool MeasureXAscending(const double* x, std::size_t n)
@@ -211,31 +234,11 @@ TMeasureWindowStats MeasureStatsDirect(const double* x, const double* y, std::si
     s.AtFrom = MeasureValueAt(x, y, n, a);
     s.AtTo = MeasureValueAt(x, y, n, b);
     // The end values first: on a tie the first x wins, and a is the first.
-    s.Min = s.Max = s.AtFrom;
-    s.MinAt = s.MaxAt = a;
-    if (std::isnan(s.AtFrom)) {
-        s.Min = std::numeric_limits<double>::infinity();
-        s.Max = -s.Min;
-    }
+    StartExtremes(s, a);
     const TWindowPoints points(x, y, n, a, b);
-    for (std::size_t i = points.Lo; i < points.Hi; ++i) {
-        if (y[i] < s.Min) {
-            s.Min = y[i];
-            s.MinAt = x[i];
-        }
-        if (y[i] > s.Max) {
-            s.Max = y[i];
-            s.MaxAt = x[i];
-        }
-    }
-    if (s.AtTo < s.Min) {
-        s.Min = s.AtTo;
-        s.MinAt = b;
-    }
-    if (s.AtTo > s.Max) {
-        s.Max = s.AtTo;
-        s.MaxAt = b;
-    }
+    for (std::size_t i = points.Lo; i < points.Hi; ++i)
+        TakeExtreme(s, y[i], x[i]);
+    TakeExtreme(s, s.AtTo, b);
     bool first = true;
     double px = 0.0, py = 0.0;
     points.ForEach(x, y, [&](double cx, double cy, double, double) {
@@ -258,6 +261,21 @@ TMeasureColumn::TMeasureColumn(const double* x, const double* y, std::size_t n)
         m_sums.Build(x, y, n);
 }
 
+TMeasureColumn::TMeasureColumn(const double* x, const double* y, std::size_t n, bool xAscending)
+    : m_x(x), m_y(y), m_n(n), m_ascending(xAscending)
+{
+}
+
+std::unique_ptr<TMeasureColumn> TMeasureColumn::Build(const double* x, const double* y, std::size_t n,
+                                                      bool xAscending, unsigned threads,
+                                                      const std::atomic<bool>* cancel)
+{
+    std::unique_ptr<TMeasureColumn> column(new TMeasureColumn(x, y, n, xAscending));
+    if (xAscending && !column->m_sums.Build(x, y, n, threads, cancel))
+        return nullptr;
+    return column;
+}
+
 void TMeasureColumn::Clamp(double& a, double& b) const
 {
     if (b < a)
@@ -276,12 +294,7 @@ TMeasureWindowStats TMeasureColumn::Stats(double a, double b) const
     const TWindowPoints points(m_x, m_y, m_n, a, b);
 
     // Extremes: a first, then the samples, then b, so ties go to the first x.
-    s.Min = s.Max = s.AtFrom;
-    s.MinAt = s.MaxAt = a;
-    if (std::isnan(s.AtFrom)) {
-        s.Min = std::numeric_limits<double>::infinity();
-        s.Max = -s.Min;
-    }
+    StartExtremes(s, a);
     if (points.Lo < points.Hi) {
         const TMeasureExtremes e = m_sums.Extremes(points.Lo, points.Hi);
         if (e.MinIndex != TMeasureExtremes::npos && e.Min < s.Min) {
@@ -293,14 +306,7 @@ TMeasureWindowStats TMeasureColumn::Stats(double a, double b) const
             s.MaxAt = m_x[e.MaxIndex];
         }
     }
-    if (s.AtTo < s.Min) {
-        s.Min = s.AtTo;
-        s.MinAt = b;
-    }
-    if (s.AtTo > s.Max) {
-        s.Max = s.AtTo;
-        s.MaxAt = b;
-    }
+    TakeExtreme(s, s.AtTo, b);
 
     // Integrals in the direct pass' order: the head piece, the samples' segments, the tail.
     if (points.Lo >= points.Hi) {

@@ -26,7 +26,9 @@
 
 #include "measure/blocksums.h"
 
+#include <atomic>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -87,6 +89,10 @@ TMeasureWindowStats MeasureStatsDirect(const double* x, const double* y, std::si
 class TMeasureColumn {
 public:
     TMeasureColumn(const double* x, const double* y, std::size_t n);
+    // The same column when x is known to be ascending or not (a value list keeps that in O(1)),
+    // its sums built on `threads` threads; null once cancel is set before the build is done.
+    static std::unique_ptr<TMeasureColumn> Build(const double* x, const double* y, std::size_t n, bool xAscending,
+                                                 unsigned threads, const std::atomic<bool>* cancel);
 
     std::size_t Count() const { return m_n; }
     bool Ascending() const { return m_ascending; }
@@ -104,6 +110,7 @@ public:
     TMeasurements Measure(double a, double b, std::optional<double> level = std::nullopt) const;
 
 private:
+    TMeasureColumn(const double* x, const double* y, std::size_t n, bool xAscending);
     const double* m_x;
     const double* m_y;
     std::size_t m_n;

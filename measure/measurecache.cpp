@@ -1,0 +1,179 @@
+#include "measure/measurecache.h"
+
+#include <algorithm>
+#include <tuple>
+
+bool TMeasureCache::TKey::operator<(const TKey& other) const
+{
+    return std::tie(X, Y, Count) < std::tie(other.X, other.Y, other.Count);
+}
+
+TMeasureCache::TMeasureCache(std::function<void()> finished) : m_finished(std::move(finished)) {}
+
+TMeasureCache::~TMeasureCache()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+        for (const auto& slot : m_queue)
+            slot->Cancelled = true;
+        m_queue.clear();
+    }
+    for (auto& [key, entry] : m_entries)
+        if (entry.Slot)
+            entry.Slot->Cancelled = true;
+    m_wake.notify_all();
+    if (m_builder.joinable())
+        m_builder.join();
+}
+
+const TMeasureColumn* TMeasureCache::Column(const TMeasureSource& source)
+{
+    TEntry& entry = m_entries[TKey{source.X, source.Y, source.Count}];
+    entry.Used = true;
+    if (entry.Column)
+        return entry.Column.get();
+    if (entry.Slot)
+        return nullptr;
+    entry.XBuffer = source.XBuffer;
+    entry.YBuffer = source.YBuffer;
+    // A column that is not ascending has no sums to build.
+    const bool here = !source.XAscending ||
+                      (source.Count < m_buildHereLimit && m_builtHere + source.Count <= kBuildHereBudget);
+    if (here) {
+        m_builtHere += source.XAscending ? source.Count : 0;
+        entry.Column = TMeasureColumn::Build(source.X, source.Y, source.Count, source.XAscending, 1, nullptr);
+        return entry.Column.get();
+    }
+    entry.Slot = std::make_shared<TSlot>();
+    entry.Slot->Source = source;
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back(entry.Slot);
+        if (!m_builder.joinable())
+            m_builder = std::thread(&TMeasureCache::Run, this);
+    }
+    m_wake.notify_one();
+    return nullptr;
+}
+
+void TMeasureCache::Prepare(const std::vector<const TMeasureSource*>& sources)
+{
+    // The small ones first, so the budget of what is built here goes to them.
+    std::vector<const TMeasureSource*> ordered(sources);
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const TMeasureSource* a, const TMeasureSource* b) { return a->Count < b->Count; });
+    for (const TMeasureSource* source : ordered)
+        Column(*source);
+}
+
+bool TMeasureCache::TakeFinished()
+{
+    std::vector<std::shared_ptr<TSlot>> done;
+    {
+        std::lock_guard lock(m_mutex);
+        done.swap(m_done);
+    }
+    bool any = false;
+    for (const std::shared_ptr<TSlot>& slot : done) {
+        if (slot->Cancelled)
+            continue;
+        const TMeasureSource& s = slot->Source;
+        const auto it = m_entries.find(TKey{s.X, s.Y, s.Count});
+        if (it == m_entries.end() || it->second.Slot != slot)
+            continue;
+        it->second.Column = std::move(slot->Built);
+        it->second.Slot.reset();
+        any = true;
+    }
+    return any;
+}
+
+bool TMeasureCache::Pending() const
+{
+    return std::any_of(m_entries.begin(), m_entries.end(), [](const auto& e) { return e.second.Slot != nullptr; });
+}
+
+void TMeasureCache::Drop(TEntry& entry)
+{
+    if (entry.Slot)
+        entry.Slot->Cancelled = true;
+}
+
+void TMeasureCache::Sweep()
+{
+    m_builtHere = 0;
+    bool dropped = false;
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        if (!it->second.Used) {
+            dropped = dropped || it->second.Slot;
+            Drop(it->second);
+            it = m_entries.erase(it);
+        } else {
+            it->second.Used = false;
+            ++it;
+        }
+    }
+    if (dropped) {
+        // Their buffers go with them now rather than when the builder reaches them.
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_queue, [](const std::shared_ptr<TSlot>& slot) { return slot->Cancelled.load(); });
+    }
+}
+
+void TMeasureCache::Clear()
+{
+    for (auto& [key, entry] : m_entries)
+        Drop(entry);
+    m_entries.clear();
+    m_builtHere = 0;
+    std::lock_guard lock(m_mutex);
+    m_queue.clear();
+    m_done.clear();
+}
+
+void TMeasureCache::WaitIdle()
+{
+    std::unique_lock lock(m_mutex);
+    m_idle.wait(lock, [this] { return m_queue.empty() && !m_busy; });
+}
+
+void TMeasureCache::Run()
+{
+    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+        if (m_stop)
+            break;
+        std::shared_ptr<TSlot> slot = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_busy = true;
+        lock.unlock();
+        std::unique_ptr<TMeasureColumn> built;
+        if (!slot->Cancelled) {
+            const TMeasureSource& s = slot->Source;
+            built = TMeasureColumn::Build(s.X, s.Y, s.Count, s.XAscending, threads, &slot->Cancelled);
+        }
+        const bool finished = built && !slot->Cancelled;
+        lock.lock();
+        if (finished) {
+            slot->Built = std::move(built);
+            m_done.push_back(slot);
+        }
+        // The columns are not read any more: the buffers may go.
+        slot->Source.XBuffer.reset();
+        slot->Source.YBuffer.reset();
+        if (finished && m_finished) {
+            lock.unlock();
+            m_finished();
+            lock.lock();
+        }
+        // Idle only after the call, so whoever waited sees it made.
+        m_busy = false;
+        if (m_queue.empty())
+            m_idle.notify_all();
+    }
+    m_busy = false;
+    m_idle.notify_all();
+}

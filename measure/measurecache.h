@@ -1,0 +1,105 @@
+#pragma once
+// The per-block sums of the vectors a window measures, kept while their columns stay and built
+// off the caller's thread, so showing the table never waits on a pass over millions of points.
+//
+// A vector of fewer than BuildHereLimit() points is built at once by the caller (a pass over it
+// costs less than the hand-off), up to BuildHereBudget points between two Sweeps; every other one
+// goes to one builder thread, which builds one column after the other with its blocks shared out
+// over every core. Until a column is taken in (TakeFinished, on the caller's thread) Column()
+// answers null and the caller shows the column as pending. An entry keeps its columns' buffers,
+// so the builder never reads freed memory and an address cannot come back holding other values
+// while the entry lives; a column no longer asked for (Sweep) or a changed file (Clear) cancels
+// its build, within some 64k samples, and its result is dropped.
+//
+// Pure: the standard library only. All members but the `finished` callback are called on one
+// thread, the owner's.
+
+#include "chart/valuebuffer.h"
+#include "measure/measure.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// One vector's columns as the measurements read them (X the first column).
+struct TMeasureSource {
+    const double* X{};
+    const double* Y{};
+    std::size_t Count{};
+    bool XAscending{};
+    // The buffers X and Y point into, when they are shared ones: held while the sums are.
+    TValueBuffer XBuffer;
+    TValueBuffer YBuffer;
+};
+
+class TMeasureCache {
+public:
+    static constexpr std::size_t kBuildHereLimit = std::size_t{1} << 18;  // some 0.3 ms a vector
+    static constexpr std::size_t kBuildHereBudget = std::size_t{1} << 21;
+
+    // finished: called on the builder's thread each time a column is ready to be taken in.
+    explicit TMeasureCache(std::function<void()> finished = {});
+    ~TMeasureCache();  // cancels what is being built and waits for the builder (some 50 µs)
+    TMeasureCache(const TMeasureCache&) = delete;
+    TMeasureCache& operator=(const TMeasureCache&) = delete;
+
+    // The sums of source when they are ready, else null (they are then being built). Marks the
+    // source as asked for.
+    const TMeasureColumn* Column(const TMeasureSource& source);
+    // Column() for every source, the ones built here first.
+    void Prepare(const std::vector<const TMeasureSource*>& sources);
+    // Takes in the columns the builder finished; true when one still asked for came.
+    bool TakeFinished();
+    // Some source asked for has no sums yet.
+    bool Pending() const;
+    // Forgets every source not asked for since the last call.
+    void Sweep();
+    // Forgets everything (another file): builds under way are cancelled and dropped.
+    void Clear();
+    // Waits until the builder has nothing left (tests, benchmarks).
+    void WaitIdle();
+
+    std::size_t BuildHereLimit() const { return m_buildHereLimit; }
+    void SetBuildHereLimit(std::size_t points) { m_buildHereLimit = points; }
+
+private:
+    struct TSlot {
+        TMeasureSource Source;
+        std::atomic<bool> Cancelled{false};
+        std::unique_ptr<TMeasureColumn> Built;  // the builder's result, under m_mutex
+    };
+    struct TKey {
+        const double* X;
+        const double* Y;
+        std::size_t Count;
+        bool operator<(const TKey& other) const;
+    };
+    struct TEntry {
+        std::unique_ptr<TMeasureColumn> Column;  // ready
+        std::shared_ptr<TSlot> Slot;             // while being built
+        TValueBuffer XBuffer, YBuffer;
+        bool Used{};
+    };
+    void Drop(TEntry& entry);
+    void Run();  // the builder's loop
+
+    std::function<void()> m_finished;
+    std::map<TKey, TEntry> m_entries;
+    std::size_t m_buildHereLimit{kBuildHereLimit};
+    std::size_t m_builtHere{};  // points built here since the last Sweep
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;  // work queued or stop
+    std::condition_variable m_idle;  // the builder has nothing left
+    std::deque<std::shared_ptr<TSlot>> m_queue;
+    std::vector<std::shared_ptr<TSlot>> m_done;
+    bool m_busy{false};
+    bool m_stop{false};
+    std::thread m_builder;  // started with the first build it gets
+};
