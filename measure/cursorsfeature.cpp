@@ -284,15 +284,20 @@ void TCursorsFeature::FillTable(const std::vector<TMeasureVector>& vectors)
         const double yB = b ? MeasureValueAt(v.X, v.Y, v.Count, std::clamp(*b, first, last)) : NAN;
         row.Cells << Text(yA) << Text(yB) << Text(yB - yA);
         if (any) {
-            if (const TMeasureColumn* column = m_cache->Column(v)) {
-                const TMeasurements m = column->Measure(from, to);
-                for (double value : {m.Min, m.MinAt, m.Max, m.MaxAt, m.PeakToPeak, m.Mean, m.Rms, m.Integral, m.Rise,
-                                     m.Fall, m.Period, m.Frequency})
+            // What is not known yet reads "…": all while the sums are built, the crossing-based
+            // values while a long walk runs on the builder.
+            const TMeasureAnswer answer = m_cache->Measure(v, from, to);
+            const TMeasurements& m = answer.Values;
+            if (answer.State != TMeasureAnswer::SumsPending) {
+                for (double value : {m.Min, m.MinAt, m.Max, m.MaxAt, m.PeakToPeak, m.Mean, m.Rms, m.Integral})
                     row.Cells << Text(value);
-            } else {
-                while (row.Cells.size() < TMeasureTable::ValueTitles().size())
-                    row.Cells << PendingText();
             }
+            if (answer.State == TMeasureAnswer::Done) {
+                for (double value : {m.Rise, m.Fall, m.Period, m.Frequency})
+                    row.Cells << Text(value);
+            }
+            while (row.Cells.size() < TMeasureTable::ValueTitles().size())
+                row.Cells << PendingText();
         }
         rows.push_back(row);
     }

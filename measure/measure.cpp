@@ -332,6 +332,13 @@ TMeasureWindowStats TMeasureColumn::Stats(double a, double b) const
 
 TMeasurements TMeasureColumn::Measure(double a, double b, std::optional<double> level) const
 {
+    TMeasurements m = MeasureWithoutCrossings(a, b);
+    AddCrossings(m, level);
+    return m;
+}
+
+TMeasurements TMeasureColumn::MeasureWithoutCrossings(double a, double b) const
+{
     if (!m_ascending || m_n == 0)
         throw std::runtime_error(kNotAscendingMessage);
     Clamp(a, b);
@@ -352,7 +359,33 @@ TMeasurements TMeasureColumn::Measure(double a, double b, std::optional<double> 
     m.Mean = width > 0.0 ? s.Integral / width : kNaN;
     m.Rms = width > 0.0 ? std::sqrt(std::max(0.0, s.IntegralSquare / width)) : kNaN;
     m.Rise = m.Fall = m.Period = m.Frequency = kNaN;
+    return m;
+}
 
+std::size_t TMeasureColumn::WalkCost(const TMeasurements& m, std::optional<double> level) const
+{
+    constexpr std::size_t k = TMeasureBlockSums::kBlock;
+    const double p2p = m.PeakToPeak;
+    const bool edges = p2p > 0.0 && std::isfinite(p2p);
+    const double low = m.Min + 0.1 * p2p, high = m.Min + 0.9 * p2p;
+    const double l = level ? *level : (m.Min + m.Max) * 0.5;
+    const std::size_t lo = static_cast<std::size_t>(std::lower_bound(m_x, m_x + m_n, m.From) - m_x);
+    const std::size_t hi = static_cast<std::size_t>(std::upper_bound(m_x, m_x + m_n, m.To) - m_x);
+    std::size_t cost = 0;
+    for (std::size_t block = lo / k; block * k < hi; ++block) {
+        const double min = m_sums.BlockMin(block), max = m_sums.BlockMax(block);
+        const std::size_t samples = std::min(hi, (block + 1) * k) - std::max(lo, block * k);
+        if (edges && !(OneSided(min, max, low) && OneSided(min, max, high)))
+            cost += samples;
+        if (std::isfinite(l) && !OneSided(min, max, l))
+            cost += samples;
+    }
+    return cost;
+}
+
+void TMeasureColumn::AddCrossings(TMeasurements& m, std::optional<double> level) const
+{
+    const double a = m.From, b = m.To;
     const double p2p = m.PeakToPeak;
     const TWindowPoints points(m_x, m_y, m_n, a, b);
     if (p2p > 0.0 && std::isfinite(p2p)) {
@@ -401,5 +434,4 @@ TMeasurements TMeasureColumn::Measure(double a, double b, std::optional<double> 
                 m.Frequency = 1.0 / m.Period;
         }
     }
-    return m;
 }

@@ -108,6 +108,13 @@ public:
     // Everything over [a, b] (any order, clamped). Needs Ascending() and Count() >= 1; throws
     // std::runtime_error(kNotAscendingMessage) otherwise.
     TMeasurements Measure(double a, double b, std::optional<double> level = std::nullopt) const;
+    // Measure in two parts. The first from the block sums alone, O(n / kBlock + kBlock): every
+    // value but rise, fall, period and frequency (left NaN). The second adds those by walking
+    // the window; WalkCost bounds the samples that walk visits (blocks passed whole cost
+    // nothing), in O(blocks of the window).
+    TMeasurements MeasureWithoutCrossings(double a, double b) const;
+    void AddCrossings(TMeasurements& m, std::optional<double> level = std::nullopt) const;
+    std::size_t WalkCost(const TMeasurements& m, std::optional<double> level = std::nullopt) const;
 
 private:
     TMeasureColumn(const double* x, const double* y, std::size_t n, bool xAscending);

@@ -47,14 +47,56 @@ const TMeasureColumn* TMeasureCache::Column(const TMeasureSource& source)
     }
     entry.Slot = std::make_shared<TSlot>();
     entry.Slot->Source = source;
+    Queue(entry.Slot);
+    return nullptr;
+}
+
+void TMeasureCache::Queue(std::shared_ptr<TSlot> slot)
+{
     {
         std::lock_guard lock(m_mutex);
-        m_queue.push_back(entry.Slot);
+        m_queue.push_back(std::move(slot));
         if (!m_builder.joinable())
             m_builder = std::thread(&TMeasureCache::Run, this);
     }
     m_wake.notify_one();
-    return nullptr;
+}
+
+TMeasureAnswer TMeasureCache::Measure(const TMeasureSource& source, double a, double b)
+{
+    TMeasureAnswer answer;
+    if (!Column(source))
+        return answer;
+    TEntry& entry = m_entries[TKey{source.X, source.Y, source.Count}];
+    const TMeasureColumn& column = *entry.Column;
+    answer.Values = column.MeasureWithoutCrossings(a, b);
+    TMeasurements& m = answer.Values;
+    answer.State = TMeasureAnswer::Done;
+    if (entry.Walked && entry.Walked->From == m.From && entry.Walked->To == m.To) {
+        m = *entry.Walked;
+        return answer;
+    }
+    const std::size_t cost = column.WalkCost(m);
+    if (m_walkedHere + cost <= m_walkHereBudget) {
+        m_walkedHere += cost;
+        column.AddCrossings(m);
+        return answer;
+    }
+    answer.State = TMeasureAnswer::CrossingsPending;
+    if (entry.Walk && entry.Walk->A == m.From && entry.Walk->B == m.To)
+        return answer;  // under way
+    // Only the last window matters: one not started yet is skipped.
+    if (entry.Walk)
+        entry.Walk->Cancelled = true;
+    entry.Walk = std::make_shared<TSlot>();
+    entry.Walk->Source = source;
+    entry.Walk->Source.XBuffer = entry.XBuffer;
+    entry.Walk->Source.YBuffer = entry.YBuffer;
+    entry.Walk->Column = entry.Column;
+    entry.Walk->A = m.From;
+    entry.Walk->B = m.To;
+    Queue(entry.Walk);
+    return answer;
 }
 
 void TMeasureCache::Prepare(const std::vector<const TMeasureSource*>& sources)
@@ -80,11 +122,18 @@ bool TMeasureCache::TakeFinished()
             continue;
         const TMeasureSource& s = slot->Source;
         const auto it = m_entries.find(TKey{s.X, s.Y, s.Count});
-        if (it == m_entries.end() || it->second.Slot != slot)
+        if (it == m_entries.end())
             continue;
-        it->second.Column = std::move(slot->Built);
-        it->second.Slot.reset();
-        any = true;
+        TEntry& entry = it->second;
+        if (entry.Slot == slot) {
+            entry.Column = std::move(slot->Built);
+            entry.Slot.reset();
+            any = true;
+        } else if (entry.Walk == slot) {
+            entry.Walked = slot->Measured;
+            entry.Walk.reset();
+            any = true;
+        }
     }
     return any;
 }
@@ -98,15 +147,18 @@ void TMeasureCache::Drop(TEntry& entry)
 {
     if (entry.Slot)
         entry.Slot->Cancelled = true;
+    if (entry.Walk)
+        entry.Walk->Cancelled = true;
 }
 
 void TMeasureCache::Sweep()
 {
     m_builtHere = 0;
+    m_walkedHere = 0;
     bool dropped = false;
     for (auto it = m_entries.begin(); it != m_entries.end();) {
         if (!it->second.Used) {
-            dropped = dropped || it->second.Slot;
+            dropped = dropped || it->second.Slot || it->second.Walk;
             Drop(it->second);
             it = m_entries.erase(it);
         } else {
@@ -127,6 +179,7 @@ void TMeasureCache::Clear()
         Drop(entry);
     m_entries.clear();
     m_builtHere = 0;
+    m_walkedHere = 0;
     std::lock_guard lock(m_mutex);
     m_queue.clear();
     m_done.clear();
@@ -151,16 +204,27 @@ void TMeasureCache::Run()
         m_busy = true;
         lock.unlock();
         std::unique_ptr<TMeasureColumn> built;
+        TMeasurements measured;
+        bool ran = false;
         if (!slot->Cancelled) {
             const TMeasureSource& s = slot->Source;
-            built = TMeasureColumn::Build(s.X, s.Y, s.Count, s.XAscending, threads, &slot->Cancelled);
+            if (slot->Column) {
+                measured = slot->Column->MeasureWithoutCrossings(slot->A, slot->B);
+                slot->Column->AddCrossings(measured);
+                ran = true;
+            } else {
+                built = TMeasureColumn::Build(s.X, s.Y, s.Count, s.XAscending, threads, &slot->Cancelled);
+                ran = built != nullptr;
+            }
         }
-        const bool finished = built && !slot->Cancelled;
+        const bool finished = ran && !slot->Cancelled;
         lock.lock();
         if (finished) {
             slot->Built = std::move(built);
+            slot->Measured = measured;
             m_done.push_back(slot);
         }
+        slot->Column.reset();
         // The columns are not read any more: the buffers may go.
         slot->Source.XBuffer.reset();
         slot->Source.YBuffer.reset();

@@ -11,6 +11,11 @@
 // while the entry lives; a column no longer asked for (Sweep) or a changed file (Clear) cancels
 // its build, within some 64k samples, and its result is dropped.
 //
+// Measure answers a window at once from the sums, and the crossing-based values too while their
+// walks stay short (WalkCost, up to WalkHereBudget samples between two Sweeps: some 10 ms on a
+// signal that crosses its levels in every block); a longer walk goes to the builder, only the
+// last window asked of each vector is kept, and the answer says the values are pending.
+//
 // Pure: the standard library only. All members but the `finished` callback are called on one
 // thread, the owner's.
 
@@ -24,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -38,10 +44,19 @@ struct TMeasureSource {
     TValueBuffer YBuffer;
 };
 
+// What Measure knows of a window now.
+struct TMeasureAnswer {
+    enum TState { SumsPending, CrossingsPending, Done };
+    TState State{SumsPending};
+    // Done: everything. CrossingsPending: all but rise, fall, period and frequency (NaN).
+    TMeasurements Values;
+};
+
 class TMeasureCache {
 public:
     static constexpr std::size_t kBuildHereLimit = std::size_t{1} << 18;  // some 0.3 ms a vector
     static constexpr std::size_t kBuildHereBudget = std::size_t{1} << 21;
+    static constexpr std::size_t kWalkHereBudget = std::size_t{1} << 23;
 
     // finished: called on the builder's thread each time a column is ready to be taken in.
     explicit TMeasureCache(std::function<void()> finished = {});
@@ -54,6 +69,9 @@ public:
     const TMeasureColumn* Column(const TMeasureSource& source);
     // Column() for every source, the ones built here first.
     void Prepare(const std::vector<const TMeasureSource*>& sources);
+    // The measurements of source over [a, b] (any order, clamped), as far as they are known;
+    // source must be ascending. Marks the source as asked for.
+    TMeasureAnswer Measure(const TMeasureSource& source, double a, double b);
     // Takes in the columns the builder finished; true when one still asked for came.
     bool TakeFinished();
     // Some source asked for has no sums yet.
@@ -67,12 +85,17 @@ public:
 
     std::size_t BuildHereLimit() const { return m_buildHereLimit; }
     void SetBuildHereLimit(std::size_t points) { m_buildHereLimit = points; }
+    void SetWalkHereBudget(std::size_t samples) { m_walkHereBudget = samples; }
 
 private:
     struct TSlot {
         TMeasureSource Source;
         std::atomic<bool> Cancelled{false};
         std::unique_ptr<TMeasureColumn> Built;  // the builder's result, under m_mutex
+        // A walk instead of a build: the column and the window, and its result.
+        std::shared_ptr<const TMeasureColumn> Column;
+        double A{}, B{};
+        TMeasurements Measured;
     };
     struct TKey {
         const double* X;
@@ -81,18 +104,23 @@ private:
         bool operator<(const TKey& other) const;
     };
     struct TEntry {
-        std::unique_ptr<TMeasureColumn> Column;  // ready
-        std::shared_ptr<TSlot> Slot;             // while being built
+        std::shared_ptr<const TMeasureColumn> Column;  // ready
+        std::shared_ptr<TSlot> Slot;                   // while being built
+        std::shared_ptr<TSlot> Walk;                   // a window's crossings being walked
+        std::optional<TMeasurements> Walked;           // the last window walked there
         TValueBuffer XBuffer, YBuffer;
         bool Used{};
     };
     void Drop(TEntry& entry);
+    void Queue(std::shared_ptr<TSlot> slot);
     void Run();  // the builder's loop
 
     std::function<void()> m_finished;
     std::map<TKey, TEntry> m_entries;
     std::size_t m_buildHereLimit{kBuildHereLimit};
     std::size_t m_builtHere{};  // points built here since the last Sweep
+    std::size_t m_walkHereBudget{kWalkHereBudget};
+    std::size_t m_walkedHere{};  // samples walked here since the last Sweep
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;  // work queued or stop

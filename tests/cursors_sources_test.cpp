@@ -204,3 +204,41 @@ TEST(CursorsSources, ColumnsThatAreNotAscendingNeedNoBuild)
     EXPECT_FALSE(column->Ascending());
     EXPECT_FALSE(cache.Pending());
 }
+
+TEST(CursorsSources, LongCrossingWalksRunOnTheBuilderAndOnlyTheLastWindowIsKept)
+{
+    const TOwnedVector v = TOwnedVector::Make(50'000, 0.25);  // a period every ~6300 points
+    const TMeasureSource source = v.Source();
+    const TMeasureColumn here(v.X->data(), v.Y->data(), v.X->size());
+    TMeasureCache cache;
+    cache.SetWalkHereBudget(0);
+    struct TWindow {
+        double a, b;
+    };
+    const TWindow first{0.001, 0.04}, last{0.002, 0.05};
+    for (const TWindow& w : {first, last}) {
+        const TMeasureAnswer answer = cache.Measure(source, w.a, w.b);
+        EXPECT_EQ(answer.State, TMeasureAnswer::CrossingsPending);
+        const TMeasurements want = here.Measure(w.a, w.b);
+        EXPECT_EQ(answer.Values.Max, want.Max);
+        EXPECT_EQ(answer.Values.Rms, want.Rms);
+        EXPECT_TRUE(std::isnan(answer.Values.Period));
+        ASSERT_FALSE(std::isnan(want.Period));
+    }
+    cache.WaitIdle();
+    EXPECT_TRUE(cache.TakeFinished());
+    const TMeasureAnswer done = cache.Measure(source, last.a, last.b);
+    ASSERT_EQ(done.State, TMeasureAnswer::Done);
+    const TMeasurements want = here.Measure(last.a, last.b);
+    EXPECT_EQ(done.Values.Period, want.Period);
+    EXPECT_EQ(done.Values.Rise, want.Rise);
+    EXPECT_EQ(done.Values.Fall, want.Fall);
+    EXPECT_EQ(done.Values.Mean, want.Mean);
+    // The window asked before it is not kept.
+    EXPECT_EQ(cache.Measure(source, first.a, first.b).State, TMeasureAnswer::CrossingsPending);
+    // Within the budget the walk is made at once.
+    cache.SetWalkHereBudget(TMeasureCache::kWalkHereBudget);
+    const TMeasureAnswer atOnce = cache.Measure(source, first.a, first.b);
+    ASSERT_EQ(atOnce.State, TMeasureAnswer::Done);
+    EXPECT_EQ(atOnce.Values.Frequency, here.Measure(first.a, first.b).Frequency);
+}

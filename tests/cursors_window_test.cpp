@@ -448,6 +448,14 @@ TEST_F(CursorsWindow, MeasurementsWaitForSumsBuiltOffTheWindowsThreadAndStaleOne
     EXPECT_EQ(Cell(1, "Max"), TCursorsFeature::Number(m.Max));
     EXPECT_EQ(Cell(1, "Rise"), TCursorsFeature::Number(m.Rise));
 
+    // A walk too long for the window's thread: the crossing-based values come after the others.
+    feature->Cache().SetWalkHereBudget(0);
+    feature->Tool().Set(TCursorTool::A, 1.0);
+    EXPECT_EQ(Cell(1, "Max"), TCursorsFeature::Number(column.Measure(1.0, 8.0).Max));
+    EXPECT_EQ(Cell(1, "Rise"), TCursorsFeature::PendingText());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Cell(1, "Rise") != TCursorsFeature::PendingText(); }, 5000));
+    EXPECT_EQ(Cell(1, "Rise"), TCursorsFeature::Number(column.Measure(1.0, 8.0).Rise));
+
     // Another file while the sums of the last one are being built: the table shows the new one's.
     Open(kFile);
     feature->Refresh();

@@ -414,3 +414,36 @@ TEST(MeasureValues, EdgesBetweenBlocksThatLieOnOneSide)
     ASSERT_EQ(up.size(), 4u);
     EXPECT_DOUBLE_EQ(up[0], (static_cast<double>(k) - 0.5) * 0.5);
 }
+
+TEST(MeasureValues, CrossingsAddedLaterAndTheirWalksCost)
+{
+    // A sine of a period every ~100 samples crosses its levels in every block; a ramp in one or two.
+    const TSignal sine = Sampled(UnevenTimes(0.0, 0.1, 200000, 5), [](double t) { return std::sin(400.0 * kOmega * t); });
+    const TSignal ramp = Sampled(UnevenTimes(0.0, 1.0, 200000, 6), [](double t) { return t; });
+    struct TRow {
+        const char* name;
+        const TSignal& signal;
+        double a, b;
+        double costPerSample;  // at least (sine) or at most (ramp), of the window's samples
+    };
+    const TRow rows[] = {{"Sine", sine, 0.0, 0.1, 1.9}, {"Ramp", ramp, 0.1, 0.9, 0.1}};
+    for (const TRow& r : rows) {
+        SCOPED_TRACE(r.name);
+        const TMeasureColumn column(r.signal.x.data(), r.signal.y.data(), r.signal.x.size());
+        TMeasurements m = column.MeasureWithoutCrossings(r.a, r.b);
+        const TMeasurements whole = column.Measure(r.a, r.b);
+        EXPECT_EQ(m.Rms, whole.Rms);
+        EXPECT_TRUE(std::isnan(m.Rise));
+        const double samples = static_cast<double>(
+            std::upper_bound(r.signal.x.begin(), r.signal.x.end(), r.b) - std::lower_bound(r.signal.x.begin(), r.signal.x.end(), r.a));
+        const double cost = static_cast<double>(column.WalkCost(m)) / samples;
+        if (r.name == std::string("Sine"))
+            EXPECT_GE(cost, r.costPerSample);
+        else
+            EXPECT_LE(cost, r.costPerSample);
+        column.AddCrossings(m);
+        for (const auto& [got, want] : {std::pair{m.Rise, whole.Rise}, std::pair{m.Fall, whole.Fall},
+                                        std::pair{m.Period, whole.Period}, std::pair{m.Frequency, whole.Frequency}})
+            EXPECT_TRUE(got == want || (std::isnan(got) && std::isnan(want))) << got << " " << want;
+    }
+}
