@@ -15,6 +15,7 @@
 #include "measure/measuretable.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -28,9 +29,11 @@ constexpr int kVectors = 10;
 constexpr int kPoints = 10'000'000;
 
 std::unique_ptr<TForm1> form;  // released before the application object goes
+bool formDense = false;
 
-// The file as the loader hands it over: one table, the first column once.
-TTableRead MakeRead()
+// The file as the loader hands it over: one table, the first column once. Dense: sines of a
+// period every ~900 samples, whose crossing walks visit every sample of the window.
+TTableRead MakeRead(bool dense)
 {
     auto table = std::make_shared<TDataTable>();
     table->FileName = QStringLiteral("bench");
@@ -47,8 +50,9 @@ TTableRead MakeRead()
     for (int k = 0; k < kVectors; ++k) {
         std::vector<double> ys(kPoints);
         for (int i = 0; i < kPoints; ++i)  // an RC charge with a little ripple, like the example
-            ys[static_cast<size_t>(i)] = 1.0 - std::exp(-xs[static_cast<size_t>(i)] / (1e-3 * (k + 1))) +
-                                         1e-3 * std::sin(i * 0.01);
+            ys[static_cast<size_t>(i)] = dense ? std::sin(i * (0.007 + 1e-4 * k))
+                                               : 1.0 - std::exp(-xs[static_cast<size_t>(i)] / (1e-3 * (k + 1))) +
+                                                     1e-3 * std::sin(i * 0.01);
         table->ColumnStats.push_back(TValueStats::Of(ys.data(), kPoints));
         table->Columns.push_back(std::make_shared<const std::vector<double>>(std::move(ys)));
         table->Counts.push_back(kPoints);
@@ -64,13 +68,15 @@ TTableRead MakeRead()
     return read;
 }
 
-TForm1& Form()
+TForm1& Form(bool dense = false)
 {
-    if (form)
+    if (form && formDense == dense)
         return *form;
+    form.reset();  // one file of 880 MB at a time
     form = std::make_unique<TForm1>();
     form->resize(1400, 1000);
-    form->ShowTable(MakeRead());
+    form->ShowTable(MakeRead(dense));
+    formDense = dense;
     return *form;
 }
 
@@ -126,9 +132,12 @@ void FirstTable(benchmark::State& state)
     }
 }
 
+// range(0) 1: dense signals, whose crossing walks go to the builder thread (the table shows
+// "…" for those four values while the cursor moves); the time counted is the window's thread's.
 void MoveB(benchmark::State& state)
 {
-    const TShown shown = TShown::Of(Form());
+    const bool dense = state.range(0) != 0;
+    const TShown shown = TShown::Of(Form(dense));
     TCursorsFeature& cursors = shown.Cursors;
     // The sums of every vector in, as once the builder is done.
     cursors.Cache().WaitIdle();
@@ -138,14 +147,21 @@ void MoveB(benchmark::State& state)
         // A pixel's worth of a 1000-pixel view per move.
         cursors.Tool().Set(TCursorTool::B, shown.At(0.5 + 0.001 * (move++ % 400)));
     }
+    state.SetLabel(dense ? "dense" : "RC");
     if (!cursors.Table() || cursors.Table()->Rows().size() != kVectors || cursors.Table()->Rows()[0].Cells.size() < 15 ||
-        cursors.Table()->Rows()[0].Cells.contains(TCursorsFeature::PendingText()))
+        cursors.Table()->Rows()[0].Cells.value(3) == TCursorsFeature::PendingText())
         state.SkipWithError("the table was not filled");
+    // Once the moves stop, how long until the last walks are in.
+    QElapsedTimer rest;
+    rest.start();
+    cursors.Cache().WaitIdle();
+    QCoreApplication::processEvents();
+    state.counters["rest_ms"] = static_cast<double>(rest.nsecsElapsed()) / 1e6;
 }
 
 }  // namespace
 
-BENCHMARK(MoveB)->Unit(benchmark::kMillisecond);
+BENCHMARK(MoveB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(FirstTable)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Build)->Unit(benchmark::kMillisecond)->Iterations(2);
 
