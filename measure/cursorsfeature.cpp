@@ -207,6 +207,18 @@ void TCursorsFeature::Refresh()
         chart->removeEventFilter(this);
         chart->installEventFilter(this);
     }
+    // The cache holds the columns it has sums of: when series go (a load discards the last
+    // file before reading the next), their columns must go with them, not at the next refresh.
+    for (const TFastLineSeries* s : m_series) {
+        if (!s || m_knownSeries.contains(s))
+            continue;
+        m_knownSeries.insert(s);
+        connect(s, &QObject::destroyed, this, [this, s] {
+            m_knownSeries.remove(s);
+            if (m_cache)
+                m_cache->Clear();
+        });
+    }
     const QVector<TChart*> panels = PanelsOnFirstColumn(m_charts, vectors);
     const double* samples = nullptr;
     std::size_t count = 0;

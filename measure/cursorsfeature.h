@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QVector>
 
 #include <functional>
@@ -81,6 +82,7 @@ private:
     const QVector<TFastLineSeries*>& m_series;
     TCursorsHost m_host;
     const void* m_firstColumn{};  // the file the cache holds sums of
+    QSet<const QObject*> m_knownSeries;  // their end empties the cache
     TCursorTool* m_tool{};
     TMeasureTable* m_table{};
     QAction* m_cursorsAction{};

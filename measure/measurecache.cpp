@@ -1,6 +1,7 @@
 #include "measure/measurecache.h"
 
 #include <algorithm>
+#include <exception>
 #include <tuple>
 
 bool TMeasureCache::TKey::operator<(const TKey& other) const
@@ -199,35 +200,64 @@ void TMeasureCache::Run()
         m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
         if (m_stop)
             break;
-        std::shared_ptr<TSlot> slot = std::move(m_queue.front());
+        // A build by itself (it shares its blocks over the cores), or every walk queued at once,
+        // one per core: a walk runs on one thread.
+        std::vector<std::shared_ptr<TSlot>> batch{std::move(m_queue.front())};
         m_queue.pop_front();
-        m_busy = true;
-        lock.unlock();
-        std::unique_ptr<TMeasureColumn> built;
-        TMeasurements measured;
-        bool ran = false;
-        if (!slot->Cancelled) {
-            const TMeasureSource& s = slot->Source;
-            if (slot->Column) {
-                measured = slot->Column->MeasureWithoutCrossings(slot->A, slot->B);
-                slot->Column->AddCrossings(measured);
-                ran = true;
-            } else {
-                built = TMeasureColumn::Build(s.X, s.Y, s.Count, s.XAscending, threads, &slot->Cancelled);
-                ran = built != nullptr;
+        if (batch.front()->Column) {
+            for (auto it = m_queue.begin(); it != m_queue.end() && batch.size() < threads;) {
+                if ((*it)->Column) {
+                    batch.push_back(std::move(*it));
+                    it = m_queue.erase(it);
+                } else {
+                    ++it;
+                }
             }
         }
-        const bool finished = ran && !slot->Cancelled;
+        m_busy = true;
+        lock.unlock();
+        std::vector<char> ran(batch.size(), 0);
+        std::vector<std::unique_ptr<TMeasureColumn>> built(batch.size());
+        std::vector<TMeasurements> measured(batch.size());
+        const auto run = [&](std::size_t i) {
+            TSlot& slot = *batch[i];
+            if (slot.Cancelled)
+                return;
+            if (slot.Column) {
+                try {  // a walk is asked for only of columns that measure, but never end a thread on a throw
+                    measured[i] = slot.Column->MeasureWithoutCrossings(slot.A, slot.B);
+                    slot.Column->AddCrossings(measured[i]);
+                    ran[i] = 1;
+                } catch (const std::exception&) {
+                }
+            } else {
+                const TMeasureSource& s = slot.Source;
+                built[i] = TMeasureColumn::Build(s.X, s.Y, s.Count, s.XAscending, threads, &slot.Cancelled);
+                ran[i] = built[i] != nullptr;
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (std::size_t i = 1; i < batch.size(); ++i)
+            helpers.emplace_back(run, i);
+        run(0);
+        for (std::thread& t : helpers)
+            t.join();
         lock.lock();
-        if (finished) {
-            slot->Built = std::move(built);
-            slot->Measured = measured;
-            m_done.push_back(slot);
+        bool finished = false;
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            TSlot& slot = *batch[i];
+            if (ran[i] && !slot.Cancelled) {
+                slot.Built = std::move(built[i]);
+                slot.Measured = measured[i];
+                m_done.push_back(batch[i]);
+                finished = true;
+            }
+            // The columns are not read any more: the buffers may go.
+            slot.Column.reset();
+            slot.Source.XBuffer.reset();
+            slot.Source.YBuffer.reset();
         }
-        slot->Column.reset();
-        // The columns are not read any more: the buffers may go.
-        slot->Source.XBuffer.reset();
-        slot->Source.YBuffer.reset();
+        batch.clear();
         if (finished && m_finished) {
             lock.unlock();
             m_finished();

@@ -466,3 +466,20 @@ TEST_F(CursorsWindow, MeasurementsWaitForSumsBuiltOffTheWindowsThreadAndStaleOne
     EXPECT_EQ(Table()->Rows()[0].Name, QStringLiteral("w"));
     EXPECT_EQ(Cell(0, "Max"), QStringLiteral("5"));
 }
+
+TEST_F(CursorsWindow, ANewLoadFindsTheLastFilesColumnsFreed)
+{
+    feature->Tool().Set(TCursorTool::A, 2.0);
+    feature->Tool().Set(TCursorTool::B, 8.0);
+    feature->ShowTable(true);
+    ASSERT_NE(Cell(1, "Max"), TCursorsFeature::PendingText());
+    const std::weak_ptr<const std::vector<double>> time = form->Table()->Columns[0];
+    const std::weak_ptr<const std::vector<double>> ramp = form->Table()->Columns[2];
+    // The load discards the file before it reads the next: nothing may keep its columns.
+    Open("time,w\n0,3\n1,3\n2,5\n");
+    EXPECT_TRUE(time.expired());
+    EXPECT_TRUE(ramp.expired());
+    Settle();
+    ASSERT_EQ(Table()->Rows().size(), 1u);
+    EXPECT_EQ(Table()->Rows()[0].Name, QStringLiteral("w"));
+}
