@@ -447,3 +447,36 @@ TEST(MeasureValues, CrossingsAddedLaterAndTheirWalksCost)
             EXPECT_TRUE(got == want || (std::isnan(got) && std::isnan(want))) << got << " " << want;
     }
 }
+
+TEST(MeasureBlockSums, BuiltOnSeveralThreadsTheSameAsOnOneAndCancelled)
+{
+    // 245 blocks: three threads of four take a share each.
+    const std::size_t n = 1'000'003;
+    std::vector<double> x(n), y(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        x[i] = static_cast<double>(i) * 1e-6 + (i % 3 == 0 ? 0.0 : 2e-7);
+        y[i] = std::sin(static_cast<double>(i) * 7e-4) + static_cast<double>(i % 11) * 1e-3;
+    }
+    TMeasureBlockSums one, several;
+    one.Build(x.data(), y.data(), n);
+    ASSERT_TRUE(several.Build(x.data(), y.data(), n, 4, nullptr));
+    ASSERT_EQ(several.BlockCount(), one.BlockCount());
+    for (std::size_t b = 0; b < one.BlockCount(); ++b) {
+        ASSERT_EQ(several.BlockMin(b), one.BlockMin(b)) << b;
+        ASSERT_EQ(several.BlockMax(b), one.BlockMax(b)) << b;
+    }
+    double i1 = 0, s1 = 0, i2 = 0, s2 = 0;
+    one.SegmentSums(0, n - 1, i1, s1);
+    several.SegmentSums(0, n - 1, i2, s2);
+    EXPECT_EQ(i1, i2);
+    EXPECT_EQ(s1, s2);
+    const TMeasureExtremes e1 = one.Extremes(17, n - 5), e2 = several.Extremes(17, n - 5);
+    EXPECT_EQ(e1.MinIndex, e2.MinIndex);
+    EXPECT_EQ(e1.MaxIndex, e2.MaxIndex);
+
+    const std::atomic<bool> cancelled{true};
+    TMeasureBlockSums stopped;
+    EXPECT_FALSE(stopped.Build(x.data(), y.data(), n, 4, &cancelled));
+    EXPECT_EQ(TMeasureColumn::Build(x.data(), y.data(), n, true, 4, &cancelled), nullptr);
+    EXPECT_NE(TMeasureColumn::Build(x.data(), y.data(), n, true, 4, nullptr), nullptr);
+}
