@@ -207,8 +207,8 @@ void TCursorsFeature::Refresh()
         chart->removeEventFilter(this);
         chart->installEventFilter(this);
     }
-    // The cache holds the columns it has sums of: when series go (a load discards the last
-    // file before reading the next), their columns must go with them, not at the next refresh.
+    // Builds and walks hold their columns: when series go (a load discards the last file before
+    // it reads the next), what is under way stops, so their columns go with them.
     for (const TFastLineSeries* s : m_series) {
         if (!s || m_knownSeries.contains(s))
             continue;
@@ -216,7 +216,7 @@ void TCursorsFeature::Refresh()
         connect(s, &QObject::destroyed, this, [this, s] {
             m_knownSeries.remove(s);
             if (m_cache)
-                m_cache->Clear();
+                m_cache->CancelWork();
         });
     }
     const QVector<TChart*> panels = PanelsOnFirstColumn(m_charts, vectors);

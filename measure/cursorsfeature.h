@@ -82,7 +82,7 @@ private:
     const QVector<TFastLineSeries*>& m_series;
     TCursorsHost m_host;
     const void* m_firstColumn{};  // the file the cache holds sums of
-    QSet<const QObject*> m_knownSeries;  // their end empties the cache
+    QSet<const QObject*> m_knownSeries;  // their end cancels the cache's work
     TCursorTool* m_tool{};
     TMeasureTable* m_table{};
     QAction* m_cursorsAction{};

@@ -31,6 +31,10 @@ TMeasureCache::~TMeasureCache()
 const TMeasureColumn* TMeasureCache::Column(const TMeasureSource& source)
 {
     TEntry& entry = m_entries[TKey{source.X, source.Y, source.Count}];
+    if (entry.Stale()) {
+        Drop(entry);
+        entry = TEntry{};
+    }
     entry.Used = true;
     if (entry.Column)
         return entry.Column.get();
@@ -38,6 +42,7 @@ const TMeasureColumn* TMeasureCache::Column(const TMeasureSource& source)
         return nullptr;
     entry.XBuffer = source.XBuffer;
     entry.YBuffer = source.YBuffer;
+    entry.Watched = source.XBuffer && source.YBuffer;
     // A column that is not ascending has no sums to build.
     const bool here = !source.XAscending ||
                       (source.Count < m_buildHereLimit && m_builtHere + source.Count <= kBuildHereBudget);
@@ -90,9 +95,7 @@ TMeasureAnswer TMeasureCache::Measure(const TMeasureSource& source, double a, do
     if (entry.Walk)
         entry.Walk->Cancelled = true;
     entry.Walk = std::make_shared<TSlot>();
-    entry.Walk->Source = source;
-    entry.Walk->Source.XBuffer = entry.XBuffer;
-    entry.Walk->Source.YBuffer = entry.YBuffer;
+    entry.Walk->Source = source;  // the caller's buffers, alive now
     entry.Walk->Column = entry.Column;
     entry.Walk->A = m.From;
     entry.Walk->B = m.To;
@@ -184,6 +187,21 @@ void TMeasureCache::Clear()
     std::lock_guard lock(m_mutex);
     m_queue.clear();
     m_done.clear();
+}
+
+void TMeasureCache::CancelWork()
+{
+    bool any = false;
+    for (auto& [key, entry] : m_entries) {
+        any = any || entry.Slot || entry.Walk;
+        Drop(entry);
+        entry.Slot.reset();
+        entry.Walk.reset();
+    }
+    if (!any)
+        return;
+    std::lock_guard lock(m_mutex);
+    m_queue.clear();
 }
 
 void TMeasureCache::WaitIdle()

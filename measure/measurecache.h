@@ -6,10 +6,12 @@
 // costs less than the hand-off), up to BuildHereBudget points between two Sweeps; every other one
 // goes to one builder thread, which builds one column after the other with its blocks shared out
 // over every core. Until a column is taken in (TakeFinished, on the caller's thread) Column()
-// answers null and the caller shows the column as pending. An entry keeps its columns' buffers,
-// so the builder never reads freed memory and an address cannot come back holding other values
-// while the entry lives; a column no longer asked for (Sweep) or a changed file (Clear) cancels
-// its build, within some 64k samples, and its result is dropped.
+// answers null and the caller shows the column as pending. A build or a walk holds its columns'
+// buffers, so the builder never reads freed memory; an entry only watches them, so the cache
+// never keeps a file alive (a load frees the last file before it reads the next), and an entry
+// whose buffers went is stale: its address may come back holding other values, and it is built
+// again. A column no longer asked for (Sweep) or a changed file (Clear) cancels its build,
+// within some 64k samples, and its result is dropped.
 //
 // Measure answers a window at once from the sums, and the crossing-based values too while their
 // walks stay short (WalkCost, up to WalkHereBudget samples between two Sweeps: some 10 ms on a
@@ -39,7 +41,8 @@ struct TMeasureSource {
     const double* Y{};
     std::size_t Count{};
     bool XAscending{};
-    // The buffers X and Y point into, when they are shared ones: held while the sums are.
+    // The buffers X and Y point into, when they are shared ones: held while the sums are built.
+    // Without them the caller keeps the columns alive and unchanged as long as the cache is used.
     TValueBuffer XBuffer;
     TValueBuffer YBuffer;
 };
@@ -80,6 +83,10 @@ public:
     void Sweep();
     // Forgets everything (another file): builds under way are cancelled and dropped.
     void Clear();
+    // Cancels every build and walk queued or under way, so that nothing holds a column any more
+    // (a series went: its columns may be the last file's); finished sums stay, and what was
+    // cancelled is queued again when next asked for.
+    void CancelWork();
     // Waits until the builder has nothing left (tests, benchmarks).
     void WaitIdle();
 
@@ -108,8 +115,10 @@ private:
         std::shared_ptr<TSlot> Slot;                   // while being built
         std::shared_ptr<TSlot> Walk;                   // a window's crossings being walked
         std::optional<TMeasurements> Walked;           // the last window walked there
-        TValueBuffer XBuffer, YBuffer;
+        std::weak_ptr<const std::vector<double>> XBuffer, YBuffer;
+        bool Watched{};  // the source came with buffers
         bool Used{};
+        bool Stale() const { return Watched && (XBuffer.expired() || YBuffer.expired()); }
     };
     void Drop(TEntry& entry);
     void Queue(std::shared_ptr<TSlot> slot);

@@ -1,6 +1,6 @@
 // Which vectors the measurements see and which way round, told by the file's first column
 // buffer (never by values); the sums cache: small vectors at once, large ones off the caller's
-// thread, kept while asked for, dropped when stale.
+// thread, kept while asked for, dropped when stale, holding no column once built.
 #include "app/plot.h"
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
@@ -163,7 +163,7 @@ TEST(CursorsSources, CacheBuildsSmallColumnsAtOnceAndLargeOnesOffTheCallersThrea
     EXPECT_TRUE(cache.Pending());
 }
 
-TEST(CursorsSources, CacheDropsWhatWasBuildingForAnotherFileAndKeepsTheColumnsAlive)
+TEST(CursorsSources, CacheDropsStaleWorkAndKeepsNoColumnAlive)
 {
     const TOwnedVector old = TOwnedVector::Make(400'000, 0.5);
     const TMeasureSource oldSource = old.Source();
@@ -175,22 +175,29 @@ TEST(CursorsSources, CacheDropsWhatWasBuildingForAnotherFileAndKeepsTheColumnsAl
     EXPECT_FALSE(cache.TakeFinished());
     EXPECT_FALSE(cache.Pending());
 
-    // The entry holds the buffers: the caller's may go while the sums are built and used.
-    TMeasureSource source;
+    // A series went: the work under way stops; asked again, it is queued again.
+    cache.Column(oldSource);
+    cache.CancelWork();
+    EXPECT_FALSE(cache.Pending());
+    cache.WaitIdle();
+    EXPECT_FALSE(cache.TakeFinished());
+    EXPECT_EQ(cache.Column(oldSource), nullptr);
+    cache.WaitIdle();
+    EXPECT_TRUE(cache.TakeFinished());
+    EXPECT_NE(cache.Column(oldSource), nullptr);
+
+    // The build holds the buffers while it reads them; once built, the cache holds none.
+    std::weak_ptr<const std::vector<double>> x, y;
     {
         const TOwnedVector v = TOwnedVector::Make(200'000, 2.0);
-        source = v.Source();
-        cache.Column(source);
-        source.XBuffer.reset();
-        source.YBuffer.reset();
+        x = v.X;
+        y = v.Y;
+        cache.Column(v.Source());
     }
     cache.WaitIdle();
-    ASSERT_TRUE(cache.TakeFinished());
-    const TMeasureColumn* column = cache.Column(source);
-    ASSERT_NE(column, nullptr);
-    const TMeasurements m = column->Measure(0.0, 1.0);
-    EXPECT_NEAR(m.Max, 1.0, 1e-6);
-    EXPECT_NEAR(m.Min, -1.0, 1e-6);
+    EXPECT_TRUE(cache.TakeFinished());
+    EXPECT_TRUE(x.expired());
+    EXPECT_TRUE(y.expired());
 }
 
 TEST(CursorsSources, ColumnsThatAreNotAscendingNeedNoBuild)
