@@ -126,6 +126,21 @@ bool FocusNameBox(QFileDialog* dialog, QLineEdit* edit)
     }, 3000);
 }
 
+// A name the open dialog refuses makes it show a warning box inside its own accept(): that box is
+// closed as a failure, so the test fails on its checks rather than waiting for it for ever.
+void CloseRefusal(QFileDialog* dialog)
+{
+    auto* timer = new QTimer(dialog);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+            ADD_FAILURE() << "the open dialog refused the name: " << box->text().toStdString();
+            box->reject();
+            timer->stop();
+        }
+    });
+    timer->start(20);
+}
+
 // Chooses path in the open dialog (typed into its name box) the next time it opens; an empty
 // path cancels it.
 void ChooseInDialog(const QString& path)
@@ -289,6 +304,7 @@ TEST_F(FileLoad, FreshDialogInTheLastFolderWithTheNameSelected)
             EXPECT_TRUE(FocusNameBox(d, edit));
             // Typed with the completer on, as a user does: the typing replaces the selected name.
             QTest::keyClicks(edit, QStringLiteral("second.csv"));
+            CloseRefusal(d);
             QTest::keyClick(edit, Qt::Key_Return);
         }
         if (d->isVisible())
