@@ -25,26 +25,7 @@ QString WriteFile(const QTemporaryDir& dir, const char* name, const QByteArray& 
 }
 
 // The ngspice files of one run of the RC netlist, made once for the suite.
-class NgspiceRaw : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_dir = new QTemporaryDir;
-        s_ran = RunNgspice(QDir(s_dir->path()), RcNetlist());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_dir;
-        s_dir = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(s_ran); }
-    static QString File(const char* name) { return s_dir->filePath(QString::fromLatin1(name)); }
-
-    static QTemporaryDir* s_dir;
-    static bool s_ran;
-};
-QTemporaryDir* NgspiceRaw::s_dir = nullptr;
-bool NgspiceRaw::s_ran = false;
+class NgspiceRaw : public NgspiceRunTest {};
 
 void ExpectSameTable(const TSpiceRawResult& a, const TSpiceRawResult& b)
 {

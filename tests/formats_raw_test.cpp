@@ -28,26 +28,7 @@
 
 namespace {
 
-class RawInTheWindow : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_dir = new QTemporaryDir;
-        s_ran = RunNgspice(QDir(s_dir->path()), RcNetlist());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_dir;
-        s_dir = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(s_ran); }
-    static QString File(const char* name) { return s_dir->filePath(QString::fromLatin1(name)); }
-
-    static QTemporaryDir* s_dir;
-    static bool s_ran;
-};
-QTemporaryDir* RawInTheWindow::s_dir = nullptr;
-bool RawInTheWindow::s_ran = false;
+class RawInTheWindow : public NgspiceRunTest {};
 
 // The panels and series hold exactly the table of the plot.
 void ExpectShows(const TForm1& form, const TSpiceRawResult& raw)
