@@ -11,6 +11,7 @@
 //   FloorToCharsShortest the same, shortest round-trip form (more digits, simpler code)
 
 #include "app/plot.h"
+#include "bench/benchmain.h"
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
 
@@ -180,15 +181,8 @@ BENCHMARK_TEMPLATE(FloorToChars, true)->Name("FloorToCharsShortest")->Unit(bench
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_panel.reset();
-    g_window.reset();
-    return 0;
+    return BenchMain<QApplication>(argc, argv, [] {
+        g_panel.reset();
+        g_window.reset();
+    });
 }

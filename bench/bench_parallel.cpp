@@ -12,6 +12,7 @@
 #include "app/application.h"
 #include "app/plot.h"
 #include "bench/benchfiles.h"
+#include "bench/benchmain.h"
 #include "data/textfile.h"
 
 #include <QCoreApplication>
@@ -156,10 +157,9 @@ void Process(benchmark::State& state, const TBenchFile* file)
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    TBenchMain<TApplication> bench(argc, argv);
+    if (!bench.FlagsKnown())
+        return 1;
     g_export = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../zintra-export"));
 
     std::vector<TBenchFile> files = {
@@ -187,8 +187,7 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark((std::string("Process/") + file.name).c_str(), Process, &file)
             ->Unit(benchmark::kMillisecond)->MinTime(1.0);
     }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench.Run();
     if (!temporary)
         return 0;
     for (const TBenchFile& file : files)
