@@ -110,13 +110,7 @@ std::string PathOf(const TBenchFile& file) { return g_folder + "/" + file.name; 
 
 void Floor(benchmark::State& state, const TBenchFile* file)
 {
-    std::size_t values = 0;
-    for (auto _ : state) {
-        std::vector<std::vector<double>> columns;
-        values = FloorLoad(PathOf(*file), columns);
-        benchmark::DoNotOptimize(columns.data());
-    }
-    state.counters["values"] = static_cast<double>(values);
+    TimeFloor(state, PathOf(*file), FloorLoad);
     state.counters["peak_rss_MiB"] = PeakRssMiB();
 }
 

@@ -119,13 +119,7 @@ std::size_t ParallelFloor(const std::string& path, std::vector<std::vector<doubl
 
 void Floor(benchmark::State& state, const TBenchFile* file)
 {
-    std::size_t values = 0;
-    for (auto _ : state) {
-        std::vector<std::vector<double>> columns;
-        values = ParallelFloor(PathOf(*file), columns);
-        benchmark::DoNotOptimize(columns.data());
-    }
-    state.counters["values"] = static_cast<double>(values);
+    TimeFloor(state, PathOf(*file), ParallelFloor);
 }
 
 void Load(benchmark::State& state, const TBenchFile* file)

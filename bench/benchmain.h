@@ -1,12 +1,16 @@
 #pragma once
 // The start and end of the benchmark programs' main(): the platform, the application object,
-// Google Benchmark's flags and runs. Header-only: bench/ builds one program per source file.
+// Google Benchmark's flags and runs; and the timing of the loaders' floors. Header-only: bench/
+// builds one program per source file.
 
 #include <QByteArray>
 #include <QtGlobal>
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <functional>
+#include <string>
+#include <vector>
 
 // Made first thing in main(): sets the offscreen platform unless QT_QPA_PLATFORM names another,
 // makes the application object (of type App, kept until this object goes) and reads the flags.
@@ -54,4 +58,18 @@ int BenchMain(int argc, char** argv, const std::function<void()>& finish = {})
     if (finish)
         finish();
     return 0;
+}
+
+// Times floor(path, columns), a floor that reads the file at path into one vector per column and
+// returns the number of values it read; reports that number as "values".
+template <class Floor>
+void TimeFloor(benchmark::State& state, const std::string& path, Floor floor)
+{
+    std::size_t values = 0;
+    for (auto _ : state) {
+        std::vector<std::vector<double>> columns;
+        values = floor(path, columns);
+        benchmark::DoNotOptimize(columns.data());
+    }
+    state.counters["values"] = static_cast<double>(values);
 }
