@@ -7,14 +7,13 @@
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
 #include "data/spiceraw.h"
+#include "filedialog.h"
 #include "formats/formatsfeature.h"
 #include "modal.h"
 #include "printers.h"
 #include "rawfiles.h"
 
-#include <QFileDialog>
 #include <QInputDialog>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -167,35 +166,6 @@ TEST_F(RawInTheWindow, BatchPlotOption)
         EXPECT_EQ(RunBatch(c.arguments, out, err), c.code) << err.toStdString();
         EXPECT_TRUE((c.code == 2 ? err : out).contains(c.expected)) << out.toStdString() << err.toStdString();
     }
-}
-
-// Chooses path in the open dialog the next time it opens, typed into its focused name box.
-void ChooseInDialog(const QString& path)
-{
-    OnModal<QFileDialog>([path](QFileDialog* dialog) {
-        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (!edit) {
-            ADD_FAILURE() << "no name box in the open dialog";
-            dialog->reject();
-            return;
-        }
-        // The window that opened the dialog may take the activation back a moment later.
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            if (QApplication::focusWidget() == edit && QApplication::activeWindow() == dialog)
-                return true;
-            dialog->activateWindow();
-            edit->setFocus();
-            return false;
-        }, 3000));
-        edit->clear();
-        edit->setCompleter(nullptr);
-        QTest::keyClicks(edit, path);
-        QTest::keyClick(edit, Qt::Key_Return);
-        if (dialog->isVisible()) {
-            ADD_FAILURE() << "the dialog did not take " << path.toStdString();
-            dialog->reject();
-        }
-    });
 }
 
 TEST_F(RawInTheWindow, ShiftWithTheSameFileOffersItsPlots)
