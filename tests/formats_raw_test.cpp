@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -200,19 +201,24 @@ TEST_F(RawInTheWindow, ShiftWithTheSameFileOffersItsPlots)
 
     EXPECT_EQ(unexpectedLists, 0);
 
+    // File|Load of the file again with Shift held; answer gets the list of plots.
+    const auto loadWithShift = [&](const std::function<void(QInputDialog*)>& answer) {
+        QTest::keyPress(window, Qt::Key_Shift, Qt::ShiftModifier);
+        ChooseInDialog(File("both.bin.raw"));
+        OnModal<QInputDialog>(answer);
+        form.MenuItemFileLoadClick();
+        QTest::keyRelease(window, Qt::Key_Shift);
+    };
+
     // Again with Shift held: the list of plots, the last chosen at first; take the first.
     guard.stop();
-    QTest::keyPress(window, Qt::Key_Shift, Qt::ShiftModifier);
     QStringList offered;
-    ChooseInDialog(File("both.bin.raw"));
-    OnModal<QInputDialog>([&](QInputDialog* dialog) {
+    loadWithShift([&](QInputDialog* dialog) {
         offered = dialog->comboBoxItems();
         EXPECT_EQ(dialog->textValue(), offered.value(1));
         dialog->setTextValue(offered.value(0));
         dialog->accept();
     });
-    form.MenuItemFileLoadClick();
-    QTest::keyRelease(window, Qt::Key_Shift);
     EXPECT_EQ(offered, (QStringList{"1. Transient Analysis (4 variables, 231 points)", "2. AC Analysis (4 variables, 21 points)"}));
     ExpectShows(form, ReadSpiceRaw(File("both.bin.raw"), 0));
 
@@ -227,12 +233,8 @@ TEST_F(RawInTheWindow, ShiftWithTheSameFileOffersItsPlots)
     guard.stop();
 
     // Cancelling the list loads nothing.
-    QTest::keyPress(window, Qt::Key_Shift, Qt::ShiftModifier);
-    ChooseInDialog(File("both.bin.raw"));
-    OnModal<QInputDialog>([](QInputDialog* dialog) { dialog->reject(); });
     const QVector<TChart*> before = form.Charts;
-    form.MenuItemFileLoadClick();
-    QTest::keyRelease(window, Qt::Key_Shift);
+    loadWithShift([](QInputDialog* dialog) { dialog->reject(); });
     EXPECT_EQ(form.Charts, before);
     EXPECT_EQ(QApplication::keyboardModifiers(), Qt::NoModifier);
 }
