@@ -6,6 +6,7 @@
 #include "chart/fastlineseries.h"
 #include "printers.h"
 #include "settings_guard.h"
+#include "testfile.h"
 #include "waitload.h"
 
 #include <QAction>
@@ -27,15 +28,6 @@ Points PointsOf(const TFastLineSeries& series)
     for (int i = 0; i < series.Count(); ++i)
         points.emplace_back(series.XValues().Value(i), series.YValues().Value(i));
     return points;
-}
-
-QString Write(const QTemporaryDir& dir, const char* name, const QByteArray& bytes)
-{
-    const QString path = dir.filePath(QString::fromLatin1(name));
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return path;
 }
 
 QAction* HeaderNamesOption(TForm1& form)
@@ -81,7 +73,7 @@ TEST(TablesFromOtherSimulators, NamesAndValues)
     QTemporaryDir dir;
     for (const TableCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = Write(dir, "table.txt", c.bytes);
+        const QString path = WriteTestFile(dir, "table.txt", c.bytes);
         TForm1 form;
         form.FormCreate({});
         form.SplitHeaderNames = c.option;
@@ -101,7 +93,7 @@ TEST(TablesFromOtherSimulators, NamesAndValues)
 TEST(TablesFromOtherSimulators, TabFileStopsAtABadValueKeepingWhatWasRead)
 {
     QTemporaryDir dir;
-    const QString path = Write(dir, "bad.txt", "t\ta\tb\n0\t1\t2\n1\t3\tx\n2\t5\t6\n");
+    const QString path = WriteTestFile(dir, "bad.txt", "t\ta\tb\n0\t1\t2\n1\t3\tx\n2\t5\t6\n");
     TForm1 form;
     form.FormCreate({});
     QByteArray out, err;
@@ -131,7 +123,7 @@ TEST(HeaderNamesOption, LastInTheFileMenuAfterASeparatorOffByDefault)
 TEST(HeaderNamesOption, TogglingReadsTheShownFileAgain)
 {
     QTemporaryDir dir;
-    const QString path = Write(dir, "run.dat", "time v(in) v(out)\n0 1 2\n1 3 4\n");
+    const QString path = WriteTestFile(dir, "run.dat", "time v(in) v(out)\n0 1 2\n1 3 4\n");
     TForm1 form;
     form.FormCreate({path});
     EXPECT_TRUE(WaitForLoad(form));
@@ -166,7 +158,7 @@ TEST(HeaderNamesOption, RememberedBetweenRuns)
 TEST(HeaderNamesOption, BatchFlag)
 {
     QTemporaryDir dir;
-    const QString path = Write(dir, "run.dat", "time v(in)\n0 1\n");
+    const QString path = WriteTestFile(dir, "run.dat", "time v(in)\n0 1\n");
     for (const bool flag : {false, true}) {
         SCOPED_TRACE(flag);
         QStringList arguments{QStringLiteral("--summary")};
