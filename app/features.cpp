@@ -5,6 +5,7 @@
 #include "app/keyswindow.h"
 #include "app/plot.h"
 #include "app/recentfiles.h"
+#include "compare/comparefeature.h"
 #include "export/outputcommands.h"
 #include "measure/cursorsfeature.h"
 #include "formats/formatsfeature.h"
@@ -83,6 +84,7 @@ void TForm1::BuildFeatures()
     m_computedVectors = new TComputedVectors(*this);
     m_formats = new TFormatsFeature(*this, AddOption(MenuItemFile, "MenuItemFileHeaderNames",
         QStringLiteral("Names from blank-separated headers"), QStringLiteral("File/NamesFromBlankHeaders")));
+    m_compare = new TCompareFeature(*this, [this](QMenu* menu, const char* name, const QString& text, const QString& key) { return AddOption(menu, name, text, key); });
 }
 
 void TForm1::RestoreOptions()
