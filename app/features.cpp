@@ -85,6 +85,7 @@ void TForm1::BuildFeatures()
     m_formats = new TFormatsFeature(*this, AddOption(MenuItemFile, "MenuItemFileHeaderNames",
         QStringLiteral("Names from blank-separated headers"), QStringLiteral("File/NamesFromBlankHeaders")));
     m_compare = new TCompareFeature(*this, [this](QMenu* menu, const char* name, const QString& text, const QString& key) { return AddOption(menu, name, text, key); });
+    m_cursors->SetMoreSeries([this] { return m_compare->RunSeriesGroups(); });  // added runs get measured too
 }
 
 void TForm1::RestoreOptions()

@@ -109,6 +109,19 @@ TFastLineSeries* TCompareFeature::RunSeries(int run, int k) const
     return m_runs[static_cast<std::size_t>(run)]->Overlays[static_cast<std::size_t>(k)].Series;
 }
 
+std::vector<QVector<TFastLineSeries*>> TCompareFeature::RunSeriesGroups() const
+{
+    std::vector<QVector<TFastLineSeries*>> groups;
+    for (const auto& run : m_runs) {
+        QVector<TFastLineSeries*> group;
+        for (const TOverlay& o : run->Overlays)
+            if (o.Series)
+                group.append(o.Series);
+        groups.push_back(group);
+    }
+    return groups;
+}
+
 bool TCompareFeature::DifferencesShown() const
 {
     return m_differencesAction->isChecked();

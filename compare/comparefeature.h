@@ -62,6 +62,8 @@ public:
     // The series of vector k of added run `run`.
     TFastLineSeries* RunSeries(int run, int k) const;
     int RunVectorCount(int run) const;
+    // The series of each added run, one group per run (for the measurements).
+    std::vector<QVector<TFastLineSeries*>> RunSeriesGroups() const;
 
     // One pair of vectors compared: the first file's vector and an added run's.
     struct TPairResult {

@@ -155,9 +155,26 @@ QString TCursorsFeature::StructureKey(const std::vector<TMeasureVector>& vectors
     return key;
 }
 
+std::vector<TMeasureVector> TCursorsFeature::Vectors() const
+{
+    std::vector<TMeasureVector> vectors = ShownVectors(m_series);
+    if (!m_more)
+        return vectors;
+    // Each file's first column is found among its own series.
+    int offset = static_cast<int>(m_series.size());
+    for (const QVector<TFastLineSeries*>& group : m_more()) {
+        for (TMeasureVector& v : ShownVectors(group)) {
+            v.Index += offset;
+            vectors.push_back(v);
+        }
+        offset += static_cast<int>(group.size());
+    }
+    return vectors;
+}
+
 void TCursorsFeature::CheckStructure()
 {
-    const std::vector<TMeasureVector> vectors = ShownVectors(m_series);
+    const std::vector<TMeasureVector> vectors = Vectors();
     if (StructureKey(vectors) != m_structure)
         Refresh();
 }
@@ -167,14 +184,18 @@ void TCursorsFeature::Refresh()
     if (m_refreshing)
         return;
     m_refreshing = true;
-    const std::vector<TMeasureVector> vectors = ShownVectors(m_series);
+    const std::vector<TMeasureVector> vectors = Vectors();
     for (TChart* chart : m_charts) {
         m_tool->Watch(chart);
         chart->removeEventFilter(this);
         chart->installEventFilter(this);
     }
     // A series that goes may leave its addresses to other values: no sums of it may stay.
-    for (const TFastLineSeries* s : m_series) {
+    QVector<TFastLineSeries*> all = m_series;
+    if (m_more)
+        for (const QVector<TFastLineSeries*>& group : m_more())
+            all += group;
+    for (const TFastLineSeries* s : std::as_const(all)) {
         if (m_knownSeries.contains(s))
             continue;
         m_knownSeries.insert(s);

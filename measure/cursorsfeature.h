@@ -14,6 +14,8 @@
 #include <QSet>
 #include <QVector>
 
+#include <functional>
+
 class QAction;
 class QMainWindow;
 class QMenu;
@@ -35,6 +37,10 @@ public:
     QAction* CursorsAction() const { return m_cursorsAction; }
     QAction* CopyAction() const { return m_copyAction; }
 
+    // Series of other files drawn on the panels (added runs), one group per file: each group has
+    // a first column of its own. Their vectors get rows after the window's own.
+    void SetMoreSeries(std::function<std::vector<QVector<TFastLineSeries*>>()> more) { m_more = std::move(more); }
+
     void ShowTable(bool show);
     // The table is asked for (it shows whenever the window does).
     bool TableShown() const;
@@ -51,6 +57,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::vector<TMeasureVector> Vectors() const;  // the window's shown vectors, then the other files'
     void ScheduleRefresh();
     void CheckStructure();  // something was painted or added: refresh if the panels changed
     void PlaceAtPointer(TCursorTool::TWhich which);
@@ -69,4 +76,5 @@ private:
     TMeasureCache m_cache;
     QString m_structure;
     bool m_refreshing{false};
+    std::function<std::vector<QVector<TFastLineSeries*>>()> m_more;
 };

@@ -6,6 +6,8 @@
 #include "chart/fastlineseries.h"
 #include "compare/comparefeature.h"
 #include "compare/tolerancedialog.h"
+#include "measure/cursorsfeature.h"
+#include "measure/measuretable.h"
 #include "data/textfile.h"
 #include "modal.h"
 #include "printers.h"
@@ -273,6 +275,23 @@ TEST_F(CompareWindow, ALoadCommandReplacesEverythingAndARereadKeepsTheRuns)
     ASSERT_EQ(form.Charts.size(), 1);
     EXPECT_EQ(form.Charts[0]->SeriesCount(), 1);
     EXPECT_FALSE(form.VectorSeries[0]->ShowInLegend());
+}
+
+TEST_F(CompareWindow, MeasurementsHaveARowPerAddedVectorShown)
+{
+    LoadFirstAndAddSecond();
+    form.Cursors()->ShowTable(true);
+    QStringList names;
+    for (const TMeasureRowText& row : form.Cursors()->Table()->Rows())
+        names << row.Name;
+    EXPECT_EQ(names, (QStringList{"V(a)", "V(b)", "V(b) \u2014 second", "V(c) \u2014 second"}));
+    // Closed with their vector's panel, they leave the table with it.
+    form.ChartCloseClick(static_cast<int>(form.Charts.indexOf(PanelOf(1))));
+    form.Cursors()->Refresh();
+    names.clear();
+    for (const TMeasureRowText& row : form.Cursors()->Table()->Rows())
+        names << row.Name;
+    EXPECT_EQ(names, (QStringList{"V(a)", "V(c) \u2014 second"}));
 }
 
 TEST_F(CompareWindow, AShiftDropAddsTheFile)
