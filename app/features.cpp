@@ -82,10 +82,10 @@ void TForm1::BuildFeatures()
     m_keysCommand = new TKeysCommand(*this);
     m_cursors = new TCursorsFeature(*this, *ClientArea, *ExtraMenu(MainMenu1, QStringLiteral("Tools")), Charts, VectorSeries);
     m_computedVectors = new TComputedVectors(*this);
-    m_formats = new TFormatsFeature(*this, AddOption(MenuItemFile, "MenuItemFileHeaderNames",
-        QStringLiteral("Names from blank-separated headers"), QStringLiteral("File/NamesFromBlankHeaders")));
     m_compare = new TCompareFeature(*this, [this](QMenu* menu, const char* name, const QString& text, const QString& key) { return AddOption(menu, name, text, key); });
     m_cursors->SetMoreSeries([this] { return m_compare->RunSeriesGroups(); });  // added runs get measured too
+    m_formats = new TFormatsFeature(*this, AddOption(MenuItemFile, "MenuItemFileHeaderNames",
+        QStringLiteral("Names from blank-separated headers"), QStringLiteral("File/NamesFromBlankHeaders")));
 }
 
 void TForm1::RestoreOptions()

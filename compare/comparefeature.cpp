@@ -73,6 +73,9 @@ TCompareFeature::TCompareFeature(TForm1& form, const TOptionMaker& addOption) : 
     m_holder = new QObject(this);
     m_addAction = AddExtraItem(form.MenuItemFile, "MenuItemFileAddCompare", QStringLiteral("Add file to compare\u2026"));
     connect(m_addAction, &QAction::triggered, this, &TCompareFeature::MenuItemFileAddCompareClick);
+    m_removeAction = AddExtraItem(form.MenuItemFile, "MenuItemFileRemoveCompare", QStringLiteral("Remove compared files"));
+    m_removeAction->setEnabled(false);
+    connect(m_removeAction, &QAction::triggered, this, &TCompareFeature::RemoveAll);
 
     QMenu* tools = ExtraMenu(form.MainMenu1, QStringLiteral("Tools"));
     tools->addSeparator();
@@ -86,7 +89,7 @@ TCompareFeature::TCompareFeature(TForm1& form, const TOptionMaker& addOption) : 
     connect(&form, &TForm1::PanelsChanging, this, &TCompareFeature::PanelsChanging);
     connect(&form, &TForm1::PanelsChanged, this, &TCompareFeature::PanelsChanged);
     // A load command replaces everything; the live reload, which tells no FileLoaded, keeps them.
-    connect(&form, &TForm1::FileLoaded, this, &TCompareFeature::RemoveAll);
+    connect(&form, &TForm1::FileLoaded, this, &TCompareFeature::FileLoaded);
     form.installEventFilter(this);  // a drop with Shift held
 }
 
@@ -218,6 +221,7 @@ QString TCompareFeature::AddFile(const QString& fileName)
         run->Overlays.push_back(overlay);
     }
     m_runs.push_back(std::move(run));
+    m_removeAction->setEnabled(true);
     Place(TReason::Added);
     return {};
 }
@@ -242,6 +246,19 @@ void TCompareFeature::MenuItemFileAddCompareClick()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     AddFileFromUser(dialog.selectedFiles().constFirst());
+}
+
+void TCompareFeature::KeepOverNextLoadOf(const QString& fileName)
+{
+    m_keepOverLoadOf = Canonical(fileName);
+}
+
+void TCompareFeature::FileLoaded(const QString& fileName)
+{
+    const bool keep = !m_keepOverLoadOf.isEmpty() && Canonical(fileName) == m_keepOverLoadOf;
+    m_keepOverLoadOf.clear();
+    if (!keep)
+        RemoveAll();
 }
 
 void TCompareFeature::RemoveAll()
@@ -269,6 +286,7 @@ void TCompareFeature::RemoveAll()
         }
     m_ownPanels.clear();
     m_differencePanels.clear();
+    m_removeAction->setEnabled(false);
     if (removed)
         m_form.ArrangeCharts();
 }
@@ -342,8 +360,32 @@ TChart* TCompareFeature::OwnPanel(const QString& key)
     chart->Title().Text.append(key + QStringLiteral(" vs ") + x);
     chart->BottomAxis().Title.Caption = x;
     chart->LeftAxis().Title.Caption = key;
+    // The window's Reverse turns the first file's vectors only; this panel holds none of them.
+    connect(m_form.ReverseButtons.constLast(), &TSpeedButton::OnMouseUp, this,
+            [this, chart](TSpeedButton*, Qt::MouseButton button, Qt::KeyboardModifiers, double, double) {
+                if (button == Qt::LeftButton)
+                    ReverseOwnPanel(chart);
+            });
     panel = chart;
     return chart;
+}
+
+void TCompareFeature::ReverseOwnPanel(TChart* panel)
+{
+    if (!IsShown(panel))
+        return;
+    bool reversed = false;
+    for (auto& run : m_runs)
+        for (TOverlay& o : run->Overlays)
+            if (o.Series && o.Series->ParentChart() == panel) {
+                o.Series->ExchangeXY();
+                o.Reversed = !o.Reversed;
+                reversed = true;
+            }
+    if (reversed) {
+        std::swap(panel->BottomAxis().Title.Caption, panel->LeftAxis().Title.Caption);
+        panel->Repaint();
+    }
 }
 
 void TCompareFeature::Place(TReason reason)

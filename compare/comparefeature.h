@@ -12,8 +12,8 @@
 // (TForm1::PanelsChanging / PanelsChanged): the commands, their colours, titles and legends stay
 // those of the first file alone, and the added series follow their vector. Close hides them with
 // it, Combine brings them onto the combined panel, Separate back to their vector's panel, Reverse
-// turns them with it. A load command (File|Load, a recent file, a drop, F5) replaces everything;
-// the live reload of the first file keeps the added runs and pairs them with its new data.
+// turns them with it. A load command (File|Load, a recent file, a drop) replaces everything; F5
+// and the live reload of the first file keep the added runs and pair them with its new data.
 //
 // Cost: adding a file is one read of it (the loader's reader and options) and no copy of its
 // columns; the differences are computed once per pair and data (one merge pass each), not per
@@ -56,6 +56,9 @@ public:
     QString AddFile(const QString& fileName);
     // Takes every added file away.
     void RemoveAll();
+    // The next load of fileName that tells FileLoaded keeps the added files (F5 reads the file
+    // shown again; every other load command replaces everything).
+    void KeepOverNextLoadOf(const QString& fileName);
 
     int RunCount() const { return static_cast<int>(m_runs.size()); }
     QString RunName(int run) const;  // the short name shown in legends
@@ -84,6 +87,7 @@ public:
     TFastLineSeries* DifferenceSeries(int base, int run) const;
 
     QAction* AddAction() const { return m_addAction; }
+    QAction* RemoveAction() const { return m_removeAction; }
     QAction* DifferencesAction() const { return m_differencesAction; }
     QAction* TolerancesAction() const { return m_tolerancesAction; }
 
@@ -136,6 +140,8 @@ private:
     void UpdateDifferenceTitle(TChart* panel);
     void Order(bool& layout);
     void RemovePanel(TChart* panel);
+    void ReverseOwnPanel(TChart* panel);
+    void FileLoaded(const QString& fileName);
     void DetachAll();
     bool IsShown(const TChart* chart) const;
     TDifference* FindDifference(int base, int run);
@@ -153,6 +159,8 @@ private:
     QHash<const TFastLineSeries*, const double*> m_baseX;  // their X values before the change
     TCompareTolerances m_tolerances;
     QAction* m_addAction{};
+    QAction* m_removeAction{};
+    QString m_keepOverLoadOf;  // canonical path
     QAction* m_differencesAction{};
     QAction* m_tolerancesAction{};
     int m_nextTag{-1};

@@ -10,6 +10,7 @@
 #include "measure/measuretable.h"
 #include "data/textfile.h"
 #include "modal.h"
+#include "panels/speedbutton.h"
 #include "printers.h"
 
 #include <QAction>
@@ -250,6 +251,13 @@ TEST_F(CompareWindow, PanelCommandsKeepTheAddedSeriesWithTheirVector)
     EXPECT_EQ(b->ParentChart(), PanelOf(1));
     EXPECT_DOUBLE_EQ(b->XValues()[1], y1);
     EXPECT_DOUBLE_EQ(b->YValues()[1], x1);
+    // The R button of V(c)'s own panel turns V(c).
+    TChart* own = c->ParentChart();
+    ASSERT_TRUE(own);
+    const double cx = c->XValues()[2];
+    QTest::mouseClick(form.ReverseButtons[form.Charts.indexOf(own)], Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(c->YValues()[2], cx);
+    EXPECT_EQ(own->BottomAxis().Title.Caption, QStringLiteral("V(c)"));
     // The black scheme recolours the first file as alone; the shades follow.
     form.MenuItemGraphBlackClick();
     alone.MenuItemGraphSeparateClick();
@@ -267,7 +275,15 @@ TEST_F(CompareWindow, ALoadCommandReplacesEverythingAndARereadKeepsTheRuns)
     EXPECT_EQ(Compare().RunSeries(0, 0)->ParentChart(), PanelOf(1));
     EXPECT_EQ(form.Charts.size(), 3);
 
-    // A load command (File|Load, a drop, a recent file, F5) tells FileLoaded once it has loaded.
+    // F5 asks to keep them over its load of the same file, which tells FileLoaded as every load
+    // command does once it has loaded.
+    Compare().KeepOverNextLoadOf(dir.filePath("first.csv"));
+    Load(dir.filePath("first.csv"));
+    emit form.FileLoaded(dir.filePath("first.csv"));
+    ASSERT_EQ(Compare().RunCount(), 1);
+    EXPECT_EQ(Compare().RunSeries(0, 0)->ParentChart(), PanelOf(1));
+
+    // Another load command (File|Load, a drop, a recent file) replaces everything.
     const QString another = Write("another.csv", Table("time", {"V(b)"}, 0.2, 1.0, Ramp));
     Load(another);
     emit form.FileLoaded(another);
@@ -275,6 +291,25 @@ TEST_F(CompareWindow, ALoadCommandReplacesEverythingAndARereadKeepsTheRuns)
     ASSERT_EQ(form.Charts.size(), 1);
     EXPECT_EQ(form.Charts[0]->SeriesCount(), 1);
     EXPECT_FALSE(form.VectorSeries[0]->ShowInLegend());
+    EXPECT_FALSE(Compare().RemoveAction()->isEnabled());
+}
+
+TEST_F(CompareWindow, RemoveTakesTheAddedFilesAway)
+{
+    LoadFirstAndAddSecond();
+    const QString path = dir.filePath("first.csv");
+    Compare().DifferencesAction()->setChecked(true);
+    ASSERT_EQ(form.Charts.size(), 4);
+    ASSERT_TRUE(Compare().RemoveAction()->isEnabled());
+    Compare().RemoveAction()->trigger();
+    EXPECT_EQ(Compare().RunCount(), 0);
+    ASSERT_EQ(form.Charts.size(), 2);
+    for (qsizetype k = 0; k < 2; ++k) {
+        EXPECT_EQ(form.Charts[k]->SeriesCount(), 1);
+        EXPECT_FALSE(form.VectorSeries[k]->ShowInLegend()) << "the legends as without them";
+    }
+    EXPECT_TRUE(Compare().DifferencePanels().isEmpty());
+    EXPECT_EQ(Compare().AddFile(dir.filePath("second.csv")), QString()) << "and can be added again";
 }
 
 TEST_F(CompareWindow, MeasurementsHaveARowPerAddedVectorShown)
