@@ -26,7 +26,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -500,32 +503,43 @@ QVector<TChart*> TCompareFeature::DifferencePanels() const
     return out;
 }
 
-void TCompareFeature::ComputeDifference(TDifference& d, const TFastLineSeries& base, bool reversed)
+void TCompareFeature::ComputeDifferences(std::vector<TDifferenceJob>& jobs)
 {
-    const TChartValueList& bx = reversed ? base.YValues() : base.XValues();
-    const TChartValueList& by = reversed ? base.XValues() : base.YValues();
-    const auto n = static_cast<std::size_t>(base.Count());
-    const TRun& run = *m_runs[static_cast<std::size_t>(d.Run)];
-    const TRunVector& other = run.Columns.Vectors[static_cast<std::size_t>(d.Vector)];
-    const std::span<const double> xa(bx.Data(), n), ya(by.Data(), n);
-    TDifferenceCurve curve = DifferenceCurve(xa, ya, other.X, other.Y);
-    d.Result = CompareCurves(xa, ya, other.X, other.Y, m_tolerances.For(d.Name.toStdString()));
-    d.BaseX = bx.Data();
-    d.BaseY = by.Data();
-    d.BaseCount = base.Count();
-    if (!d.Series) {
-        auto* series = new TFastLineSeries(m_holder);
-        series->Tag = m_nextTag--;
-        series->XValues().Order = loNone;
-        series->DrawAllPoints = false;
-        connect(series, &TFastLineSeries::OnMouseEnter, &m_form, &TForm1::SeriesMouseEnter);
-        connect(series, &TFastLineSeries::OnMouseLeave, &m_form, &TForm1::SeriesMouseExit);
-        d.Series = series;
+    // One merge pass per pair, the pairs spread over the cores: they share nothing but the
+    // columns they read.
+    const auto workers = std::min<std::size_t>(jobs.size(), std::max(1u, std::thread::hardware_concurrency()));
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t j = next++; j < jobs.size(); j = next++) {
+            TDifferenceJob& job = jobs[j];
+            job.Curve = DifferenceCurve(job.XA, job.YA, job.XB, job.YB);
+            job.Result = CompareCurves(job.XA, job.YA, job.XB, job.YB, job.Tolerance);
+        }
+    };
+    std::vector<std::future<void>> running;
+    for (std::size_t w = 1; w < workers; ++w)
+        running.push_back(std::async(std::launch::async, work));
+    work();
+    for (auto& r : running)
+        r.get();
+    for (TDifferenceJob& job : jobs) {
+        TDifference& d = m_differences[job.Index];
+        d.Result = job.Result;
+        const auto count = static_cast<qsizetype>(job.Curve.X.size());
+        d.Series->SetColumns(std::make_shared<const std::vector<double>>(std::move(job.Curve.X)),
+                             std::make_shared<const std::vector<double>>(std::move(job.Curve.D)), count);
     }
-    const auto count = static_cast<qsizetype>(curve.X.size());
-    d.Series->SetColumns(std::make_shared<const std::vector<double>>(std::move(curve.X)),
-                         std::make_shared<const std::vector<double>>(std::move(curve.D)), count);
-    d.Series->SetLegendTitle(QStringLiteral("\u0394 %1 \u2014 %2 \u2212 %3").arg(d.Name, run.ShortName, FirstShortName()));
+}
+
+TFastLineSeries* TCompareFeature::NewDifferenceSeries()
+{
+    auto* series = new TFastLineSeries(m_holder);
+    series->Tag = m_nextTag--;
+    series->XValues().Order = loNone;
+    series->DrawAllPoints = false;
+    connect(series, &TFastLineSeries::OnMouseEnter, &m_form, &TForm1::SeriesMouseEnter);
+    connect(series, &TFastLineSeries::OnMouseLeave, &m_form, &TForm1::SeriesMouseExit);
+    return series;
 }
 
 void TCompareFeature::PlaceDifferences(TReason reason, bool& layout)
@@ -533,6 +547,7 @@ void TCompareFeature::PlaceDifferences(TReason reason, bool& layout)
     for (TDifference& d : m_differences)
         d.Used = false;
     const bool on = DifferencesShown() && !m_form.VectorSeries.isEmpty();
+    std::vector<TDifferenceJob> jobs;
     if (on) {
         const TRunColumns first = RunColumnsOf(m_form);
         const bool freshPanels = reason == TReason::Load || reason == TReason::Separate || reason == TReason::Combine ||
@@ -556,10 +571,21 @@ void TCompareFeature::PlaceDifferences(TReason reason, bool& layout)
                 const TChartValueList& by = reversed ? base->XValues() : base->YValues();
                 if (!d->Series || d->Vector != pair.Other || d->Name != pair.Name || d->BaseX != bx.Data() ||
                     d->BaseY != by.Data() || d->BaseCount != base->Count()) {
+                    // Computed below, all pairs at once.
                     d->Vector = pair.Other;
                     d->Name = pair.Name;
-                    ComputeDifference(*d, *base, reversed);
+                    d->BaseX = bx.Data();
+                    d->BaseY = by.Data();
+                    d->BaseCount = base->Count();
+                    if (!d->Series)
+                        d->Series = NewDifferenceSeries();
+                    const auto n = static_cast<std::size_t>(base->Count());
+                    const TRunVector& other = run.Columns.Vectors[static_cast<std::size_t>(pair.Other)];
+                    jobs.push_back({static_cast<std::size_t>(d - m_differences.data()), {bx.Data(), n}, {by.Data(), n},
+                                    other.X, other.Y, m_tolerances.For(pair.Name.toStdString()), {}, {}});
                 }
+                d->Series->SetLegendTitle(
+                    QStringLiteral("\u0394 %1 \u2014 %2 \u2212 %3").arg(d->Name, run.ShortName, FirstShortName()));
                 TChart* vectorPanel = base->ParentChart();
                 TChart* target = nullptr;
                 if (vectorPanel) {
@@ -583,6 +609,7 @@ void TCompareFeature::PlaceDifferences(TReason reason, bool& layout)
             }
         }
     }
+    ComputeDifferences(jobs);
     // Pairs gone (their file, their vector, or the view itself): their series go too.
     for (auto it = m_differences.begin(); it != m_differences.end();) {
         if (it->Used) {

@@ -145,7 +145,15 @@ private:
     void DetachAll();
     bool IsShown(const TChart* chart) const;
     TDifference* FindDifference(int base, int run);
-    void ComputeDifference(TDifference& d, const TFastLineSeries& base, bool reversed);
+    struct TDifferenceJob {
+        std::size_t Index;  // into m_differences
+        std::span<const double> XA, YA, XB, YB;
+        TCompareTolerance Tolerance;
+        TDifferenceCurve Curve;
+        TCurveComparison Result;
+    };
+    void ComputeDifferences(std::vector<TDifferenceJob>& jobs);
+    TFastLineSeries* NewDifferenceSeries();
     QString FirstShortName() const;
     QString ShortNameFor(const QString& fileName) const;
 
