@@ -1,6 +1,7 @@
 // Several runs in the window: files added to compare drawn with their vectors, refusals that
 // change nothing, the panel commands on the added series, loads, the difference panels and the
 // tolerance dialog.
+#include "app/batch.h"
 #include "app/plot.h"
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
@@ -16,6 +17,9 @@
 #include <QAction>
 #include <QDropEvent>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -441,6 +445,46 @@ TEST_F(CompareDifferences, ToleranceDialogShowsVerdictsAndKeepsWhatIsTyped)
     EXPECT_DOUBLE_EQ(Compare().Tolerances().For("V(a)").Abs, 0.25);
     EXPECT_DOUBLE_EQ(Compare().Tolerances().For("V(a)").Rel, 1e-3) << "the default where left empty";
     EXPECT_TRUE(Compare().Results()[0].Result.Pass());
+}
+
+// zintra-export --add and --differences: the window's overlays and difference panels in the
+// summary and the pictures.
+TEST(CompareBatch, AddedFilesAndDifferencesInTheSummary)
+{
+    const QString fine = QStringLiteral(ZINTRA_SOURCE_DIR "/examples/compare/rc_fine.dat");
+    const QString coarse = QStringLiteral(ZINTRA_SOURCE_DIR "/examples/compare/rc_coarse.dat");
+    QByteArray out, err;
+    ASSERT_EQ(RunBatch({"--summary", "--add", coarse, "--differences", "--abs", "1e-3", fine}, out, err), 0)
+        << err.toStdString();
+    const QJsonObject summary = QJsonDocument::fromJson(out.left(out.indexOf('\n'))).object();
+    const QJsonArray panels = summary.value("panels").toArray();
+    ASSERT_EQ(panels.size(), 6) << "three vectors, each with its differences";
+    QStringList names;
+    for (const QJsonValue& panel : panels)
+        for (const QJsonValue& series : panel.toObject().value("series").toArray())
+            names << series.toObject().value("name").toString();
+    EXPECT_TRUE(names.contains(QStringLiteral("V(out) \u2014 rc_coarse")));
+    EXPECT_TRUE(names.contains(QStringLiteral("\u0394 V(out) \u2014 rc_coarse \u2212 rc_fine")));
+    // The panel under V(out) gives its largest difference, as --compare does (0.28 mV at 2.61 ms),
+    // and passes with abs = 1 mV.
+    const QString title = panels[3].toObject().value("title").toArray().at(0).toString();
+    EXPECT_TRUE(title.startsWith(QStringLiteral("\u0394 V(out) (rc_coarse): max |\u0394| 0.0002838 at 0.002608, pass")))
+        << title.toStdString();
+
+    // A file that cannot be added fails the run; wrong arguments are refused.
+    const QTemporaryDir dir;
+    const QString freq = dir.filePath("freq.csv");
+    QFile f(freq);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("freq,\"V(out)\"\n1,2\n2,3\n");
+    f.close();
+    out.clear();
+    err.clear();
+    EXPECT_EQ(RunBatch({"--summary", "--add", freq, fine}, out, err), 1);
+    EXPECT_TRUE(QJsonDocument::fromJson(out.left(out.indexOf('\n'))).object().value("error").toString().contains(
+        QLatin1String("first columns differ")));
+    EXPECT_EQ(RunBatch({"--differences", fine}, out, err), 2);
+    EXPECT_EQ(RunBatch({"--compare", coarse, "--add", coarse, fine}, out, err), 2);
 }
 
 TEST(CompareMenus, ItemsAfterTheBaseOnes)
