@@ -400,6 +400,15 @@ TEST_F(CompareDifferences, APanelUnderItsVectorWithTheLargestDifference)
     Compare().SetTolerances(loose);
     EXPECT_FALSE(Compare().Results()[0].Result.Pass());
 
+    // Reversing V(a)'s panel turns its lines, not the comparison of the two files.
+    const std::vector<double> before(d->YValues().Data(), d->YValues().Data() + d->Count());
+    form.ReverseChart(static_cast<int>(form.Charts.indexOf(PanelOf(0))));
+    EXPECT_EQ(Compare().DifferenceSeries(0, 0), d);
+    EXPECT_EQ(std::vector<double>(d->YValues().Data(), d->YValues().Data() + d->Count()), before);
+    EXPECT_NEAR(Compare().Results()[0].Result.MaxAbsDiff, 0.2, 1e-12);
+    EXPECT_NEAR(Compare().Results()[0].Result.At, 0.5, 1e-12);
+    form.ReverseChart(static_cast<int>(form.Charts.indexOf(PanelOf(0))));
+
     // They follow the panel commands: Combine keeps one difference panel, under the combined one.
     form.MenuItemGraphCombineClick();
     ASSERT_EQ(form.Charts.size(), 2);
