@@ -115,17 +115,21 @@ TFastLineSeries* TCompareFeature::RunSeries(int run, int k) const
     return m_runs[static_cast<std::size_t>(run)]->Overlays[static_cast<std::size_t>(k)].Series;
 }
 
-std::vector<QVector<TFastLineSeries*>> TCompareFeature::RunSeriesGroups() const
+QVector<TFastLineSeries*> TCompareFeature::RunSeries(int run) const
 {
-    std::vector<QVector<TFastLineSeries*>> groups;
-    for (const auto& run : m_runs) {
-        QVector<TFastLineSeries*> group;
-        for (const TOverlay& o : run->Overlays)
+    QVector<TFastLineSeries*> out;
+    if (run >= 0 && run < RunCount())
+        for (const TOverlay& o : m_runs[static_cast<std::size_t>(run)]->Overlays)
             if (o.Series)
-                group.append(o.Series);
-        groups.push_back(group);
-    }
-    return groups;
+                out.append(o.Series);
+    return out;
+}
+
+TValueBuffer TCompareFeature::RunFirstColumn(int run) const
+{
+    if (run < 0 || run >= RunCount() || m_runs[static_cast<std::size_t>(run)]->Table->Columns.empty())
+        return {};
+    return m_runs[static_cast<std::size_t>(run)]->Table->Columns[0];
 }
 
 bool TCompareFeature::DifferencesShown() const

@@ -19,6 +19,7 @@
 // columns; the differences are computed once per pair and data (one merge pass each), not per
 // command.
 
+#include "chart/valuebuffer.h"
 #include "compare/curvediff.h"
 #include "compare/runmatch.h"
 
@@ -65,8 +66,10 @@ public:
     // The series of vector k of added run `run`.
     TFastLineSeries* RunSeries(int run, int k) const;
     int RunVectorCount(int run) const;
-    // The series of each added run, one group per run (for the measurements).
-    std::vector<QVector<TFastLineSeries*>> RunSeriesGroups() const;
+    // Every series of added run `run`, in its vectors' order, and the column they all hold as X
+    // (the file's first column).
+    QVector<TFastLineSeries*> RunSeries(int run) const;
+    TValueBuffer RunFirstColumn(int run) const;
 
     // One pair of vectors compared: the first file's vector and an added run's.
     struct TPairResult {
