@@ -10,6 +10,7 @@
 #include "app/application.h"
 #include "app/plot.h"
 #include "bench/benchfiles.h"
+#include "bench/benchmain.h"
 #include "compare/comparefeature.h"
 #include "data/textfile.h"
 
@@ -120,11 +121,5 @@ BENCHMARK_CAPTURE(ShowDifferences, rows1m_vec10, "rows1m_vec10.csv")->Unit(bench
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    scratch.reset();
-    return 0;
+    return BenchMain<TApplication>(argc, argv, [] { scratch.reset(); });
 }

@@ -13,6 +13,7 @@
 #include "modal.h"
 #include "panels/speedbutton.h"
 #include "printers.h"
+#include "testfile.h"
 
 #include <QAction>
 #include <QDropEvent>
@@ -64,11 +65,7 @@ protected:
 
     QString Write(const QString& name, const QByteArray& bytes)
     {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-        return path;
+        return WriteTestFile(dir, name.toLatin1().constData(), bytes);
     }
     void Load(const QString& path)
     {
