@@ -33,6 +33,9 @@ struct TDataTable;
 struct TTableRead;
 
 using TAlphaColor = std::uint32_t;  // ARGB, alpha in the top byte
+
+// What changed the panels or the series on them (TForm1::PanelsChanged).
+enum class TPanelChange { Load, Close, Reverse, Combine, Separate, Colours, AddVector };
 using TSeriesPalette = std::array<TAlphaColor, 11>;
 
 class TForm1 : public QMainWindow {
@@ -137,6 +140,12 @@ signals:
     // The start-up load stopped at an error of its data, after its error box: the viewer ends
     // with exit code 1.
     void StartupLoadFailed();
+    // Around a load or a panel command (Close, Reverse, Combine, Separate, a colour scheme, a
+    // vector added): features that put series of their own on the panels take them off before,
+    // so the command sees the panels as it made them, and put them back after. Nested commands
+    // are told once, by the outermost.
+    void PanelsChanging();
+    void PanelsChanged(TPanelChange change);
 
 public slots:
     void FormResize();
@@ -177,7 +186,24 @@ public:
     // path; a panel whose file cannot be created is skipped and listed in failed.
     QStringList WriteAllChartsSVG(const QString& chosenPath, QStringList* failed = nullptr);
 
+public:
+    // Tells PanelsChanging on construction and PanelsChanged on destruction (outermost only).
+    class TPanelChangeScope {
+    public:
+        TPanelChangeScope(TForm1& form, TPanelChange change);
+        ~TPanelChangeScope();
+        TPanelChangeScope(const TPanelChangeScope&) = delete;
+        TPanelChangeScope& operator=(const TPanelChangeScope&) = delete;
+    private:
+        TForm1& m_form;
+        TPanelChange m_change;
+    };
+
+    class TCompareFeature& Compare() const { return *m_compare; }  // File|Add file to compare (compare/)
+
 private:
+    int m_panelChangeDepth{0};
+    class TCompareFeature* m_compare{};
     void BuildForm();  // the form description: every component with its settings
     void BuildFeatures();  // everything beyond the base form, connected in one place
 
@@ -205,8 +231,10 @@ private:
     void RememberLoad(const QString& fileName, TLoadOrigin origin, const QString* signature = nullptr);
     // A load command with that path: the file becomes the one F5 and the watch follow only once
     // it has been opened and read. Errors go to the error box; an unreadable file is ignored
-    // silently. after runs when the load has ended, whatever the outcome, but not after a cancel.
-    void LoadFileAs(const QString& fileName, TLoadOrigin origin, std::function<void()> after = {});
+    // silently. after runs when the load has ended, whatever the outcome, but not after a cancel;
+    // beforeShow just before a finished read is shown.
+    void LoadFileAs(const QString& fileName, TLoadOrigin origin, std::function<void()> after = {},
+                    std::function<void()> beforeShow = {});
     // Reads file on the load's thread as LoadCSVFile reads it, then gives the read to show on the
     // window's thread; onCancel runs instead when the load is cancelled.
     void StartTableRead(std::shared_ptr<TTextFile> file, std::function<void(TTableRead)> show,

@@ -11,6 +11,7 @@
 
 #include "app/application.h"
 #include "app/computed.h"
+#include "compare/comparefeature.h"
 #include "app/plot.h"
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
@@ -432,7 +433,8 @@ void TForm1::ShowReloaded(TTableRead read)
     }
 }
 
-void TForm1::LoadFileAs(const QString& fileName, TLoadOrigin origin, std::function<void()> after)
+void TForm1::LoadFileAs(const QString& fileName, TLoadOrigin origin, std::function<void()> after,
+                        std::function<void()> beforeShow)
 {
     m_loader->Cancel();  // a second load asked for while one runs replaces it
     auto file = std::make_shared<TTextFile>();
@@ -447,8 +449,10 @@ void TForm1::LoadFileAs(const QString& fileName, TLoadOrigin origin, std::functi
     }
     // Taken before the read: a change while it reads counts as a change.
     const QString signature = Signature(fileName);
-    StartTableRead(file, [this, fileName, origin, signature, after](TTableRead read) {
+    StartTableRead(file, [this, fileName, origin, signature, after, beforeShow](TTableRead read) {
         RememberLoad(fileName, origin, &signature);
+        if (beforeShow)
+            beforeShow();
         try {
             ShowTable(std::move(read));
             if (origin == TLoadOrigin::Menu)
@@ -476,7 +480,10 @@ void TForm1::ReloadLastFile()
         return;
     const QString fileName = m_lastLoadPath;
     const QList<TComputedDefinition> computed = m_computedVectors->Definitions();
-    LoadFileAs(fileName, m_lastLoadOrigin, [this, computed] { m_computedVectors->Reapply(computed); });
+    // The added files stay, as the computed vectors do: told just before the read is shown, so a
+    // cancelled reload leaves nothing behind.
+    LoadFileAs(fileName, m_lastLoadOrigin, [this, computed] { m_computedVectors->Reapply(computed); },
+               [this, fileName] { m_compare->KeepOverNextLoadOf(fileName); });
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
