@@ -16,8 +16,14 @@
 // when |d| <= abs + rel * |first| at every compared point. The relative difference is
 // |d| / |first| over the points where first != 0 (at first == 0 only abs can hold it).
 //
-// Cost: one merge pass, O(n1 + n2), no allocation (CompareCurves); DifferenceCurve allocates the
-// result once. A NaN sample fails the pair and takes no part in the maxima.
+// Cost: O(n1 + n2) on every core. The overlap is cut at sample x values into stretches of equal
+// sample counts (binary searches, O(log n) each); each stretch is merged on its own, four to a
+// core side by side, and the stretches' results are joined in x order. A stretch starts where
+// the single merge would stand on reaching it, so every split gives that merge's points and
+// result exactly, ties of the maxima included (the first x wins). CompareCurves allocates a few
+// hundred bytes per core; DifferenceCurve counts each stretch's points first, then allocates the
+// result once and writes each stretch at its place. Inputs below about 100 k samples stay on
+// the calling thread. A NaN sample fails the pair and takes no part in the maxima.
 
 #include <cstddef>
 #include <map>
@@ -56,6 +62,12 @@ struct TCurveComparison {
     bool Pass() const { return Ordered && Overlaps && Failures == 0; }
 };
 
+// How the overlap is split; the result never depends on it. Zeros: chosen from the input size.
+struct TCompareSplit {
+    int Threads = 0;             // threads (the caller's included); 0: up to every core
+    std::size_t Stretches = 0;   // stretches of the overlap at most; 0: about 32 k samples each
+};
+
 // True when x never decreases (NaN counts as out of order).
 bool IsNonDecreasing(std::span<const double> x);
 
@@ -63,6 +75,9 @@ bool IsNonDecreasing(std::span<const double> x);
 TCurveComparison CompareCurves(std::span<const double> xa, std::span<const double> ya,
                                std::span<const double> xb, std::span<const double> yb,
                                TCompareTolerance tolerance);
+TCurveComparison CompareCurves(std::span<const double> xa, std::span<const double> ya,
+                               std::span<const double> xb, std::span<const double> yb,
+                               TCompareTolerance tolerance, TCompareSplit split);
 
 // The difference other - first as a curve over the overlap: one point per union-grid x, two (left
 // then right) where either curve steps. Empty when the X columns are not ordered or do not overlap.
@@ -72,3 +87,5 @@ struct TDifferenceCurve {
 };
 TDifferenceCurve DifferenceCurve(std::span<const double> xa, std::span<const double> ya,
                                  std::span<const double> xb, std::span<const double> yb);
+TDifferenceCurve DifferenceCurve(std::span<const double> xa, std::span<const double> ya,
+                                 std::span<const double> xb, std::span<const double> yb, TCompareSplit split);
