@@ -8,8 +8,20 @@
 // Compare: CompareCurves (ordering check, merge, tolerance); /OneCore on the calling thread only
 // (four merges side by side), /OneMerge a single merge on one core (the plain serial walk).
 // Difference: DifferenceCurve, which also writes the 2 x 20 M result the difference panel draws.
-// The last lines print each row's ns per union point and its ratio to its baseline.
+// Load/CompareRun: the other file of zintra-export --compare loaded by TCompareRun, against
+// Load/FileLoadRead, File|Load's read of the same file (ReadLoadable, the same read options), on
+// 1 M rows x 10 vectors (/0), 50 k rows x 200 vectors (/1) and 5 rows x 20 k vectors (/2, what
+// each vector costs beyond its points).
+// The last lines print each row's time (ns per union point for the curves) and its ratio to its
+// baseline.
+#include "app/comparerun.h"
+#include "app/reload.h"
+#include "bench/benchfiles.h"
 #include "compare/curvediff.h"
+
+#include <QApplication>
+#include <QString>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -18,7 +30,9 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -164,6 +178,44 @@ void BM_Difference(benchmark::State& state, TCompareSplit split)
     Record(state);
 }
 
+// The load rows' files, written on first use.
+const QString& LoadFile(int which)
+{
+    static QTemporaryDir dir;
+    static QString paths[3];
+    if (paths[which].isEmpty()) {
+        const TBenchFile& file = BenchFiles()[which == 0 ? 0 : which == 1 ? 2 : 5];
+        const QString path = dir.filePath(QString::fromLatin1(file.name));
+        if (!WriteBenchFile(file, path.toStdString()))
+            throw std::runtime_error("cannot write the load benchmark's file");
+        paths[which] = path;
+    }
+    return paths[which];
+}
+
+void BM_Load_FileLoadRead(benchmark::State& state)
+{
+    const QString& path = LoadFile(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const std::optional<TTableRead> read = ReadLoadable(path, {});
+        if (!read)
+            state.SkipWithError("not loadable");
+        benchmark::DoNotOptimize(read->Table.get());
+    }
+}
+
+void BM_Load_CompareRun(benchmark::State& state)
+{
+    const QString& path = LoadFile(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        TCompareRun run;
+        QString error;
+        if (!run.Load(path, error))
+            state.SkipWithError("not loaded");
+        benchmark::DoNotOptimize(run.Columns().Vectors.data());
+    }
+}
+
 // Each row's baseline.
 const std::map<std::string, std::string>& Baselines()
 {
@@ -174,6 +226,9 @@ const std::map<std::string, std::string>& Baselines()
         {"BM_Difference/AllCores", "BM_Baseline_ReadWriteAllCores"},
         {"BM_Difference/OneCore", "BM_Baseline_ReadOneCore"},
         {"BM_Baseline_ReadAllCores", "BM_Baseline_ReadOneCore"},
+        {"BM_Load_CompareRun/0", "BM_Load_FileLoadRead/0"},
+        {"BM_Load_CompareRun/1", "BM_Load_FileLoadRead/1"},
+        {"BM_Load_CompareRun/2", "BM_Load_FileLoadRead/2"},
     };
     return m;
 }
@@ -185,25 +240,32 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                m_ns[run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] = run.GetAdjustedRealTime() * 1e6 / UnionPoints();  // ms -> ns
+            // One run per row, or the median of repetitions.
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+                m_ms[run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] =
+                    run.GetAdjustedRealTime();  // every row is in ms
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        for (const auto& [name, ns] : m_ns) {
-            const auto base = Baselines().find(name);
-            const auto baseNs = base == Baselines().end() ? m_ns.end() : m_ns.find(base->second);
-            if (baseNs == m_ns.end())
-                std::printf("%-32s %.3f ns per union point\n", name.c_str(), ns);
+        for (const auto& [name, ms] : m_ms) {
+            const bool load = name.find("Load") != std::string::npos;
+            char time[64];
+            if (load)
+                std::snprintf(time, sizeof time, "%.1f ms", ms);
             else
-                std::printf("%-32s %.3f ns per union point, %.2f x %s\n", name.c_str(), ns, ns / baseNs->second,
-                            base->second.c_str());
+                std::snprintf(time, sizeof time, "%.3f ns per union point", ms * 1e6 / UnionPoints());
+            const auto base = Baselines().find(name);
+            const auto baseMs = base == Baselines().end() ? m_ms.end() : m_ms.find(base->second);
+            if (baseMs == m_ms.end())
+                std::printf("%-32s %s\n", name.c_str(), time);
+            else
+                std::printf("%-32s %s, %.2f x %s\n", name.c_str(), time, ms / baseMs->second, base->second.c_str());
         }
     }
 
 private:
-    std::map<std::string, double> m_ns;
+    std::map<std::string, double> m_ms;
 };
 
 }  // namespace
@@ -216,9 +278,14 @@ BENCHMARK_CAPTURE(BM_Compare, OneCore, TCompareSplit{1, 0})->Unit(benchmark::kMi
 BENCHMARK_CAPTURE(BM_Compare, OneMerge, TCompareSplit{1, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Difference, AllCores, TCompareSplit{})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Difference, OneCore, TCompareSplit{1, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load_FileLoadRead)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Load_CompareRun)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);  // TCompareRun may build widgets
     benchmark::Initialize(&argc, argv);
     UnionPoints();  // the inputs, made before the first timing
     TRatioReporter reporter;

@@ -1,15 +1,41 @@
 #include "compare/runmatch.h"
 
 #include "chart/fastlineseries.h"
+#include "data/table.h"
 
 #include <QHash>
 
-TRunColumns RunColumnsOf(const QVector<TFastLineSeries*>& series, const QStringList& names, const QString& header)
+namespace {
+
+// The names part: whether the header named anything, and the first column's name.
+TRunColumns NamedRun(const QStringList& names, const QString& header)
 {
     TRunColumns run;
     for (const QString& name : names)
         run.Named = run.Named || !name.trimmed().isEmpty();
     run.FirstColumn = run.Named ? header.trimmed() : header.simplified().section(u' ', 0, 0);
+    return run;
+}
+
+}  // namespace
+
+TRunColumns RunColumnsOf(const TDataTable* table, int vectors, const QStringList& names, const QString& header)
+{
+    TRunColumns run = NamedRun(names, header);
+    if (!table)
+        return run;
+    const double* x = table->Columns[0]->data();
+    for (int k = 0; k < vectors; ++k) {
+        const auto n = static_cast<std::size_t>(table->Counts[static_cast<std::size_t>(k)]);
+        run.Vectors.push_back({k < names.size() ? names[k] : QString(), {x, n},
+                               {table->Columns[static_cast<std::size_t>(k) + 1]->data(), n}});
+    }
+    return run;
+}
+
+TRunColumns RunColumnsOf(const QVector<TFastLineSeries*>& series, const QStringList& names, const QString& header)
+{
+    TRunColumns run = NamedRun(names, header);
     for (qsizetype k = 0; k < series.size(); ++k) {
         const TFastLineSeries* s = series[k];
         const auto n = static_cast<std::size_t>(s->Count());
