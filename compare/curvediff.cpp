@@ -16,6 +16,13 @@
 #include <sys/mman.h>
 #endif
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define CURVEDIFF_SSE2 1
+#else
+#define CURVEDIFF_SSE2 0
+#endif
+
 // The merge's step is inlined into the loops that run several merges side by side; its rare
 // general form stays out of line, so the loop stays small.
 #if defined(__GNUC__)
@@ -178,6 +185,21 @@ struct TLeanMerge {
         // X holds no NaN here (checked first), so <= is ==.
         const bool onA = xa <= xb;
         const bool onB = xb <= xa;
+#if CURVEDIFF_SSE2
+        // Both curves' lines at gx side by side, one division for the two; a curve with a
+        // sample at gx takes the sample. Lane by lane the same arithmetic as the single merge.
+        const __m128d x1 = _mm_set_pd(xb, xa);
+        const __m128d x0 = _mm_set_pd(B.X[J - 1], A.X[I - 1]);
+        const __m128d y1 = _mm_set_pd(B.Y[J], A.Y[I]);
+        const __m128d y0 = _mm_set_pd(B.Y[J - 1], A.Y[I - 1]);
+        const __m128d g = _mm_set1_pd(gx);
+        const __m128d line =
+            _mm_add_pd(y0, _mm_mul_pd(_mm_sub_pd(y1, y0), _mm_div_pd(_mm_sub_pd(g, x0), _mm_sub_pd(x1, x0))));
+        const __m128d on = _mm_cmple_pd(x1, g);
+        const __m128d v = _mm_or_pd(_mm_and_pd(on, y1), _mm_andnot_pd(on, line));
+        LeftA = _mm_cvtsd_f64(v);
+        LeftB = _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
+#else
         // At most one curve needs its line, so one division serves: the segment of the other
         // file when gx is on the first, else the first's. Picked by masks, so every value stays
         // in a register and nothing branches on onA.
@@ -189,6 +211,7 @@ struct TLeanMerge {
         const double line = y0 + (sy[k] - y0) * ((gx - x0) / (sx[k] - x0));
         LeftA = Select(onA, A.Y[I], line);
         LeftB = Select(onB, B.Y[J], line);
+#endif
         V(gx, LeftA, LeftB);
         Prev = gx;
         I += onA;
@@ -239,7 +262,7 @@ struct TPlan {
     std::vector<TStart> Stretches;
 };
 
-constexpr std::size_t kLanes = 4;                          // merges side by side on one core
+constexpr std::size_t kLanes = 2;                          // merges side by side on one core
 constexpr std::size_t kMinStretch = std::size_t{1} << 15;  // samples; below, a split costs more than it saves
 constexpr std::size_t kStretchesPerThread = 4 * kLanes;    // slack for cores that fall behind
 constexpr std::size_t kOrderBlock = std::size_t{1} << 18;  // values per task of the ordering check
@@ -248,20 +271,28 @@ constexpr std::size_t kSamplesPerThread = std::size_t{1} << 17;
 std::size_t LowerBound(const TCurve& c, double x) { return std::size_t(std::lower_bound(c.X, c.X + c.N, x) - c.X); }
 std::size_t UpperBound(const TCurve& c, double x) { return std::size_t(std::upper_bound(c.X, c.X + c.N, x) - c.X); }
 
-// The first index in [lo, hi) of c whose x has at least `rank` samples of both curves below it
-// (counted from i0, j0); hi when none has.
-std::size_t FirstAtRank(const TCurve& c, std::size_t lo, std::size_t hi, const TCurve& a, std::size_t i0,
-                        const TCurve& b, std::size_t j0, std::size_t rank)
+// The x of the sample at `rank` (0-based) of the merged samples a[i0, i1) and b[j0, j1), by the
+// merge path: a binary search for how many of the first `rank` come from a (O(log n) reads).
+double XAtRank(const TCurve& a, std::size_t i0, std::size_t i1, const TCurve& b, std::size_t j0, std::size_t j1,
+               std::size_t rank)
 {
+    const std::size_t na = i1 - i0;
+    const std::size_t nb = j1 - j0;
+    std::size_t lo = rank > nb ? rank - nb : 0;
+    std::size_t hi = std::min(rank, na);
     while (lo < hi) {
-        const std::size_t mid = lo + (hi - lo) / 2;
-        const double x = c.X[mid];
-        if ((LowerBound(a, x) - i0) + (LowerBound(b, x) - j0) >= rank)
-            hi = mid;
+        const std::size_t i = lo + (hi - lo) / 2;  // from a; rank - i from b
+        if (a.X[i0 + i] <= b.X[j0 + rank - i - 1])
+            lo = i + 1;
         else
-            lo = mid + 1;
+            hi = i;
     }
-    return lo;
+    const std::size_t j = rank - lo;
+    if (lo == na)
+        return b.X[j0 + j];
+    if (j == nb)
+        return a.X[i0 + lo];
+    return std::min(a.X[i0 + lo], b.X[j0 + j]);
 }
 
 // Splits the overlap into about `wanted` stretches of equal numbers of samples. Memory-safe on
@@ -287,15 +318,9 @@ TPlan PlanStretches(const TCurve& a, const TCurve& b, std::size_t wanted)
     double last = plan.From;
     for (std::size_t k = 1; k < wanted; ++k) {
         const std::size_t rank = samples / wanted * k + samples % wanted * k / wanted;
-        if (rank == 0)
+        if (rank == 0 || rank >= samples)
             continue;
-        // The smallest sample x with `rank` samples below it: the lesser of the first such in
-        // either curve.
-        const std::size_t ia = FirstAtRank(a, i0, i1, a, i0, b, j0, rank);
-        const std::size_t jb = FirstAtRank(b, j0, j1, a, i0, b, j0, rank);
-        if (ia == i1 && jb == j1)
-            break;
-        const double s = ia == i1 ? b.X[jb] : jb == j1 ? a.X[ia] : std::min(a.X[ia], b.X[jb]);
+        const double s = XAtRank(a, i0, i1, b, j0, j1, rank);
         if (!(s > last && s <= plan.To))
             continue;
         last = s;
@@ -343,19 +368,17 @@ CURVEDIFF_COLD Visit FinishStretch(TCurve a, TCurve b, TStart st, TLeanMerge<Vis
 template <class Visit>
 void WalkGroup(const TCurve& curveA, const TCurve& curveB, const TStart* starts, Visit* visits, std::size_t count)
 {
-    static_assert(kLanes == 4);
+    static_assert(kLanes == 2);
     const TCurve a = curveA;  // locals, so no store of a visitor can alias them
     const TCurve b = curveB;
     std::size_t k = 0;
     for (; k + kLanes <= count; k += kLanes) {
-        bool ok0, ok1, ok2, ok3;
+        bool ok0, ok1;
         TLeanMerge<Visit> m0 = BeginStretch(a, b, starts[k], visits[k], ok0);
         TLeanMerge<Visit> m1 = BeginStretch(a, b, starts[k + 1], visits[k + 1], ok1);
-        TLeanMerge<Visit> m2 = BeginStretch(a, b, starts[k + 2], visits[k + 2], ok2);
-        TLeanMerge<Visit> m3 = BeginStretch(a, b, starts[k + 3], visits[k + 3], ok3);
-        // Bitwise &: every lane steps each round; a lane that is done stays done.
-        if (ok0 & ok1 & ok2 & ok3)
-            while (m0.Step(a, b) & m1.Step(a, b) & m2.Step(a, b) & m3.Step(a, b)) {
+        // Bitwise &: both lanes step each round; a lane that is done stays done.
+        if (ok0 & ok1)
+            while (m0.Step(a, b) & m1.Step(a, b)) {
             }
         if (ok0)
             while (m0.Step(a, b)) {
@@ -363,16 +386,8 @@ void WalkGroup(const TCurve& curveA, const TCurve& curveB, const TStart* starts,
         if (ok1)
             while (m1.Step(a, b)) {
             }
-        if (ok2)
-            while (m2.Step(a, b)) {
-            }
-        if (ok3)
-            while (m3.Step(a, b)) {
-            }
         visits[k] = FinishStretch(a, b, starts[k], m0);
         visits[k + 1] = FinishStretch(a, b, starts[k + 1], m1);
-        visits[k + 2] = FinishStretch(a, b, starts[k + 2], m2);
-        visits[k + 3] = FinishStretch(a, b, starts[k + 3], m3);
     }
     for (; k < count; ++k) {
         bool ok;

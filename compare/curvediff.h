@@ -17,13 +17,15 @@
 // |d| / |first| over the points where first != 0 (at first == 0 only abs can hold it).
 //
 // Cost: O(n1 + n2) on every core. The overlap is cut at sample x values into stretches of equal
-// sample counts (binary searches, O(log n) each); each stretch is merged on its own, four to a
+// sample counts (binary searches, O(log n) each); each stretch is merged on its own, two to a
 // core side by side, and the stretches' results are joined in x order. A stretch starts where
 // the single merge would stand on reaching it, so every split gives that merge's points and
 // result exactly, ties of the maxima included (the first x wins). CompareCurves allocates a few
-// hundred bytes per core; DifferenceCurve counts each stretch's points first, then allocates the
-// result once and writes each stretch at its place. Inputs below about 100 k samples stay on
-// the calling thread. A NaN sample fails the pair and takes no part in the maxima.
+// hundred bytes per core; DifferenceCurve sizes the result for the most points it can have
+// while the stretches' points are counted, then writes each stretch at its place and cuts the
+// result to the count. Inputs below about 130 k samples stay on the calling thread (a thread
+// costs more to start than they take). A NaN sample fails the pair and takes no part in the
+// maxima. bench/bench_compare.cpp measures all of it against a plain read of the same data.
 
 #include <cstddef>
 #include <map>
