@@ -6,7 +6,7 @@
 //   Baseline/ReadWriteAllCores: that read, plus writing two new union-sized columns into fresh
 //     memory on every core (what DifferenceCurve must produce at least).
 // Compare: CompareCurves (ordering check, merge, tolerance); /OneCore on the calling thread only
-// (two merges side by side), /OneMerge the whole overlap as one merge on one core.
+// (its stretches one after the other), /OneMerge the whole overlap as one stretch on one core.
 // Difference: DifferenceCurve, which also writes the 2 x 20 M result the difference panel draws.
 // Load/CompareRun: the other file of zintra-export --compare loaded by TCompareRun, against
 // Load/FileLoadRead, File|Load's read of the same file (ReadLoadable, the same read options), on

@@ -23,8 +23,8 @@
 #define CURVEDIFF_SSE2 0
 #endif
 
-// The merge's step is inlined into the loops that run several merges side by side; its rare
-// general form stays out of line, so the loop stays small.
+// The merge's step is inlined into its loop; its rare general form stays out of line, so the
+// loop stays small.
 #if defined(__GNUC__)
 #define CURVEDIFF_INLINE [[gnu::always_inline]] inline
 #define CURVEDIFF_COLD [[gnu::noinline]]
@@ -95,9 +95,10 @@ inline const double* Pick(bool condition, const double* ifTrue, const double* if
                                            (reinterpret_cast<std::uintptr_t>(ifFalse) & ~mask));
 }
 
-// The merge of the union grid over [I.., End]. One step waits on the compare of the step before
-// (the next index depends on it), so one merge runs at the latency of that chain; speed comes
-// from running several merges side by side (WalkGroup) and on every core (Walk).
+// The merge of the union grid over [I.., End], with every check: the single merge whose points
+// the stretches reproduce, used for the few points where a stretch needs the checks (the
+// overlap's first x and its last). One step waits on the compare of the step before (the next
+// index depends on it); speed comes from the lean merge below and from stretches on every core.
 template <class Visit>
 struct TMerge {
     const TCurve* A;
@@ -170,7 +171,7 @@ struct TLeanMerge {
     double LeftA = 0.0;
     double LeftB = 0.0;
 
-    // A: first, B: other (passed in, so merges side by side share them).
+    // A: first, B: other.
     CURVEDIFF_INLINE bool Step(const TCurve& A, const TCurve& B)
     {
         const double xa = A.X[I];
@@ -262,9 +263,8 @@ struct TPlan {
     std::vector<TStart> Stretches;
 };
 
-constexpr std::size_t kLanes = 2;                          // merges side by side on one core
 constexpr std::size_t kMinStretch = std::size_t{1} << 15;  // samples; below, a split costs more than it saves
-constexpr std::size_t kStretchesPerThread = 4 * kLanes;    // slack for cores that fall behind
+constexpr std::size_t kStretchesPerThread = 8;             // slack for cores that fall behind
 constexpr std::size_t kOrderBlock = std::size_t{1} << 18;  // values per task of the ordering check
 constexpr std::size_t kSamplesPerThread = std::size_t{1} << 17;
 
@@ -333,8 +333,8 @@ TPlan PlanStretches(const TCurve& a, const TCurve& b, std::size_t wanted)
 
 // The lean merge of one stretch, past its first point when that is the overlap's first (the
 // general form, by the checked merge). ok: false when no sample is left for the lean merge.
-// Out of line and by value, like FinishStretch: the merges the loops below step must never have
-// their address taken, or their indices would live in memory, in the way of the index chain.
+// Out of line and by value, like FinishStretch: the merge WalkStretch steps must never have its
+// address taken, or its indices would live in memory, in the way of the index chain.
 template <class Visit>
 CURVEDIFF_COLD TLeanMerge<Visit> BeginStretch(TCurve a, TCurve b, TStart st, Visit visit, bool& ok)
 {
@@ -363,40 +363,18 @@ CURVEDIFF_COLD Visit FinishStretch(TCurve a, TCurve b, TStart st, TLeanMerge<Vis
     return lean.V;
 }
 
-// Walks stretches [0, count), kLanes at a time side by side: their independent index chains
-// overlap in the core instead of each waiting on its own.
+// Walks one stretch into visit.
 template <class Visit>
-void WalkGroup(const TCurve& curveA, const TCurve& curveB, const TStart* starts, Visit* visits, std::size_t count)
+void WalkStretch(const TCurve& curveA, const TCurve& curveB, const TStart& start, Visit& visit)
 {
-    static_assert(kLanes == 2);
     const TCurve a = curveA;  // locals, so no store of a visitor can alias them
     const TCurve b = curveB;
-    std::size_t k = 0;
-    for (; k + kLanes <= count; k += kLanes) {
-        bool ok0, ok1;
-        TLeanMerge<Visit> m0 = BeginStretch(a, b, starts[k], visits[k], ok0);
-        TLeanMerge<Visit> m1 = BeginStretch(a, b, starts[k + 1], visits[k + 1], ok1);
-        // Bitwise &: both lanes step each round; a lane that is done stays done.
-        if (ok0 & ok1)
-            while (m0.Step(a, b) & m1.Step(a, b)) {
-            }
-        if (ok0)
-            while (m0.Step(a, b)) {
-            }
-        if (ok1)
-            while (m1.Step(a, b)) {
-            }
-        visits[k] = FinishStretch(a, b, starts[k], m0);
-        visits[k + 1] = FinishStretch(a, b, starts[k + 1], m1);
-    }
-    for (; k < count; ++k) {
-        bool ok;
-        TLeanMerge<Visit> m = BeginStretch(a, b, starts[k], visits[k], ok);
-        if (ok)
-            while (m.Step(a, b)) {
-            }
-        visits[k] = FinishStretch(a, b, starts[k], m);
-    }
+    bool ok;
+    TLeanMerge<Visit> m = BeginStretch(a, b, start, visit, ok);
+    if (ok)
+        while (m.Step(a, b)) {
+        }
+    visit = FinishStretch(a, b, start, m);
 }
 
 // True when x[begin, end) never decreases from x[begin - 1] on (NaN counts as out of order).
@@ -506,17 +484,6 @@ std::size_t StretchesFor(const TCompareSplit& split, std::size_t samples, std::s
     return std::clamp<std::size_t>(samples / kMinStretch, 1, threads * kStretchesPerThread);
 }
 
-// Each task walks one group of kLanes consecutive stretches.
-std::size_t GroupsOf(const TPlan& plan) { return (plan.Stretches.size() + kLanes - 1) / kLanes; }
-
-template <class Visit>
-void WalkTask(const TCurve& a, const TCurve& b, const TPlan& plan, std::vector<Visit>& visits, std::size_t g)
-{
-    const std::size_t begin = g * kLanes;
-    WalkGroup(a, b, plan.Stretches.data() + begin, visits.data() + begin,
-              std::min(kLanes, plan.Stretches.size() - begin));
-}
-
 // Sizes v to n values, zeroed. Where the system backs large blocks with 2 MB pages only when
 // asked, asks: the first touch of a fresh 4 kB page costs more than writing it.
 void SizeFor(std::vector<double>& v, std::size_t n)
@@ -623,12 +590,12 @@ TCurveComparison CompareCurves(std::span<const double> xa, std::span<const doubl
     const TPlan plan = PlanStretches(a, b, StretchesFor(split, a.N + b.N, threads));
     std::vector<TAccumulate> parts(plan.Stretches.size(), TAccumulate{tolerance});
     TOrderCheck order(a, b);
-    TTasks walk(GroupsOf(plan));
+    TTasks walk(plan.Stretches.size());
     OnThreads(std::min(threads, std::max(order.Tasks(), walk.Count())), [&](std::barrier<>&, std::size_t) {
         order.Run();
         order.Wait();
         if (order.Ordered())
-            walk.Run([&](std::size_t g) { WalkTask(a, b, plan, parts, g); });
+            walk.Run([&](std::size_t k) { WalkStretch(a, b, plan.Stretches[k], parts[k]); });
     });
     r.Ordered = order.Ordered();
     if (!r.Ordered)
@@ -671,8 +638,8 @@ TDifferenceCurve DifferenceCurve(std::span<const double> xa, std::span<const dou
     std::vector<TCount> counts(plan.Stretches.size());
     std::vector<TWrite> writes(plan.Stretches.size());
     TOrderCheck order(a, b);
-    TTasks count(GroupsOf(plan));
-    TTasks write(GroupsOf(plan));
+    TTasks count(plan.Stretches.size());
+    TTasks write(plan.Stretches.size());
     std::size_t points = 0;
     std::exception_ptr error;
     OnThreads(std::min(threads, std::max(order.Tasks(), count.Count())), [&](std::barrier<>& sync, std::size_t t) {
@@ -687,7 +654,7 @@ TDifferenceCurve DifferenceCurve(std::span<const double> xa, std::span<const dou
         order.Run();
         order.Wait();
         if (order.Ordered())
-            count.Run([&](std::size_t g) { WalkTask(a, b, plan, counts, g); });
+            count.Run([&](std::size_t k) { WalkStretch(a, b, plan.Stretches[k], counts[k]); });
         sync.arrive_and_wait();
         if (!order.Ordered() || error)
             return;
@@ -698,7 +665,7 @@ TDifferenceCurve DifferenceCurve(std::span<const double> xa, std::span<const dou
             }
         }
         sync.arrive_and_wait();
-        write.Run([&](std::size_t g) { WalkTask(a, b, plan, writes, g); });
+        write.Run([&](std::size_t k) { WalkStretch(a, b, plan.Stretches[k], writes[k]); });
     });
     if (error)
         std::rethrow_exception(error);

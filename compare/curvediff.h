@@ -17,8 +17,8 @@
 // |d| / |first| over the points where first != 0 (at first == 0 only abs can hold it).
 //
 // Cost: O(n1 + n2) on every core. The overlap is cut at sample x values into stretches of equal
-// sample counts (binary searches, O(log n) each); each stretch is merged on its own, two to a
-// core side by side, and the stretches' results are joined in x order. A stretch starts where
+// sample counts (O(log n) reads each); each stretch is merged on its own, on whichever core is
+// free, and the stretches' results are joined in x order. A stretch starts where
 // the single merge would stand on reaching it, so every split gives that merge's points and
 // result exactly, ties of the maxima included (the first x wins). CompareCurves allocates a few
 // hundred bytes per core; DifferenceCurve sizes the result for the most points it can have
