@@ -514,7 +514,11 @@ struct TAccumulate {
 
     CURVEDIFF_INLINE void operator()(double x, double first, double other)
     {
-        const double d = std::fabs(Difference(first, other));
+        // |Difference| without its select: other - first is already zero for equal finite
+        // values; only equal infinities give NaN there.
+        double d = std::fabs(other - first);
+        if (d != d) [[unlikely]]
+            d = std::fabs(Difference(first, other));
         const double scale = std::fabs(first);
         ++Points;
         if (d > MaxAbs) {
