@@ -17,9 +17,10 @@
 #include "app/comparerun.h"
 #include "app/reload.h"
 #include "bench/benchfiles.h"
+#include "bench/benchmain.h"
 #include "compare/curvediff.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -283,12 +284,11 @@ BENCHMARK(BM_Load_CompareRun)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);  // TCompareRun may build widgets
-    benchmark::Initialize(&argc, argv);
+    TBenchMain<QCoreApplication> bench(argc, argv);
+    if (!bench.FlagsKnown())
+        return 1;
     UnionPoints();  // the inputs, made before the first timing
     TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    bench.Run(&reporter);
+    return 0;
 }
