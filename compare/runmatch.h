@@ -35,6 +35,9 @@ TRunColumns RunColumnsOf(const QVector<TFastLineSeries*>& series, const QStringL
 // series view them.
 TRunColumns RunColumnsOf(const TDataTable* table, int vectors, const QStringList& names, const QString& header);
 
+// The columns of a table read from a file: yNames and header as the read gave them (YNames, XNames[0]).
+TRunColumns RunColumnsOf(const TDataTable& table, const QStringList& yNames, const QString& header);
+
 struct TRunPair {
     int First = 0;  // index into the first run's Vectors
     int Other = 0;
