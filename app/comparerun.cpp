@@ -35,8 +35,10 @@ bool TCompareRun::Load(const QString& fileName, const TReadOptions& options, QSt
         file.Close();
         if (read.Error)
             std::rethrow_exception(read.Error);
-        m_columns = RunColumnsOf(read.Table.get(), read.VectorCount, read.YNames,
-                                 read.XNames.isEmpty() ? QString() : read.XNames[0]);
+        const QString header = read.XNames.value(0);
+        // A file without vectors has no table: its names alone.
+        m_columns = read.Table ? RunColumnsOf(*read.Table, read.YNames, header)
+                               : RunColumnsOf(QVector<TFastLineSeries*>{}, read.YNames, header);
         m_table = std::move(read.Table);
     } catch (const EInOutError&) {
         m_columns = {};

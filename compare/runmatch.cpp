@@ -19,20 +19,6 @@ TRunColumns NamedRun(const QStringList& names, const QString& header)
 
 }  // namespace
 
-TRunColumns RunColumnsOf(const TDataTable* table, int vectors, const QStringList& names, const QString& header)
-{
-    TRunColumns run = NamedRun(names, header);
-    if (!table)
-        return run;
-    const double* x = table->Columns[0]->data();
-    for (int k = 0; k < vectors; ++k) {
-        const auto n = static_cast<std::size_t>(table->Counts[static_cast<std::size_t>(k)]);
-        run.Vectors.push_back({k < names.size() ? names[k] : QString(), {x, n},
-                               {table->Columns[static_cast<std::size_t>(k) + 1]->data(), n}});
-    }
-    return run;
-}
-
 TRunColumns RunColumnsOf(const QVector<TFastLineSeries*>& series, const QStringList& names, const QString& header)
 {
     TRunColumns run = NamedRun(names, header);
@@ -48,10 +34,7 @@ TRunColumns RunColumnsOf(const QVector<TFastLineSeries*>& series, const QStringL
 
 TRunColumns RunColumnsOf(const TDataTable& table, const QStringList& yNames, const QString& header)
 {
-    TRunColumns run;
-    for (const QString& name : yNames)
-        run.Named = run.Named || !name.trimmed().isEmpty();
-    run.FirstColumn = run.Named ? header.trimmed() : header.simplified().section(u' ', 0, 0);
+    TRunColumns run = NamedRun(yNames, header);
     if (table.Columns.empty())
         return run;
     const double* x = table.Columns[0]->data();

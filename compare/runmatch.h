@@ -30,10 +30,6 @@ struct TRunColumns {
 // header: the first column's header field (XNames[0]); for a file without names this is the
 // whole blank-separated header line, whose first word is taken.
 TRunColumns RunColumnsOf(const QVector<TFastLineSeries*>& series, const QStringList& names, const QString& header);
-// The same from a finished read's table (vectors vectors; a null table when there are none):
-// vector k is the first column and column 1 + k, each to the vector's own count, as the window's
-// series view them.
-TRunColumns RunColumnsOf(const TDataTable* table, int vectors, const QStringList& names, const QString& header);
 
 // The columns of a table read from a file: yNames and header as the read gave them (YNames, XNames[0]).
 TRunColumns RunColumnsOf(const TDataTable& table, const QStringList& yNames, const QString& header);
