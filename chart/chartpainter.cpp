@@ -3,6 +3,7 @@
 #include "chart/axisformat.h"
 #include "chart/chartmarkers.h"
 #include "chart/chartimpl.h"
+#include "chart/columnsummaries.h"
 #include "chart/decimate.h"
 #include "chart/fastlineseries.h"
 #include "chart/parallel.h"
@@ -459,7 +460,7 @@ void TChartPainter::DrawSeries()
         pen.setCapStyle(Qt::SquareCap);
         pen.setJoinStyle(Qt::MiterJoin);
         m_painter.setPen(pen);
-        lines[slot]->Draw(m_painter, clip, m_impl.Scratch);
+        lines[slot]->Draw(m_painter, clip, m_impl.Scratch, TReducedLine::StrokesWide(m_painter));
         TDrawnSeries& drawn = m_frame.Series[slot];
         if (!drawn.Kept && drawn.Line.Size() > 0)
             drawn.Line = TReducedLine{};  // gives its memory back
@@ -505,15 +506,12 @@ void TChartPainter::PlanReduction(TFastLineSeries& s, size_t slot, const TScaleM
         xFinite = xFinite && !xOut;
     }
     // The pyramid of the Y column summarises its values, not their logarithms.
+    // One per Y column, whichever series asks; null while a worker builds it, and then the
+    // scan below draws the same vertices.
     const TMinMaxPyramid* pyramid = nullptr;
     if (ascending && n >= PyramidFrom && !yMap.Logarithmic()) {
-        if (!s.m_pyramid) {
-            s.m_pyramid = std::make_shared<TMinMaxPyramid>();
-            s.m_pyramid->Build(s.YValues().Data(), n);
-        } else {
-            s.m_pyramid->Extend(s.YValues().Data(), n);
-        }
-        pyramid = s.m_pyramid.get();
+        m_pyramids.push_back(ColumnSummaries::Pyramid(s.YValues().Buffer(), n, s.YValues().OwnsBuffer()));
+        pyramid = m_pyramids.back().get();
     }
     // Pieces split at pixel column edges reduce to the same vertices as the whole. Through a
     // pyramid the cost follows columns, otherwise points.

@@ -17,6 +17,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 class QFontMetricsF;
@@ -80,4 +81,6 @@ private:
     QRectF m_plot;
     TChartFrame& m_frame;
     const TChartFrame* m_reuse;
+    // The pyramids this paint reads, held until its reductions are done.
+    std::vector<std::shared_ptr<const TMinMaxPyramid>> m_pyramids;
 };

@@ -3,7 +3,6 @@
 #include "chart/chart.h"
 #include "chart/chartimpl.h"
 #include "chart/hittest.h"
-#include "chart/pyramid.h"
 
 #include <atomic>
 
@@ -23,7 +22,7 @@ quint64 NewDataVersion()
 
 void TChartValueList::MakeOwn(qsizetype room)
 {
-    auto own = std::make_shared<std::vector<double>>();
+    auto own = std::make_shared<TColumnValues>();
     own->reserve(static_cast<std::size_t>(std::max(room, m_count)));
     own->assign(m_data, m_data + m_count);
     m_own = own.get();
@@ -167,7 +166,6 @@ void TFastLineSeries::Clear()
 void TFastLineSeries::ForgetDrawn()
 {
     m_dataVersion = NewDataVersion();
-    m_pyramid.reset();
     m_hitIndex = -1;
     m_pointerOn = false;
 }

@@ -76,7 +76,7 @@ public:
             // worth a copy of the column.
             if (column.capacity() - column.size() > column.size() / 64 + 512)
                 column.shrink_to_fit();
-            table->Columns.push_back(std::make_shared<const std::vector<double>>(std::move(column)));
+            table->Columns.push_back(MakeValueBuffer(std::move(column)));
         }
         table->Counts = std::move(m_counts);
         table->ColumnStats = std::move(m_stats);

@@ -755,7 +755,7 @@ TDataTable MakeTable(const QString& fileName, const TPlotHeader& header, TColumn
         table.ColumnStats.push_back(TValueStats::Of(columns[c].data(), columns[c].size()));
         if (c == 0)
             table.FirstColumnShortStats = TValueStats::Of(columns[0].data(), columns[0].empty() ? 0 : columns[0].size() - 1);
-        table.Columns.push_back(std::make_shared<const std::vector<double>>(std::move(columns[c])));
+        table.Columns.push_back(MakeValueBuffer(std::move(columns[c])));
     }
     return table;
 }
