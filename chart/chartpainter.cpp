@@ -27,8 +27,7 @@ constexpr double LegendPad = 5.0;
 // How far beyond the plot a segment is kept before clipping: enough that clipping never
 // shows, small enough that the rasteriser gets modest coordinates.
 constexpr double ClipSlack = 8.0;
-// Below this many points a series is reduced by scanning; its pyramid would save little.
-constexpr int PyramidFrom = 1 << 15;
+using ColumnSummaries::PyramidFrom;
 // Below these a series is reduced in one piece: starting a piece costs more than it saves.
 constexpr double PyramidColumnsPerPiece = 128.0;
 constexpr double PointsPerPiece = 200000.0;

@@ -117,6 +117,19 @@ std::shared_ptr<const TMinMaxPyramid> Pyramid(const TValueBuffer& column, int co
     return nullptr;
 }
 
+void BuildNow(const TValueBuffer* columns, int count)
+{
+    for (int c = 0; c < count; ++c) {
+        const TValueBuffer& column = columns[c];
+        if (!column || column->size() < static_cast<std::size_t>(PyramidFrom) || column->Summaries.MinMax.Held() ||
+            !column->Summaries.MinMax.Claim())
+            continue;
+        auto built = std::make_shared<TMinMaxPyramid>();
+        built->Build(column->data(), static_cast<int>(column->size()));
+        column->Summaries.MinMax.Settle(std::move(built));
+    }
+}
+
 void WaitForBuilds()
 {
     Builder().WaitIdle();

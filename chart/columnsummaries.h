@@ -4,8 +4,9 @@
 // freed with the column.
 //
 // Where it is built:
-// - A column that is only viewed (a loaded file's, a computed one): on the first ask, on a
-//   worker thread, one column after the other, each on all cores (100 M points in about
+// - A loaded file's columns: by the reader, on all cores, as the last step of the load
+//   (BuildNow), so the first paint already has them.
+// - Any other column that is only viewed: on the first ask, on a worker thread, one column after the other, each on all cores (100 M points in about
 //   0.1 s). Until it is done the ask answers null and the paint reduces by scanning the
 //   visible points, which draws the very same vertices; so the window's thread never waits
 //   for a build.
@@ -23,8 +24,14 @@ class TMinMaxPyramid;
 
 namespace ColumnSummaries {
 
+// Below this many points a column is reduced by scanning; its pyramid would save little.
+inline constexpr int PyramidFrom = 1 << 15;
 // Below this many points a first build on the calling thread costs under a few milliseconds.
 inline constexpr int SyncBuildLimit = 1 << 21;
+
+// Builds the pyramids of these columns now, on the calling thread and all cores (about 1 ms
+// per 1 M points), skipping columns shorter than PyramidFrom and those already built.
+void BuildNow(const TValueBuffer* columns, int count);
 
 // The pyramid over at least the first count values of column, or null when none covers them
 // yet (a worker is building it). owned: the caller's list owns the column and may append.
