@@ -6,9 +6,11 @@
 #include "chart/polyline.h"
 #include "chart/serieslist.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QRectF>
 
 #include <unordered_map>
 #include <utility>
@@ -119,6 +121,19 @@ struct TChart::Impl {
     bool PointerIn{false};         // a move reached the chart since it last saw the pointer leave
     bool RecheckQueued{false};
     Qt::KeyboardModifiers PointerModifiers;
+
+    // The screen's furniture (background, grid, frame, ticks, labels, titles, the legend but
+    // its samples) as drawn by the last screen paint that changed it, with the key of what it
+    // shows. A screen paint whose key matches draws this image and then only the series, the
+    // markers, the legend's samples and the log note: a repaint for a colour, a pen width or
+    // a read-out move redraws no text. Kept only while nothing drawn over the series
+    // (OverBoxes) meets the series' clip.
+    struct TFurniture {
+        QByteArray Key;
+        QImage Image;
+        std::vector<QRectF> OverBoxes;
+    };
+    TFurniture Furniture;
 
     // Reused by every paint.
     std::vector<double> TickValues;

@@ -70,12 +70,15 @@ private:
                        std::vector<TPiece>& pieces);
     void ReducePieces(const TScaleMap& xMap, const TScaleMap& yMap, const std::vector<TPiece>& pieces,
                       const std::vector<size_t>& reduced);
-    void DrawLegend(const QRectF& box, const std::vector<TFastLineSeries*>& entries);
+    // The box and titles, the samples, or both (the samples follow the series' colours).
+    void DrawLegend(const QRectF& box, const std::vector<TFastLineSeries*>& entries, bool boxAndTitles, bool samples);
+    bool FurnitureCacheable() const;
     QFont FontFor(const TChartFont& font) const;
 
     TChart& m_chart;
     TChart::Impl& m_impl;
-    QPainter& m_painter;
+    QPainter& m_target;   // the device painted
+    QPainter* m_painter;  // where the current part goes: the target, or the furniture image
     QRect m_rect;
     QFont m_baseFont;
     QRectF m_plot;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -329,5 +330,61 @@ TEST(ChartRender, WidePenSegmentsDrawThePolylinesPicture)
         } else {
             EXPECT_EQ(different, 0);
         }
+    }
+}
+
+// The screen keeps its furniture (frame, ticks, labels, titles, legend) as an image and redraws
+// only the series over it while nothing of the furniture changed. After each change the
+// screen's picture is the one a full drawing gives, and the labels are still asked for on
+// every paint, so a handler that answers otherwise is drawn at once.
+TEST(ChartRender, ScreenRepaintsEqualFullDrawingsWhateverChanged)
+{
+    TChart chart;
+    Dress(chart, Schemes[0]);
+    chart.resize(640, 420);
+    TFastLineSeries* s = chart.Series(0);
+    bool eights = false;
+    int asked = 0;
+    // Digits as eights: texts of the same width, so only the texts tell the pictures apart.
+    QObject::connect(&chart, &TChart::OnGetAxisLabel, [&](TChartAxis*, TFastLineSeries*, int, QString& text) {
+        ++asked;
+        if (eights)
+            for (QChar& ch : text)
+                ch = ch.isDigit() ? QChar(u'8') : ch;
+    });
+    const struct {
+        const char* Name;
+        std::function<void()> Change;
+    } steps[] = {
+        {"first paint", [] {}},
+        {"nothing", [] {}},
+        {"series colour", [&] { s->SetSeriesColor(Qt::darkGreen); }},
+        {"pen width 2", [&] { s->SetLinePenWidth(2); }},
+        {"pen width 5", [&] { s->SetLinePenWidth(5); }},
+        {"pen width 1", [&] { s->SetLinePenWidth(1); }},
+        {"zoom", [&] { chart.BottomAxis().SetMinMax(1e-8, 3e-8); }},
+        {"label handler", [&] { eights = true; }},
+        {"black scheme", [&] {
+             eights = false;
+             chart.SetColor(Qt::black);
+             for (TChartAxis* axis : {&chart.LeftAxis(), &chart.BottomAxis()})
+                 axis->LabelsFont.Color = Qt::white;
+         }},
+        {"size", [&] { chart.resize(500, 380); }},
+        {"legend title", [&] { s->SetLegendTitle(QStringLiteral("V(in)")); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Name);
+        step.Change();
+        asked = 0;
+        const QImage onScreen = chart.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(asked, chart.LeftAxis().Tick.size() + chart.BottomAxis().Tick.size());
+        QImage drawn(chart.size(), QImage::Format_ARGB32);
+        {
+            QPainter painter(&drawn);
+            chart.Draw(painter, chart.rect());
+        }
+        ASSERT_EQ(onScreen.size(), drawn.size());
+        EXPECT_TRUE(onScreen == drawn);
     }
 }
