@@ -123,13 +123,14 @@ struct TChart::Impl {
     Qt::KeyboardModifiers PointerModifiers;
 
     // The screen's furniture (background, grid, frame, ticks, labels, titles, the legend but
-    // its samples) as drawn by the last screen paint that changed it, with the key of what it
-    // shows. A screen paint whose key matches draws this image and then only the series, the
-    // markers, the legend's samples and the log note: a repaint for a colour, a pen width or
-    // a read-out move redraws no text. Kept only while nothing drawn over the series
-    // (OverBoxes) meets the series' clip.
+    // its samples) with the key of what it shows, the last screen paint's. The second screen
+    // paint with that key draws it into Image; from then on a paint whose key matches draws
+    // the image and then only the series, the markers, the legend's samples and the log note:
+    // a repaint for a colour, a pen width or a read-out move redraws no text. Used only while
+    // nothing drawn over the series (OverBoxes) meets the series' clip.
     struct TFurniture {
         QByteArray Key;
+        bool Built{false};
         QImage Image;
         std::vector<QRectF> OverBoxes;
     };

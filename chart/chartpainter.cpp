@@ -423,15 +423,19 @@ void TChartPainter::Paint()
                 font(axis->LabelsFont);
                 font(axis->Title.Font);
                 out << axis->Title.Caption << axis->Title.Visible << axis->Title.Shape.Color << axis->Title.Shape.Transparent;
-                const TScaleMap map = axis->Map();
-                out << map.S1() << map.S2() << map.P1() << map.P2() << map.Logarithmic();
             }
-            for (const TAxisLabels* labels : {&leftLabels, &bottomLabels}) {
-                out << labels->Step << static_cast<quint64>(labels->Texts.size());
-                for (size_t i = 0; i < labels->Texts.size(); ++i)
-                    out << labels->Texts[i] << labels->Pixels[i] << labels->Values[i];
-                for (double v : labels->Minor)
-                    out << v;
+            // Pixels rather than values: a view moved by less than a pixel keeps its furniture.
+            for (const TChartAxis* axis : {&left, &bottom}) {
+                const TAxisLabels& labels = axis == &left ? leftLabels : bottomLabels;
+                const TScaleMap map = axis->Map();
+                out << static_cast<quint64>(labels.Texts.size());
+                for (size_t i = 0; i < labels.Texts.size(); ++i)
+                    out << labels.Texts[i] << labels.Pixels[i];
+                if (axis->MinorGrid.Visible && labels.Step > 0.0 && labels.Step < DBL_MAX && !labels.Values.empty())
+                    for (size_t i = 0; i <= labels.Values.size(); ++i)
+                        out << map.Transform(labels.Values[0] + (static_cast<double>(i) - 0.5) * labels.Step);
+                for (double v : labels.Minor)
+                    out << RoundPixel(map.Transform(v));
             }
             out << titleLines;
             font(title.Font);
@@ -441,9 +445,14 @@ void TChartPainter::Paint()
                 out << s->LegendTitle();
         }
         TChart::Impl::TFurniture& cache = m_impl.Furniture;
-        if (cache.Key != key || cache.Image.isNull()) {
+        if (cache.Key != key) {
+            // New furniture (a zoom, a pan, a resize): drawn straight; only a second paint of
+            // the same furniture pays for the image, so moving views cost no extra copy.
+            cache.Key = std::move(key);
+            cache.Built = false;
+        } else if (!cache.Built) {
             const double ratio = m_target.device()->devicePixelRatioF();
-            cache.Image = QImage((QSizeF(m_rect.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            cache.Image = QImage((QSizeF(m_rect.size()) * ratio).toSize(), QImage::Format_RGB32);
             cache.Image.setDevicePixelRatio(ratio);
             const int dpmX = static_cast<int>(std::lround(m_target.device()->logicalDpiX() / 0.0254));
             const int dpmY = static_cast<int>(std::lround(m_target.device()->logicalDpiY() / 0.0254));
@@ -459,11 +468,12 @@ void TChartPainter::Paint()
             drawOver(false);
             m_painter = &m_target;
             image.end();
-            cache.Key = std::move(key);
+            cache.Built = true;
             cache.OverBoxes = std::move(overBoxes);
+            overBoxes.clear();
         }
-        cached = std::none_of(cache.OverBoxes.begin(), cache.OverBoxes.end(),
-                              [&](const QRectF& box) { return seriesArea.intersects(box); });
+        cached = cache.Built && std::none_of(cache.OverBoxes.begin(), cache.OverBoxes.end(),
+                                             [&](const QRectF& box) { return seriesArea.intersects(box); });
         if (cached)
             m_target.drawImage(m_rect.topLeft(), cache.Image);
     }

@@ -333,8 +333,9 @@ TEST(ChartRender, WidePenSegmentsDrawThePolylinesPicture)
     }
 }
 
-// The screen keeps its furniture (frame, ticks, labels, titles, legend) as an image and redraws
-// only the series over it while nothing of the furniture changed. After each change the
+// The screen keeps its furniture (frame, ticks, labels, titles, legend) as an image from the
+// second paint that shows it on, and redraws only the series over it while nothing of the
+// furniture changed. After each change the
 // screen's picture is the one a full drawing gives, and the labels are still asked for on
 // every paint, so a handler that answers otherwise is drawn at once.
 TEST(ChartRender, ScreenRepaintsEqualFullDrawingsWhateverChanged)
@@ -363,6 +364,7 @@ TEST(ChartRender, ScreenRepaintsEqualFullDrawingsWhateverChanged)
         {"pen width 5", [&] { s->SetLinePenWidth(5); }},
         {"pen width 1", [&] { s->SetLinePenWidth(1); }},
         {"zoom", [&] { chart.BottomAxis().SetMinMax(1e-8, 3e-8); }},
+        {"nothing after the zoom", [] {}},
         {"label handler", [&] { eights = true; }},
         {"black scheme", [&] {
              eights = false;
