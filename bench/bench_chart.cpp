@@ -391,6 +391,37 @@ void TenPanelsArgs(benchmark::internal::Benchmark* b)
 }
 BENCHMARK(BM_TenPanelsRepaint)->Apply(TenPanelsArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Qt's share of BM_TenPanelsRepaint: the ten full-view polylines that repaint reduces (through
+// the columns' pyramids, outside the timing), drawn into the image as DrawSeries draws them.
+void BM_TenPanelsQtDrawing(benchmark::State& state)
+{
+    const int points = static_cast<int>(state.range(0));
+    TTenPanels& p = TenPanels(points);
+    std::vector<TReducedLine> lines(p.Charts.size());
+    QRectF plot;
+    for (size_t k = 0; k < p.Charts.size(); ++k) {
+        TChart& chart = *p.Charts[k];
+        chart.UndoZoom();
+        chart.render(&p.Image);
+        const TFastLineSeries& s = *chart.Series(0);
+        plot = QRectF(chart.ChartRect());
+        const auto pyramid = ColumnSummaries::Pyramid(s.YValues().Buffer(), points, false);
+        TColumnReducer::Reduce(s.XValues().Data(), s.YValues().Data(), 0, points, chart.BottomAxis().Map(),
+                               chart.LeftAxis().Map(), plot.left(), plot.right(), false, true, lines[k], pyramid.get());
+    }
+    std::vector<QPointF> scratch;
+    for (auto _ : state) {
+        for (const TReducedLine& line : lines) {
+            QPainter painter(&p.Image);
+            painter.setClipRect(plot.adjusted(-1, -1, 2, 2));
+            painter.setPen(QPen(Qt::red, 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+            line.Draw(painter, plot.adjusted(-8, -8, 8, 8), scratch);
+        }
+    }
+    state.counters["vertices"] = static_cast<double>(lines[0].Size());
+}
+BENCHMARK(BM_TenPanelsQtDrawing)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The first full-view paint of ten panels whose columns have no pyramid yet, as right after a
 // load: the paints scan (in parallel) while the worker builds the pyramids. The time is that of
 // the window's thread; each iteration gets new Y columns, copied outside the timing.

@@ -43,7 +43,7 @@ void TChartPainter::PickLogTicks(TChartAxis& axis, double lengthPixels, bool hor
             return minSpacing;
         double widest = 0.0;
         for (const QString& t : texts(values))
-            widest = std::max(widest, metrics.horizontalAdvance(t));
+            widest = std::max(widest, Width(metrics, FontFor(axis.LabelsFont), t));
         return std::max(minSpacing, widest + 2.0 * metrics.averageCharWidth());
     };
     const int maxCount = static_cast<int>(std::max(0.0, lengthPixels) / 8.0) + 4;

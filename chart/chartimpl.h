@@ -7,6 +7,7 @@
 #include "chart/serieslist.h"
 
 #include <QByteArray>
+#include <QFont>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -135,6 +136,13 @@ struct TChart::Impl {
         std::vector<QRectF> OverBoxes;
     };
     TFurniture Furniture;
+    // Widths of label texts by font and resolution, for TChartPainter::Width.
+    struct TTextWidths {
+        QFont Font;
+        int Dpi{0};
+        std::unordered_map<QString, double> Widths;
+    };
+    std::vector<TTextWidths> TextWidths;
 
     // Reused by every paint.
     std::vector<double> TickValues;

@@ -138,10 +138,10 @@ void TChartPainter::PickTicks(TChartAxis& axis, double lengthPixels, bool horizo
         double widest = 0.0;
         if (engineering) {
             for (const QString& text : TEngineeringFormat::Labels(values))
-                widest = std::max(widest, metrics.horizontalAdvance(text));
+                widest = std::max(widest, Width(metrics, FontFor(axis.LabelsFont), text));
         } else {
             for (double v : values)
-                widest = std::max(widest, metrics.horizontalAdvance(format.Format(v)));
+                widest = std::max(widest, Width(metrics, FontFor(axis.LabelsFont), format.Format(v)));
         }
         if (TTicks::StepPixels(step, minimum, maximum, lengthPixels) >= widest + 2.0 * metrics.averageCharWidth())
             break;
@@ -259,7 +259,7 @@ void TChartPainter::Paint()
         EmitLabels(left, leftLabels);
         const QFontMetricsF metrics(FontFor(left.LabelsFont), m_target.device());
         for (const QString& t : leftLabels.Texts)
-            leftLabelWidth = std::max(leftLabelWidth, metrics.horizontalAdvance(t));
+            leftLabelWidth = std::max(leftLabelWidth, Width(metrics, FontFor(left.LabelsFont), t));
         // Whatever a label handler returns, the plot keeps most of the panel.
         leftLabelWidth = std::min(leftLabelWidth, outer.width() / 3.0);
     } else {
@@ -348,7 +348,7 @@ void TChartPainter::Paint()
         const TTextShape none;
         const QFontMetricsF bottomMetrics(FontFor(bottom.LabelsFont), m_target.device());
         for (size_t i = 0; i < bottomLabels.Texts.size(); ++i) {
-            const double width = bottomMetrics.horizontalAdvance(bottomLabels.Texts[i]) + 2.0;
+            const double width = Width(bottomMetrics, FontFor(bottom.LabelsFont), bottomLabels.Texts[i]) + 2.0;
             const QRectF box(bottomLabels.Pixels[i] - width / 2.0, bottomPixel + TickLength, width, labelHeight);
             over(box);
             DrawText(box, Qt::AlignCenter, bottomLabels.Texts[i], bottom.LabelsFont, none);
@@ -452,7 +452,16 @@ void TChartPainter::Paint()
             cache.Built = false;
         } else if (!cache.Built) {
             const double ratio = m_target.device()->devicePixelRatioF();
-            cache.Image = QImage((QSizeF(m_rect.size()) * ratio).toSize(), QImage::Format_RGB32);
+            // The format of the image painted into (the backing store's), so drawing the cache
+            // is a copy.
+            QImage::Format format = QImage::Format_ARGB32_Premultiplied;
+            if (const QPaintDevice* device = m_target.paintEngine()->paintDevice();
+                device && device->devType() == QInternal::Image) {
+                const QImage::Format target = static_cast<const QImage*>(device)->format();
+                if (target == QImage::Format_RGB32)
+                    format = target;
+            }
+            cache.Image = QImage((QSizeF(m_rect.size()) * ratio).toSize(), format);
             cache.Image.setDevicePixelRatio(ratio);
             const int dpmX = static_cast<int>(std::lround(m_target.device()->logicalDpiX() / 0.0254));
             const int dpmY = static_cast<int>(std::lround(m_target.device()->logicalDpiY() / 0.0254));
@@ -474,8 +483,13 @@ void TChartPainter::Paint()
         }
         cached = cache.Built && std::none_of(cache.OverBoxes.begin(), cache.OverBoxes.end(),
                                              [&](const QRectF& box) { return seriesArea.intersects(box); });
-        if (cached)
+        if (cached) {
+            // Opaque and covering the chart: a copy, not a blend.
+            m_target.save();
+            m_target.setCompositionMode(QPainter::CompositionMode_Source);
             m_target.drawImage(m_rect.topLeft(), cache.Image);
+            m_target.restore();
+        }
     }
     if (!cached) {
         drawUnder();
@@ -488,6 +502,27 @@ void TChartPainter::Paint()
     }
     DrawLogNote();
     m_painter->restore();
+}
+
+double TChartPainter::Width(const QFontMetricsF& metrics, const QFont& font, const QString& text)
+{
+    const int dpi = m_target.device()->logicalDpiX();
+    std::vector<TChart::Impl::TTextWidths>& caches = m_impl.TextWidths;
+    auto cache = std::find_if(caches.begin(), caches.end(),
+                              [&](const TChart::Impl::TTextWidths& c) { return c.Dpi == dpi && c.Font == font; });
+    if (cache == caches.end()) {
+        if (caches.size() >= 4)
+            caches.clear();
+        caches.push_back({font, dpi, {}});
+        cache = caches.end() - 1;
+    }
+    if (const auto known = cache->Widths.find(text); known != cache->Widths.end())
+        return known->second;
+    if (cache->Widths.size() >= 4096)
+        cache->Widths.clear();
+    const double width = metrics.horizontalAdvance(text);
+    cache->Widths.emplace(text, width);
+    return width;
 }
 
 bool TChartPainter::FurnitureCacheable() const

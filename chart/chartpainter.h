@@ -73,6 +73,9 @@ private:
     // The box and titles, the samples, or both (the samples follow the series' colours).
     void DrawLegend(const QRectF& box, const std::vector<TFastLineSeries*>& entries, bool boxAndTitles, bool samples);
     bool FurnitureCacheable() const;
+    // metrics.horizontalAdvance(text), remembered by the chart between paints: each measure
+    // shapes the text, and picking ticks measures every candidate label on every paint.
+    double Width(const QFontMetricsF& metrics, const QFont& font, const QString& text);
     QFont FontFor(const TChartFont& font) const;
 
     TChart& m_chart;
