@@ -3,12 +3,15 @@
 // ticks, emits OnGetAxisLabel once per drawn label, draws the decimated series and records
 // what it drew in a frame (plot, ticks and labels, each series' polyline).
 // Cost of the reduction, per series: ascending X of 32k points or more, O(columns x (64 +
-// 16 x levels)) reads through its min/max pyramid (built on the first such paint, O(points)
-// on all cores, then extended as points are appended); other ascending X, O(visible points);
-// X not ascending, O(points) on a paint whose view, plot or data changed and nothing when
-// they did not (the frame's polyline is reused, as it is for every series whose key
-// matches). Then O(vertices) to draw, at most 4 per pixel column for ascending X; the
-// legend draws only the entries that fit.
+// 16 x levels)) reads through the Y column's min/max pyramid (chart/columnsummaries.h: built
+// by the load, by a worker on the first ask, or extended here for a series' own growing
+// column); while no pyramid covers the points yet, O(visible points) by a scan on all cores,
+// with the same vertices. Other ascending X, O(visible points); X not ascending, O(points) on
+// a paint whose view, plot or data changed and nothing when they did not (the frame's
+// polyline is reused, as it is for every series whose key matches). Then O(vertices) to
+// draw, at most 4 per pixel column for ascending X; the legend draws only the entries that
+// fit. The furniture (frame, grid, ticks, labels, titles, legend) is O(labels) text layout,
+// or on the screen one copy of its image while its key is unchanged.
 
 #include "chart/chart.h"
 #include "chart/frame.h"
