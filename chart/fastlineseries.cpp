@@ -39,6 +39,7 @@ void TChartValueList::AppendRange(const double* values, std::size_t n)
         MakeOwn(static_cast<qsizetype>(needed));
     else if (m_own->capacity() < needed)
         m_own->reserve(std::max(needed, m_own->capacity() + m_own->capacity() / 2));
+    m_data = m_own->data();  // the reserve may have moved the points
     m_stats.Extend(values, n, m_count > 0 ? m_data + m_count - 1 : nullptr);
     m_own->insert(m_own->end(), values, values + n);
     m_data = m_own->data();
