@@ -423,6 +423,39 @@ void BM_TenPanelsQtDrawing(benchmark::State& state)
 }
 BENCHMARK(BM_TenPanelsQtDrawing)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same ten columns on one panel (the combined panel, -c), as a wheel notch repaints it:
+// every paint a new view (alternately a fifth narrower and back). Against Arg 1000: ten
+// vectors of 1,000 points.
+void BM_CombinedPanelRepaint(benchmark::State& state)
+{
+    const int points = static_cast<int>(state.range(0));
+    TChart chart;
+    chart.resize(672, 490);
+    std::unique_ptr<TTenPanels> small;
+    TTenPanels* columns = nullptr;
+    if (points >= 1'000'000) {
+        columns = &TenPanels(points);
+    } else {
+        small = std::make_unique<TTenPanels>(points);
+        columns = small.get();
+    }
+    for (const TValueBuffer& y : columns->Ys) {
+        auto* s = new TFastLineSeries;
+        s->SetColumns(columns->X, y, points);
+        s->SetParentChart(&chart);
+    }
+    QImage image(chart.size(), QImage::Format_ARGB32_Premultiplied);
+    chart.render(&image);
+    const double high = (points - 1) * 1e-9;
+    bool odd = false;
+    for (auto _ : state) {
+        odd = !odd;
+        chart.BottomAxis().SetMinMax(odd ? high * 0.1 : 0.0, odd ? high * 0.9 : high);
+        chart.render(&image);
+    }
+}
+BENCHMARK(BM_CombinedPanelRepaint)->Arg(1000)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The first full-view paint of ten panels whose columns have no pyramid yet, as right after a
 // load: the paints scan (in parallel) while the worker builds the pyramids. The time is that of
 // the window's thread; each iteration gets new Y columns, copied outside the timing.
