@@ -6,7 +6,6 @@
 #include "data/textfile.h"
 #include "formats/formatsfeature.h"
 #include "loading/loader.h"
-#include "loading/pyramids.h"
 
 #include <exception>
 #include <memory>
@@ -27,25 +26,19 @@ void TForm1::StartTableRead(std::shared_ptr<TTextFile> file, std::function<void(
     options.SplitHeaderNames = SplitHeaderNames;
     const int plot = m_formats ? m_formats->PlotFor(fileName) : -1;
     auto read = std::make_shared<TTableRead>();
-    auto pyramids = std::make_shared<TTablePyramids>();
-    m_loader->Start(fileName, [file, options, plot, read, pyramids](TLoadControl& control) {
+    m_loader->Start(fileName, [file, options, plot, read](TLoadControl& control) {
         // Raw files of other simulators are known by their content, whatever their name.
         if (IsSpiceRawFile(file->FileName()))
             *read = SpiceRawAsRead(ReadSpiceRaw(file->FileName(), plot));
         else
             *read = ReadDataTable(*file, {}, control.Options(options));
         file->Close();
-        if (read->Table)
-            *pyramids = BuildTablePyramids(*read->Table, control.Cancelled);
-    }, [this, read, pyramids, show = std::move(show)](std::exception_ptr failure) {
+    }, [read, show = std::move(show)](std::exception_ptr failure) {
         if (failure) {
             // Nothing was read (no memory for it, say): shown as a read that could not begin.
             *read = TTableRead{};
             read->Error = failure;
         }
-        const std::shared_ptr<const TDataTable> table = read->Table;
         show(std::move(*read));
-        if (table && m_table == table)
-            AdoptTablePyramids(VectorSeries, *table, *pyramids);
     }, std::move(onCancel));
 }

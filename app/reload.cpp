@@ -20,7 +20,6 @@
 #include "data/spiceraw.h"
 #include "data/textfile.h"
 #include "loading/loader.h"
-#include "loading/pyramids.h"
 #include "panels/speedbutton.h"
 
 #include <QAction>
@@ -354,7 +353,6 @@ void TForm1::LiveReload()
         QString before;        // the file's signature before the copy; empty when it is gone
         bool changed = false;  // changed while it was copied
         std::optional<TTableRead> read;
-        TTablePyramids pyramids;
     };
     const auto out = std::make_shared<TSnapshotRead>();
     const QString path = m_lastLoadPath;
@@ -374,8 +372,6 @@ void TForm1::LiveReload()
         // not load alike: the window keeps what it shows, and the next change tries again.
         if (copied)
             out->read = ReadLoadable(snapshot.fileName(), path, control.Options(options));
-        if (out->read && out->read->Table)
-            out->pyramids = BuildTablePyramids(*out->read->Table, control.Cancelled);
     }, [this, out, path, dragging](std::exception_ptr failure) {
         if (failure || out->before.isEmpty() || path != m_lastLoadPath)
             return;
@@ -393,10 +389,7 @@ void TForm1::LiveReload()
             m_reloadTimer->start();
             return;
         }
-        const std::shared_ptr<const TDataTable> table = out->read->Table;
         ShowReloaded(std::move(*out->read));
-        if (table && Table() == table)
-            AdoptTablePyramids(VectorSeries, *table, out->pyramids);  // reversed panels build their own
     });
 }
 

@@ -5,7 +5,7 @@
 #include "app/plot.h"
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
-#include "chart/pyramid.h"
+#include "chart/columnsummaries.h"
 #include "data/textfile.h"
 #include "loading/loader.h"
 #include "loading/loadoverlay.h"
@@ -403,10 +403,9 @@ TEST(LoadError, ShownOnceTheReadHasEnded)
 
 // --- what the load's thread prepares ---
 
-// The min/max pyramids a long series is drawn through are built on the load's thread, so the
-// first paint does not build them on the window's; the picture is the one the window's own
-// build gives.
-TEST(LoadedPyramids, ArriveWithTheSeriesAndDrawTheSamePicture)
+// The drawing summaries of a loaded file's long columns are built by the read, so on the load's
+// thread: the window's first paint finds them ready and never builds them itself.
+TEST(LoadedSummaries, AreReadyBeforeTheFirstPaint)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("long.csv"));
@@ -415,43 +414,16 @@ TEST(LoadedPyramids, ArriveWithTheSeriesAndDrawTheSamePicture)
         text += QByteArray::number(r) + "," + QByteArray::number((r * 7919) % 1000) + "," + QByteArray::number(r % 3) + "\n";
     Write(path, text);
 
-    TForm1 loaded;
-    loaded.FormCreate({});
-    loaded.ClientArea->resize(672, 512);
-    loaded.LoadFileFromMenu(path);
-    ASSERT_TRUE(WaitForLoad(loaded));
-    ASSERT_EQ(loaded.VectorSeries.size(), 2);
-
-    TForm1 direct;  // read on this thread; its paint builds the pyramids itself
-    direct.FormCreate({});
-    direct.ClientArea->resize(672, 512);
-    TTextFile file;
-    file.Open(path);
-    direct.LoadCSVFile(file);
-    ASSERT_EQ(direct.VectorSeries.size(), 2);
-    EXPECT_EQ(direct.VectorSeries[0]->Pyramid(), nullptr);
-
+    TForm1 form;
+    form.FormCreate({});
+    form.LoadFileFromMenu(path);
+    ASSERT_TRUE(WaitForLoad(form));
+    ASSERT_TRUE(form.Table());
     for (int k = 0; k < 2; ++k) {
         SCOPED_TRACE(k);
-        const TMinMaxPyramid* pyramid = loaded.VectorSeries[k]->Pyramid();
-        ASSERT_NE(pyramid, nullptr) << "before any paint";
-        EXPECT_EQ(pyramid->Count(), 40000);
-        auto draw = [](TChart& chart) {
-            QImage image(QSize(600, 240), QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::white);
-            QPainter painter(&image);
-            chart.Draw(painter, image.rect());
-            return image;
-        };
-        const QImage viaLoaded = draw(*loaded.Charts[k]);
-        EXPECT_EQ(loaded.VectorSeries[k]->Pyramid(), pyramid) << "the paint used it";
-        EXPECT_EQ(viaLoaded, draw(*direct.Charts[k]));
-        EXPECT_NE(direct.VectorSeries[k]->Pyramid(), nullptr);
+        const TValueBuffer& column = form.Table()->Columns[static_cast<std::size_t>(k) + 1];
+        EXPECT_NE(ColumnSummaries::Pyramid(column, 40000, false), nullptr) << "built with the read";
     }
-    // A reversed panel shows other columns: its own pyramid, never the loaded one.
-    const TMinMaxPyramid* before = loaded.VectorSeries[1]->Pyramid();
-    loaded.ReverseChart(1);
-    EXPECT_NE(loaded.VectorSeries[1]->Pyramid(), before);
 }
 
 }  // namespace
