@@ -2,16 +2,21 @@
 
 #include "app/plot.h"
 #include "chart/chart.h"
+#include "loading/loader.h"
+#include "loading/loadoverlay.h"
 #include "panels/speedbutton.h"
 
 #include <QAction>
 #include <QHash>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSet>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -58,6 +63,15 @@ private:
             Report(QStringLiteral("close%1").arg(i), m_form.CloseButtons[i], m_form.CloseButtons[i]->rect());
         for (qsizetype i = 0; i < m_form.ReverseButtons.size(); ++i)
             Report(QStringLiteral("reverse%1").arg(i), m_form.ReverseButtons[i], m_form.ReverseButtons[i]->rect());
+        if (const TLoadOverlay* overlay = m_form.Loader().Overlay()) {
+            Report(QStringLiteral("overlay"), overlay, overlay->rect());
+            Report(QStringLiteral("overlay-cancel"), overlay->CancelButton(), overlay->CancelButton()->rect());
+        }
+        if (const bool loading = m_form.LoadRunning(); loading != m_loading) {
+            m_loading = loading;
+            std::printf("loading %d\n", loading ? 1 : 0);
+            std::fflush(stdout);
+        }
         // A name that has gone is forgotten, so its next appearance is printed even in the
         // same place.
         for (auto it = m_last.begin(); it != m_last.end();)
@@ -67,6 +81,7 @@ private:
     TForm1& m_form;
     QHash<QString, QRect> m_last;
     QSet<QString> m_seen;
+    bool m_loading = false;
 };
 
 }  // namespace
@@ -75,4 +90,15 @@ void InstallE2EProbe(TForm1& form)
 {
     if (qEnvironmentVariableIsSet("ZINTRA_E2E_LOG"))
         new TE2EProbe(form);
+    // A slow read on demand, to see a load's progress on a small file: every progress report of
+    // the loads that follow waits that many milliseconds, and the file is read in small chunks.
+    bool ok = false;
+    if (const int ms = qEnvironmentVariableIntValue("ZINTRA_E2E_SLOW_READ", &ok); ok && ms > 0) {
+        form.ReadOptions.ChunkBytes = 1024;
+        form.ReadOptions.Threads = 1;
+        form.Loader().SetReadHook([ms](const TLoadControl& control) {
+            for (int waited = 0; waited < ms && !control.Cancelled; ++waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    }
 }

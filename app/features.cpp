@@ -10,6 +10,7 @@
 #include "export/outputcommands.h"
 #include "measure/cursorsfeature.h"
 #include "formats/formatsfeature.h"
+#include "loading/loader.h"
 #include "view/viewoptions.h"
 
 #include <QAction>
@@ -78,6 +79,7 @@ QAction* AddExtraItem(QMenu* baseMenu, const char* objectName, const QString& te
 void TForm1::BuildFeatures()
 {
     // Each feature: one line that makes its member, which adds its menu items and connections.
+    m_loader = new TLoader(*this, *ClientArea);  // loads off the window's thread, their progress and Esc
     BuildViewOptions();
     m_outputCommands = new TOutputCommands(*this);
     m_recentFiles = new TRecentFiles(*this);

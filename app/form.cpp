@@ -3,6 +3,7 @@
 #include "app/plot.h"
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
+#include "loading/loader.h"
 #include "panels/speedbutton.h"
 
 #include <QFileDialog>
@@ -78,6 +79,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
 
 TForm1::~TForm1()
 {
+    // A load that runs is cancelled and its thread waited for before anything it reports to goes.
+    delete m_loader;
+    m_loader = nullptr;
     // The series first, all at once through their holder (each detaches from its panel), so
     // that no panel deletes its series one by one out of a long child list; then the children
     // go with the window. Empty the lists first so nothing can reach a destroyed object.

@@ -24,7 +24,7 @@ const std::vector<TKeyEntry>& KeysAndMouse()
         {"A, B", "put cursor A or B at the pointer's X (Tools|Cursors shows the measurement table)"},
         {"Drag a cursor line", "move that cursor"},
         {"Left, Right", "move the cursor moved last to the previous or next X sample"},
-        {"Esc", "remove both cursors"},
+        {"Esc", "remove both cursors (while a file loads: cancel the load, the window stays as it was)"},
         {"Shift+File|Load", "of the raw file shown: choose which of its plots to show"},
     };
     return keys;

@@ -13,6 +13,8 @@ int main(int argc, char** argv)
 
     TApplication app(argc, argv);
     TForm1 form;
+    // The start-up load ends after the window has appeared; an error of its data ends the viewer.
+    QObject::connect(&form, &TForm1::StartupLoadFailed, &app, [] { QCoreApplication::exit(1); });
     form.RestoreOptions();
     try {
         form.FormCreate(arguments);

@@ -11,6 +11,7 @@
 #include "data/readtable.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 #include <cstdint>
@@ -24,6 +25,7 @@ class QWidget;
 class TChart;
 class TChartAxis;
 class TFastLineSeries;
+class TLoader;
 class TSpeedButton;
 class TTextFile;
 class TComputedVectors;
@@ -80,8 +82,10 @@ public:
     QLabel* LabelCoordX{};
     QLabel* LabelCoordY{};
 
-    // Start-up (app/): arguments without the program name. Throws what the start-up load
-    // does not catch.
+    // Start-up (app/): arguments without the program name. The start-up load runs off the
+    // window's thread (loading/loader.h): a file that cannot be opened is reported at once on
+    // standard output, an error of its data once the read has finished (its box, then
+    // StartupLoadFailed).
     void FormCreate(const QStringList& arguments);
     void StartupLoad(const QString& fileName);
     // The viewer's remembered options (app/features.cpp): read them and, from then on, keep
@@ -89,6 +93,11 @@ public:
     void RestoreOptions();
     // Loads fileName as File|Load does after its dialog (app/recentfiles.cpp).
     void LoadFileFromMenu(const QString& fileName);
+    // Every load command of the window (start-up, File|Load, F5, drops, recent files, the live
+    // reload) reads on a thread of its own; the panels follow when the read has finished.
+    // True while such a load runs.
+    bool LoadRunning() const;
+    TLoader& Loader() const { return *m_loader; }
     static QString AboutText();
     static QString HelpText();  // lines separated by single carriage returns
 
@@ -128,6 +137,9 @@ signals:
     void FileLoaded(const QString& fileName);
     // RestoreOptions has run: features that keep more than options read it now.
     void OptionsRestored();
+    // The start-up load stopped at an error of its data, after its error box: the viewer ends
+    // with exit code 1.
+    void StartupLoadFailed();
     // Around a load or a panel command (Close, Reverse, Combine, Separate, a colour scheme, a
     // vector added): features that put series of their own on the panels take them off before,
     // so the command sees the panels as it made them, and put them back after. Nested commands
@@ -215,13 +227,23 @@ private:
     void BuildComforts();         // shortcuts, drops, the watcher; part of the form
     QFileDialog* MakeOpenDialogCSV();  // File|Load's dialog, as the form describes it
     QString ChooseFileToLoad();   // File|Load's dialog on a fresh dialog; empty when cancelled
-    void RememberLoad(const QString& fileName, TLoadOrigin origin);
+    // signature: the file's as it was before it was read, when taken then (else now).
+    void RememberLoad(const QString& fileName, TLoadOrigin origin, const QString* signature = nullptr);
     // A load command with that path: the file becomes the one F5 and the watch follow only once
-    // it has been opened. Errors go to the error box; an unreadable file is ignored silently.
-    void LoadFileAs(const QString& fileName, TLoadOrigin origin);
+    // it has been opened and read. Errors go to the error box; an unreadable file is ignored
+    // silently. after runs when the load has ended, whatever the outcome, but not after a cancel;
+    // beforeShow just before a finished read is shown.
+    void LoadFileAs(const QString& fileName, TLoadOrigin origin, std::function<void()> after = {},
+                    std::function<void()> beforeShow = {});
+    // Reads file on the load's thread as LoadCSVFile reads it, then gives the read to show on the
+    // window's thread; onCancel runs instead when the load is cancelled.
+    void StartTableRead(std::shared_ptr<TTextFile> file, std::function<void(TTableRead)> show,
+                        std::function<void()> onCancel = {});
+    TLoader* m_loader{};
     void ReloadLastFile();        // F5
     void FileWatchChanged();      // the watcher saw the file or its folder change
     void LiveReload();            // after the quiet time
+    void ShowReloaded(TTableRead read);  // a live reload's read, with the panels as they were
     void WatchLoadedFile();
 
 protected:

@@ -19,6 +19,7 @@
 #include "data/readtable.h"
 #include "data/spiceraw.h"
 #include "data/textfile.h"
+#include "loading/loader.h"
 #include "panels/speedbutton.h"
 
 #include <QAction>
@@ -39,6 +40,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -66,13 +69,15 @@ QString Signature(const QString& fileName)
 // Copies the file's bytes into snapshot (opened and closed here); false on any read or write
 // error. Only a regular file, as the reader takes: opening a named pipe would block the window
 // until a writer came, and a device may never end.
-bool TakeSnapshot(const QString& fileName, QTemporaryFile& snapshot)
+bool TakeSnapshot(const QString& fileName, QTemporaryFile& snapshot, const std::atomic<bool>& cancelled)
 {
     QFile source(fileName);
     if (!QFileInfo(fileName).isFile() || !source.open(QIODevice::ReadOnly) || !snapshot.open())
         return false;
     std::vector<char> buffer(std::size_t{1} << 20);
     for (;;) {
+        if (cancelled.load(std::memory_order_relaxed))
+            return false;
         const qint64 got = source.read(buffer.data(), static_cast<qint64>(buffer.size()));
         if (got < 0)
             return false;
@@ -282,12 +287,12 @@ void TForm1::BuildComforts()
     connect(m_reloadTimer, &QTimer::timeout, this, &TForm1::LiveReload);
 }
 
-void TForm1::RememberLoad(const QString& fileName, TLoadOrigin origin)
+void TForm1::RememberLoad(const QString& fileName, TLoadOrigin origin, const QString* signature)
 {
     m_lastLoadPath = fileName;
     m_lastLoadOrigin = origin;
     // Taken before the load reads the file: a change while it reads counts as a change.
-    m_loadedSignature = Signature(fileName);
+    m_loadedSignature = signature ? *signature : Signature(fileName);
     m_reloadPending = false;
     if (m_reloadTimer)
         m_reloadTimer->stop();
@@ -332,39 +337,69 @@ void TForm1::LiveReload()
     if (m_lastLoadOrigin == TLoadOrigin::None || !m_reloadPending)
         return;
     // Never change the panels under an open dialog or message box, nor in the middle of a zoom
-    // or pan; try again once that is over. The panels' own drag state, not the application's
-    // button state, which a synthetic or lost release can leave set for good.
-    const bool dragging = std::any_of(Charts.cbegin(), Charts.cend(), [](const TChart* chart) { return chart->Dragging(); });
-    if (QApplication::activeModalWidget() || dragging) {
+    // or pan, nor while another load runs; try again once that is over. The panels' own drag
+    // state, not the application's button state, which a synthetic or lost release can leave set
+    // for good.
+    const auto dragging = [this] {
+        return std::any_of(Charts.cbegin(), Charts.cend(), [](const TChart* chart) { return chart->Dragging(); });
+    };
+    if (QApplication::activeModalWidget() || dragging() || m_loader->Busy()) {
         m_reloadTimer->start();
         return;
     }
-    const QString before = Signature(m_lastLoadPath);
-    if (before.isEmpty())
-        return;  // gone for now; the folder's watch sees it come back
-    QTemporaryFile snapshot(QDir::tempPath() + QStringLiteral("/zintra-reload-XXXXXX.snapshot"));
-    const bool copied = TakeSnapshot(m_lastLoadPath, snapshot);
-    if (Signature(m_lastLoadPath) != before) {
-        m_reloadTimer->start();  // changed while we copied it: wait for quiet again
-        return;
-    }
-    m_loadedSignature = before;
-    m_reloadPending = false;
-    // A file that cannot be read now (or no room for the snapshot) and content that would not
-    // load alike: the window keeps what it shows, and the next change tries again.
-    if (!copied)
-        return;
+    // The copy and its check run on the load's thread with the read: a big file never holds up
+    // the window.
+    struct TSnapshotRead {
+        QString before;        // the file's signature before the copy; empty when it is gone
+        bool changed = false;  // changed while it was copied
+        std::optional<TTableRead> read;
+    };
+    const auto out = std::make_shared<TSnapshotRead>();
+    const QString path = m_lastLoadPath;
     TReadOptions options = ReadOptions;
     options.SplitHeaderNames = SplitHeaderNames;
-    std::optional<TTableRead> read = ReadLoadable(snapshot.fileName(), m_lastLoadPath, options);
-    if (!read)
-        return;
+    m_loader->Start(path, [out, path, options](TLoadControl& control) {
+        out->before = Signature(path);
+        if (out->before.isEmpty())
+            return;  // gone for now; the folder's watch sees it come back
+        QTemporaryFile snapshot(QDir::tempPath() + QStringLiteral("/zintra-reload-XXXXXX.snapshot"));
+        const bool copied = TakeSnapshot(path, snapshot, control.Cancelled);
+        if (Signature(path) != out->before) {
+            out->changed = true;
+            return;
+        }
+        // A file that cannot be read now (or no room for the snapshot) and content that would
+        // not load alike: the window keeps what it shows, and the next change tries again.
+        if (copied)
+            out->read = ReadLoadable(snapshot.fileName(), path, control.Options(options));
+    }, [this, out, path, dragging](std::exception_ptr failure) {
+        if (failure || out->before.isEmpty() || path != m_lastLoadPath)
+            return;
+        if (out->changed) {
+            m_reloadTimer->start();  // changed while we copied it: wait for quiet again
+            return;
+        }
+        m_loadedSignature = out->before;
+        m_reloadPending = false;
+        if (!out->read)
+            return;
+        if (QApplication::activeModalWidget() || dragging()) {
+            // A dialog opened or a drag began while it read: read again once that is over.
+            m_reloadPending = true;
+            m_reloadTimer->start();
+            return;
+        }
+        ShowReloaded(std::move(*out->read));
+    });
+}
 
+void TForm1::ShowReloaded(TTableRead read)
+{
     // The same vectors in the same order: each panel keeps its view. Computed vectors follow the
     // file's own and are computed again after the load.
     const QList<TComputedDefinition> computed = m_computedVectors->Definitions();
     const qsizetype own = YNames.size() - computed.size();
-    const bool sameVectors = read->YNames == YNames.mid(0, own) && read->XNames == XNames.mid(0, own);
+    const bool sameVectors = read.YNames == YNames.mid(0, own) && read.XNames == XNames.mid(0, own);
     QVector<TPanelView> views;
     QHash<int, QColor> seriesColours;
     QSet<int> shownTags;
@@ -379,7 +414,7 @@ void TForm1::LiveReload()
     }
 
     try {
-        ShowTable(std::move(*read));
+        ShowTable(std::move(read));
         if (m_lastLoadOrigin == TLoadOrigin::Menu)
             setWindowTitle(QStringLiteral("Zintra (") + m_lastLoadPath + QStringLiteral(")"));
         m_computedVectors->Reapply(computed);
@@ -391,30 +426,45 @@ void TForm1::LiveReload()
     }
 }
 
-void TForm1::LoadFileAs(const QString& fileName, TLoadOrigin origin)
+void TForm1::LoadFileAs(const QString& fileName, TLoadOrigin origin, std::function<void()> after,
+                        std::function<void()> beforeShow)
 {
-    TTextFile file;
+    m_loader->Cancel();  // a second load asked for while one runs replaces it
+    auto file = std::make_shared<TTextFile>();
     try {
-        file.Open(fileName);
+        file->Open(fileName);
     } catch (const EInOutError&) {
         // As File|Load: a file that cannot be opened is ignored without a message, and the file
         // shown stays the one F5 and the watch follow.
+        if (after)
+            after();
         return;
     }
-    RememberLoad(fileName, origin);
-    try {
-        LoadCSVFile(file);
-        file.Close();
-        if (origin == TLoadOrigin::Menu)
-            setWindowTitle(QStringLiteral("Zintra (") + fileName + QStringLiteral(")"));
-        emit FileLoaded(fileName);
-    } catch (const EInOutError&) {
-        // An unreadable file is ignored without a message; what the loader built stays.
-    } catch (const std::exception& e) {
-        // The box File|Load's errors reach, shown here rather than by unwinding through the
-        // toolkit's shortcut, menu and timer code, which is not built to be unwound.
-        TApplication::ShowError(QString::fromUtf8(e.what()));
-    }
+    // Taken before the read: a change while it reads counts as a change.
+    const QString signature = Signature(fileName);
+    StartTableRead(file, [this, fileName, origin, signature, after, beforeShow](TTableRead read) {
+        RememberLoad(fileName, origin, &signature);
+        if (beforeShow)
+            beforeShow();
+        try {
+            ShowTable(std::move(read));
+            if (origin == TLoadOrigin::Menu)
+                setWindowTitle(QStringLiteral("Zintra (") + fileName + QStringLiteral(")"));
+            emit FileLoaded(fileName);
+        } catch (const EInOutError&) {
+            // An unreadable file is ignored without a message; what the loader built stays.
+        } catch (const std::exception& e) {
+            // The box File|Load's errors reach, shown here rather than by unwinding through the
+            // toolkit's shortcut, menu and timer code, which is not built to be unwound.
+            TApplication::ShowError(QString::fromUtf8(e.what()));
+        }
+        if (after)
+            after();
+        if (Signature(fileName) != signature) {
+            m_reloadPending = true;  // changed while it was read: the live reload shows the change
+            m_reloadTimer->start();
+        }
+    });
 }
 
 void TForm1::ReloadLastFile()
@@ -423,9 +473,10 @@ void TForm1::ReloadLastFile()
         return;
     const QString fileName = m_lastLoadPath;
     const QList<TComputedDefinition> computed = m_computedVectors->Definitions();
-    m_compare->KeepOverNextLoadOf(fileName);  // the added files stay, as the computed vectors do
-    LoadFileAs(fileName, m_lastLoadOrigin);
-    m_computedVectors->Reapply(computed);
+    // The added files stay, as the computed vectors do: told just before the read is shown, so a
+    // cancelled reload leaves nothing behind.
+    LoadFileAs(fileName, m_lastLoadOrigin, [this, computed] { m_computedVectors->Reapply(computed); },
+               [this, fileName] { m_compare->KeepOverNextLoadOf(fileName); });
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)

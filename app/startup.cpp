@@ -6,6 +6,7 @@
 #include "data/errors.h"
 #include "data/textfile.h"
 #include "formats/formatsfeature.h"
+#include "loading/loader.h"
 #include "panels/colourschemes.h"
 
 #include <QApplication>
@@ -14,6 +15,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+
+#include <memory>
 
 namespace {
 
@@ -59,16 +62,36 @@ void TForm1::FormCreate(const QStringList& arguments)
 
 void TForm1::StartupLoad(const QString& fileName)
 {
-    RememberLoad(fileName, TLoadOrigin::Startup);  // for F5 and the live reload
-    TTextFile file;
+    m_loader->Cancel();  // before the state a cancel of this load goes back to is taken
+    // Remembered now, opened or not: F5 and the live reload follow a file named at start-up even
+    // when it only appears later. A cancel of this load forgets it again.
+    const QString path = m_lastLoadPath;
+    const TLoadOrigin origin = m_lastLoadOrigin;
+    const QString signature = m_loadedSignature;
+    const bool pending = m_reloadPending;
+    RememberLoad(fileName, TLoadOrigin::Startup);
+    auto file = std::make_shared<TTextFile>();
     try {
-        file.Open(fileName);
-        LoadCSVFile(file);
-        file.Close();
-        emit FileLoaded(fileName);
+        file->Open(fileName);
     } catch (const EInOutError&) {
         WriteLineToStdOut(QStringLiteral("Cannot open file ") + fileName);
+        return;
     }
+    StartTableRead(file, [this, fileName](TTableRead read) {
+        try {
+            ShowTable(std::move(read));
+            emit FileLoaded(fileName);
+        } catch (const EInOutError&) {
+            WriteLineToStdOut(QStringLiteral("Cannot open file ") + fileName);
+        } catch (const std::exception& e) {
+            TApplication::ShowError(QString::fromUtf8(e.what()));
+            emit StartupLoadFailed();
+        }
+    }, [this, path, origin, signature, pending] {
+        RememberLoad(path, origin, &signature);
+        m_reloadPending = pending;
+        FileWatchChanged();  // a change seen before it began, or made while it ran, is still to be shown
+    });
 }
 
 void TForm1::MenuItemFileLoadClick()

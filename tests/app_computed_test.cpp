@@ -10,6 +10,7 @@
 #include "data/textfile.h"
 #include "modal.h"
 #include "printers.h"
+#include "waitload.h"
 
 #include <QAction>
 #include <QDir>
@@ -78,6 +79,7 @@ struct TWindow {
     explicit TWindow(const QStringList& arguments = {})
     {
         form.FormCreate(arguments);
+        EXPECT_TRUE(WaitForLoad(form));
         form.FormResize();
     }
     TComputedVectors& Computed() { return form.ComputedVectors(); }
@@ -326,6 +328,7 @@ TEST(ComputedReload, F5ComputesThemAgainFromTheNewData)
     Write(path, Csv({"a", "b"}, 1.0));
     TWindow w;
     w.form.StartupLoad(path);
+    ASSERT_TRUE(WaitForLoad(w.form));
     w.Computed().Add(QStringLiteral("s"), QStringLiteral("a+b"));
     w.form.ChartCloseClick(0);
 
@@ -333,6 +336,7 @@ TEST(ComputedReload, F5ComputesThemAgainFromTheNewData)
     auto* reload = w.form.findChild<QAction*>(QStringLiteral("ActionReload"));
     ASSERT_TRUE(reload);
     reload->trigger();
+    ASSERT_TRUE(WaitForLoad(w.form));
     ASSERT_EQ(w.form.VectorSeries.size(), 3);
     EXPECT_EQ(w.form.YNames.value(2), QStringLiteral("s"));
     EXPECT_EQ(w.form.VectorSeries[2]->YValues().Value(19), 19 * 3.0 + 19 * 3.0 + 1);
@@ -348,9 +352,11 @@ TEST(ComputedReload, F5OnAFileThatIsGoneKeepsThemAsTheyAre)
     Write(path, Csv({"a", "b"}, 1.0));
     TWindow w;
     w.form.StartupLoad(path);
+    ASSERT_TRUE(WaitForLoad(w.form));
     w.Computed().Add(QStringLiteral("s"), QStringLiteral("a+b"));
     ASSERT_TRUE(QFile::remove(path));
     w.form.findChild<QAction*>(QStringLiteral("ActionReload"))->trigger();
+    ASSERT_TRUE(WaitForLoad(w.form));
     EXPECT_EQ(w.form.YNames, (QStringList{"a", "b", "s"}));
     EXPECT_EQ(w.Computed().Count(), 1);
     EXPECT_TRUE(w.Computed().NoteLabel()->isHidden());
@@ -363,11 +369,13 @@ TEST(ComputedReload, NamesThatNoLongerFitAreDroppedWithANote)
     Write(path, Csv({"a", "b"}, 1.0));
     TWindow w;
     w.form.StartupLoad(path);
+    ASSERT_TRUE(WaitForLoad(w.form));
     w.Computed().Add(QStringLiteral("s"), QStringLiteral("a+b"));
     w.Computed().Add(QStringLiteral("twice"), QStringLiteral("2*a"));
 
     Write(path, Csv({"a", "c"}, 1.0));
     w.form.findChild<QAction*>(QStringLiteral("ActionReload"))->trigger();
+    ASSERT_TRUE(WaitForLoad(w.form));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // no error box
     EXPECT_EQ(w.form.YNames, (QStringList{"a", "c", "twice"}));
     EXPECT_EQ(w.Computed().Definitions(), (QList<TComputedDefinition>{{"twice", "2*a"}}));
@@ -386,10 +394,13 @@ TEST(ComputedReload, AnotherFileLeavesThemBehind)
     Write(second, Csv({"a", "b"}, 2.0));
     TWindow w;
     w.form.StartupLoad(first);
+    ASSERT_TRUE(WaitForLoad(w.form));
     w.Computed().Add(QStringLiteral("s"), QStringLiteral("a+b"));
     w.form.StartupLoad(second);
+    ASSERT_TRUE(WaitForLoad(w.form));
     EXPECT_EQ(w.Computed().Count(), 0);
     w.form.findChild<QAction*>(QStringLiteral("ActionReload"))->trigger();
+    ASSERT_TRUE(WaitForLoad(w.form));
     EXPECT_EQ(w.form.VectorSeries.size(), 2);
     EXPECT_EQ(w.Computed().Count(), 0);
 }

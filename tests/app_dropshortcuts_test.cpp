@@ -8,6 +8,7 @@
 #include "modal.h"
 #include "pointer.h"
 #include "printers.h"
+#include "waitload.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,6 +39,7 @@ struct ShownWindow {
     explicit ShownWindow(const QStringList& arguments)
     {
         form.FormCreate(arguments);
+        EXPECT_TRUE(WaitForLoad(form));
         form.FormResize();
         form.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));

@@ -7,6 +7,7 @@
 #include "filedialog.h"
 #include "modal.h"
 #include "printers.h"
+#include "waitload.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -75,7 +77,10 @@ TEST(StartupLoad, Outcomes)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         TForm1 form;
-        const QByteArray out = StdOutOf([&] { form.FormCreate(row.arguments); });
+        const QByteArray out = StdOutOf([&] {
+            form.FormCreate(row.arguments);
+            ASSERT_TRUE(WaitForLoad(form));
+        });
         EXPECT_EQ(out, row.stdOut);
         EXPECT_EQ(form.windowTitle(), QStringLiteral("Zintra"));
         EXPECT_EQ(form.Charts.size(), row.panels);
@@ -83,21 +88,45 @@ TEST(StartupLoad, Outcomes)
     }
 }
 
-TEST(StartupLoad, OtherErrorsEscapeWithWhatWasBuilt)
+// A data error of the start-up load shows its box once the read has finished, keeps what was
+// built up to it and tells the viewer to end (exit code 1).
+TEST(StartupLoad, DataErrorShowsItsBoxThenEndsTheViewer)
 {
     TForm1 form;
+    QSignalSpy failed(&form, &TForm1::StartupLoadFailed);
+    QString message;
+    OnModal<QMessageBox>([&](QMessageBox* box) {
+        message = box->text();
+        EXPECT_TRUE(failed.isEmpty()) << "the viewer ends only once the box is closed";
+        box->accept();
+    });
     QByteArray out;
-    try {
-        out = StdOutOf([&] { form.FormCreate({Fixture("load_bad_number.csv")}); });
-        ADD_FAILURE() << "no error";
-    } catch (const EConvertError& e) {
-        EXPECT_STREQ(e.what(), "'1.2.3' is not a valid floating point value");
-    }
+    EXPECT_NO_THROW(out = StdOutOf([&] {
+        form.FormCreate({Fixture("load_bad_number.csv")});
+        ASSERT_TRUE(WaitForLoad(form));
+    }));
+    EXPECT_EQ(message, QStringLiteral("'1.2.3' is not a valid floating point value"));
+    EXPECT_EQ(failed.size(), 1);
     EXPECT_EQ(out, QByteArray());
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Zintra"));
     EXPECT_EQ(form.Charts.size(), 3);
     ASSERT_EQ(form.VectorSeries.size(), 3);
     EXPECT_EQ(form.VectorSeries[2]->Count(), 1);
+}
+
+// A name the open dialog refuses makes it show a warning box inside its own accept(): that box is
+// closed as a failure, so the test fails on its checks rather than waiting for it for ever.
+void CloseRefusal(QFileDialog* dialog)
+{
+    auto* timer = new QTimer(dialog);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+            ADD_FAILURE() << "the open dialog refused the name: " << box->text().toStdString();
+            box->reject();
+            timer->stop();
+        }
+    });
+    timer->start(20);
 }
 
 class FileLoad : public ::testing::Test {
@@ -122,6 +151,7 @@ TEST_F(FileLoad, ChosenFileReplacesThePanelsAndSetsTheCaption)
     const QString first = QDir(dir.path()).absoluteFilePath("first run.csv");
     ChooseInDialog(first);
     form.MenuItemFileLoadClick();
+    ASSERT_TRUE(WaitForLoad(form));
     EXPECT_EQ(form.windowTitle(), "Zintra (" + first + ")");
     ASSERT_EQ(form.Charts.size(), 3);
     QPointer<TChart> old = form.Charts[0];
@@ -129,6 +159,7 @@ TEST_F(FileLoad, ChosenFileReplacesThePanelsAndSetsTheCaption)
     const QString second = QDir(dir.path()).absoluteFilePath("second.csv");
     ChooseInDialog(second);
     form.MenuItemFileLoad->trigger();
+    ASSERT_TRUE(WaitForLoad(form));
     EXPECT_EQ(form.windowTitle(), "Zintra (" + second + ")");
     EXPECT_TRUE(old.isNull());
     ASSERT_EQ(form.Charts.size(), 2);
@@ -140,10 +171,12 @@ TEST_F(FileLoad, CancelChangesNothing)
 {
     ChooseInDialog(dir.filePath("first run.csv"));
     form.MenuItemFileLoadClick();
+    ASSERT_TRUE(WaitForLoad(form));
     const QString caption = form.windowTitle();
     const QVector<TChart*> charts = form.Charts;
     ChooseInDialog(QString());
     form.MenuItemFileLoadClick();
+    ASSERT_TRUE(WaitForLoad(form));
     EXPECT_EQ(form.windowTitle(), caption);
     EXPECT_EQ(form.Charts, charts);
     EXPECT_EQ(form.VectorSeries.size(), 3);
@@ -155,11 +188,15 @@ TEST_F(FileLoad, UnreadableFileIsIgnoredSilently)
         GTEST_SKIP() << "needs a file that opens but cannot be read";
     ChooseInDialog(dir.filePath("first run.csv"));
     form.MenuItemFileLoadClick();
+    ASSERT_TRUE(WaitForLoad(form));
     const QString caption = form.windowTitle();
     ChooseInDialog(QStringLiteral("/proc/self/mem"));
     // Called directly, an error the handler let through would reach the test.
     QByteArray out;
-    EXPECT_NO_THROW(out = StdOutOf([&] { form.MenuItemFileLoadClick(); }));
+    EXPECT_NO_THROW(out = StdOutOf([&] {
+        form.MenuItemFileLoadClick();
+        ASSERT_TRUE(WaitForLoad(form));
+    }));
     EXPECT_EQ(out, QByteArray()) << "no message";
     EXPECT_EQ(form.windowTitle(), caption);
     EXPECT_TRUE(form.Charts.isEmpty()) << "the loader had discarded the old panels";
@@ -169,6 +206,7 @@ TEST_F(FileLoad, OtherErrorsReachTheErrorBoxAndKeepWhatWasBuilt)
 {
     ChooseInDialog(dir.filePath("first run.csv"));
     form.MenuItemFileLoadClick();
+    ASSERT_TRUE(WaitForLoad(form));
     const QString caption = form.windowTitle();
 
     QString message;
@@ -180,6 +218,7 @@ TEST_F(FileLoad, OtherErrorsReachTheErrorBoxAndKeepWhatWasBuilt)
     // Through the menu's action, as a click is: the handler shows the error itself, so nothing
     // unwinds through QAction's code (called directly, an escaping error would reach the test).
     EXPECT_NO_THROW(form.MenuItemFileLoad->trigger());
+    ASSERT_TRUE(WaitForLoad(form));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !message.isEmpty(); }, 8000));
     EXPECT_EQ(message, QStringLiteral("'1.2.3' is not a valid floating point value"));
     EXPECT_EQ(form.windowTitle(), caption);
@@ -196,12 +235,13 @@ TEST_F(FileLoad, OtherErrorsReachTheErrorBoxAndKeepWhatWasBuilt)
 TEST_F(FileLoad, FreshDialogInTheLastFolderWithTheNameSelected)
 {
     QFileDialog* before = form.OpenDialogCSV;
+    const QPointer<QFileDialog> used = before;  // taken while it exists
     const QStringList filters = before->nameFilters();
     const QString first = QDir(dir.path()).absoluteFilePath("first run.csv");
     ChooseInDialog(first);
     form.MenuItemFileLoadClick();
+    ASSERT_TRUE(WaitForLoad(form));
     ASSERT_EQ(form.Charts.size(), 3);
-    const QPointer<QFileDialog> used = before;
     QTest::qWait(0);
     EXPECT_TRUE(used.isNull()) << "the used dialog is gone, with its completer's popup";
     ASSERT_NE(form.OpenDialogCSV, nullptr);
@@ -222,12 +262,14 @@ TEST_F(FileLoad, FreshDialogInTheLastFolderWithTheNameSelected)
             EXPECT_TRUE(FocusNameBox(d, edit));
             // Typed with the completer on, as a user does: the typing replaces the selected name.
             QTest::keyClicks(edit, QStringLiteral("second.csv"));
+            CloseRefusal(d);
             QTest::keyClick(edit, Qt::Key_Return);
         }
         if (d->isVisible())
             d->reject();
     });
     form.MenuItemFileLoadClick();
+    ASSERT_TRUE(WaitForLoad(form));
     EXPECT_EQ(folder, QDir(dir.path()).absolutePath());
     EXPECT_EQ(text, QStringLiteral("first run.csv"));
     EXPECT_EQ(selected, text);
@@ -247,9 +289,11 @@ TEST_F(FileLoad, FileThatCannotBeOpenedLeavesTheWatchedFile)
     const QString first = QDir(dir.path()).absoluteFilePath("first run.csv");
     ChooseInDialog(first);
     form.MenuItemFileLoadClick();
+    ASSERT_TRUE(WaitForLoad(form));
     ASSERT_EQ(form.Charts.size(), 3);
     ChooseInDialog(QStringLiteral("/dev/null"));  // exists, so the dialog takes it; the reader refuses it
     EXPECT_NO_THROW(form.MenuItemFileLoadClick());
+    ASSERT_TRUE(WaitForLoad(form));
     EXPECT_EQ(form.windowTitle(), "Zintra (" + first + ")");
 
     // F5 reloads the file shown, now with two vectors.
@@ -260,6 +304,7 @@ TEST_F(FileLoad, FileThatCannotBeOpenedLeavesTheWatchedFile)
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     QTest::keyClick(&form, Qt::Key_F5);
+    ASSERT_TRUE(WaitForLoad(form));
     EXPECT_EQ(form.Charts.size(), 2);
 }
 

@@ -5,6 +5,7 @@
 #include "app/recentfiles.h"
 #include "printers.h"
 #include "settings_guard.h"
+#include "waitload.h"
 
 #include <QAction>
 #include <QApplication>
@@ -53,8 +54,10 @@ TEST(RecentFiles, NewestFirstEachOnceCappedAtEight)
     for (int i = 0; i < 10; ++i) {
         paths << WriteInput(dir, QStringLiteral("run%1.csv").arg(i));
         form.LoadFileFromMenu(paths.last());
+        ASSERT_TRUE(WaitForLoad(form));
     }
     form.LoadFileFromMenu(paths[4]);  // again: moves to the top
+    ASSERT_TRUE(WaitForLoad(form));
     const QStringList expected = {paths[4], paths[9], paths[8], paths[7], paths[6], paths[5], paths[3], paths[2]};
     EXPECT_EQ(Recent(form).Files(), expected);
     EXPECT_EQ(Entries(form), expected);
@@ -66,10 +69,12 @@ TEST(RecentFiles, OnlyLoadsWithoutAnErrorCount)
     const QTemporaryDir dir;
     TForm1 form;
     form.LoadFileFromMenu(dir.filePath(QStringLiteral("missing.csv")));
+    ASSERT_TRUE(WaitForLoad(form));
     EXPECT_TRUE(Recent(form).Files().isEmpty());
     EXPECT_FALSE(form.findChild<QAction*>(QStringLiteral("MenuItemFileRecent"))->isEnabled());
     const QString good = WriteInput(dir, QStringLiteral("good.csv"));
     form.StartupLoad(good);
+    ASSERT_TRUE(WaitForLoad(form));
     EXPECT_EQ(Recent(form).Files(), QStringList{good});
     EXPECT_TRUE(form.findChild<QAction*>(QStringLiteral("MenuItemFileRecent"))->isEnabled());
 }
@@ -83,13 +88,16 @@ TEST(RecentFiles, KeptBetweenRunsOnlyOnceTheViewerRemembers)
     {
         TForm1 notRemembering;  // as a test or the batch command: nothing read or kept
         notRemembering.LoadFileFromMenu(a);
+        ASSERT_TRUE(WaitForLoad(notRemembering));
         EXPECT_FALSE(OpenZintraSettings()->contains(TRecentFiles::kSettingsKey));
     }
     {
         TForm1 first;
         first.RestoreOptions();
         first.LoadFileFromMenu(a);
+        ASSERT_TRUE(WaitForLoad(first));
         first.LoadFileFromMenu(b);
+        ASSERT_TRUE(WaitForLoad(first));
     }
     TForm1 second;
     EXPECT_TRUE(Recent(second).Files().isEmpty()) << "read only by RestoreOptions";
@@ -106,7 +114,9 @@ TEST(RecentFiles, AnEntryThatNoLongerOpensIsGreyedAndRemovedWithANote)
     TForm1 form;
     form.RestoreOptions();
     form.LoadFileFromMenu(gone);
+    ASSERT_TRUE(WaitForLoad(form));
     form.LoadFileFromMenu(kept);
+    ASSERT_TRUE(WaitForLoad(form));
     ASSERT_EQ(form.Charts.size(), 2);
     ASSERT_TRUE(QFile::remove(gone));
 
@@ -139,6 +149,7 @@ TEST(RecentFiles, RestoringPutsThisRunsLoadsFirstAndDropsEmptyNames)
     TForm1 form;
     const QString now = WriteInput(dir, QStringLiteral("now.csv"));
     form.StartupLoad(now);  // start-up loads before the options are read
+    ASSERT_TRUE(WaitForLoad(form));
     form.RestoreOptions();
     EXPECT_EQ(Recent(form).Files(), QStringList{now} + older.mid(0, 7));
 }

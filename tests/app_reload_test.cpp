@@ -6,9 +6,11 @@
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
 #include "data/readtable.h"
+#include "data/textfile.h"
 #include "modal.h"
 #include "panels/speedbutton.h"
 #include "printers.h"
+#include "waitload.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -114,6 +116,7 @@ struct ShownWindow {
         form.FormResize();
         form.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+        EXPECT_TRUE(WaitForLoad(form));
     }
     // Keys reach only the active window; a dialog that just closed may still hand activation
     // back later, so wait for the application to agree.
@@ -141,6 +144,7 @@ void LoadThroughMenu(TForm1& form, const QString& path)
         QTest::keyClick(edit, Qt::Key_Return);
     });
     form.MenuItemFileLoadClick();
+    EXPECT_TRUE(WaitForLoad(form));
 }
 
 // Drops path on the window as a real drag does: the enter makes the window the drop's target.
@@ -160,6 +164,7 @@ void LoadThroughDrop(TForm1& form, const QString& path)
 {
     EXPECT_TRUE(SendDrop(form, path));
     EXPECT_TRUE(QTest::qWaitFor([&] { return form.Charts.size() == 2; }, 2000));
+    EXPECT_TRUE(WaitForLoad(form));
 }
 
 enum class Way { Startup, Menu, Drop };
@@ -196,6 +201,7 @@ TEST_P(ReloadKey, ReloadsTheLastFileWithTheCaptionRuleOfItsFirstLoad)
     w.form.setWindowTitle(QStringLiteral("before"));
     const QPointer<TChart> oldPanel = w.form.Charts[0];
     QTest::keyClick(&w.form, Qt::Key_F5);
+    ASSERT_TRUE(WaitForLoad(w.form));
     ASSERT_EQ(w.form.Charts.size(), 3);
     EXPECT_TRUE(oldPanel.isNull());
     EXPECT_DOUBLE_EQ(LastY(w.form, 1), V(kLastRow, 10.0, 1));
@@ -562,6 +568,7 @@ TEST(LiveReloadFollows, NamedPipeUnderTheWatchedNameIsNotOpened)
     w.Activate();
     QTest::keyClick(&w.form, Qt::Key_F5);  // the reader refuses it too
     QTest::qWait(50);
+    EXPECT_TRUE(WaitForLoad(w.form));
     stop = true;
     writer.join();
     EXPECT_FALSE(readerCame);
@@ -668,7 +675,9 @@ TEST_P(ReadLoadableAgreesWithTheLoader, OnEachKindOfContent)
     form.FormCreate({});
     bool completed = true;
     try {
-        form.StartupLoad(path);
+        TTextFile file;
+        file.Open(path);
+        form.LoadCSVFile(file);
     } catch (const std::exception&) {
         completed = false;
     }

@@ -5,6 +5,7 @@
 #include "app/plot.h"
 #include "modal.h"
 #include "printers.h"
+#include "waitload.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -149,6 +150,7 @@ TEST(FormCreate, DefaultsAndOptions)
         SCOPED_TRACE(row.name);
         TForm1 form;
         form.FormCreate(row.arguments);
+        EXPECT_TRUE(WaitForLoad(form));
         EXPECT_EQ(form.StartBlack, row.startBlack);
         EXPECT_EQ(form.CombineVectors, row.combine);
         EXPECT_EQ(form.BackgroundColour, 0xFFFFFFFFu);

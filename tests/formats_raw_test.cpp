@@ -12,6 +12,8 @@
 #include "modal.h"
 #include "printers.h"
 #include "rawfiles.h"
+#include "data/textfile.h"
+#include "waitload.h"
 
 #include <QInputDialog>
 #include <QMessageBox>
@@ -61,6 +63,7 @@ TEST_F(RawInTheWindow, AcSweepOpensAsDecibelAndPhasePanels)
 {
     TForm1 form;
     form.FormCreate({File("ac.bin.raw")});
+    EXPECT_TRUE(WaitForLoad(form));
     ExpectShows(form, ReadSpiceRaw(File("ac.bin.raw")));
     ASSERT_EQ(form.Charts.size(), 6);
     EXPECT_EQ(form.Charts[2]->Title().Text, QStringList{"db(v(out)) vs frequency"});
@@ -92,6 +95,7 @@ TEST_F(RawInTheWindow, TransientOpensAsItsVectorsAndMatchesTheSameTableAsText)
 
     TForm1 form;
     form.FormCreate({File("tran.bin.raw")});
+    EXPECT_TRUE(WaitForLoad(form));
     ExpectShows(form, ReadSpiceRaw(File("tran.bin.raw")));
     EXPECT_EQ(form.Charts.size(), 3);
 }
@@ -112,7 +116,9 @@ TEST_F(RawInTheWindow, ABrokenRawFileStopsWithItsMessageAndKeepsWhatWasRead)
     form.FormCreate({});
     QString message;
     try {
-        form.StartupLoad(cut);
+        TTextFile text;
+        text.Open(cut);
+        form.LoadCSVFile(text);
     } catch (const std::exception& e) {
         message = QString::fromUtf8(e.what());
     }
@@ -141,8 +147,10 @@ TEST_F(RawInTheWindow, DropsReloadAndTheLiveCheckTakeRawFiles)
 
     TForm1 form;
     form.FormCreate({File("tran.bin.raw")});
+    EXPECT_TRUE(WaitForLoad(form));
     ASSERT_EQ(form.Charts.size(), 3);
     form.findChild<QAction*>(QStringLiteral("ActionReload"))->trigger();
+    ASSERT_TRUE(WaitForLoad(form));
     ExpectShows(form, ReadSpiceRaw(File("tran.bin.raw")));
 }
 
@@ -197,6 +205,7 @@ TEST_F(RawInTheWindow, ShiftWithTheSameFileOffersItsPlots)
     QTest::keyPress(window, Qt::Key_Shift, Qt::ShiftModifier);
     ChooseInDialog(File("both.bin.raw"));
     form.MenuItemFileLoadClick();
+    ASSERT_TRUE(WaitForLoad(form));
     EXPECT_EQ(form.XNames.value(0), QStringLiteral("frequency"));
 
     EXPECT_EQ(unexpectedLists, 0);
@@ -207,6 +216,7 @@ TEST_F(RawInTheWindow, ShiftWithTheSameFileOffersItsPlots)
         ChooseInDialog(File("both.bin.raw"));
         OnModal<QInputDialog>(answer);
         form.MenuItemFileLoadClick();
+        EXPECT_TRUE(WaitForLoad(form));
         QTest::keyRelease(window, Qt::Key_Shift);
     };
 
@@ -225,9 +235,11 @@ TEST_F(RawInTheWindow, ShiftWithTheSameFileOffersItsPlots)
     // F5 keeps the chosen plot; a File|Load without Shift shows the last one again.
     guard.start(50);
     form.findChild<QAction*>(QStringLiteral("ActionReload"))->trigger();
+    ASSERT_TRUE(WaitForLoad(form));
     EXPECT_EQ(form.XNames.value(0), QStringLiteral("time"));
     ChooseInDialog(File("both.bin.raw"));
     form.MenuItemFileLoadClick();
+    ASSERT_TRUE(WaitForLoad(form));
     EXPECT_EQ(form.XNames.value(0), QStringLiteral("frequency"));
     EXPECT_EQ(unexpectedLists, 0);
     guard.stop();

@@ -7,6 +7,7 @@
 #include "printers.h"
 #include "settings_guard.h"
 #include "testfile.h"
+#include "waitload.h"
 
 #include <QAction>
 #include <QFile>
@@ -77,6 +78,7 @@ TEST(TablesFromOtherSimulators, NamesAndValues)
         form.FormCreate({});
         form.SplitHeaderNames = c.option;
         form.StartupLoad(path);
+        ASSERT_TRUE(WaitForLoad(form));
         EXPECT_EQ(form.YNames, c.yNames);
         EXPECT_EQ(form.XNames, QStringList(c.yNames.size(), c.xName));
         ASSERT_EQ(form.Charts.size(), c.yNames.size());
@@ -124,13 +126,16 @@ TEST(HeaderNamesOption, TogglingReadsTheShownFileAgain)
     const QString path = WriteTestFile(dir, "run.dat", "time v(in) v(out)\n0 1 2\n1 3 4\n");
     TForm1 form;
     form.FormCreate({path});
+    EXPECT_TRUE(WaitForLoad(form));
     ASSERT_EQ(form.YNames, (QStringList{"", ""}));
     HeaderNamesOption(form)->trigger();
+    ASSERT_TRUE(WaitForLoad(form));
     EXPECT_TRUE(form.SplitHeaderNames);
     EXPECT_EQ(form.YNames, (QStringList{"v(in)", "v(out)"}));
     EXPECT_EQ(form.Charts.value(1)->Title().Text, QStringList{"v(out) vs time"});
     EXPECT_EQ(PointsOf(*form.VectorSeries.value(1)), (Points{{0, 2}, {1, 4}}));
     HeaderNamesOption(form)->trigger();
+    ASSERT_TRUE(WaitForLoad(form));
     EXPECT_FALSE(form.SplitHeaderNames);
     EXPECT_EQ(form.YNames, (QStringList{"", ""}));
 }

@@ -7,6 +7,7 @@
 #include "data/numbertext.h"
 #include "panels/speedbutton.h"
 #include "printers.h"
+#include "waitload.h"
 
 #include <QLabel>
 #include <QMenuBar>
@@ -26,6 +27,7 @@ protected:
     void SetUp() override
     {
         form.FormCreate({QStringLiteral(ZINTRA_SOURCE_DIR "/examples/rc_lowpass.csv")});
+        EXPECT_TRUE(WaitForLoad(form));
         form.FormResize();
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
