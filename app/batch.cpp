@@ -226,15 +226,16 @@ void SizeClientArea(TForm1& form, QSize size)
         form.ClientArea->resize(size);
 }
 
-// One paint of every panel, as the screen would get it: the axes then hold their drawn ranges
-// and ticks.
-void PaintPanels(TForm1& form)
+// The layout of one paint of every panel, as the screen would get it: the axes then hold their
+// drawn ranges and ticks. The series' pixels are not wanted here (the pictures draw their own),
+// and with thousands of series drawing them would cost more than the whole load. The layout
+// reads only the device's resolution (for the font metrics), so one pixel of image does.
+void LayOutPanels(TForm1& form)
 {
+    QImage image(QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
     for (TChart* chart : std::as_const(form.Charts)) {
-        QImage image(chart->size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
         QPainter painter(&image);
-        chart->Draw(painter, QRect(QPoint(0, 0), chart->size()));
+        chart->LayOut(painter, QRect(QPoint(0, 0), chart->size()));
     }
 }
 
@@ -780,7 +781,7 @@ int RunBatch(const QStringList& arguments, QByteArray& out, QByteArray& err)
         }
     }
     form.FormResize();
-    PaintPanels(form);
+    LayOutPanels(form);
 
     QByteArray measure;
     QString measureError;
