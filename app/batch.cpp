@@ -733,19 +733,11 @@ int BatchCompare(const TBatchOptions& options, QByteArray& out, QByteArray& err)
     return pass ? 0 : 3;
 }
 
-int RunBatch(const QStringList& arguments, QByteArray& out, QByteArray& err)
+namespace {
+
+// The command on a hidden window of its own.
+int RunOnForm(TForm1& form, const TBatchOptions& options, QByteArray& out, QByteArray& err)
 {
-    TBatchOptions options;
-    QString reason;
-    if (!ParseBatchArguments(arguments, options, reason)) {
-        err += ("zintra-export: " + reason + '\n' + BatchUsage() + '\n').toUtf8();
-        return 2;
-    }
-
-    if (!options.compareWith.isEmpty())
-        return BatchCompare(options, out, err);
-
-    TForm1 form;
     form.FormCreate({});  // the defaults of start-up; the options and the load follow as there
     form.StartBlack = options.black;
     form.CombineVectors = options.combine;
@@ -813,4 +805,25 @@ int RunBatch(const QStringList& arguments, QByteArray& out, QByteArray& err)
     for (qsizetype i = 0; i < failed.size(); ++i)
         err += "Error writing SVG file.\n";
     return failed.isEmpty() ? pictures : 1;
+}
+
+}  // namespace
+
+int RunBatch(const QStringList& arguments, QByteArray& out, QByteArray& err, std::unique_ptr<TForm1>* keep)
+{
+    TBatchOptions options;
+    QString reason;
+    if (!ParseBatchArguments(arguments, options, reason)) {
+        err += ("zintra-export: " + reason + '\n' + BatchUsage() + '\n').toUtf8();
+        return 2;
+    }
+
+    if (!options.compareWith.isEmpty())
+        return BatchCompare(options, out, err);
+
+    auto form = std::make_unique<TForm1>();
+    const int code = RunOnForm(*form, options, out, err);
+    if (keep)
+        *keep = std::move(form);
+    return code;
 }

@@ -10,7 +10,8 @@
 //
 // Each figure is repeated (other programs share the machine); the minimum is the one to quote.
 // Files go into a temporary folder, removed at the end (ZINTRA_BENCH_DIR: that folder instead,
-// kept); ZINTRA_BENCH_HUGE=0 leaves out the 1.8 GB file.
+// kept); ZINTRA_BENCH_HUGE=0 leaves out the 1.8 GB file. ZINTRA_BENCH_BASELINE=PROGRAM also times
+// another build's zintra-export (Baseline/FILE) in the same run, for a before/after figure.
 #include "bench/benchfiles.h"
 
 #include <QCoreApplication>
@@ -35,6 +36,7 @@ namespace {
 
 std::string g_folder;
 QString g_export;
+QString g_baseline;
 
 std::string PathOf(const TBenchFile& file) { return g_folder + "/" + file.name; }
 
@@ -125,17 +127,20 @@ void Floor(benchmark::State& state, const TBenchFile* file)
     state.counters["values"] = static_cast<double>(values);
 }
 
-void Process(benchmark::State& state, const TBenchFile* file)
+void RunProgram(benchmark::State& state, const QString& program, const TBenchFile* file)
 {
     const QStringList arguments{QStringLiteral("--summary"), QString::fromStdString(PathOf(*file))};
     for (auto _ : state) {
         QProcess process;
-        process.start(g_export, arguments);
+        process.start(program, arguments);
         if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
             state.SkipWithError("zintra-export failed");
         benchmark::DoNotOptimize(process.readAllStandardOutput());
     }
 }
+
+void Process(benchmark::State& state, const TBenchFile* file) { RunProgram(state, g_export, file); }
+void Baseline(benchmark::State& state, const TBenchFile* file) { RunProgram(state, g_baseline, file); }
 
 double Minimum(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
@@ -146,6 +151,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     g_export = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../zintra-export"));
+    g_baseline = qEnvironmentVariable("ZINTRA_BENCH_BASELINE");
 
     std::vector<TBenchFile> files = {
         {"rows1m_vec10.csv", 1'000'000, 10, false},
@@ -168,13 +174,16 @@ int main(int argc, char** argv)
     for (const TBenchFile& file : files) {
         // Floor and process side by side, so both see the same machine load.
         using TRun = void (*)(benchmark::State&, const TBenchFile*);
-        const std::pair<const char*, TRun> runs[] = {{"ParallelFloor/", Floor}, {"Process/", Process}};
+        std::vector<std::pair<const char*, TRun>> runs{{"ParallelFloor/", Floor}, {"Process/", Process}};
+        if (!g_baseline.isEmpty())
+            runs.emplace_back("Baseline/", Baseline);
         for (const auto& [prefix, run] : runs)
             benchmark::RegisterBenchmark((std::string(prefix) + file.name).c_str(), run, &file)
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(0.5)
                 ->Repetitions(5)
                 ->ComputeStatistics("min", Minimum)
+                ->DisplayAggregatesOnly(true)
                 ->UseRealTime();
     }
     benchmark::RunSpecifiedBenchmarks();
