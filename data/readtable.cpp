@@ -335,37 +335,59 @@ TTableRead ReadDataTable(TTextFile& file, const QString& tableName, const TReadO
     TColumnFill fill(n, fileBytes - headerBytes);
     const int threads = options.Threads > 0 ? options.Threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const std::size_t chunkBytes = static_cast<std::size_t>(std::max<qsizetype>(options.ChunkBytes, 1));
-    // At most `threads` chunks are held at once: the working set is bounded whatever the file.
-    std::vector<TChunk> chunks(static_cast<std::size_t>(threads));
+    // Two groups of at most `threads` chunks are held at once, one being read while the other is
+    // parsed and put into the columns: the working set is bounded whatever the file.
+    struct TGroup {
+        std::vector<TChunk> Chunks;
+        std::size_t Used = 0;
+        qint64 Bytes = 0;          // of the file, in these chunks
+        std::exception_ptr Error;  // a read error (or a cancel) after the chunks in use
+        bool More = false;         // lines follow these chunks
+    };
+    TGroup groups[2];
+    for (TGroup& group : groups)
+        group.Chunks.resize(static_cast<std::size_t>(threads));
+    // Up to `threads` chunks of whole lines, in order: the reader gives lines one after the other.
+    const auto gather = [&file, &options, chunkBytes](TGroup& group) {
+        group.Used = 0;
+        group.Bytes = 0;
+        group.Error = nullptr;
+        group.More = false;
+        for (TChunk& chunk : group.Chunks) {
+            chunk.Bytes.clear();
+            chunk.Bad = false;
+        }
+        try {
+            if (options.Cancel && options.Cancel->load(std::memory_order_relaxed))
+                throw ECancelled();
+            while (group.Used < group.Chunks.size() && !file.Eof()) {
+                TChunk& chunk = group.Chunks[group.Used];
+                // Room for the chunk and a line beyond it, so it never doubles.
+                if (chunk.Bytes.capacity() < chunkBytes + 65536 && chunkBytes < (std::size_t{1} << 28))
+                    chunk.Bytes.reserve(chunkBytes + 65536);
+                while (chunk.Bytes.size() < chunkBytes && !file.Eof())
+                    group.Bytes += static_cast<qint64>(file.ReadLines(chunk.Bytes, chunkBytes));
+                ++group.Used;
+            }
+            group.More = !file.Eof();
+        } catch (...) {
+            // The lines before a read error are parsed first, as a serial read would.
+            group.Error = std::current_exception();
+            group.Used = std::min(group.Used + 1, group.Chunks.size());
+        }
+    };
     try {
-        std::exception_ptr readError;
-        bool more = true;
-        while (more) {
-            // Gather up to `threads` chunks of whole lines (serial: the reader gives lines in order).
-            std::size_t used = 0;
-            for (TChunk& chunk : chunks) {
-                chunk.Bytes.clear();
-                chunk.Bad = false;
-            }
-            try {
-                if (options.Cancel && options.Cancel->load(std::memory_order_relaxed))
-                    throw ECancelled();
-                while (used < chunks.size() && !file.Eof()) {
-                    TChunk& chunk = chunks[used];
-                    // Room for the chunk and a line beyond it, so it never doubles.
-                    if (chunk.Bytes.capacity() < chunkBytes + 65536 && chunkBytes < (std::size_t{1} << 28))
-                        chunk.Bytes.reserve(chunkBytes + 65536);
-                    while (chunk.Bytes.size() < chunkBytes && !file.Eof())
-                        fill.Consumed(static_cast<qint64>(file.ReadLines(chunk.Bytes, chunkBytes)));
-                    ++used;
-                }
-                more = !file.Eof();
-            } catch (...) {
-                // The lines before a read error are parsed first, as a serial read would.
-                readError = std::current_exception();
-                used = std::min(used + 1, chunks.size());
-                more = false;
-            }
+        gather(groups[0]);
+        for (int k = 0;; k ^= 1) {
+            TGroup& group = groups[k];
+            // The next lines are read meanwhile; a throw below waits for that read to end.
+            std::jthread readAhead;
+            if (!group.Error && group.More)
+                readAhead = std::jthread([&gather, &next = groups[k ^ 1]] { gather(next); });
+            if (options.Cancel && options.Cancel->load(std::memory_order_relaxed))
+                throw ECancelled();
+            std::vector<TChunk>& chunks = group.Chunks;
+            const std::size_t used = group.Used;
             if (used > 1) {
                 std::vector<std::jthread> workers;
                 workers.reserve(used - 1);
@@ -375,6 +397,7 @@ TTableRead ReadDataTable(TTextFile& file, const QString& tableName, const TReadO
             } else if (used == 1) {
                 ParseChunk(chunks[0], n, delimiters);
             }
+            fill.Consumed(group.Bytes);
             // In file order into the columns; the first bad field ends the read there.
             std::vector<TRowRun> runs;
             for (std::size_t c = 0; c < used; ++c) {
@@ -396,10 +419,12 @@ TTableRead ReadDataTable(TTextFile& file, const QString& tableName, const TReadO
                     ThrowFloatError(chunk.BadText);
                 }
             }
-            if (readError)
-                std::rethrow_exception(readError);
+            if (group.Error)
+                std::rethrow_exception(group.Error);
             if (options.Progress)
                 options.Progress(headerBytes + fill.BytesRead(), fileBytes);
+            if (!group.More)
+                break;
         }
         fill.Flush();
         result.Stage = TTableRead::TStage::Done;
