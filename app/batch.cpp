@@ -821,7 +821,7 @@ int RunBatch(const QStringList& arguments, QByteArray& out, QByteArray& err, std
     if (!options.compareWith.isEmpty())
         return BatchCompare(options, out, err);
 
-    auto form = std::make_unique<TForm1>();
+    auto form = std::make_unique<TForm1>(nullptr, TForm1::TUse::Batch);
     const int code = RunOnForm(*form, options, out, err);
     if (keep)
         *keep = std::move(form);

@@ -13,7 +13,7 @@ bool TCompareRun::Load(const QString& fileName, QString& error)
 {
     m_columns = {};
     m_fileName = fileName;
-    m_form = std::make_unique<TForm1>();
+    m_form = std::make_unique<TForm1>(nullptr, TForm1::TUse::Batch);
     try {
         TTextFile file;
         file.Open(fileName);
