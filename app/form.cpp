@@ -161,7 +161,6 @@ void TForm1::BuildForm(TUse use)
     if (use == TUse::Screen)
         BuildFileDialogs();
 
-
     Rectangle1 = new TRectangle(ClientArea);
     Rectangle1->setObjectName(QStringLiteral("Rectangle1"));
     Rectangle1->setGeometry(8, 8, 104, 49);
