@@ -370,7 +370,7 @@ TEST(SpiceRawStats, PiecewiseStatsEqualOnePass)
         for (const double v : {time[p], a[p], b[p]})
             AppendLittleEndian(data, v);
     QTemporaryDir dir;
-    const QString path = WriteFile(dir, "big.raw", TextHeader("real", 3, QByteArray::number(kPoints), data));
+    const QString path = WriteTestFile(dir, "big.raw", TextHeader("real", 3, QByteArray::number(kPoints), data));
     const TSpiceRawResult r = ReadSpiceRaw(path);
     ASSERT_TRUE(r.Error.isEmpty()) << r.Error.toStdString();
     ASSERT_EQ(r.Table.Columns.size(), 3u);
