@@ -7,6 +7,7 @@
 
 int TForm1::AddVector(const QString& name, const double* xs, const std::vector<double>& ys)
 {
+    const TPanelChangeScope change(*this, TPanelChange::AddVector);
     const auto index = static_cast<int>(VectorSeries.size());
     YNames.append(name);
     XNames.append(XNames.value(0));
