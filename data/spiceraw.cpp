@@ -4,6 +4,8 @@
 // so the columns read so far are handed over with the message.
 #include "data/spiceraw.h"
 
+#include "chart/columnsummaries.h"
+
 #include "data/errors.h"
 #include "data/numberparse.h"
 #include "data/readtable.h"
@@ -828,7 +830,10 @@ TDataTable MakeTable(const QString& fileName, const TPlotHeader& header, TColumn
     }
     table.ColumnStats = std::move(stats);
     for (std::vector<double>& column : columns)
-        table.Columns.push_back(std::make_shared<const std::vector<double>>(std::move(column)));
+        table.Columns.push_back(MakeValueBuffer(std::move(column)));
+    // The vectors' drawing summaries as part of the load, as the table reader builds them.
+    if (table.Columns.size() > 1 && table.ColumnStats[0].Ascending)
+        ColumnSummaries::BuildNow(table.Columns.data() + 1, static_cast<int>(table.Columns.size()) - 1);
     return table;
 }
 
