@@ -228,15 +228,16 @@ void SizeClientArea(TForm1& form, QSize size)
         form.ClientArea->resize(size);
 }
 
-// One paint of every panel, as the screen would get it: the axes then hold their drawn ranges
-// and ticks.
-void PaintPanels(TForm1& form)
+// The layout of one paint of every panel, as the screen would get it: the axes then hold their
+// drawn ranges and ticks. The series' pixels are not wanted here (the pictures draw their own),
+// and with thousands of series drawing them would cost more than the whole load. The layout
+// reads only the device's resolution (for the font metrics), so one pixel of image does.
+void LayOutPanels(TForm1& form)
 {
+    QImage image(QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
     for (TChart* chart : std::as_const(form.Charts)) {
-        QImage image(chart->size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
         QPainter painter(&image);
-        chart->Draw(painter, QRect(QPoint(0, 0), chart->size()));
+        chart->LayOut(painter, QRect(QPoint(0, 0), chart->size()));
     }
 }
 
@@ -754,19 +755,11 @@ int BatchCompare(const TBatchOptions& options, QByteArray& out, QByteArray& err)
     return pass ? 0 : 3;
 }
 
-int RunBatch(const QStringList& arguments, QByteArray& out, QByteArray& err)
+namespace {
+
+// The command on a hidden window of its own.
+int RunOnForm(TForm1& form, const TBatchOptions& options, QByteArray& out, QByteArray& err)
 {
-    TBatchOptions options;
-    QString reason;
-    if (!ParseBatchArguments(arguments, options, reason)) {
-        err += ("zintra-export: " + reason + '\n' + BatchUsage() + '\n').toUtf8();
-        return 2;
-    }
-
-    if (!options.compareWith.isEmpty())
-        return BatchCompare(options, out, err);
-
-    TForm1 form;
     form.FormCreate({});  // the defaults of start-up; the options and the load follow as there
     form.StartBlack = options.black;
     form.CombineVectors = options.combine;
@@ -810,7 +803,7 @@ int RunBatch(const QStringList& arguments, QByteArray& out, QByteArray& err)
         form.Compare().DifferencesAction()->setChecked(true);
     }
     form.FormResize();
-    PaintPanels(form);
+    LayOutPanels(form);
 
     QByteArray measure;
     QString measureError;
@@ -842,4 +835,25 @@ int RunBatch(const QStringList& arguments, QByteArray& out, QByteArray& err)
     for (qsizetype i = 0; i < failed.size(); ++i)
         err += "Error writing SVG file.\n";
     return failed.isEmpty() ? pictures : 1;
+}
+
+}  // namespace
+
+int RunBatch(const QStringList& arguments, QByteArray& out, QByteArray& err, std::unique_ptr<TForm1>* keep)
+{
+    TBatchOptions options;
+    QString reason;
+    if (!ParseBatchArguments(arguments, options, reason)) {
+        err += ("zintra-export: " + reason + '\n' + BatchUsage() + '\n').toUtf8();
+        return 2;
+    }
+
+    if (!options.compareWith.isEmpty())
+        return BatchCompare(options, out, err);
+
+    auto form = std::make_unique<TForm1>(nullptr, TForm1::TUse::Batch);
+    const int code = RunOnForm(*form, options, out, err);
+    if (keep)
+        *keep = std::move(form);
+    return code;
 }

@@ -36,6 +36,8 @@
 
 #include "compare/curvediff.h"
 
+#include <memory>
+
 class TForm1;
 
 struct TBatchOptions {
@@ -85,5 +87,7 @@ QByteArray BatchMeasure(const TForm1& form, const TBatchOptions& options, const 
 int BatchCompare(const TBatchOptions& options, QByteArray& out, QByteArray& err);
 
 // Runs the command on arguments (without the program name). What goes to standard output and to
-// the error stream is appended to out and err. Needs a QApplication.
-int RunBatch(const QStringList& arguments, QByteArray& out, QByteArray& err);
+// the error stream is appended to out and err. Needs a QApplication. Every file it writes is
+// complete and closed when it returns. keep, when given, receives the hidden window the command
+// drove instead of its destruction: a process about to end need not take it apart.
+int RunBatch(const QStringList& arguments, QByteArray& out, QByteArray& err, std::unique_ptr<TForm1>* keep = nullptr);

@@ -1,9 +1,12 @@
 // zintra-export: the batch command (app/batch.h). Runs offscreen, so it needs no display.
 #include "app/batch.h"
+#include "app/plot.h"
 
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -28,8 +31,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QByteArray out;
     QByteArray err;
-    const int code = RunBatch(arguments, out, err);
+    std::unique_ptr<TForm1> form;
+    const int code = RunBatch(arguments, out, err, &form);
     Write(stdout, out);
     Write(stderr, err);
-    return code;
+    // Every output file is closed and both streams are flushed: the process ends here. Taking
+    // the window apart first would free each column page by page and let its file dialogs
+    // rewrite their history file, for nothing; the kernel takes the memory back at once.
+    std::_Exit(code);
 }

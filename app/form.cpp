@@ -72,9 +72,9 @@ QLabel* MakeBoxLabel(QWidget* box, const char* name, const QString& text, int to
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
+TForm1::TForm1(QWidget* parent, TUse use) : QMainWindow(parent), m_use(use)
 {
-    BuildForm();
+    BuildForm(use);
 }
 
 TForm1::~TForm1()
@@ -108,7 +108,23 @@ QFileDialog* TForm1::MakeOpenDialogCSV()
     return dialog;
 }
 
-void TForm1::BuildForm()
+void TForm1::BuildFileDialogs()
+{
+    OpenDialogCSV = MakeOpenDialogCSV();
+
+    SaveDialogSVG = new QFileDialog(this);
+    SaveDialogSVG->setObjectName(QStringLiteral("SaveDialogSVG"));
+    SaveDialogSVG->setOption(QFileDialog::DontUseNativeDialog);
+    SaveDialogSVG->setOption(QFileDialog::DontConfirmOverwrite);  // files are replaced without asking
+    SaveDialogSVG->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialogSVG->setFileMode(QFileDialog::AnyFile);
+    SaveDialogSVG->setDefaultSuffix(QStringLiteral("svg"));
+    SaveDialogSVG->setNameFilters({QStringLiteral("SVG (*.svg)")});
+    SaveDialogSVG->setSizeGripEnabled(true);
+    SaveDialogSVG->selectFile(QStringLiteral("chart.svg"));
+}
+
+void TForm1::BuildForm(TUse use)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Zintra"));
@@ -146,18 +162,8 @@ void TForm1::BuildForm()
     MenuItemOutput = addMenu("MenuItemOutput", QStringLiteral("Output"));
     MenuItemOutputSVG = addItem(MenuItemOutput, "MenuItemOutputSVG", QStringLiteral("Write graphs to SVG"), &TForm1::MenuItemOutputSVGClick);
 
-    OpenDialogCSV = MakeOpenDialogCSV();
-
-    SaveDialogSVG = new QFileDialog(this);
-    SaveDialogSVG->setObjectName(QStringLiteral("SaveDialogSVG"));
-    SaveDialogSVG->setOption(QFileDialog::DontUseNativeDialog);
-    SaveDialogSVG->setOption(QFileDialog::DontConfirmOverwrite);  // files are replaced without asking
-    SaveDialogSVG->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialogSVG->setFileMode(QFileDialog::AnyFile);
-    SaveDialogSVG->setDefaultSuffix(QStringLiteral("svg"));
-    SaveDialogSVG->setNameFilters({QStringLiteral("SVG (*.svg)")});
-    SaveDialogSVG->setSizeGripEnabled(true);
-    SaveDialogSVG->selectFile(QStringLiteral("chart.svg"));
+    if (use == TUse::Screen)
+        BuildFileDialogs();
 
     Rectangle1 = new TRectangle(ClientArea);
     Rectangle1->setObjectName(QStringLiteral("Rectangle1"));

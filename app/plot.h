@@ -41,8 +41,13 @@ using TSeriesPalette = std::array<TAlphaColor, 11>;
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget* parent = nullptr);
+    // What the window is built for: the screen, or the batch command's hidden window, which
+    // never asks for a file and so has no file dialogs (they cost more to build and to take down
+    // than a small file takes to load). Everything else is the same.
+    enum class TUse { Screen, Batch };
+    explicit TForm1(QWidget* parent = nullptr, TUse use = TUse::Screen);
     ~TForm1() override;
+    TUse Use() const { return m_use; }
 
     // The window's shared state, under the names every subsystem uses.
     QVector<TChart*> Charts;
@@ -75,7 +80,7 @@ public:
     QAction* MenuItemHelpAbout{};
     QAction* MenuItemHelpHelp{};
     QAction* MenuItemOutputSVG{};
-    QFileDialog* OpenDialogCSV{};
+    QFileDialog* OpenDialogCSV{};  // null in the batch's window, as is SaveDialogSVG
     QFileDialog* SaveDialogSVG{};
     QWidget* Rectangle1{};
     QLabel* LabelVector{};
@@ -204,7 +209,7 @@ public:
 private:
     int m_panelChangeDepth{0};
     class TCompareFeature* m_compare{};
-    void BuildForm();  // the form description: every component with its settings
+    void BuildForm(TUse use);  // the form description: every component with its settings
     void BuildFeatures();  // everything beyond the base form, connected in one place
 
     // A checkable, remembered option (off by default) appended to menu; in a base menu after
@@ -226,6 +231,7 @@ private:
     QString m_loadedSignature;    // size and time of the file as last read, to tell real changes
     void BuildComforts();         // shortcuts, drops, the watcher; part of the form
     QFileDialog* MakeOpenDialogCSV();  // File|Load's dialog, as the form describes it
+    void BuildFileDialogs();
     QString ChooseFileToLoad();   // File|Load's dialog on a fresh dialog; empty when cancelled
     // signature: the file's as it was before it was read, when taken then (else now).
     void RememberLoad(const QString& fileName, TLoadOrigin origin, const QString* signature = nullptr);
@@ -262,6 +268,7 @@ private:
     // deleting the holder frees them all in one linear pass, where deleting each from the
     // window's own child list would cost that whole list every time.
     QObject* m_seriesHolder{};
+    TUse m_use{TUse::Screen};
     std::shared_ptr<const TDataTable> m_table;  // the columns VectorSeries view
     void DiscardLoad();  // the series, panels and names of the current load
     // --- panels ---

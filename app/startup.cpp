@@ -112,6 +112,8 @@ void TForm1::MenuItemFileLoadClick()
 QString TForm1::ChooseFileToLoad()
 {
     QFileDialog* dialog = OpenDialogCSV;
+    if (!dialog)
+        return {};  // the batch's window asks for no file
     // In the folder of the last file, its name selected, so typing replaces it.
     if (!m_lastLoadPath.isEmpty()) {
         const QFileInfo last(m_lastLoadPath);

@@ -83,6 +83,9 @@ public:
     // (Tick, pixel ranges). What the pointer finds stays that of the last screen paint
     // (paintEvent), whatever is drawn here.
     void Draw(QPainter& painter, const QRect& rect);
+    // Draw without the series and markers: the same layout and the same recorded state, for a
+    // caller that wants what a paint leaves (ticks, pixel ranges, plot) and not its pixels.
+    void LayOut(QPainter& painter, const QRect& rect);
     QRect ChartRect() const;  // the plot area of the last layout
 
     void ZoomRect(const QRect& pixels);  // zoom both axes to a pixel rectangle of the plot

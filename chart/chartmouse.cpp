@@ -79,6 +79,11 @@ void TChart::Draw(QPainter& painter, const QRect& rect)
     TChartPainter(*this, painter, rect, m_impl->Offscreen, &m_impl->Screen).Paint();
 }
 
+void TChart::LayOut(QPainter& painter, const QRect& rect)
+{
+    TChartPainter(*this, painter, rect, m_impl->Offscreen, &m_impl->Screen).Paint(false);
+}
+
 void TChart::paintEvent(QPaintEvent*)
 {
     m_impl->UpdatePending = false;

@@ -185,7 +185,7 @@ void TChartPainter::EmitLabels(TChartAxis& axis, TAxisLabels& labels)
     axis.MinorTickValue = QVector<double>(labels.Minor.begin(), labels.Minor.end());
 }
 
-void TChartPainter::Paint()
+void TChartPainter::Paint(bool withSeries)
 {
     TChart& c = m_chart;
     m_painter->save();
@@ -400,8 +400,10 @@ void TChartPainter::Paint()
     // The series after the frame, so that a line along an edge (the automatic range ends at the
     // data's extremes: a flat top lies on the frame) is seen rather than hidden under it.
     auto drawSeries = [&] {
-        DrawSeries();
-        DrawChartMarkers(*m_painter, m_chart, m_plot);
+        if (withSeries) {
+            DrawSeries();
+            DrawChartMarkers(*m_painter, m_chart, m_plot);
+        }
         m_painter->setClipRect(m_rect);
     };
     bool cached = false;

@@ -31,7 +31,8 @@ public:
     // out receives what is drawn; reuse, when given, is a frame whose polylines may be drawn
     // instead of reducing again (the screen's, for a paint into another device).
     TChartPainter(TChart& chart, QPainter& painter, const QRect& rect, TChartFrame& out, const TChartFrame* reuse);
-    void Paint();
+    // withSeries false: everything but the series and the markers, with the same layout.
+    void Paint(bool withSeries = true);
 
 private:
     struct TAxisLabels {

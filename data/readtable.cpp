@@ -1,6 +1,6 @@
 // Each data line is split once into views of the reader's block and its fields are converted
-// straight from the bytes into a batch of whole rows; a full batch goes to the columns in one
-// append per column while it is still in cache, and widens each column's stats on the way.
+// straight from the bytes into the chunk's rows; the rows of a group of chunks go to the columns
+// one column per task, which widens the column's stats on the way.
 #include "data/readtable.h"
 
 #include "chart/columnsummaries.h"
@@ -14,6 +14,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <optional>
 #include <cstring>
 #include <string>
@@ -22,11 +24,57 @@
 #include <utility>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace {
 
-// Rows held back before they go to the columns: about 2 MiB of doubles whatever the vector count,
-// small enough to stay in cache, large enough that the appends run rarely.
-constexpr qsizetype kBatchBytes = qsizetype{2} << 20;
+// fn(0) .. fn(count - 1) on up to `threads` threads, this one included; returns when all ran.
+template <typename TFunction>
+void ForEachOnThreads(int threads, int count, const TFunction& fn)
+{
+    const int helpers = std::min(threads, count) - 1;
+    if (helpers <= 0) {
+        for (int i = 0; i < count; ++i)
+            fn(i);
+        return;
+    }
+    std::atomic<int> next{0};
+    const auto work = [&] {
+        for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1))
+            fn(i);
+    };
+    std::vector<std::jthread> workers;
+    workers.reserve(static_cast<std::size_t>(helpers));
+    for (int t = 0; t < helpers; ++t)
+        workers.emplace_back(work);
+    work();
+}
+
+// Asks for the column's room on huge pages where the system gives them on request: a column of
+// a gigabyte then costs a few hundred page faults instead of a quarter of a million, and is
+// cleared and given back in large pieces. Only advice: the values are the same either way.
+void AskHugePages(const std::vector<double>& column)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(column.data());
+    const std::uintptr_t end = begin + column.capacity() * sizeof(double);
+    const std::uintptr_t from = (begin + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t to = end & ~(kHuge - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)column;
+#endif
+}
+
+// Whole rows parsed by one chunk: count rows of (vectors + 1) values each, x first.
+struct TRowRun {
+    const double* Rows;
+    qsizetype Count;
+};
 
 // The columns of one file as they fill. Room is taken by measured need: at each growth the rows
 // per byte read so far are projected over the bytes still to come, so a file whose first lines are
@@ -39,7 +87,7 @@ public:
           m_dataBytes(std::max<qint64>(dataBytes, 0)),
           // No more rows than the file can hold (each value takes at least two bytes).
           m_mostRows(static_cast<qsizetype>(m_dataBytes / (2 * (static_cast<qint64>(vectors) + 1)) + 1)),
-          m_capacity(std::min(std::clamp<qsizetype>(kBatchBytes / (8 * (vectors + 1)), 64, 65536), m_mostRows)),
+          m_capacity(1),
           m_x(static_cast<std::size_t>(m_capacity)),
           m_y(static_cast<std::size_t>(m_capacity * vectors)),
           m_columns(static_cast<std::size_t>(vectors) + 1),
@@ -50,22 +98,52 @@ public:
 
     void Consumed(qint64 bytes) { m_bytesRead += bytes; }
     qint64 BytesRead() const { return m_bytesRead; }
-    // The slot of vector f in the row being filled.
+    // The slot of vector f in the line that stopped the read (whole rows go by AppendRows).
     double& Value(int f) { return m_y[static_cast<std::size_t>(f * m_capacity + m_rows)]; }
-    void CommitRow(double x)
-    {
-        m_x[static_cast<std::size_t>(m_rows)] = x;
-        if (++m_rows == m_capacity)
-            Flush();
-    }
     // Gives every committed row to the columns.
     void Flush() { Hand(0); }
     // The same when a line stops at its value of vector f: vectors 0 .. f-1 also get that line's
     // point, after the rows before it.
     void FlushBefore(int f, double x)
     {
-        m_x[static_cast<std::size_t>(m_rows)] = x;  // m_rows < capacity: a full batch goes at once
+        m_x[static_cast<std::size_t>(m_rows)] = x;  // m_rows < capacity: the stopping line's slot
         Hand(f);
+    }
+
+    // Whole rows of several chunks, in file order, straight into the columns, one column per
+    // task on up to `threads` threads: each gathers its values from the rows and widens its
+    // stats, so the copies and the first touch of new pages run on every core. The same columns,
+    // counts and stats as committing the rows one by one.
+    void AppendRows(const std::vector<TRowRun>& runs, int threads)
+    {
+        Flush();  // anything batched goes first
+        qsizetype total = 0;
+        for (const TRowRun& run : runs)
+            total += run.Count;
+        if (total == 0)
+            return;
+        Grow(m_handed + total);  // no column moves while the tasks append
+        const std::size_t width = static_cast<std::size_t>(m_vectors) + 1;
+        ForEachOnThreads(threads, static_cast<int>(width), [&](int c) {
+            constexpr qsizetype kGather = 512;
+            double gathered[kGather];
+            std::vector<double>& column = m_columns[static_cast<std::size_t>(c)];
+            TValueStats& stats = m_stats[static_cast<std::size_t>(c)];
+            for (const TRowRun& run : runs) {
+                const double* value = run.Rows + c;
+                for (qsizetype r = 0; r < run.Count;) {
+                    const qsizetype k = std::min(kGather, run.Count - r);
+                    for (qsizetype i = 0; i < k; ++i, value += width)
+                        gathered[i] = *value;
+                    stats.Extend(gathered, static_cast<std::size_t>(k), LastOf(column));
+                    column.insert(column.end(), gathered, gathered + k);
+                    r += k;
+                }
+            }
+        });
+        for (qsizetype& count : m_counts)
+            count += total;
+        m_handed += total;
     }
 
     // The finished table; the columns give back the room they did not use.
@@ -134,8 +212,10 @@ private:
         }
         if (room > 0)
             wanted = std::max(wanted, room + room / 4);
-        for (std::vector<double>& column : m_columns)
+        for (std::vector<double>& column : m_columns) {
             column.reserve(static_cast<std::size_t>(wanted));
+            AskHugePages(column);
+        }
     }
 
     const int m_vectors;
@@ -257,37 +337,59 @@ TTableRead ReadDataTable(TTextFile& file, const QString& tableName, const TReadO
     TColumnFill fill(n, fileBytes - headerBytes);
     const int threads = options.Threads > 0 ? options.Threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const std::size_t chunkBytes = static_cast<std::size_t>(std::max<qsizetype>(options.ChunkBytes, 1));
-    // At most `threads` chunks are held at once: the working set is bounded whatever the file.
-    std::vector<TChunk> chunks(static_cast<std::size_t>(threads));
+    // Two groups of at most `threads` chunks are held at once, one being read while the other is
+    // parsed and put into the columns: the working set is bounded whatever the file.
+    struct TGroup {
+        std::vector<TChunk> Chunks;
+        std::size_t Used = 0;
+        qint64 Bytes = 0;          // of the file, in these chunks
+        std::exception_ptr Error;  // a read error (or a cancel) after the chunks in use
+        bool More = false;         // lines follow these chunks
+    };
+    TGroup groups[2];
+    for (TGroup& group : groups)
+        group.Chunks.resize(static_cast<std::size_t>(threads));
+    // Up to `threads` chunks of whole lines, in order: the reader gives lines one after the other.
+    const auto gather = [&file, &options, chunkBytes](TGroup& group) {
+        group.Used = 0;
+        group.Bytes = 0;
+        group.Error = nullptr;
+        group.More = false;
+        for (TChunk& chunk : group.Chunks) {
+            chunk.Bytes.clear();
+            chunk.Bad = false;
+        }
+        try {
+            if (options.Cancel && options.Cancel->load(std::memory_order_relaxed))
+                throw ECancelled();
+            while (group.Used < group.Chunks.size() && !file.Eof()) {
+                TChunk& chunk = group.Chunks[group.Used];
+                // Room for the chunk and a line beyond it, so it never doubles.
+                if (chunk.Bytes.capacity() < chunkBytes + 65536 && chunkBytes < (std::size_t{1} << 28))
+                    chunk.Bytes.reserve(chunkBytes + 65536);
+                while (chunk.Bytes.size() < chunkBytes && !file.Eof())
+                    group.Bytes += static_cast<qint64>(file.ReadLines(chunk.Bytes, chunkBytes));
+                ++group.Used;
+            }
+            group.More = !file.Eof();
+        } catch (...) {
+            // The lines before a read error are parsed first, as a serial read would.
+            group.Error = std::current_exception();
+            group.Used = std::min(group.Used + 1, group.Chunks.size());
+        }
+    };
     try {
-        std::exception_ptr readError;
-        bool more = true;
-        while (more) {
-            // Gather up to `threads` chunks of whole lines (serial: the reader gives lines in order).
-            std::size_t used = 0;
-            for (TChunk& chunk : chunks) {
-                chunk.Bytes.clear();
-                chunk.Bad = false;
-            }
-            try {
-                if (options.Cancel && options.Cancel->load(std::memory_order_relaxed))
-                    throw ECancelled();
-                while (used < chunks.size() && !file.Eof()) {
-                    TChunk& chunk = chunks[used];
-                    // Room for the chunk and a line beyond it, so it never doubles.
-                    if (chunk.Bytes.capacity() < chunkBytes + 65536 && chunkBytes < (std::size_t{1} << 28))
-                        chunk.Bytes.reserve(chunkBytes + 65536);
-                    while (chunk.Bytes.size() < chunkBytes && !file.Eof())
-                        fill.Consumed(static_cast<qint64>(file.ReadLines(chunk.Bytes, chunkBytes)));
-                    ++used;
-                }
-                more = !file.Eof();
-            } catch (...) {
-                // The lines before a read error are parsed first, as a serial read would.
-                readError = std::current_exception();
-                used = std::min(used + 1, chunks.size());
-                more = false;
-            }
+        gather(groups[0]);
+        for (int k = 0;; k ^= 1) {
+            TGroup& group = groups[k];
+            // The next lines are read meanwhile; a throw below waits for that read to end.
+            std::jthread readAhead;
+            if (!group.Error && group.More)
+                readAhead = std::jthread([&gather, &next = groups[k ^ 1]] { gather(next); });
+            if (options.Cancel && options.Cancel->load(std::memory_order_relaxed))
+                throw ECancelled();
+            std::vector<TChunk>& chunks = group.Chunks;
+            const std::size_t used = group.Used;
             if (used > 1) {
                 std::vector<std::jthread> workers;
                 workers.reserve(used - 1);
@@ -297,15 +399,17 @@ TTableRead ReadDataTable(TTextFile& file, const QString& tableName, const TReadO
             } else if (used == 1) {
                 ParseChunk(chunks[0], n, delimiters);
             }
+            fill.Consumed(group.Bytes);
             // In file order into the columns; the first bad field ends the read there.
+            std::vector<TRowRun> runs;
+            for (std::size_t c = 0; c < used; ++c) {
+                runs.push_back({chunks[c].Rows.data(), chunks[c].RowCount});
+                if (chunks[c].Bad)
+                    break;
+            }
+            fill.AppendRows(runs, threads);
             for (std::size_t c = 0; c < used; ++c) {
                 const TChunk& chunk = chunks[c];
-                const double* row = chunk.Rows.data();
-                for (qsizetype r = 0; r < chunk.RowCount; ++r, row += n + 1) {
-                    for (int f = 0; f < n; ++f)
-                        fill.Value(f) = row[f + 1];
-                    fill.CommitRow(row[0]);
-                }
                 if (chunk.Bad) {
                     if (chunk.BadField < 0) {
                         fill.Flush();
@@ -317,10 +421,12 @@ TTableRead ReadDataTable(TTextFile& file, const QString& tableName, const TReadO
                     ThrowFloatError(chunk.BadText);
                 }
             }
-            if (readError)
-                std::rethrow_exception(readError);
+            if (group.Error)
+                std::rethrow_exception(group.Error);
             if (options.Progress)
                 options.Progress(headerBytes + fill.BytesRead(), fileBytes);
+            if (!group.More)
+                break;
         }
         fill.Flush();
         result.Stage = TTableRead::TStage::Done;

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -732,7 +733,65 @@ std::vector<qint64> ReadTextPoints(const QString& fileName, TRawLines& lines, co
     return counts;
 }
 
-// The plot's table from its columns and the values each variable got.
+// The stats of several runs of values, each cut into pieces that run on up to `threads` threads
+// at once; a run's pieces are joined in order, so its result is that of one pass over it (the
+// first of equal extremes, ascending across the joins).
+struct TStatsRun {
+    const double* Values;
+    std::size_t Count;
+};
+
+std::vector<TValueStats> StatsOnThreads(const std::vector<TStatsRun>& runs, int threads)
+{
+    constexpr std::size_t kPiece = std::size_t{1} << 17;
+    struct TPiece {
+        std::size_t Run;
+        std::size_t Begin;
+        std::size_t End;
+        TValueStats Stats;
+    };
+    std::vector<TPiece> pieces;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const std::size_t n = runs[r].Count;
+        const std::size_t count = std::max<std::size_t>(n / kPiece, 1);
+        for (std::size_t k = 0; k < count; ++k)
+            pieces.push_back({r, n * k / count, n * (k + 1) / count, {}});
+    }
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next.fetch_add(1); i < pieces.size(); i = next.fetch_add(1)) {
+            TPiece& piece = pieces[i];
+            piece.Stats = TValueStats::Of(runs[piece.Run].Values + piece.Begin, piece.End - piece.Begin);
+        }
+    };
+    {
+        std::vector<std::jthread> workers;
+        const std::size_t helpers = std::min(pieces.size(), static_cast<std::size_t>(std::max(threads, 1))) - 1;
+        for (std::size_t t = 0; t < helpers; ++t)
+            workers.emplace_back(work);
+        work();
+    }
+    std::vector<TValueStats> stats(runs.size());
+    std::vector<bool> started(runs.size(), false);
+    for (const TPiece& piece : pieces) {
+        TValueStats& s = stats[piece.Run];
+        if (!started[piece.Run]) {
+            s = piece.Stats;
+            started[piece.Run] = true;
+            continue;
+        }
+        const double* values = runs[piece.Run].Values;
+        s.Min = piece.Stats.Min < s.Min ? piece.Stats.Min : s.Min;
+        s.Max = piece.Stats.Max > s.Max ? piece.Stats.Max : s.Max;
+        s.AllFinite = s.AllFinite && piece.Stats.AllFinite;
+        // NaN fails the comparison, as it does within a piece.
+        s.Ascending = s.Ascending && piece.Stats.Ascending && values[piece.Begin] >= values[piece.Begin - 1];
+    }
+    return stats;
+}
+
+// The plot's table from its columns and the values each variable got. The stats pass runs on
+// as many threads as the read did.
 TDataTable MakeTable(const QString& fileName, const TPlotHeader& header, TColumns& columns, const std::vector<qint64>& counts)
 {
     TDataTable table;
@@ -754,11 +813,24 @@ TDataTable MakeTable(const QString& fileName, const TPlotHeader& header, TColumn
         columns[c].resize(static_cast<std::size_t>(n));
         if (c > 0)
             table.Counts.push_back(n);
-        table.ColumnStats.push_back(TValueStats::Of(columns[c].data(), columns[c].size()));
-        if (c == 0)
-            table.FirstColumnShortStats = TValueStats::Of(columns[0].data(), columns[0].empty() ? 0 : columns[0].size() - 1);
-        table.Columns.push_back(MakeValueBuffer(std::move(columns[c])));
     }
+    // Every column's stats, and the first column's without its last value, in one parallel pass.
+    std::vector<TStatsRun> runs;
+    qint64 values = 0;
+    for (const std::vector<double>& column : columns) {
+        runs.push_back({column.data(), column.size()});
+        values += static_cast<qint64>(column.size());
+    }
+    if (!columns.empty())
+        runs.push_back({columns[0].data(), columns[0].empty() ? 0 : columns[0].size() - 1});
+    std::vector<TValueStats> stats = StatsOnThreads(runs, ThreadsFor(values * static_cast<qint64>(sizeof(double))));
+    if (!columns.empty()) {
+        table.FirstColumnShortStats = stats.back();
+        stats.pop_back();
+    }
+    table.ColumnStats = std::move(stats);
+    for (std::vector<double>& column : columns)
+        table.Columns.push_back(MakeValueBuffer(std::move(column)));
     // The vectors' drawing summaries as part of the load, as the table reader builds them.
     if (table.Columns.size() > 1 && table.ColumnStats[0].Ascending)
         ColumnSummaries::BuildNow(table.Columns.data() + 1, static_cast<int>(table.Columns.size()) - 1);

@@ -46,10 +46,10 @@ QFileDialog* MakeSaveDialog(QWidget* parent, const char* name, const QString& su
     return dialog;
 }
 
-// The chosen file of an accepted dialog, else empty.
+// The chosen file of an accepted dialog, else empty (also without a dialog: the batch's window).
 QString Choose(QFileDialog* dialog)
 {
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+    if (!dialog || dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return {};
     return dialog->selectedFiles().constFirst();
 }
@@ -66,9 +66,11 @@ TOutputCommands::TOutputCommands(TForm1& form) : QObject(&form), m_form(form)
     QStringList pngFilters;
     for (const int scale : {2, 1, 3, 4})  // the default first
         pngFilters << kPngFilter.arg(scale);
-    m_pngDialog = MakeSaveDialog(&form, "SaveDialogPNG", QStringLiteral("png"), pngFilters, QStringLiteral("window.png"));
-    m_pdfDialog = MakeSaveDialog(&form, "SaveDialogPDF", QStringLiteral("pdf"), {QStringLiteral("PDF (*.pdf)")},
-                                 QStringLiteral("window.pdf"));
+    if (form.Use() == TForm1::TUse::Screen) {
+        m_pngDialog = MakeSaveDialog(&form, "SaveDialogPNG", QStringLiteral("png"), pngFilters, QStringLiteral("window.png"));
+        m_pdfDialog = MakeSaveDialog(&form, "SaveDialogPDF", QStringLiteral("pdf"), {QStringLiteral("PDF (*.pdf)")},
+                                     QStringLiteral("window.pdf"));
+    }
 
     m_copyKey = new QAction(&form);
     m_copyKey->setObjectName(QStringLiteral("ActionCopyPanel"));

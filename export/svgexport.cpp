@@ -43,6 +43,8 @@ TChosenPath SplitChosenPath(const QString& chosenPath)
 
 void TForm1::MenuItemOutputSVGClick()
 {
+    if (!SaveDialogSVG)
+        return;  // the batch's window asks for no file
     TApplication::ReportErrors([this] {
         // The dialog offers the path chosen last (at first "chart.svg"); a cancelled use leaves it so.
         const QString offered = SaveDialogSVG->selectedFiles().value(0);
@@ -72,7 +74,7 @@ void TForm1::MenuItemOutputSVGClick()
 
 void TForm1::OfferSVGPath(const QString& path)
 {
-    if (path.isEmpty())
+    if (path.isEmpty() || !SaveDialogSVG)
         return;
     SaveDialogSVG->setDirectory(QFileInfo(path).absolutePath());
     SaveDialogSVG->selectFile(path);

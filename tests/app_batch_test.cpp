@@ -10,7 +10,11 @@
 #include "printers.h"
 
 #include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -373,6 +377,74 @@ TEST(Batch, TheProgram)
             EXPECT_TRUE(process.readAllStandardError().contains("usage: zintra-export"));
         }
     }
+}
+
+// The program ends without taking its window apart: what it prints and the files it writes
+// are still whole, byte for byte those of the same command run in this process.
+TEST(Batch, TheProgramWritesWhatTheCommandWrites)
+{
+    const QString program = QCoreApplication::applicationDirPath() + "/../zintra-export";
+    if (!QFileInfo(program).isExecutable())
+        GTEST_SKIP() << "zintra-export is not built next to the tests";
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("program") && QDir(dir.path()).mkpath("here"));
+    const auto arguments = [&](const char* folder) {
+        return QStringList{"--summary", "--measure", "0:1", Example("rc_lowpass.csv"), dir.filePath(folder) + "/g.svg"};
+    };
+    QProcess process;
+    process.start(program, arguments("program"));
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    const BatchRun here = RunExport(arguments("here"));
+    EXPECT_EQ(process.exitCode(), here.code);
+    QByteArray printed = process.readAllStandardOutput();
+    printed.replace(dir.filePath("program").toUtf8(), dir.filePath("here").toUtf8());
+    EXPECT_EQ(printed, here.out);
+    const QStringList files = QDir(dir.filePath("here")).entryList(QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    EXPECT_EQ(QDir(dir.filePath("program")).entryList(QDir::Files), files);
+    for (const QString& name : files) {
+        SCOPED_TRACE(name.toStdString());
+        QFile a(dir.filePath("program/" + name));
+        QFile b(dir.filePath("here/" + name));
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        EXPECT_EQ(a.readAll(), b.readAll());
+    }
+}
+
+// The batch's window has the screen window's menus and commands but no file dialogs; the
+// commands that would ask for a file do nothing there.
+TEST(Batch, WindowWithoutFileDialogs)
+{
+    TForm1 screen;
+    TForm1 batch(nullptr, TForm1::TUse::Batch);
+    // The menus with their items, and the window's own shortcuts.
+    const auto actions = [](const TForm1& form) {
+        QStringList names;
+        for (const QAction* top : form.MainMenu1->actions()) {
+            names << top->text();
+            if (top->menu())
+                for (const QAction* item : top->menu()->actions())
+                    names << item->objectName() + u'|' + item->text();
+        }
+        for (const QAction* action : form.actions())
+            names << action->objectName() + u'|' + action->shortcut().toString();
+        return names;
+    };
+    EXPECT_EQ(actions(batch), actions(screen));
+    EXPECT_EQ(screen.findChildren<QFileDialog*>().size(), 4);
+    EXPECT_TRUE(batch.findChildren<QFileDialog*>().isEmpty());
+    EXPECT_EQ(batch.OpenDialogCSV, nullptr);
+    EXPECT_EQ(batch.SaveDialogSVG, nullptr);
+    batch.FormCreate({});
+    for (const char* name : {"MenuItemFileLoad", "MenuItemOutputSVG", "MenuItemOutputPNG", "MenuItemOutputPDF"}) {
+        SCOPED_TRACE(name);
+        QAction* action = batch.findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_NE(action, nullptr);
+        action->trigger();  // would wait in a dialog's exec() if one were made
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+    EXPECT_TRUE(batch.findChildren<QFileDialog*>().isEmpty());
 }
 
 }  // namespace

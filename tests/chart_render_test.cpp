@@ -1,5 +1,6 @@
 // Whole-chart pictures: schemes, titles, legend, text boxes, widget vs image.
 #include "chart/chart.h"
+#include "chart/chartmarkers.h"
 #include "chart/fastlineseries.h"
 
 #include <QImage>
@@ -239,6 +240,77 @@ TEST(ChartRender, BoldTitleFontDrawsHeavierText)
     const int bold = CountNot(Render(chart, QSize(600, 400)), titleArea, Qt::white);
     EXPECT_GT(normal, 20);
     EXPECT_GT(bold, normal);
+}
+
+// The batch command lays its panels out without drawing their series: what that leaves behind
+// (ticks and their texts, pixel ranges, plot) must be exactly what a full paint leaves, in every
+// axis mode, while the series' colours appear nowhere in the picture.
+TEST(ChartRender, LayOutLeavesWhatAFullPaintLeavesWithoutTheSeries)
+{
+    struct TCase {
+        const char* Name;
+        bool LogX;
+        bool LogY;
+        bool Engineering;
+        bool Zoomed;
+        bool Markers;
+    };
+    const TCase cases[] = {
+        {"linear", false, false, false, false, false},
+        {"log X", true, false, false, false, false},
+        {"log Y, engineering", false, true, true, false, false},
+        {"zoomed with markers", false, false, false, true, true},
+    };
+    const auto dress = [](TChart& chart, const TCase& c) {
+        Dress(chart, Schemes[0]);
+        chart.BottomAxis().SetLogarithmic(c.LogX);
+        chart.LeftAxis().SetLogarithmic(c.LogY);
+        for (TChartAxis* axis : {&chart.LeftAxis(), &chart.BottomAxis()})
+            axis->LabelStyle = c.Engineering ? TLabelStyle::Engineering : TLabelStyle::Format;
+        if (c.Zoomed) {
+            chart.BottomAxis().SetMinMax(1e-8, 3e-8);
+            chart.LeftAxis().SetMinMax(-0.25, 0.75);
+        }
+        if (c.Markers)
+            chart.SetMarkers({TChartMarker{2e-8, QColor(Qt::green), QStringLiteral("A")}});
+    };
+    const QSize size(640, 420);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TChart painted;
+        dress(painted, c);
+        const QImage full = Render(painted, size);
+        TChart laidOut;
+        dress(laidOut, c);
+        QImage picture(size, QImage::Format_ARGB32);
+        picture.fill(Qt::white);
+        {
+            QPainter painter(&picture);
+            laidOut.LayOut(painter, QRect(QPoint(0, 0), size));
+        }
+        EXPECT_EQ(laidOut.ChartRect(), painted.ChartRect());
+        const std::pair<const TChartAxis*, const TChartAxis*> axes[] = {
+            {&laidOut.LeftAxis(), &painted.LeftAxis()}, {&laidOut.BottomAxis(), &painted.BottomAxis()},
+            {&laidOut.RightAxis(), &painted.RightAxis()}, {&laidOut.TopAxis(), &painted.TopAxis()}};
+        for (const auto& [a, b] : axes) {
+            EXPECT_EQ(a->Tick, b->Tick);
+            EXPECT_EQ(a->TickValue, b->TickValue);
+            EXPECT_EQ(a->TickText, b->TickText);
+            EXPECT_EQ(a->MinorTickValue, b->MinorTickValue);
+            EXPECT_EQ(a->IStartPos(), b->IStartPos());
+            EXPECT_EQ(a->IEndPos(), b->IEndPos());
+            EXPECT_EQ(a->Minimum(), b->Minimum());
+            EXPECT_EQ(a->Maximum(), b->Maximum());
+        }
+        EXPECT_FALSE(laidOut.LeftAxis().Tick.isEmpty());
+        // The full paint shows the series inside the plot, the layout none of them; the legend's
+        // samples outside the plot are drawn by both.
+        const QRect plot = painted.ChartRect().adjusted(2, 2, -2, -2);
+        for (const QColor& colour : Schemes[0].Series) {
+            EXPECT_GT(CountColour(full.copy(plot), colour), 100);
+            EXPECT_EQ(CountColour(picture.copy(plot), colour), 0);
+        }
+    }
 }
 
 namespace {

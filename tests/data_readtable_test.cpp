@@ -227,8 +227,17 @@ TEST_F(ReadTable, ChunkedParallelReadEqualsTheSerialOne)
                 ASSERT_TRUE(read.Table);
                 EXPECT_EQ(read.Table->Counts, serial.Table->Counts);
                 ASSERT_EQ(read.Table->Columns.size(), serial.Table->Columns.size());
-                for (std::size_t c = 0; c < read.Table->Columns.size(); ++c)
-                    EXPECT_EQ(*read.Table->Columns[c], *serial.Table->Columns[c]);
+                for (std::size_t c = 0; c < read.Table->Columns.size(); ++c) {
+                    const std::vector<double>& column = *read.Table->Columns[c];
+                    EXPECT_EQ(column, *serial.Table->Columns[c]);
+                    // The stats widened chunk by chunk are those of the whole column.
+                    const TValueStats whole = TValueStats::Of(column.data(), column.size());
+                    const TValueStats& stats = read.Table->ColumnStats[c];
+                    EXPECT_EQ(stats.Min, whole.Min);
+                    EXPECT_EQ(stats.Max, whole.Max);
+                    EXPECT_EQ(stats.Ascending, whole.Ascending);
+                    EXPECT_EQ(stats.AllFinite, whole.AllFinite);
+                }
                 EXPECT_EQ(read.Table->FirstColumnShortStats.Min, serial.Table->FirstColumnShortStats.Min);
             }
         }

@@ -345,3 +345,53 @@ TEST(SpiceRawErrors, ABrokenPlotAfterAWholeOneKeepsTheWholeOne)
 }
 
 }  // namespace
+
+namespace {
+
+// Columns of several hundred thousand points have their stats taken in pieces on several
+// threads: the joined stats must be those of one pass, whatever falls on a join (a descending
+// step, a NaN, -0 tied with 0, the extremes).
+TEST(SpiceRawStats, PiecewiseStatsEqualOnePass)
+{
+    constexpr int kPoints = 3 << 17;  // several pieces, joins at multiples of 2^17 among them
+    std::vector<double> time(kPoints), a(kPoints), b(kPoints);
+    for (int p = 0; p < kPoints; ++p) {
+        time[p] = p * 1e-9;
+        a[p] = p;          // ascending but for one step down right at a join
+        b[p] = (p % 7) - 3.0;
+    }
+    a[1 << 17] = a[(1 << 17) - 1] - 0.5;
+    b[(1 << 17) - 1] = -0.0;
+    b[1 << 17] = 0.0;
+    b[1 << 18] = std::numeric_limits<double>::quiet_NaN();
+    b[kPoints - 1] = -1e300;
+    QByteArray data = "Binary:\n";
+    for (int p = 0; p < kPoints; ++p)
+        for (const double v : {time[p], a[p], b[p]})
+            AppendLittleEndian(data, v);
+    QTemporaryDir dir;
+    const QString path = WriteTestFile(dir, "big.raw", TextHeader("real", 3, QByteArray::number(kPoints), data));
+    const TSpiceRawResult r = ReadSpiceRaw(path);
+    ASSERT_TRUE(r.Error.isEmpty()) << r.Error.toStdString();
+    ASSERT_EQ(r.Table.Columns.size(), 3u);
+    for (std::size_t c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c);
+        const std::vector<double>& column = *r.Table.Columns[c];
+        const TValueStats whole = TValueStats::Of(column.data(), column.size());
+        const TValueStats& stats = r.Table.ColumnStats[c];
+        EXPECT_EQ(stats.Ascending, whole.Ascending);
+        EXPECT_EQ(stats.AllFinite, whole.AllFinite);
+        EXPECT_EQ(stats.Min, whole.Min);
+        EXPECT_EQ(stats.Max, whole.Max);
+        EXPECT_EQ(std::signbit(stats.Min), std::signbit(whole.Min));
+    }
+    EXPECT_TRUE(r.Table.ColumnStats[0].Ascending);
+    EXPECT_FALSE(r.Table.ColumnStats[1].Ascending);
+    EXPECT_FALSE(r.Table.ColumnStats[2].AllFinite);
+    EXPECT_EQ(r.Table.ColumnStats[2].Min, -1e300);
+    const TValueStats shortStats = TValueStats::Of(r.Table.Columns[0]->data(), kPoints - 1);
+    EXPECT_EQ(r.Table.FirstColumnShortStats.Max, shortStats.Max);
+    EXPECT_EQ(r.Table.FirstColumnShortStats.Min, shortStats.Min);
+}
+
+}  // namespace
