@@ -1,5 +1,6 @@
 # Tools|Add computed vector…: a fault shown in the dialog with its position and nothing added,
-# then V(in)-V(out) as a third panel, drawn and exported; db(mag(V(out))) on the AC sweep.
+# then V(in)-V(out) as a third panel, drawn, exported and measured between cursors A and B;
+# db(mag(V(out))) on the AC sweep, drawn and exported.
 
 add_computed() {  # add_computed EXPRESSION SHOTNAME: types it into the open dialog and presses Return
     xdotool windowfocus --sync "$D"
@@ -33,6 +34,31 @@ menu_item Output "Write graphs to SVG" && S=$(other_window "$W" '^Save As$') && 
 CSVG="$CDIR/run-2-V(in)-V(out)vstime.svg"
 check "its panel is exported with its 501 points" \
     'for _ in $(seq 1 50); do [ -s "$CSVG" ] && grep -q "</svg>" "$CSVG" && break; sleep 0.1; done; [ "$(grep "<polyline" "$CSVG" | grep -o "[-0-9.E]*,[-0-9.E]* " | wc -l)" = 501 ]'
+# Measured: the cursors set with their keys over the computed panel, and its row in the table.
+geom chart2
+WIDE=${GW:-0}
+xdotool windowfocus --sync "$W"
+xdotool mousemove $((GX + GW / 5)) $((GY + GH / 2))
+sleep 0.2
+xdotool key a
+for _ in $(seq 1 40); do geom chart2 && [ "$GW" -lt "$WIDE" ] && break; sleep 0.1; done
+check "A over the computed panel opens the measurement table ($WIDE -> ${GW:-?})" '[ "${GW:-0}" -lt "$WIDE" ]'
+xdotool mousemove $((GX + GW * 3 / 5)) $((GY + GH / 2))
+sleep 0.2
+xdotool key b
+sleep 0.5
+import -window root "$OUT/94-computed-measured.png"
+if command -v xclip >/dev/null; then
+    eval "$(xdotool getwindowgeometry --shell "$W")"
+    xdotool mousemove $((X + WIDTH - 60)) $((Y + HEIGHT / 2)) click 1
+    sleep 0.3
+    xdotool key ctrl+c
+    sleep 0.3
+    clip=$(timeout 5 xclip -o -selection clipboard 2>/dev/null)
+    echo "$clip" >"$OUT/94-computed-table.tsv"
+    check "the table has a measured row for the computed vector" \
+        'echo "$clip" | grep "^V(in)-V(out)	" | grep -q "	-\?[0-9]"'
+fi
 stop_app
 
 start_app computed-ac "$SRC/examples/opamp_ac.csv"
@@ -43,4 +69,13 @@ add_computed 'db(mag(V(out)))' 92-computed-ac-dialog
 check "db(mag(V(out))) gets a fifth panel" 'geom chart4'
 sleep 0.3
 import -window root "$OUT/93-computed-ac.png"
+menu_item Output "Write graphs to SVG" && S=$(other_window "$W" '^Save As$') && {
+    xdotool windowfocus --sync "$S"
+    xdotool key ctrl+a
+    xdotool type --delay 10 "$CDIR/ac.svg"
+    xdotool key Return
+}
+ASVG="$CDIR/ac-4-db(mag(V(out)))vsfrequency.svg"
+check "the db panel is exported with the sweep's 281 points" \
+    'for _ in $(seq 1 50); do [ -s "$ASVG" ] && grep -q "</svg>" "$ASVG" && break; sleep 0.1; done; [ "$(grep "<polyline" "$ASVG" | grep -o "[-0-9.E]*,[-0-9.E]* " | wc -l)" = 281 ]'
 stop_app
