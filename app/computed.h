@@ -3,8 +3,9 @@
 // columns (compute/expression.h), added by Tools|Add computed vector… and by zintra-export
 // --expr. Each is a new column of the file's table (TForm1::Table()) and a series that views
 // it, so they are vectors like the file's own (panel, Close, Reverse, Combine, Separate,
-// read-out, cursors and measurements, SVG) for everything that reads the table or the series. A reload of the same file computes them again from the new data; one whose
-// names no longer fit is dropped with a note in the window.
+// read-out, cursors and measurements, SVG) for everything that reads the table or the series.
+// A reload of the same file computes them again from the new data; one whose names no longer
+// fit is dropped with a note in the window.
 
 #include <QLabel>
 #include <QList>
