@@ -614,6 +614,13 @@ TEST(ComputedReload, LiveReloadKeepsThemWithTheirPanels)
     // Still reversed: the new values of s lie along X.
     EXPECT_EQ(w.form.Charts[2]->BottomAxis().Title.Caption, QStringLiteral("s"));
     EXPECT_EQ(w.form.VectorSeries[2]->XValues().MaxValue(), 19 * 5.0 * 2 + 1);
+    // Columns of the reloaded file's table, viewed the other way round by the reversed panel.
+    const auto table = w.form.Table();
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->Names, (QStringList{"time", "a", "b", "s", "d"}));
+    EXPECT_EQ(w.form.VectorSeries[2]->XValues().Buffer(), table->Columns[3]);
+    EXPECT_EQ(w.form.VectorSeries[3]->YValues().Buffer(), table->Columns[4]);
+    EXPECT_EQ((*table->Columns[4])[19], -1.0);
 }
 
 QJsonObject SummaryOf(const QByteArray& out)
