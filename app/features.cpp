@@ -5,9 +5,11 @@
 #include "app/keyswindow.h"
 #include "app/plot.h"
 #include "app/recentfiles.h"
+#include "data/table.h"
 #include "export/outputcommands.h"
 #include "measure/cursorsfeature.h"
 #include "formats/formatsfeature.h"
+#include "view/viewoptions.h"
 
 #include <QAction>
 #include <QMenu>
@@ -79,7 +81,9 @@ void TForm1::BuildFeatures()
     m_outputCommands = new TOutputCommands(*this);
     m_recentFiles = new TRecentFiles(*this);
     m_keysCommand = new TKeysCommand(*this);
-    m_cursors = new TCursorsFeature(*this, *ClientArea, *ExtraMenu(MainMenu1, QStringLiteral("Tools")), Charts, VectorSeries);
+    m_cursors = new TCursorsFeature(*this, *ClientArea, *ExtraMenu(MainMenu1, QStringLiteral("Tools")), Charts, VectorSeries,
+                                    {[this] { return m_table && !m_table->Columns.empty() ? m_table->Columns[0] : TValueBuffer(); },
+                                     [this] { return m_viewOptions && m_viewOptions->Engineering(); }});
     m_computedVectors = new TComputedVectors(*this);
     m_formats = new TFormatsFeature(*this, AddOption(MenuItemFile, "MenuItemFileHeaderNames",
         QStringLiteral("Names from blank-separated headers"), QStringLiteral("File/NamesFromBlankHeaders")));

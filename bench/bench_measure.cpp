@@ -6,7 +6,8 @@
 // period) over windows of a sine, which crosses its levels in nearly every block, reported per
 // point of the window: on the 1 kHz sine most blocks lie on one side of every level and are
 // passed whole; CrossingsDense is a 1 MHz sine of 10 M points (a period every ~900 points), where
-// every block is walked point by point. Build: the block sums, once per vector, per point.
+// every block is walked point by point. Build: the block sums, once per vector, per point (one
+// thread, x checked; BuildAllCores as the table's builder thread makes them).
 // TableMove: one move of a cursor over 10 vectors of 10,000,000 points, as the measurement
 // table recomputes every row (everything, crossing values included) for the new window.
 #include "measure/measure.h"
@@ -19,6 +20,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -134,6 +136,19 @@ void Build(benchmark::State& state)
     PerPoint(state, static_cast<double>(c.x.size()));
 }
 
+// The same sums as the builder thread makes them: x known ascending, blocks on every core.
+void BuildAllCores(benchmark::State& state)
+{
+    TColumns& c = Big();
+    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    for (auto _ : state) {
+        auto column = TMeasureColumn::Build(c.x.data(), c.y.data(), c.x.size(), true, threads, nullptr);
+        benchmark::DoNotOptimize(column);
+    }
+    state.SetLabel(std::to_string(threads) + " threads");
+    PerPoint(state, static_cast<double>(c.x.size()));
+}
+
 void TableMove(benchmark::State& state)
 {
     static std::vector<TColumns> vectors = [] {
@@ -169,6 +184,10 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
+        const auto serial = m_times.find("Build/iterations:2"), cores = m_times.find("BuildAllCores/iterations:3");
+        if (serial != m_times.end() && cores != m_times.end())
+            std::printf("block sums of 100 M points: one thread %.1f ms, every core %.1f ms: %.1f x faster\n",
+                        serial->second, cores->second, serial->second / cores->second);
         for (int w = 0; w < 3; ++w) {
             const std::string suffix = "/" + std::to_string(w);
             const auto s = m_times.find("Stats" + suffix), d = m_times.find("Direct" + suffix);
@@ -189,6 +208,7 @@ BENCHMARK(Direct)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Crossings)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(CrossingsDense)->Unit(benchmark::kMillisecond);
 BENCHMARK(Build)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BuildAllCores)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(TableMove)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

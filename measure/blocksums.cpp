@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -37,21 +38,42 @@ TMeasureExtremes NoExtremes()
 
 }  // namespace
 
-void TMeasureBlockSums::Build(const double* x, const double* y, std::size_t n)
+bool TMeasureBlockSums::Build(const double* x, const double* y, std::size_t n, unsigned threads,
+                              const std::atomic<bool>* cancel)
 {
     m_x = x;
     m_y = y;
     m_n = n;
-    m_blocks.clear();
-    m_blocks.reserve((n + kBlock - 1) / kBlock);
-    for (std::size_t begin = 0; begin < n; begin += kBlock) {
-        const std::size_t end = std::min(n, begin + kBlock);
-        TMeasureExtremes e = NoExtremes();
-        ScanExtremes(y, begin, end, e);
-        double s1 = 0.0, s2 = 0.0;
-        ScanSegments(x, y, begin, std::min(end, n - 1), s1, s2);
-        m_blocks.push_back({e.Min, e.Max, e.MinIndex, e.MaxIndex, s1, s2});
+    const std::size_t count = (n + kBlock - 1) / kBlock;
+    m_blocks.assign(count, TBlock{});
+    // Blocks [first, last), cancel looked at every 16 blocks (64k samples, some 50 µs).
+    const auto fill = [&](std::size_t first, std::size_t last) {
+        for (std::size_t b = first; b < last; ++b) {
+            if ((b - first) % 16 == 0 && cancel && cancel->load(std::memory_order_relaxed))
+                return;
+            const std::size_t begin = b * kBlock;
+            const std::size_t end = std::min(n, begin + kBlock);
+            TMeasureExtremes e = NoExtremes();
+            ScanExtremes(y, begin, end, e);
+            double s1 = 0.0, s2 = 0.0;
+            ScanSegments(x, y, begin, std::min(end, n - 1), s1, s2);
+            m_blocks[b] = {e.Min, e.Max, e.MinIndex, e.MaxIndex, s1, s2};
+        }
+    };
+    // A thread is worth its start (some 50 µs) from about 64 blocks on.
+    const std::size_t workers = std::clamp<std::size_t>(count / 64, 1, std::max(1u, threads));
+    if (workers == 1) {
+        fill(0, count);
+    } else {
+        std::vector<std::thread> running;
+        running.reserve(workers - 1);
+        for (std::size_t w = 1; w < workers; ++w)
+            running.emplace_back(fill, count * w / workers, count * (w + 1) / workers);
+        fill(0, count / workers);
+        for (std::thread& t : running)
+            t.join();
     }
+    return !(cancel && cancel->load());
 }
 
 TMeasureExtremes TMeasureBlockSums::Extremes(std::size_t begin, std::size_t end) const

@@ -9,6 +9,7 @@
 // The sums add the same terms as a direct pass, block by block, so they agree with it up to
 // the rounding of the order of addition.
 
+#include <atomic>
 #include <cstddef>
 #include <vector>
 
@@ -35,7 +36,11 @@ public:
     static constexpr std::size_t kBlock = 4096;
 
     TMeasureBlockSums() = default;
-    void Build(const double* x, const double* y, std::size_t n);
+    void Build(const double* x, const double* y, std::size_t n) { Build(x, y, n, 1, nullptr); }
+    // The same sums with the blocks shared out over `threads` threads (each block is its own
+    // pass, so the result does not depend on the count). Looks at cancel every few blocks and
+    // returns false, with the sums unusable, once it is set.
+    bool Build(const double* x, const double* y, std::size_t n, unsigned threads, const std::atomic<bool>* cancel);
 
     // min and max of y over samples [begin, end) (begin < end <= n), first indices on ties.
     TMeasureExtremes Extremes(std::size_t begin, std::size_t end) const;

@@ -2,6 +2,7 @@
 
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
+#include "chart/axisformat.h"
 #include "data/numbertext.h"
 #include "measure/measuretable.h"
 
@@ -32,10 +33,14 @@ QAction* AddItem(QMenu& menu, const char* objectName, const QString& text, const
 }  // namespace
 
 TCursorsFeature::TCursorsFeature(QMainWindow& window, QWidget& clientArea, QMenu& tools,
-                                 const QVector<TChart*>& charts, const QVector<TFastLineSeries*>& series)
-    : QObject(&window), m_window(window), m_charts(charts), m_series(series)
+                                 const QVector<TChart*>& charts, const QVector<TFastLineSeries*>& series,
+                                 TCursorsHost host)
+    : QObject(&window), m_window(window), m_charts(charts), m_series(series), m_host(std::move(host))
 {
     setObjectName(QStringLiteral("CursorsFeature"));
+    // Called on the builder's thread: the columns are taken in on this one.
+    m_cache = std::make_unique<TMeasureCache>(
+        [this] { QMetaObject::invokeMethod(this, &TCursorsFeature::SumsFinished, Qt::QueuedConnection); });
     m_tool = new TCursorTool(this);
     m_refreshTimer = new QTimer(this);
     m_refreshTimer->setSingleShot(true);
@@ -77,9 +82,32 @@ TCursorsFeature::TCursorsFeature(QMainWindow& window, QWidget& clientArea, QMenu
     clientArea.installEventFilter(this);
 }
 
-QString TCursorsFeature::Number(double value)
+TCursorsFeature::~TCursorsFeature()
 {
-    return std::isnan(value) ? kNone : NumberText(value, kPrecision, kExponentDigits);
+    m_cache.reset();  // waits for the builder while this object is whole
+}
+
+QString TCursorsFeature::Number(double value, bool engineering)
+{
+    if (std::isnan(value))
+        return kNone;
+    return engineering ? TEngineeringFormat::Text(value, kPrecision) : NumberText(value, kPrecision, kExponentDigits);
+}
+
+QString TCursorsFeature::Text(double value) const
+{
+    return Number(value, m_host.Engineering && m_host.Engineering());
+}
+
+std::vector<TMeasureVector> TCursorsFeature::Vectors() const
+{
+    return ShownVectors(m_series, m_host.FirstColumn ? m_host.FirstColumn() : TValueBuffer());
+}
+
+void TCursorsFeature::SumsFinished()
+{
+    if (m_cache->TakeFinished() && TableShown())
+        Refresh();
 }
 
 void TCursorsFeature::ShowTable(bool show)
@@ -138,7 +166,7 @@ QString TCursorsFeature::StructureKey(const std::vector<TMeasureVector>& vectors
     QString key;
     for (const TChart* chart : m_charts)
         key += QString::number(reinterpret_cast<quintptr>(chart), 16) + u',';
-    key += u';';
+    key += m_host.Engineering && m_host.Engineering() ? QStringLiteral("e;") : QStringLiteral(";");
     for (const TMeasureVector& v : vectors)
         key += QStringLiteral("%1:%2:%3:%4:%5:%6;")
                    .arg(v.Index)
@@ -157,7 +185,7 @@ QString TCursorsFeature::StructureKey(const std::vector<TMeasureVector>& vectors
 
 void TCursorsFeature::CheckStructure()
 {
-    const std::vector<TMeasureVector> vectors = ShownVectors(m_series);
+    const std::vector<TMeasureVector> vectors = Vectors();
     if (StructureKey(vectors) != m_structure)
         Refresh();
 }
@@ -167,20 +195,28 @@ void TCursorsFeature::Refresh()
     if (m_refreshing)
         return;
     m_refreshing = true;
-    const std::vector<TMeasureVector> vectors = ShownVectors(m_series);
+    const TValueBuffer firstColumn = m_host.FirstColumn ? m_host.FirstColumn() : TValueBuffer();
+    if (firstColumn.get() != m_firstColumn) {
+        // Another file: what is being built for the last one is of no use any more.
+        m_cache->Clear();
+        m_firstColumn = firstColumn.get();
+    }
+    const std::vector<TMeasureVector> vectors = ShownVectors(m_series, firstColumn);
     for (TChart* chart : m_charts) {
         m_tool->Watch(chart);
         chart->removeEventFilter(this);
         chart->installEventFilter(this);
     }
-    // A series that goes may leave its addresses to other values: no sums of it may stay.
+    // Builds and walks hold their columns: when series go (a load discards the last file before
+    // it reads the next), what is under way stops, so their columns go with them.
     for (const TFastLineSeries* s : m_series) {
-        if (m_knownSeries.contains(s))
+        if (!s || m_knownSeries.contains(s))
             continue;
         m_knownSeries.insert(s);
         connect(s, &QObject::destroyed, this, [this, s] {
             m_knownSeries.remove(s);
-            m_cache.Clear();
+            if (m_cache)
+                m_cache->CancelWork();
         });
     }
     const QVector<TChart*> panels = PanelsOnFirstColumn(m_charts, vectors);
@@ -208,11 +244,11 @@ QStringList TCursorsFeature::HeaderTexts(const std::vector<TMeasureVector>&, dou
 {
     const auto a = m_tool->Position(TCursorTool::A);
     const auto b = m_tool->Position(TCursorTool::B);
-    QStringList header{a ? Number(*a) : kNone, b ? Number(*b) : kNone};
+    QStringList header{a ? Text(*a) : kNone, b ? Text(*b) : kNone};
     any = false;
     if (a && b) {
         const double dx = *b - *a;
-        header << Number(dx) << (dx != 0.0 ? Number(1.0 / dx) : kNone);
+        header << Text(dx) << (dx != 0.0 ? Text(1.0 / dx) : kNone);
         from = *a;
         to = *b;
         any = true;
@@ -227,7 +263,7 @@ QStringList TCursorsFeature::HeaderTexts(const std::vector<TMeasureVector>&, dou
         from = panel->BottomAxis().Minimum();
         to = panel->BottomAxis().Maximum();
         any = true;
-        header << QStringLiteral("view %1 … %2").arg(Number(from), Number(to));
+        header << QStringLiteral("view %1 … %2").arg(Text(from), Text(to));
     } else {
         header << kNone;
     }
@@ -243,26 +279,40 @@ void TCursorsFeature::FillTable(const std::vector<TMeasureVector>& vectors)
     const auto b = m_tool->Position(TCursorTool::B);
     std::vector<TMeasureRowText> rows;
     rows.reserve(vectors.size());
-    m_cache.Prepare(vectors);
+    std::vector<const TMeasureSource*> sources;
+    for (const TMeasureVector& v : vectors)
+        sources.push_back(&v);
+    m_cache->Prepare(sources);
     for (const TMeasureVector& v : vectors) {
         TMeasureRowText row{v.Colour, v.Name, {}};
-        const TMeasureColumn& column = m_cache.Column(v);
-        if (!column.Ascending() || column.Count() == 0) {
+        if (!v.XAscending || v.Count == 0) {
             row.Cells << QString::fromLatin1(kNotAscendingMessage);
             rows.push_back(row);
             continue;
         }
-        const double yA = a ? MeasureValueAt(v.X, v.Y, v.Count, std::clamp(*a, column.First(), column.Last())) : NAN;
-        const double yB = b ? MeasureValueAt(v.X, v.Y, v.Count, std::clamp(*b, column.First(), column.Last())) : NAN;
-        row.Cells << Number(yA) << Number(yB) << Number(yB - yA);
+        // The values at the cursors are two binary searches: shown at once, sums or not.
+        const double first = v.X[0], last = v.X[v.Count - 1];
+        const double yA = a ? MeasureValueAt(v.X, v.Y, v.Count, std::clamp(*a, first, last)) : NAN;
+        const double yB = b ? MeasureValueAt(v.X, v.Y, v.Count, std::clamp(*b, first, last)) : NAN;
+        row.Cells << Text(yA) << Text(yB) << Text(yB - yA);
         if (any) {
-            const TMeasurements m = column.Measure(from, to);
-            for (double value : {m.Min, m.MinAt, m.Max, m.MaxAt, m.PeakToPeak, m.Mean, m.Rms, m.Integral, m.Rise,
-                                 m.Fall, m.Period, m.Frequency})
-                row.Cells << Number(value);
+            // What is not known yet reads "…": all while the sums are built, the crossing-based
+            // values while a long walk runs on the builder.
+            const TMeasureAnswer answer = m_cache->Measure(v, from, to);
+            const TMeasurements& m = answer.Values;
+            if (answer.State != TMeasureAnswer::SumsPending) {
+                for (double value : {m.Min, m.MinAt, m.Max, m.MaxAt, m.PeakToPeak, m.Mean, m.Rms, m.Integral})
+                    row.Cells << Text(value);
+            }
+            if (answer.State == TMeasureAnswer::Done) {
+                for (double value : {m.Rise, m.Fall, m.Period, m.Frequency})
+                    row.Cells << Text(value);
+            }
+            while (row.Cells.size() < TMeasureTable::ValueTitles().size())
+                row.Cells << PendingText();
         }
         rows.push_back(row);
     }
-    m_cache.Sweep();
+    m_cache->Sweep();
     m_table->SetContent(header, rows);
 }

@@ -14,6 +14,9 @@
 #include <QSet>
 #include <QVector>
 
+#include <functional>
+#include <memory>
+
 class QAction;
 class QMainWindow;
 class QMenu;
@@ -22,13 +25,20 @@ class TChart;
 class TFastLineSeries;
 class TMeasureTable;
 
+// What the feature reads of the window besides its panels and vectors, without knowing it.
+struct TCursorsHost {
+    std::function<TValueBuffer()> FirstColumn;  // the current file's first column; null when none
+    std::function<bool()> Engineering;          // View|Engineering labels is on
+};
+
 class TCursorsFeature : public QObject {
     Q_OBJECT
 public:
     // window: gets the table as a dock; tools: the menu for the items; charts and series: the
     // window's panels and vectors, read at every refresh.
     TCursorsFeature(QMainWindow& window, QWidget& clientArea, QMenu& tools, const QVector<TChart*>& charts,
-                    const QVector<TFastLineSeries*>& series);
+                    const QVector<TFastLineSeries*>& series, TCursorsHost host);
+    ~TCursorsFeature() override;
 
     TCursorTool& Tool() { return *m_tool; }
     TMeasureTable* Table() const { return m_table; }  // made on first show
@@ -43,9 +53,18 @@ public:
     // The texts of the table's header and rows, as Refresh computes them (the table shows these).
     QStringList HeaderTexts(const std::vector<TMeasureVector>& vectors, double& from, double& to, bool& any) const;
 
-    // A number as the table shows it: the read-out's number text; "—" for a value that does
-    // not exist.
-    static QString Number(double value);
+    // A number as the table shows it: with engineering labels a mantissa and an SI prefix (six
+    // significant digits), else the read-out's number text; "—" for a value that does not exist.
+    static QString Number(double value, bool engineering = false);
+    // A number as the table shows it now, with the window's option.
+    QString Text(double value) const;
+    // Shown in a measurement's cell while the vector's sums are being built.
+    static QString PendingText() { return QStringLiteral("…"); }
+
+    // The sums of the shown vectors (built off the window's thread).
+    TMeasureCache& Cache() { return *m_cache; }
+    // The vectors as the table reads them, with the window's first column.
+    std::vector<TMeasureVector> Vectors() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -55,18 +74,21 @@ private:
     void CheckStructure();  // something was painted or added: refresh if the panels changed
     void PlaceAtPointer(TCursorTool::TWhich which);
     void FillTable(const std::vector<TMeasureVector>& vectors);
+    void SumsFinished();  // the builder has columns ready
     QString StructureKey(const std::vector<TMeasureVector>& vectors) const;
 
     QMainWindow& m_window;
     const QVector<TChart*>& m_charts;
     const QVector<TFastLineSeries*>& m_series;
-    QSet<const QObject*> m_knownSeries;  // their end clears the sums cache
+    TCursorsHost m_host;
+    const void* m_firstColumn{};  // the file the cache holds sums of
+    QSet<const QObject*> m_knownSeries;  // their end cancels the cache's work
     TCursorTool* m_tool{};
     TMeasureTable* m_table{};
     QAction* m_cursorsAction{};
     QAction* m_copyAction{};
     QTimer* m_refreshTimer{};
-    TMeasureCache m_cache;
+    std::unique_ptr<TMeasureCache> m_cache;
     QString m_structure;
     bool m_refreshing{false};
 };

@@ -151,6 +151,29 @@ struct TCrossingWalk {
     }
 };
 
+// The extremes of a window are gathered in x order, a, the samples, b, and a value replaces
+// the one held only when strictly beyond it, so ties keep the first x. A NaN end value starts
+// from nothing (and is never taken).
+void TakeExtreme(TMeasureWindowStats& s, double y, double at)
+{
+    if (y < s.Min) {
+        s.Min = y;
+        s.MinAt = at;
+    }
+    if (y > s.Max) {
+        s.Max = y;
+        s.MaxAt = at;
+    }
+}
+
+void StartExtremes(TMeasureWindowStats& s, double a)
+{
+    s.Min = std::numeric_limits<double>::infinity();
+    s.Max = -s.Min;
+    s.MinAt = s.MaxAt = a;
+    TakeExtreme(s, s.AtFrom, a);
+}
+
 }  // namespace
 
 bool MeasureXAscending(const double* x, std::size_t n)
@@ -211,31 +234,11 @@ TMeasureWindowStats MeasureStatsDirect(const double* x, const double* y, std::si
     s.AtFrom = MeasureValueAt(x, y, n, a);
     s.AtTo = MeasureValueAt(x, y, n, b);
     // The end values first: on a tie the first x wins, and a is the first.
-    s.Min = s.Max = s.AtFrom;
-    s.MinAt = s.MaxAt = a;
-    if (std::isnan(s.AtFrom)) {
-        s.Min = std::numeric_limits<double>::infinity();
-        s.Max = -s.Min;
-    }
+    StartExtremes(s, a);
     const TWindowPoints points(x, y, n, a, b);
-    for (std::size_t i = points.Lo; i < points.Hi; ++i) {
-        if (y[i] < s.Min) {
-            s.Min = y[i];
-            s.MinAt = x[i];
-        }
-        if (y[i] > s.Max) {
-            s.Max = y[i];
-            s.MaxAt = x[i];
-        }
-    }
-    if (s.AtTo < s.Min) {
-        s.Min = s.AtTo;
-        s.MinAt = b;
-    }
-    if (s.AtTo > s.Max) {
-        s.Max = s.AtTo;
-        s.MaxAt = b;
-    }
+    for (std::size_t i = points.Lo; i < points.Hi; ++i)
+        TakeExtreme(s, y[i], x[i]);
+    TakeExtreme(s, s.AtTo, b);
     bool first = true;
     double px = 0.0, py = 0.0;
     points.ForEach(x, y, [&](double cx, double cy, double, double) {
@@ -258,6 +261,21 @@ TMeasureColumn::TMeasureColumn(const double* x, const double* y, std::size_t n)
         m_sums.Build(x, y, n);
 }
 
+TMeasureColumn::TMeasureColumn(const double* x, const double* y, std::size_t n, bool xAscending)
+    : m_x(x), m_y(y), m_n(n), m_ascending(xAscending)
+{
+}
+
+std::unique_ptr<TMeasureColumn> TMeasureColumn::Build(const double* x, const double* y, std::size_t n,
+                                                      bool xAscending, unsigned threads,
+                                                      const std::atomic<bool>* cancel)
+{
+    std::unique_ptr<TMeasureColumn> column(new TMeasureColumn(x, y, n, xAscending));
+    if (xAscending && !column->m_sums.Build(x, y, n, threads, cancel))
+        return nullptr;
+    return column;
+}
+
 void TMeasureColumn::Clamp(double& a, double& b) const
 {
     if (b < a)
@@ -276,12 +294,7 @@ TMeasureWindowStats TMeasureColumn::Stats(double a, double b) const
     const TWindowPoints points(m_x, m_y, m_n, a, b);
 
     // Extremes: a first, then the samples, then b, so ties go to the first x.
-    s.Min = s.Max = s.AtFrom;
-    s.MinAt = s.MaxAt = a;
-    if (std::isnan(s.AtFrom)) {
-        s.Min = std::numeric_limits<double>::infinity();
-        s.Max = -s.Min;
-    }
+    StartExtremes(s, a);
     if (points.Lo < points.Hi) {
         const TMeasureExtremes e = m_sums.Extremes(points.Lo, points.Hi);
         if (e.MinIndex != TMeasureExtremes::npos && e.Min < s.Min) {
@@ -293,14 +306,7 @@ TMeasureWindowStats TMeasureColumn::Stats(double a, double b) const
             s.MaxAt = m_x[e.MaxIndex];
         }
     }
-    if (s.AtTo < s.Min) {
-        s.Min = s.AtTo;
-        s.MinAt = b;
-    }
-    if (s.AtTo > s.Max) {
-        s.Max = s.AtTo;
-        s.MaxAt = b;
-    }
+    TakeExtreme(s, s.AtTo, b);
 
     // Integrals in the direct pass' order: the head piece, the samples' segments, the tail.
     if (points.Lo >= points.Hi) {
@@ -326,6 +332,13 @@ TMeasureWindowStats TMeasureColumn::Stats(double a, double b) const
 
 TMeasurements TMeasureColumn::Measure(double a, double b, std::optional<double> level) const
 {
+    TMeasurements m = MeasureWithoutCrossings(a, b);
+    AddCrossings(m, level);
+    return m;
+}
+
+TMeasurements TMeasureColumn::MeasureWithoutCrossings(double a, double b) const
+{
     if (!m_ascending || m_n == 0)
         throw std::runtime_error(kNotAscendingMessage);
     Clamp(a, b);
@@ -346,7 +359,33 @@ TMeasurements TMeasureColumn::Measure(double a, double b, std::optional<double> 
     m.Mean = width > 0.0 ? s.Integral / width : kNaN;
     m.Rms = width > 0.0 ? std::sqrt(std::max(0.0, s.IntegralSquare / width)) : kNaN;
     m.Rise = m.Fall = m.Period = m.Frequency = kNaN;
+    return m;
+}
 
+std::size_t TMeasureColumn::WalkCost(const TMeasurements& m, std::optional<double> level) const
+{
+    constexpr std::size_t k = TMeasureBlockSums::kBlock;
+    const double p2p = m.PeakToPeak;
+    const bool edges = p2p > 0.0 && std::isfinite(p2p);
+    const double low = m.Min + 0.1 * p2p, high = m.Min + 0.9 * p2p;
+    const double l = level ? *level : (m.Min + m.Max) * 0.5;
+    const std::size_t lo = static_cast<std::size_t>(std::lower_bound(m_x, m_x + m_n, m.From) - m_x);
+    const std::size_t hi = static_cast<std::size_t>(std::upper_bound(m_x, m_x + m_n, m.To) - m_x);
+    std::size_t cost = 0;
+    for (std::size_t block = lo / k; block * k < hi; ++block) {
+        const double min = m_sums.BlockMin(block), max = m_sums.BlockMax(block);
+        const std::size_t samples = std::min(hi, (block + 1) * k) - std::max(lo, block * k);
+        if (edges && !(OneSided(min, max, low) && OneSided(min, max, high)))
+            cost += samples;
+        if (std::isfinite(l) && !OneSided(min, max, l))
+            cost += samples;
+    }
+    return cost;
+}
+
+void TMeasureColumn::AddCrossings(TMeasurements& m, std::optional<double> level) const
+{
+    const double a = m.From, b = m.To;
     const double p2p = m.PeakToPeak;
     const TWindowPoints points(m_x, m_y, m_n, a, b);
     if (p2p > 0.0 && std::isfinite(p2p)) {
@@ -395,5 +434,4 @@ TMeasurements TMeasureColumn::Measure(double a, double b, std::optional<double> 
                 m.Frequency = 1.0 / m.Period;
         }
     }
-    return m;
 }

@@ -26,7 +26,9 @@
 
 #include "measure/blocksums.h"
 
+#include <atomic>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -87,6 +89,10 @@ TMeasureWindowStats MeasureStatsDirect(const double* x, const double* y, std::si
 class TMeasureColumn {
 public:
     TMeasureColumn(const double* x, const double* y, std::size_t n);
+    // The same column when x is known to be ascending or not (a value list keeps that in O(1)),
+    // its sums built on `threads` threads; null once cancel is set before the build is done.
+    static std::unique_ptr<TMeasureColumn> Build(const double* x, const double* y, std::size_t n, bool xAscending,
+                                                 unsigned threads, const std::atomic<bool>* cancel);
 
     std::size_t Count() const { return m_n; }
     bool Ascending() const { return m_ascending; }
@@ -102,8 +108,16 @@ public:
     // Everything over [a, b] (any order, clamped). Needs Ascending() and Count() >= 1; throws
     // std::runtime_error(kNotAscendingMessage) otherwise.
     TMeasurements Measure(double a, double b, std::optional<double> level = std::nullopt) const;
+    // Measure in two parts. The first from the block sums alone, O(n / kBlock + kBlock): every
+    // value but rise, fall, period and frequency (left NaN). The second adds those by walking
+    // the window; WalkCost bounds the samples that walk visits (blocks passed whole cost
+    // nothing), in O(blocks of the window).
+    TMeasurements MeasureWithoutCrossings(double a, double b) const;
+    void AddCrossings(TMeasurements& m, std::optional<double> level = std::nullopt) const;
+    std::size_t WalkCost(const TMeasurements& m, std::optional<double> level = std::nullopt) const;
 
 private:
+    TMeasureColumn(const double* x, const double* y, std::size_t n, bool xAscending);
     const double* m_x;
     const double* m_y;
     std::size_t m_n;

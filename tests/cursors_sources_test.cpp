@@ -1,84 +1,251 @@
-// Which vectors the measurements see and which way round, by the table's first column and, for
-// series that own their points, by their values; the block sums kept while the columns stay.
+// Which vectors the measurements see and which way round, told by the file's first column
+// buffer (never by values); the sums cache: small vectors at once, large ones off the caller's
+// thread, kept while asked for, dropped when stale, holding no column once built.
 #include "app/plot.h"
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
+#include "data/table.h"
+#include "data/textfile.h"
 #include "measure/measuresources.h"
 #include "panels_fixture.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-TEST(CursorsSources, ReversedAndClosedPanelsWithoutATable)
+namespace {
+
+// "same" holds exactly the values of time; "v" does not.
+const char kFile[] = "time,same,v\n0,0,1\n1,1,4\n2,2,9\n4,4,16\n5,5,25\n";
+
+void Load(TForm1& form, const QTemporaryDir& dir, const char* text)
+{
+    const QString path = dir.filePath(QStringLiteral("sources.csv"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    f.close();
+    TTextFile file;
+    file.Open(path);
+    form.LoadCSVFile(file);
+}
+
+TValueBuffer FirstColumn(const TForm1& form)
+{
+    return form.Table()->Columns[0];
+}
+
+// A vector of n points on uneven steps, its own buffers.
+struct TOwnedVector {
+    TValueBuffer X, Y;
+    TMeasureSource Source() const
+    {
+        return {X->data(), Y->data(), X->size(), true, X, Y};
+    }
+    static TOwnedVector Make(std::size_t n, double phase)
+    {
+        auto x = std::make_shared<std::vector<double>>(n);
+        auto y = std::make_shared<std::vector<double>>(n);
+        double t = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            t += 1e-6 * (0.5 + static_cast<double>(i % 7) / 4.0);
+            (*x)[i] = t;
+            (*y)[i] = std::sin(static_cast<double>(i) * 1e-3 + phase);
+        }
+        return {std::move(x), std::move(y)};
+    }
+};
+
+}  // namespace
+
+TEST(CursorsSources, TheFirstColumnIsTheTablesBufferNotItsValues)
+{
+    QTemporaryDir dir;
+    TForm1 form;
+    Load(form, dir, kFile);
+    ASSERT_EQ(form.Charts.size(), 2);
+    struct TCase {
+        const char* name;
+        int reverse;  // panel reversed first, -1 none
+        bool onFirst[2];
+    };
+    // Reversed, the panel of "same" has values equal to time on X: still no cursor panel.
+    const TCase cases[] = {{"AsLoaded", -1, {true, true}},
+                           {"SameReversed", 0, {false, true}},
+                           {"OtherReversed", 1, {true, false}}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.reverse >= 0)
+            form.ReverseChart(c.reverse);
+        const std::vector<TMeasureVector> vectors = ShownVectors(form.VectorSeries, FirstColumn(form));
+        ASSERT_EQ(vectors.size(), 2u);
+        QVector<TChart*> panels;
+        for (const TMeasureVector& v : vectors) {
+            SCOPED_TRACE(v.Index);
+            EXPECT_EQ(v.PanelOnFirstColumn, c.onFirst[v.Index]);
+            if (v.PanelOnFirstColumn)
+                panels.push_back(form.Charts[v.Index]);
+            // Read the right way round either way: X is the file's first column.
+            EXPECT_EQ(v.X, FirstColumn(form)->data());
+            EXPECT_EQ(v.XBuffer, FirstColumn(form));
+            EXPECT_EQ(v.Count, 5u);
+            EXPECT_TRUE(v.XAscending);
+            EXPECT_EQ(v.Y[4], v.Index == 0 ? 5.0 : 25.0);
+        }
+        EXPECT_EQ(PanelsOnFirstColumn(form.Charts, vectors), panels);
+        if (c.reverse >= 0)
+            form.ReverseChart(c.reverse);
+    }
+}
+
+TEST(CursorsSources, SeriesThatViewNoFileAreOnNoFirstColumn)
 {
     TForm1 form;
-    SimulateLoad(form, MakeVectors(3, 6));
+    SimulateLoad(form, MakeVectors(3, 6));  // the series own their points
     form.ReverseChart(1);
-    std::vector<TMeasureVector> vectors = ShownVectors(form.VectorSeries);
-    ASSERT_EQ(vectors.size(), 3u);
-    for (const TMeasureVector& v : vectors) {
-        SCOPED_TRACE(v.Index);
-        EXPECT_EQ(v.PanelOnFirstColumn, v.Index != 1);
-        EXPECT_EQ(v.Count, 6u);
-        // Read the right way round: X is the time 0 ... 5, Y the vector's values.
-        EXPECT_EQ(v.X[5], 5.0);
-        EXPECT_EQ(v.Y[5], 10.0 * v.Index + 25.0);
+    for (const TValueBuffer& first : {TValueBuffer(), form.VectorSeries[0]->XValues().Buffer()}) {
+        // With no file, or a buffer some series views that is no file's: only that series.
+        const std::vector<TMeasureVector> vectors = ShownVectors(form.VectorSeries, first);
+        ASSERT_EQ(vectors.size(), 3u);
+        for (const TMeasureVector& v : vectors) {
+            SCOPED_TRACE(v.Index);
+            EXPECT_EQ(v.PanelOnFirstColumn, first && v.Index == 0);
+            // Read as they stand: the reversed one has its values on X.
+            EXPECT_EQ(v.X[5], v.Index == 1 ? 35.0 : 5.0);
+        }
     }
-    EXPECT_EQ(PanelsOnFirstColumn(form.Charts, vectors), (QVector<TChart*>{form.Charts[0], form.Charts[2]}));
-
     form.ChartCloseClick(0);
     FlushDeferredDeletes();
-    vectors = ShownVectors(form.VectorSeries);
+    const std::vector<TMeasureVector> vectors = ShownVectors(form.VectorSeries, {});
     ASSERT_EQ(vectors.size(), 2u);
     EXPECT_EQ(vectors[0].Index, 1);
     EXPECT_EQ(vectors[1].Index, 2);
 }
 
-TEST(CursorsSources, CacheKeepsTheSumsWhileTheColumnsStay)
+TEST(CursorsSources, CacheBuildsSmallColumnsAtOnceAndLargeOnesOffTheCallersThread)
 {
-    TForm1 form;
-    SimulateLoad(form, MakeVectors(2, 5000));
-    TMeasureCache cache;
-    std::vector<TMeasureVector> vectors = ShownVectors(form.VectorSeries);
-    const TMeasureColumn* first = &cache.Column(vectors[0]);
+    const TOwnedVector small = TOwnedVector::Make(5000, 0.0);
+    const TOwnedVector large = TOwnedVector::Make(300'000, 1.0);
+    const TMeasureSource smallSource = small.Source(), largeSource = large.Source();
+    int finished = 0;  // the builder's calls; read after WaitIdle
+    TMeasureCache cache([&] { ++finished; });
+    cache.SetBuildHereLimit(100'000);
+    cache.Prepare({&smallSource, &largeSource});
+    ASSERT_NE(cache.Column(smallSource), nullptr);
+    // Not taken in yet, whatever the builder has done: the caller decides when.
+    EXPECT_EQ(cache.Column(largeSource), nullptr);
+    EXPECT_TRUE(cache.Pending());
+    cache.WaitIdle();
+    EXPECT_EQ(cache.Column(largeSource), nullptr);
+    EXPECT_TRUE(cache.TakeFinished());
+    EXPECT_EQ(finished, 1);
+    EXPECT_FALSE(cache.Pending());
+    const TMeasureColumn* built = cache.Column(largeSource);
+    ASSERT_NE(built, nullptr);
+    // Built on every core, the same sums as one pass here.
+    const TMeasureColumn here(large.X->data(), large.Y->data(), large.X->size());
+    for (const auto& [a, b] : {std::pair{0.0, 1.0}, std::pair{0.013, 0.2}, std::pair{0.1, 0.1000001}}) {
+        SCOPED_TRACE(a);
+        const TMeasureWindowStats s = built->Stats(a, std::min(b, here.Last())), t = here.Stats(a, std::min(b, here.Last()));
+        EXPECT_EQ(s.Integral, t.Integral);
+        EXPECT_EQ(s.IntegralSquare, t.IntegralSquare);
+        EXPECT_EQ(s.Min, t.Min);
+        EXPECT_EQ(s.MaxAt, t.MaxAt);
+    }
+    // Kept while asked for, the same object.
     cache.Sweep();
-    EXPECT_EQ(&cache.Column(vectors[0]), first);
-    EXPECT_EQ(first->Measure(0, 4999).Max, 4999.0 * 4999.0);
-    // Reversing puts other values behind the same series: other sums.
-    form.ReverseChart(0);
-    form.ReverseChart(0);
-    form.VectorSeries[0]->AddXY(5000, -1.0);
-    vectors = ShownVectors(form.VectorSeries);
-    const TMeasureColumn& again = cache.Column(vectors[0]);
-    EXPECT_EQ(again.Count(), 5001u);
-    EXPECT_EQ(again.Measure(0, 5000).Min, -1.0);
+    EXPECT_EQ(cache.Column(largeSource), built);
+    cache.Sweep();
+    cache.Sweep();  // not asked for since: gone, built again on the next ask
+    EXPECT_EQ(cache.Column(largeSource), nullptr);
+    EXPECT_TRUE(cache.Pending());
 }
 
-TEST(CursorsSources, SumsBuiltOnThreadsAreTheSumsBuiltHere)
+TEST(CursorsSources, CacheDropsStaleWorkAndKeepsNoColumnAlive)
 {
-    constexpr std::size_t n = 1'000'000;
-    std::vector<double> x(n), y1(n), y2(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        x[i] = static_cast<double>(i) * 1e-6;
-        y1[i] = std::sin(static_cast<double>(i) * 1e-3);
-        y2[i] = static_cast<double>(i % 977);
-    }
-    std::vector<TMeasureVector> vectors(2);
-    vectors[0].X = vectors[1].X = x.data();
-    vectors[0].Y = y1.data();
-    vectors[1].Y = y2.data();
-    vectors[0].Count = vectors[1].Count = n;
+    const TOwnedVector old = TOwnedVector::Make(400'000, 0.5);
+    const TMeasureSource oldSource = old.Source();
     TMeasureCache cache;
-    cache.Prepare(vectors);
-    for (int v = 0; v < 2; ++v) {
-        SCOPED_TRACE(v);
-        const TMeasureColumn here(x.data(), vectors[v].Y, n);
-        const TMeasureColumn& built = cache.Column(vectors[v]);
-        const TMeasureWindowStats a = built.Stats(0.1, 0.9), b = here.Stats(0.1, 0.9);
-        EXPECT_EQ(a.Integral, b.Integral);
-        EXPECT_EQ(a.IntegralSquare, b.IntegralSquare);
-        EXPECT_EQ(a.Max, b.Max);
-        EXPECT_EQ(a.MinAt, b.MinAt);
+    cache.SetBuildHereLimit(0);
+    cache.Column(oldSource);
+    cache.Clear();  // another file came
+    cache.WaitIdle();
+    EXPECT_FALSE(cache.TakeFinished());
+    EXPECT_FALSE(cache.Pending());
+
+    // A series went: the work under way stops; asked again, it is queued again.
+    cache.Column(oldSource);
+    cache.CancelWork();
+    EXPECT_FALSE(cache.Pending());
+    cache.WaitIdle();
+    EXPECT_FALSE(cache.TakeFinished());
+    EXPECT_EQ(cache.Column(oldSource), nullptr);
+    cache.WaitIdle();
+    EXPECT_TRUE(cache.TakeFinished());
+    EXPECT_NE(cache.Column(oldSource), nullptr);
+
+    // The build holds the buffers while it reads them; once built, the cache holds none.
+    std::weak_ptr<const std::vector<double>> x, y;
+    {
+        const TOwnedVector v = TOwnedVector::Make(200'000, 2.0);
+        x = v.X;
+        y = v.Y;
+        cache.Column(v.Source());
     }
+    cache.WaitIdle();
+    EXPECT_TRUE(cache.TakeFinished());
+    EXPECT_TRUE(x.expired());
+    EXPECT_TRUE(y.expired());
+}
+
+TEST(CursorsSources, ColumnsThatAreNotAscendingNeedNoBuild)
+{
+    std::vector<double> x{0, 2, 1}, y{1, 2, 3};
+    TMeasureCache cache;
+    cache.SetBuildHereLimit(0);
+    const TMeasureSource source{x.data(), y.data(), 3, false, {}, {}};
+    const TMeasureColumn* column = cache.Column(source);
+    ASSERT_NE(column, nullptr);
+    EXPECT_FALSE(column->Ascending());
+    EXPECT_FALSE(cache.Pending());
+}
+
+TEST(CursorsSources, LongCrossingWalksRunOnTheBuilderAndOnlyTheLastWindowIsKept)
+{
+    const TOwnedVector v = TOwnedVector::Make(50'000, 0.25);  // a period every ~6300 points
+    const TMeasureSource source = v.Source();
+    const TMeasureColumn here(v.X->data(), v.Y->data(), v.X->size());
+    TMeasureCache cache;
+    cache.SetWalkHereBudget(0);
+    struct TWindow {
+        double a, b;
+    };
+    const TWindow first{0.001, 0.04}, last{0.002, 0.05};
+    for (const TWindow& w : {first, last}) {
+        const TMeasureAnswer answer = cache.Measure(source, w.a, w.b);
+        EXPECT_EQ(answer.State, TMeasureAnswer::CrossingsPending);
+        const TMeasurements want = here.Measure(w.a, w.b);
+        EXPECT_EQ(answer.Values.Max, want.Max);
+        EXPECT_EQ(answer.Values.Rms, want.Rms);
+        EXPECT_TRUE(std::isnan(answer.Values.Period));
+        ASSERT_FALSE(std::isnan(want.Period));
+    }
+    cache.WaitIdle();
+    EXPECT_TRUE(cache.TakeFinished());
+    const TMeasureAnswer done = cache.Measure(source, last.a, last.b);
+    ASSERT_EQ(done.State, TMeasureAnswer::Done);
+    const TMeasurements want = here.Measure(last.a, last.b);
+    EXPECT_EQ(done.Values.Period, want.Period);
+    EXPECT_EQ(done.Values.Rise, want.Rise);
+    EXPECT_EQ(done.Values.Fall, want.Fall);
+    EXPECT_EQ(done.Values.Mean, want.Mean);
+    // The window asked before it is not kept.
+    EXPECT_EQ(cache.Measure(source, first.a, first.b).State, TMeasureAnswer::CrossingsPending);
+    // Within the budget the walk is made at once.
+    cache.SetWalkHereBudget(TMeasureCache::kWalkHereBudget);
+    const TMeasureAnswer atOnce = cache.Measure(source, first.a, first.b);
+    ASSERT_EQ(atOnce.State, TMeasureAnswer::Done);
+    EXPECT_EQ(atOnce.Values.Frequency, here.Measure(first.a, first.b).Frequency);
 }

@@ -7,7 +7,10 @@
 #include "measure/cursorsfeature.h"
 #include "measure/measure.h"
 #include "measure/measuretable.h"
+#include "data/textfile.h"
 #include "panels/speedbutton.h"
+#include "settings_guard.h"
+#include "view/viewoptions.h"
 #include "printers.h"
 
 #include <QAction>
@@ -38,13 +41,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        const QString path = m_dir.filePath("cursors.csv");
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(kFile);
-        f.close();
         form = std::make_unique<TForm1>();
-        form->FormCreate({path});
+        form->FormCreate({});
+        Open(kFile);
         form->resize(900, 600);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -56,6 +55,19 @@ protected:
         ASSERT_NE(feature, nullptr);
     }
     void TearDown() override { form.reset(); }
+
+    // Loads text as the window's file, the way File|Load reads it.
+    void Open(const char* text)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("cursors%1.csv").arg(++m_files));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        TTextFile file;
+        file.Open(path);
+        form->LoadCSVFile(file);
+    }
 
     // Lets the layout, the paints and the coalesced refreshes run.
     static void Settle()
@@ -94,6 +106,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    int m_files{0};
     std::unique_ptr<TForm1> form;
     TCursorsFeature* feature{};
 };
@@ -344,4 +357,129 @@ TEST_F(CursorsWindow, ClosingTheDockGivesTheClientAreaBack)
     EXPECT_FALSE(feature->CursorsAction()->isChecked());
     EXPECT_EQ(form->ClientArea->width(), clientWidth);
     EXPECT_FALSE(feature->CopyAction()->isEnabled());
+}
+
+TEST_F(CursorsWindow, NumbersFollowTheEngineeringLabelsOptionInTheDockAndTheCopies)
+{
+    TSettingsGuard settings;
+    feature->ShowTable(true);
+    feature->Tool().Set(TCursorTool::A, 0.5);
+    feature->Tool().Set(TCursorTool::B, 2.25);
+    Settle();
+    ASSERT_NE(Table(), nullptr);
+    QAction* engineering = form->findChild<QAction*>(QStringLiteral("MenuItemViewEngineering"));
+    ASSERT_NE(engineering, nullptr);
+    struct TRow {
+        const char* name;
+        bool on;
+        const char* a;       // A = 0.5
+        const char* dx;      // 1.75
+        const char* inverse; // 1 / 1.75
+        const char* integral;
+    };
+    // v0 = time: its integral over 0.5 ... 2.25 is (2.25² - 0.5²) / 2 = 2.40625.
+    const TRow rows[] = {{"Off", false, "0.5", "1.75", "0.571429", "2.40625"},
+                         {"On", true, "500m", "1.75", "571.429m", "2.40625"},
+                         {"OffAgain", false, "0.5", "1.75", "0.571429", "2.40625"}};
+    for (const TRow& r : rows) {
+        SCOPED_TRACE(r.name);
+        if (engineering->isChecked() != r.on)
+            engineering->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return HeaderCell("A") == QLatin1String(r.a); }, 2000)) << HeaderCell("A").toStdString();
+        EXPECT_EQ(HeaderCell("Δx = B − A"), QLatin1String(r.dx));
+        EXPECT_EQ(HeaderCell("1/Δx"), QString::fromUtf8(r.inverse));
+        EXPECT_EQ(Cell(0, "y(A)"), QLatin1String(r.a));
+        EXPECT_EQ(Cell(0, "Integral"), QLatin1String(r.integral));
+        EXPECT_EQ(Cell(0, "Min"), QLatin1String(r.a));
+        EXPECT_EQ(Cell(0, "Min at"), QLatin1String(r.a));
+        EXPECT_EQ(HeaderCell("Window"), QStringLiteral("A … B"));
+        // What the cells show is what both copies carry.
+        EXPECT_EQ(Table()->Table()->item(0, 1)->text(), QLatin1String(r.a));
+        const QStringList tsv = Table()->TabSeparated().split(u'\n');
+        ASSERT_GE(tsv.size(), 5);
+        EXPECT_TRUE(tsv[1].startsWith(QLatin1String(r.a) + u'\t')) << tsv[1].toStdString();
+        EXPECT_TRUE(tsv[4].startsWith(QStringLiteral("v0\t") + QLatin1String(r.a) + u'\t')) << tsv[4].toStdString();
+        EXPECT_TRUE(Table()->Markdown().contains(QStringLiteral("| v0 | ") + QLatin1String(r.a) + QStringLiteral(" | ")));
+    }
+    // The same texts as the number routine gives them.
+    EXPECT_EQ(TCursorsFeature::Number(0.5, true), QStringLiteral("500m"));
+    EXPECT_EQ(TCursorsFeature::Number(std::nan(""), true), QStringLiteral("—"));
+}
+
+TEST_F(CursorsWindow, AVectorEqualToTimeOnXIsNoFirstColumn)
+{
+    // "same" holds exactly the values of time: reversed, its panel's X reads like time but is
+    // that vector, and gets no cursor.
+    Open("time,same,v\n0,0,1\n1,1,4\n2,2,9\n4,4,16\n5,5,25\n");
+    Settle();
+    ASSERT_EQ(form->Charts.size(), 2);
+    feature->ShowTable(true);
+    feature->Tool().Set(TCursorTool::A, 1.0);
+    feature->Tool().Set(TCursorTool::B, 4.0);
+    Settle();
+    EXPECT_EQ(Panel(0)->Markers().size(), 2u);
+    EXPECT_EQ(Panel(1)->Markers().size(), 2u);
+    form->ReverseChart(0);
+    Settle();
+    EXPECT_TRUE(Panel(0)->Markers().empty());
+    EXPECT_EQ(Panel(1)->Markers().size(), 2u);
+    // Its row is still read against time.
+    ASSERT_NE(Table(), nullptr);
+    EXPECT_EQ(Cell(0, "y(A)"), QStringLiteral("1"));
+    EXPECT_EQ(Cell(0, "y(B)"), QStringLiteral("4"));
+    EXPECT_EQ(Cell(1, "y(B)"), QStringLiteral("16"));
+}
+
+TEST_F(CursorsWindow, MeasurementsWaitForSumsBuiltOffTheWindowsThreadAndStaleOnesAreDropped)
+{
+    feature->Cache().SetBuildHereLimit(0);  // every vector to the builder, as a large one goes
+    feature->Tool().Set(TCursorTool::A, 2.0);
+    feature->Tool().Set(TCursorTool::B, 8.0);
+    feature->ShowTable(true);
+    // Straight after the refresh: the values at the cursors, the measurements pending.
+    ASSERT_NE(Table(), nullptr);
+    EXPECT_EQ(Cell(1, "y(A)"), QStringLiteral("0"));
+    EXPECT_EQ(Cell(1, "Max"), TCursorsFeature::PendingText());
+    EXPECT_EQ(Table()->Table()->item(1, 4)->text(), TCursorsFeature::PendingText());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Cell(1, "Max") != TCursorsFeature::PendingText(); }, 5000));
+    const TMeasureColumn column(form->VectorSeries[1]->XValues().Data(), form->VectorSeries[1]->YValues().Data(),
+                                static_cast<std::size_t>(form->VectorSeries[1]->Count()));
+    const TMeasurements m = column.Measure(2.0, 8.0);
+    EXPECT_EQ(Cell(1, "Max"), TCursorsFeature::Number(m.Max));
+    EXPECT_EQ(Cell(1, "Rise"), TCursorsFeature::Number(m.Rise));
+
+    // A walk too long for the window's thread: the crossing-based values come after the others.
+    feature->Cache().SetWalkHereBudget(0);
+    feature->Tool().Set(TCursorTool::A, 1.0);
+    EXPECT_EQ(Cell(1, "Max"), TCursorsFeature::Number(column.Measure(1.0, 8.0).Max));
+    EXPECT_EQ(Cell(1, "Rise"), TCursorsFeature::PendingText());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Cell(1, "Rise") != TCursorsFeature::PendingText(); }, 5000));
+    EXPECT_EQ(Cell(1, "Rise"), TCursorsFeature::Number(column.Measure(1.0, 8.0).Rise));
+
+    // Another file while the sums of the last one are being built: the table shows the new one's.
+    Open(kFile);
+    feature->Refresh();
+    Open("time,w\n0,3\n1,3\n2,5\n");
+    feature->Refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !feature->Cache().Pending() && Cell(0, "Max") != TCursorsFeature::PendingText(); }, 5000));
+    ASSERT_EQ(Table()->Rows().size(), 1u);
+    EXPECT_EQ(Table()->Rows()[0].Name, QStringLiteral("w"));
+    EXPECT_EQ(Cell(0, "Max"), QStringLiteral("5"));
+}
+
+TEST_F(CursorsWindow, ANewLoadFindsTheLastFilesColumnsFreed)
+{
+    feature->Tool().Set(TCursorTool::A, 2.0);
+    feature->Tool().Set(TCursorTool::B, 8.0);
+    feature->ShowTable(true);
+    ASSERT_NE(Cell(1, "Max"), TCursorsFeature::PendingText());
+    const std::weak_ptr<const std::vector<double>> time = form->Table()->Columns[0];
+    const std::weak_ptr<const std::vector<double>> ramp = form->Table()->Columns[2];
+    // The load discards the file before it reads the next: nothing may keep its columns.
+    Open("time,w\n0,3\n1,3\n2,5\n");
+    EXPECT_TRUE(time.expired());
+    EXPECT_TRUE(ramp.expired());
+    Settle();
+    ASSERT_EQ(Table()->Rows().size(), 1u);
+    EXPECT_EQ(Table()->Rows()[0].Name, QStringLiteral("w"));
 }

@@ -414,3 +414,69 @@ TEST(MeasureValues, EdgesBetweenBlocksThatLieOnOneSide)
     ASSERT_EQ(up.size(), 4u);
     EXPECT_DOUBLE_EQ(up[0], (static_cast<double>(k) - 0.5) * 0.5);
 }
+
+TEST(MeasureValues, CrossingsAddedLaterAndTheirWalksCost)
+{
+    // A sine of a period every ~100 samples crosses its levels in every block; a ramp in one or two.
+    const TSignal sine = Sampled(UnevenTimes(0.0, 0.1, 200000, 5), [](double t) { return std::sin(400.0 * kOmega * t); });
+    const TSignal ramp = Sampled(UnevenTimes(0.0, 1.0, 200000, 6), [](double t) { return t; });
+    struct TRow {
+        const char* name;
+        const TSignal& signal;
+        double a, b;
+        double costPerSample;  // at least (sine) or at most (ramp), of the window's samples
+    };
+    const TRow rows[] = {{"Sine", sine, 0.0, 0.1, 1.9}, {"Ramp", ramp, 0.1, 0.9, 0.1}};
+    for (const TRow& r : rows) {
+        SCOPED_TRACE(r.name);
+        const TMeasureColumn column(r.signal.x.data(), r.signal.y.data(), r.signal.x.size());
+        TMeasurements m = column.MeasureWithoutCrossings(r.a, r.b);
+        const TMeasurements whole = column.Measure(r.a, r.b);
+        EXPECT_EQ(m.Rms, whole.Rms);
+        EXPECT_TRUE(std::isnan(m.Rise));
+        const double samples = static_cast<double>(
+            std::upper_bound(r.signal.x.begin(), r.signal.x.end(), r.b) - std::lower_bound(r.signal.x.begin(), r.signal.x.end(), r.a));
+        const double cost = static_cast<double>(column.WalkCost(m)) / samples;
+        if (r.name == std::string("Sine"))
+            EXPECT_GE(cost, r.costPerSample);
+        else
+            EXPECT_LE(cost, r.costPerSample);
+        column.AddCrossings(m);
+        for (const auto& [got, want] : {std::pair{m.Rise, whole.Rise}, std::pair{m.Fall, whole.Fall},
+                                        std::pair{m.Period, whole.Period}, std::pair{m.Frequency, whole.Frequency}})
+            EXPECT_TRUE(got == want || (std::isnan(got) && std::isnan(want))) << got << " " << want;
+    }
+}
+
+TEST(MeasureBlockSums, BuiltOnSeveralThreadsTheSameAsOnOneAndCancelled)
+{
+    // 245 blocks: three threads of four take a share each.
+    const std::size_t n = 1'000'003;
+    std::vector<double> x(n), y(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        x[i] = static_cast<double>(i) * 1e-6 + (i % 3 == 0 ? 0.0 : 2e-7);
+        y[i] = std::sin(static_cast<double>(i) * 7e-4) + static_cast<double>(i % 11) * 1e-3;
+    }
+    TMeasureBlockSums one, several;
+    one.Build(x.data(), y.data(), n);
+    ASSERT_TRUE(several.Build(x.data(), y.data(), n, 4, nullptr));
+    ASSERT_EQ(several.BlockCount(), one.BlockCount());
+    for (std::size_t b = 0; b < one.BlockCount(); ++b) {
+        ASSERT_EQ(several.BlockMin(b), one.BlockMin(b)) << b;
+        ASSERT_EQ(several.BlockMax(b), one.BlockMax(b)) << b;
+    }
+    double i1 = 0, s1 = 0, i2 = 0, s2 = 0;
+    one.SegmentSums(0, n - 1, i1, s1);
+    several.SegmentSums(0, n - 1, i2, s2);
+    EXPECT_EQ(i1, i2);
+    EXPECT_EQ(s1, s2);
+    const TMeasureExtremes e1 = one.Extremes(17, n - 5), e2 = several.Extremes(17, n - 5);
+    EXPECT_EQ(e1.MinIndex, e2.MinIndex);
+    EXPECT_EQ(e1.MaxIndex, e2.MaxIndex);
+
+    const std::atomic<bool> cancelled{true};
+    TMeasureBlockSums stopped;
+    EXPECT_FALSE(stopped.Build(x.data(), y.data(), n, 4, &cancelled));
+    EXPECT_EQ(TMeasureColumn::Build(x.data(), y.data(), n, true, 4, &cancelled), nullptr);
+    EXPECT_NE(TMeasureColumn::Build(x.data(), y.data(), n, true, 4, nullptr), nullptr);
+}

@@ -1,6 +1,7 @@
 # The A/B cursors with the real keyboard and pointer on the RC example: A and B at the pointer
 # (the measurement table opens and the panels make room), dragging B, stepping it with the
-# arrows, copying the table (checked when xclip is there).
+# arrows, copying the table and copying it again with engineering labels (checked when xclip is
+# there).
 start_app cursors "$SRC/examples/rc_lowpass.csv"
 W=$(wait_window '^Zintra$')
 check "window 'Zintra' is mapped for the cursors" '[ -n "$W" ]'
@@ -68,6 +69,17 @@ if command -v xclip >/dev/null; then
     echo "$clip" >"$OUT/94-table.tsv"
     check "Ctrl+C copies the table with a row per vector" \
         'echo "$clip" | grep -q "^V(in)	" && echo "$clip" | grep -q "^V(out)	"'
+    # View|Engineering labels (Ctrl+E): A's time in the copy gets its SI prefix (0.0004 -> 400µ).
+    xdotool key ctrl+e
+    sleep 0.4
+    import -window root "$OUT/95-cursors-engineering.png"
+    xdotool key ctrl+c
+    sleep 0.3
+    clip=$(timeout 5 xclip -o -selection clipboard 2>/dev/null)
+    echo "$clip" >"$OUT/95-table-engineering.tsv"
+    check "with engineering labels the copied A reads with a prefix ($(echo "$clip" | sed -n 2p | cut -f1))" \
+        'echo "$clip" | sed -n 2p | cut -f1 | grep -q "[0-9][µm]$"'
+    xdotool key ctrl+e
 fi
 xdotool key Escape
 sleep 0.3

@@ -1,0 +1,291 @@
+#include "measure/measurecache.h"
+
+#include <algorithm>
+#include <exception>
+#include <tuple>
+
+bool TMeasureCache::TKey::operator<(const TKey& other) const
+{
+    return std::tie(X, Y, Count) < std::tie(other.X, other.Y, other.Count);
+}
+
+TMeasureCache::TMeasureCache(std::function<void()> finished) : m_finished(std::move(finished)) {}
+
+TMeasureCache::~TMeasureCache()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+        for (const auto& slot : m_queue)
+            slot->Cancelled = true;
+        m_queue.clear();
+    }
+    for (auto& [key, entry] : m_entries)
+        if (entry.Slot)
+            entry.Slot->Cancelled = true;
+    m_wake.notify_all();
+    if (m_builder.joinable())
+        m_builder.join();
+}
+
+const TMeasureColumn* TMeasureCache::Column(const TMeasureSource& source)
+{
+    TEntry& entry = m_entries[TKey{source.X, source.Y, source.Count}];
+    if (entry.Stale()) {
+        Drop(entry);
+        entry = TEntry{};
+    }
+    entry.Used = true;
+    if (entry.Column)
+        return entry.Column.get();
+    if (entry.Slot)
+        return nullptr;
+    entry.XBuffer = source.XBuffer;
+    entry.YBuffer = source.YBuffer;
+    entry.Watched = source.XBuffer && source.YBuffer;
+    // A column that is not ascending has no sums to build.
+    const bool here = !source.XAscending ||
+                      (source.Count < m_buildHereLimit && m_builtHere + source.Count <= kBuildHereBudget);
+    if (here) {
+        m_builtHere += source.XAscending ? source.Count : 0;
+        entry.Column = TMeasureColumn::Build(source.X, source.Y, source.Count, source.XAscending, 1, nullptr);
+        return entry.Column.get();
+    }
+    entry.Slot = std::make_shared<TSlot>();
+    entry.Slot->Source = source;
+    Queue(entry.Slot);
+    return nullptr;
+}
+
+void TMeasureCache::Queue(std::shared_ptr<TSlot> slot)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back(std::move(slot));
+        if (!m_builder.joinable())
+            m_builder = std::thread(&TMeasureCache::Run, this);
+    }
+    m_wake.notify_one();
+}
+
+TMeasureAnswer TMeasureCache::Measure(const TMeasureSource& source, double a, double b)
+{
+    TMeasureAnswer answer;
+    if (!Column(source))
+        return answer;
+    TEntry& entry = m_entries[TKey{source.X, source.Y, source.Count}];
+    const TMeasureColumn& column = *entry.Column;
+    answer.Values = column.MeasureWithoutCrossings(a, b);
+    TMeasurements& m = answer.Values;
+    answer.State = TMeasureAnswer::Done;
+    if (entry.Walked && entry.Walked->From == m.From && entry.Walked->To == m.To) {
+        m = *entry.Walked;
+        return answer;
+    }
+    const std::size_t cost = column.WalkCost(m);
+    if (m_walkedHere + cost <= m_walkHereBudget) {
+        m_walkedHere += cost;
+        column.AddCrossings(m);
+        return answer;
+    }
+    answer.State = TMeasureAnswer::CrossingsPending;
+    if (entry.Walk && entry.Walk->A == m.From && entry.Walk->B == m.To)
+        return answer;  // under way
+    // Only the last window matters: one not started yet is skipped.
+    if (entry.Walk)
+        entry.Walk->Cancelled = true;
+    entry.Walk = std::make_shared<TSlot>();
+    entry.Walk->Source = source;  // the caller's buffers, alive now
+    entry.Walk->Column = entry.Column;
+    entry.Walk->A = m.From;
+    entry.Walk->B = m.To;
+    Queue(entry.Walk);
+    return answer;
+}
+
+void TMeasureCache::Prepare(const std::vector<const TMeasureSource*>& sources)
+{
+    // The small ones first, so the budget of what is built here goes to them.
+    std::vector<const TMeasureSource*> ordered(sources);
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const TMeasureSource* a, const TMeasureSource* b) { return a->Count < b->Count; });
+    for (const TMeasureSource* source : ordered)
+        Column(*source);
+}
+
+bool TMeasureCache::TakeFinished()
+{
+    std::vector<std::shared_ptr<TSlot>> done;
+    {
+        std::lock_guard lock(m_mutex);
+        done.swap(m_done);
+    }
+    bool any = false;
+    for (const std::shared_ptr<TSlot>& slot : done) {
+        if (slot->Cancelled)
+            continue;
+        const TMeasureSource& s = slot->Source;
+        const auto it = m_entries.find(TKey{s.X, s.Y, s.Count});
+        if (it == m_entries.end())
+            continue;
+        TEntry& entry = it->second;
+        if (entry.Slot == slot) {
+            entry.Column = std::move(slot->Built);
+            entry.Slot.reset();
+            any = true;
+        } else if (entry.Walk == slot) {
+            entry.Walked = slot->Measured;
+            entry.Walk.reset();
+            any = true;
+        }
+    }
+    return any;
+}
+
+bool TMeasureCache::Pending() const
+{
+    return std::any_of(m_entries.begin(), m_entries.end(), [](const auto& e) { return e.second.Slot != nullptr; });
+}
+
+void TMeasureCache::Drop(TEntry& entry)
+{
+    if (entry.Slot)
+        entry.Slot->Cancelled = true;
+    if (entry.Walk)
+        entry.Walk->Cancelled = true;
+}
+
+void TMeasureCache::Sweep()
+{
+    m_builtHere = 0;
+    m_walkedHere = 0;
+    bool dropped = false;
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        if (!it->second.Used) {
+            dropped = dropped || it->second.Slot || it->second.Walk;
+            Drop(it->second);
+            it = m_entries.erase(it);
+        } else {
+            it->second.Used = false;
+            ++it;
+        }
+    }
+    if (dropped) {
+        // Their buffers go with them now rather than when the builder reaches them.
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_queue, [](const std::shared_ptr<TSlot>& slot) { return slot->Cancelled.load(); });
+    }
+}
+
+void TMeasureCache::Clear()
+{
+    for (auto& [key, entry] : m_entries)
+        Drop(entry);
+    m_entries.clear();
+    m_builtHere = 0;
+    m_walkedHere = 0;
+    std::lock_guard lock(m_mutex);
+    m_queue.clear();
+    m_done.clear();
+}
+
+void TMeasureCache::CancelWork()
+{
+    bool any = false;
+    for (auto& [key, entry] : m_entries) {
+        any = any || entry.Slot || entry.Walk;
+        Drop(entry);
+        entry.Slot.reset();
+        entry.Walk.reset();
+    }
+    if (!any)
+        return;
+    std::lock_guard lock(m_mutex);
+    m_queue.clear();
+}
+
+void TMeasureCache::WaitIdle()
+{
+    std::unique_lock lock(m_mutex);
+    m_idle.wait(lock, [this] { return m_queue.empty() && !m_busy; });
+}
+
+void TMeasureCache::Run()
+{
+    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+        if (m_stop)
+            break;
+        // A build by itself (it shares its blocks over the cores), or every walk queued at once,
+        // one per core: a walk runs on one thread.
+        std::vector<std::shared_ptr<TSlot>> batch{std::move(m_queue.front())};
+        m_queue.pop_front();
+        if (batch.front()->Column) {
+            for (auto it = m_queue.begin(); it != m_queue.end() && batch.size() < threads;) {
+                if ((*it)->Column) {
+                    batch.push_back(std::move(*it));
+                    it = m_queue.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        m_busy = true;
+        lock.unlock();
+        std::vector<char> ran(batch.size(), 0);
+        std::vector<std::unique_ptr<TMeasureColumn>> built(batch.size());
+        std::vector<TMeasurements> measured(batch.size());
+        const auto run = [&](std::size_t i) {
+            TSlot& slot = *batch[i];
+            if (slot.Cancelled)
+                return;
+            if (slot.Column) {
+                try {  // a walk is asked for only of columns that measure, but never end a thread on a throw
+                    measured[i] = slot.Column->MeasureWithoutCrossings(slot.A, slot.B);
+                    slot.Column->AddCrossings(measured[i]);
+                    ran[i] = 1;
+                } catch (const std::exception&) {
+                }
+            } else {
+                const TMeasureSource& s = slot.Source;
+                built[i] = TMeasureColumn::Build(s.X, s.Y, s.Count, s.XAscending, threads, &slot.Cancelled);
+                ran[i] = built[i] != nullptr;
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (std::size_t i = 1; i < batch.size(); ++i)
+            helpers.emplace_back(run, i);
+        run(0);
+        for (std::thread& t : helpers)
+            t.join();
+        lock.lock();
+        bool finished = false;
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            TSlot& slot = *batch[i];
+            if (ran[i] && !slot.Cancelled) {
+                slot.Built = std::move(built[i]);
+                slot.Measured = measured[i];
+                m_done.push_back(batch[i]);
+                finished = true;
+            }
+            // The columns are not read any more: the buffers may go.
+            slot.Column.reset();
+            slot.Source.XBuffer.reset();
+            slot.Source.YBuffer.reset();
+        }
+        batch.clear();
+        if (finished && m_finished) {
+            lock.unlock();
+            m_finished();
+            lock.lock();
+        }
+        // Idle only after the call, so whoever waited sees it made.
+        m_busy = false;
+        if (m_queue.empty())
+            m_idle.notify_all();
+    }
+    m_busy = false;
+    m_idle.notify_all();
+}

@@ -1,0 +1,142 @@
+#pragma once
+// The per-block sums of the vectors a window measures, kept while their columns stay and built
+// off the caller's thread, so showing the table never waits on a pass over millions of points.
+//
+// A vector of fewer than BuildHereLimit() points is built at once by the caller (a pass over it
+// costs less than the hand-off), up to BuildHereBudget points between two Sweeps; every other one
+// goes to one builder thread, which builds one column after the other with its blocks shared out
+// over every core. Until a column is taken in (TakeFinished, on the caller's thread) Column()
+// answers null and the caller shows the column as pending. A build or a walk holds its columns'
+// buffers, so the builder never reads freed memory; an entry only watches them, so the cache
+// never keeps a file alive (a load frees the last file before it reads the next), and an entry
+// whose buffers went is stale: its address may come back holding other values, and it is built
+// again. A column no longer asked for (Sweep) or a changed file (Clear) cancels its build,
+// within some 64k samples, and its result is dropped.
+//
+// Measure answers a window at once from the sums, and the crossing-based values too while their
+// walks stay short (WalkCost, up to WalkHereBudget samples between two Sweeps: some 10 ms on a
+// signal that crosses its levels in every block); a longer walk goes to the builder, only the
+// last window asked of each vector is kept, and the answer says the values are pending.
+//
+// Pure: the standard library only. All members but the `finished` callback are called on one
+// thread, the owner's.
+
+#include "chart/valuebuffer.h"
+#include "measure/measure.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+// One vector's columns as the measurements read them (X the first column).
+struct TMeasureSource {
+    const double* X{};
+    const double* Y{};
+    std::size_t Count{};
+    bool XAscending{};
+    // The buffers X and Y point into, when they are shared ones: held while the sums are built.
+    // Without them the caller keeps the columns alive and unchanged as long as the cache is used.
+    TValueBuffer XBuffer;
+    TValueBuffer YBuffer;
+};
+
+// What Measure knows of a window now.
+struct TMeasureAnswer {
+    enum TState { SumsPending, CrossingsPending, Done };
+    TState State{SumsPending};
+    // Done: everything. CrossingsPending: all but rise, fall, period and frequency (NaN).
+    TMeasurements Values;
+};
+
+class TMeasureCache {
+public:
+    static constexpr std::size_t kBuildHereLimit = std::size_t{1} << 18;  // some 0.3 ms a vector
+    static constexpr std::size_t kBuildHereBudget = std::size_t{1} << 21;
+    static constexpr std::size_t kWalkHereBudget = std::size_t{1} << 23;
+
+    // finished: called on the builder's thread each time a column is ready to be taken in.
+    explicit TMeasureCache(std::function<void()> finished = {});
+    ~TMeasureCache();  // cancels what is being built and waits for the builder (some 50 µs)
+    TMeasureCache(const TMeasureCache&) = delete;
+    TMeasureCache& operator=(const TMeasureCache&) = delete;
+
+    // The sums of source when they are ready, else null (they are then being built). Marks the
+    // source as asked for.
+    const TMeasureColumn* Column(const TMeasureSource& source);
+    // Column() for every source, the ones built here first.
+    void Prepare(const std::vector<const TMeasureSource*>& sources);
+    // The measurements of source over [a, b] (any order, clamped), as far as they are known;
+    // source must be ascending. Marks the source as asked for.
+    TMeasureAnswer Measure(const TMeasureSource& source, double a, double b);
+    // Takes in the columns the builder finished; true when one still asked for came.
+    bool TakeFinished();
+    // Some source asked for has no sums yet.
+    bool Pending() const;
+    // Forgets every source not asked for since the last call.
+    void Sweep();
+    // Forgets everything (another file): builds under way are cancelled and dropped.
+    void Clear();
+    // Cancels every build and walk queued or under way, so that nothing holds a column any more
+    // (a series went: its columns may be the last file's); finished sums stay, and what was
+    // cancelled is queued again when next asked for.
+    void CancelWork();
+    // Waits until the builder has nothing left (tests, benchmarks).
+    void WaitIdle();
+
+    std::size_t BuildHereLimit() const { return m_buildHereLimit; }
+    void SetBuildHereLimit(std::size_t points) { m_buildHereLimit = points; }
+    void SetWalkHereBudget(std::size_t samples) { m_walkHereBudget = samples; }
+
+private:
+    struct TSlot {
+        TMeasureSource Source;
+        std::atomic<bool> Cancelled{false};
+        std::unique_ptr<TMeasureColumn> Built;  // the builder's result, under m_mutex
+        // A walk instead of a build: the column and the window, and its result.
+        std::shared_ptr<const TMeasureColumn> Column;
+        double A{}, B{};
+        TMeasurements Measured;
+    };
+    struct TKey {
+        const double* X;
+        const double* Y;
+        std::size_t Count;
+        bool operator<(const TKey& other) const;
+    };
+    struct TEntry {
+        std::shared_ptr<const TMeasureColumn> Column;  // ready
+        std::shared_ptr<TSlot> Slot;                   // while being built
+        std::shared_ptr<TSlot> Walk;                   // a window's crossings being walked
+        std::optional<TMeasurements> Walked;           // the last window walked there
+        std::weak_ptr<const std::vector<double>> XBuffer, YBuffer;
+        bool Watched{};  // the source came with buffers
+        bool Used{};
+        bool Stale() const { return Watched && (XBuffer.expired() || YBuffer.expired()); }
+    };
+    void Drop(TEntry& entry);
+    void Queue(std::shared_ptr<TSlot> slot);
+    void Run();  // the builder's loop
+
+    std::function<void()> m_finished;
+    std::map<TKey, TEntry> m_entries;
+    std::size_t m_buildHereLimit{kBuildHereLimit};
+    std::size_t m_builtHere{};  // points built here since the last Sweep
+    std::size_t m_walkHereBudget{kWalkHereBudget};
+    std::size_t m_walkedHere{};  // samples walked here since the last Sweep
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;  // work queued or stop
+    std::condition_variable m_idle;  // the builder has nothing left
+    std::deque<std::shared_ptr<TSlot>> m_queue;
+    std::vector<std::shared_ptr<TSlot>> m_done;
+    bool m_busy{false};
+    bool m_stop{false};
+    std::thread m_builder;  // started with the first build it gets
+};
