@@ -438,6 +438,18 @@ TEST(ComputedVector, NaNPointsAreCountedAndNoted)
     EXPECT_FALSE(w.Computed().NoteLabel()->isHidden());
     QTest::mouseClick(w.Computed().NoteLabel(), Qt::LeftButton);
     EXPECT_TRUE(w.Computed().NoteLabel()->isHidden());
+
+    // The vector's row in the measurement table says it too; the file's own rows say nothing.
+    TCursorsFeature& cursors = *w.form.Cursors();
+    cursors.ShowTable(true);
+    cursors.Refresh();
+    ASSERT_TRUE(cursors.Table());
+    const std::vector<TMeasureRowText>& rows = cursors.Table()->Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].Name, QStringLiteral("V(in)"));
+    EXPECT_EQ(rows[1].Name, QStringLiteral("V(out)"));
+    EXPECT_EQ(rows[2].Name, QStringLiteral("lg (%1 NaN)").arg(nonPositive));
+    EXPECT_TRUE(cursors.Table()->TabSeparated().contains(QStringLiteral("\nlg (%1 NaN)\t").arg(nonPositive)));
 }
 
 TEST(ComputedDialog, FaultShownAtItsPositionThenTheVectorIsAdded)
