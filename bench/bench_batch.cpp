@@ -8,6 +8,7 @@
 // folder when that is not set) when missing.
 #include "app/batch.h"
 #include "bench/benchfiles.h"
+#include "bench/benchmain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -64,14 +65,5 @@ BENCHMARK(SummaryAndSvg)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealT
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_input.reset();
-    return 0;
+    return BenchMain<QApplication>(argc, argv, [] { g_input.reset(); });
 }

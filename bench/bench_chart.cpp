@@ -4,6 +4,7 @@
 // (through paintEvent, so hit-tests read that paint). A paint whose view and data did not
 // change reuses the frame's polylines; benchmarks of the reduction nudge the view by a
 // billionth of its span between paints, which changes no pixel but forces a reduction.
+#include "bench/benchmain.h"
 #include "chart/chart.h"
 #include "chart/decimate.h"
 #include "chart/fastlineseries.h"
@@ -494,13 +495,7 @@ BENCHMARK(BM_ManySeries)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchMain<QApplication>(argc, argv);
 }
 
 // Logarithmic axes: the same full view with X, Y or both on a log scale. Each paint takes log10

@@ -11,6 +11,7 @@
 //   FloorToCharsShortest the same, shortest round-trip form (more digits, simpler code)
 
 #include "app/plot.h"
+#include "bench/benchmain.h"
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
 
@@ -32,23 +33,35 @@ namespace {
 constexpr int kRows = 1'000'000;
 constexpr int kVectors = 10;
 
+// The file's time column: 1 ns steps.
+std::vector<double> TimeColumn()
+{
+    std::vector<double> xs(kRows);
+    for (int i = 0; i < kRows; ++i)
+        xs[static_cast<size_t>(i)] = i * 1.0e-9;
+    return xs;
+}
+
+// Vector v of the file (a sine with a small ripple) as a series of chart.
+void AddVector(TForm1& form, TChart* chart, const std::vector<double>& xs, int v)
+{
+    std::vector<double> ys(kRows);
+    for (int i = 0; i < kRows; ++i)
+        ys[static_cast<size_t>(i)] = std::sin(i * 1.0e-4 * (v + 1)) * (v + 1) + 0.001 * (i % 97);
+    auto* series = new TFastLineSeries(&form);
+    series->SetParentChart(chart);
+    series->AddXYs(xs.data(), ys.data(), kRows);
+}
+
 struct TBenchPanel {
     TBenchPanel()
     {
         form = std::make_unique<TForm1>();
         auto* chart = new TChart(form->ClientArea);
         chart->Title().Text = QStringList{QStringLiteral("V(out) vs time")};
-        std::vector<double> xs(kRows);
-        std::vector<double> ys(kRows);
-        for (int i = 0; i < kRows; ++i)
-            xs[static_cast<size_t>(i)] = i * 1.0e-9;
-        for (int v = 0; v < kVectors; ++v) {
-            for (int i = 0; i < kRows; ++i)
-                ys[static_cast<size_t>(i)] = std::sin(i * 1.0e-4 * (v + 1)) * (v + 1) + 0.001 * (i % 97);
-            auto* series = new TFastLineSeries(form.get());
-            series->SetParentChart(chart);
-            series->AddXYs(xs.data(), ys.data(), kRows);
-        }
+        const std::vector<double> xs = TimeColumn();
+        for (int v = 0; v < kVectors; ++v)
+            AddVector(*form, chart, xs, v);
         form->Charts.append(chart);
     }
     std::unique_ptr<TForm1> form;
@@ -59,18 +72,11 @@ struct TBenchWindow {
     TBenchWindow()
     {
         form = std::make_unique<TForm1>();
-        std::vector<double> xs(kRows);
-        std::vector<double> ys(kRows);
-        for (int i = 0; i < kRows; ++i)
-            xs[static_cast<size_t>(i)] = i * 1.0e-9;
+        const std::vector<double> xs = TimeColumn();
         for (int v = 0; v < kVectors; ++v) {
             auto* chart = new TChart(form->ClientArea);
             chart->Title().Text = QStringList{QStringLiteral("V(n%1) vs time").arg(v)};
-            for (int i = 0; i < kRows; ++i)
-                ys[static_cast<size_t>(i)] = std::sin(i * 1.0e-4 * (v + 1)) * (v + 1) + 0.001 * (i % 97);
-            auto* series = new TFastLineSeries(form.get());
-            series->SetParentChart(chart);
-            series->AddXYs(xs.data(), ys.data(), kRows);
+            AddVector(*form, chart, xs, v);
             form->Charts.append(chart);
         }
     }
@@ -180,15 +186,8 @@ BENCHMARK_TEMPLATE(FloorToChars, true)->Name("FloorToCharsShortest")->Unit(bench
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_panel.reset();
-    g_window.reset();
-    return 0;
+    return BenchMain<QApplication>(argc, argv, [] {
+        g_panel.reset();
+        g_window.reset();
+    });
 }

@@ -14,6 +14,7 @@
 #include "app/batch.h"
 #include "app/plot.h"
 #include "bench/benchfiles.h"
+#include "bench/benchmain.h"
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
 #include "data/textfile.h"
@@ -109,13 +110,7 @@ std::string PathOf(const TBenchFile& file) { return g_folder + "/" + file.name; 
 
 void Floor(benchmark::State& state, const TBenchFile* file)
 {
-    std::size_t values = 0;
-    for (auto _ : state) {
-        std::vector<std::vector<double>> columns;
-        values = FloorLoad(PathOf(*file), columns);
-        benchmark::DoNotOptimize(columns.data());
-    }
-    state.counters["values"] = static_cast<double>(values);
+    TimeFloor(state, PathOf(*file), FloorLoad);
     state.counters["peak_rss_MiB"] = PeakRssMiB();
 }
 
@@ -179,10 +174,9 @@ void Paint(benchmark::State& state, const TBenchFile* file)
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    TBenchMain<TApplication> bench(argc, argv);
+    if (!bench.FlagsKnown())
+        return 1;
 
     std::unique_ptr<QTemporaryDir> temporary;
     g_folder = qEnvironmentVariable("ZINTRA_BENCH_DIR").toStdString();
@@ -210,7 +204,6 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark((std::string("Paint/") + file.name).c_str(), Paint, &file)
             ->Unit(benchmark::kMillisecond)->MinTime(1.0);
     }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench.Run();
     return 0;
 }

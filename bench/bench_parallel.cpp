@@ -12,6 +12,7 @@
 #include "app/application.h"
 #include "app/plot.h"
 #include "bench/benchfiles.h"
+#include "bench/benchmain.h"
 #include "data/textfile.h"
 
 #include <QCoreApplication>
@@ -118,13 +119,7 @@ std::size_t ParallelFloor(const std::string& path, std::vector<std::vector<doubl
 
 void Floor(benchmark::State& state, const TBenchFile* file)
 {
-    std::size_t values = 0;
-    for (auto _ : state) {
-        std::vector<std::vector<double>> columns;
-        values = ParallelFloor(PathOf(*file), columns);
-        benchmark::DoNotOptimize(columns.data());
-    }
-    state.counters["values"] = static_cast<double>(values);
+    TimeFloor(state, PathOf(*file), ParallelFloor);
 }
 
 void Load(benchmark::State& state, const TBenchFile* file)
@@ -156,10 +151,9 @@ void Process(benchmark::State& state, const TBenchFile* file)
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    TBenchMain<TApplication> bench(argc, argv);
+    if (!bench.FlagsKnown())
+        return 1;
     g_export = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../zintra-export"));
 
     std::vector<TBenchFile> files = {
@@ -187,8 +181,7 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark((std::string("Process/") + file.name).c_str(), Process, &file)
             ->Unit(benchmark::kMillisecond)->MinTime(1.0);
     }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench.Run();
     if (!temporary)
         return 0;
     for (const TBenchFile& file : files)

@@ -10,6 +10,7 @@
 // written into a temporary folder first.
 #include "app/plot.h"
 #include "bench/benchfiles.h"
+#include "bench/benchmain.h"
 #include "data/textfile.h"
 #include "export/windowpicture.h"
 
@@ -115,14 +116,5 @@ BENCHMARK(WritePdf)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_window.reset();
-    return 0;
+    return BenchMain<QApplication>(argc, argv, [] { g_window.reset(); });
 }

@@ -14,6 +14,7 @@
 // The last line printed is the ratio move / paint; a move must cost a small fraction of a paint.
 #include "app/application.h"
 #include "app/plot.h"
+#include "bench/benchmain.h"
 #include "chart/chart.h"
 #include "chart/chartaxis.h"
 #include "chart/fastlineseries.h"
@@ -179,17 +180,15 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    TBenchMain<TApplication> bench(argc, argv);
+    if (!bench.FlagsKnown())
+        return 1;
     // Both in microseconds, so the reporter's ratio compares like with like.
     benchmark::RegisterBenchmark("Paint", Paint)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("PointerMove", PointerMove, false)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("PointerOnOff", PointerMove, true)->Unit(benchmark::kMicrosecond);
     TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    bench.Run(&reporter);
     scene.reset();
     return 0;
 }

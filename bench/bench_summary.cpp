@@ -7,6 +7,7 @@
 
 #include "app/batch.h"
 #include "app/plot.h"
+#include "bench/benchmain.h"
 #include "data/textfile.h"
 
 #include <QApplication>
@@ -75,17 +76,13 @@ BENCHMARK(Summary100kVectors)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TBenchMain<QApplication> bench(argc, argv);
+    if (!bench.FlagsKnown())
+        return 1;
     g_file = std::make_unique<TBenchFile>();
     g_form = std::make_unique<TForm1>();
     g_form->FormCreate({});
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench.Run();
     g_form.reset();
     g_file.reset();
     return 0;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 namespace svg {
 
@@ -284,40 +285,49 @@ std::vector<TShownTick> ShownTicks(const TChartAxis& axis)
     return ticks;
 }
 
+// A grid line across the plot at height yv with its label left of the frame; nothing when yv
+// is not finite.
+void WriteLeftTick(double yv, std::string_view label, TLineOut& out)
+{
+    if (!std::isfinite(yv))
+        return;
+    LineElement(out.Buffer(), 0, yv, S, yv, kGridStroke);
+    out.EndLine();
+    std::string& t = out.Buffer();
+    t += "<text x=\"-10\" y=\"";
+    Coord(t, yv);
+    t += "\" text-anchor=\"end\" dominant-baseline=\"middle\" class=\"small\">";
+    t += label;
+    t += "</text>";
+    out.EndLine();
+}
+
+// A grid line up the plot at xv with its label below the frame; nothing when xv is not finite.
+void WriteBottomTick(double xv, std::string_view label, TLineOut& out)
+{
+    if (!std::isfinite(xv))
+        return;
+    LineElement(out.Buffer(), xv, 0, xv, S, kGridStroke);
+    out.EndLine();
+    std::string& t = out.Buffer();
+    t += "<text x=\"";
+    Coord(t, xv);
+    t += "\" y=\"";
+    Coord(t, S + 20);
+    t += "\" text-anchor=\"middle\" class=\"small\">";
+    t += label;
+    t += "</text>";
+    out.EndLine();
+}
+
 // The grid and labels of both axes as shown (see ShownTicks).
 void WriteShownTicks(const TChartAxis& left, const TChartAxis& bottom, const TAxisMap& x, const TAxisMap& y,
                      TLineOut& out)
 {
-    for (const TShownTick& tick : ShownTicks(left)) {
-        const double yv = S - y(tick.Value);
-        if (!std::isfinite(yv))
-            continue;
-        LineElement(out.Buffer(), 0, yv, S, yv, kGridStroke);
-        out.EndLine();
-        std::string& t = out.Buffer();
-        t += "<text x=\"-10\" y=\"";
-        Coord(t, yv);
-        t += "\" text-anchor=\"end\" dominant-baseline=\"middle\" class=\"small\">";
-        t += tick.Text;
-        t += "</text>";
-        out.EndLine();
-    }
-    for (const TShownTick& tick : ShownTicks(bottom)) {
-        const double xv = x(tick.Value);
-        if (!std::isfinite(xv))
-            continue;
-        LineElement(out.Buffer(), xv, 0, xv, S, kGridStroke);
-        out.EndLine();
-        std::string& t = out.Buffer();
-        t += "<text x=\"";
-        Coord(t, xv);
-        t += "\" y=\"";
-        Coord(t, S + 20);
-        t += "\" text-anchor=\"middle\" class=\"small\">";
-        t += tick.Text;
-        t += "</text>";
-        out.EndLine();
-    }
+    for (const TShownTick& tick : ShownTicks(left))
+        WriteLeftTick(S - y(tick.Value), tick.Text, out);
+    for (const TShownTick& tick : ShownTicks(bottom))
+        WriteBottomTick(x(tick.Value), tick.Text, out);
     for (const double v : left.MinorTickValue) {
         const double yv = S - y(v);
         if (std::isfinite(yv) && left.LogarithmicShown()) {
@@ -374,35 +384,16 @@ void WriteChartDocument(const TChart& chart, TLineOut& out)
 
     if (asShown)
         WriteShownTicks(left, bottom, x, y, out);
+    std::string label;
     for (const double v : asShown ? std::vector<double>() : TickValues(left)) {
-        const double yv = S - y(v);
-        if (!std::isfinite(yv))
-            continue;
-        LineElement(out.Buffer(), 0, yv, S, yv, kGridStroke);
-        out.EndLine();
-        std::string& t = out.Buffer();
-        t += "<text x=\"-10\" y=\"";
-        Coord(t, yv);
-        t += "\" text-anchor=\"end\" dominant-baseline=\"middle\" class=\"small\">";
-        Coord(t, v);
-        t += "</text>";
-        out.EndLine();
+        label.clear();
+        Coord(label, v);
+        WriteLeftTick(S - y(v), label, out);
     }
     for (const double v : asShown ? std::vector<double>() : TickValues(bottom)) {
-        const double xv = x(v);
-        if (!std::isfinite(xv))
-            continue;
-        LineElement(out.Buffer(), xv, 0, xv, S, kGridStroke);
-        out.EndLine();
-        std::string& t = out.Buffer();
-        t += "<text x=\"";
-        Coord(t, xv);
-        t += "\" y=\"";
-        Coord(t, S + 20);
-        t += "\" text-anchor=\"middle\" class=\"small\">";
-        Coord(t, v);
-        t += "</text>";
-        out.EndLine();
+        label.clear();
+        Coord(label, v);
+        WriteBottomTick(x(v), label, out);
     }
 
     std::string& title = out.Buffer();

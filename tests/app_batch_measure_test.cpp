@@ -2,6 +2,7 @@
 // the window's clamping, the level, the combination with --summary and SVG output, and the exit
 // codes of bad input and bad arguments.
 #include "app/batch.h"
+#include "batchrun.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,28 +20,6 @@
 #include <string>
 
 namespace {
-
-struct TRun {
-    int code;
-    QByteArray out;
-    QByteArray err;
-};
-
-TRun Export(const QStringList& arguments)
-{
-    TRun run{};
-    run.code = RunBatch(arguments, run.out, run.err);
-    return run;
-}
-
-QJsonObject FirstLine(const TRun& run)
-{
-    const QByteArray line = run.out.left(run.out.indexOf('\n'));
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << line.constData();
-    return doc.object();
-}
 
 std::string Shortest(double v)
 {
@@ -104,10 +83,10 @@ TEST(BatchMeasure, AnalyticSignalsOnUnevenSteps)
                                            return t < 2e-3 ? 0.0 : 1.0;
                                        }},
                                       {1e-3, 2e-3, 2e-3, 3e-3});
-    const TRun run = Export({"--measure", "0:4e-3", path});
+    const BatchRun run = RunExport({"--measure", "0:4e-3", path});
     ASSERT_EQ(run.code, 0) << run.err.constData();
     EXPECT_EQ(run.out.count('\n'), 1);
-    const QJsonObject m = FirstLine(run);
+    const QJsonObject m = FirstJsonLine(run);
     EXPECT_TRUE(m.value("error").isNull());
     EXPECT_EQ(Number(m, "from"), 0.0);
     EXPECT_EQ(Number(m, "to"), 4e-3);
@@ -148,8 +127,8 @@ TEST(BatchMeasure, AnalyticSignalsOnUnevenSteps)
         }
     }
     // The step's edge: the curve at 2 ms is the last sample there.
-    const TRun atEdge = Export({"--measure", "2e-3:4e-3", path});
-    const QJsonObject step = FirstLine(atEdge).value("vectors").toArray()[2].toObject();
+    const BatchRun atEdge = RunExport({"--measure", "2e-3:4e-3", path});
+    const QJsonObject step = FirstJsonLine(atEdge).value("vectors").toArray()[2].toObject();
     EXPECT_EQ(Number(step, "atFrom"), 1.0);
     EXPECT_EQ(Number(step, "min"), 0.0);
     EXPECT_EQ(Number(step, "minAt"), 2e-3);
@@ -159,9 +138,9 @@ TEST(BatchMeasure, WindowOrderedAndClampedLevelGivenNumbersShortest)
 {
     QTemporaryDir dir;
     const QString path = WriteSignals(dir, "line.csv", 10.0, 10, {[](double t) { return t / 3.0; }});
-    const TRun run = Export({"--measure=7:-100", "--level=1", path});
+    const BatchRun run = RunExport({"--measure=7:-100", "--level=1", path});
     ASSERT_EQ(run.code, 0) << run.err.constData();
-    const QJsonObject m = FirstLine(run);
+    const QJsonObject m = FirstJsonLine(run);
     EXPECT_EQ(Number(m, "from"), 0.0);
     EXPECT_EQ(Number(m, "to"), 7.0);
     // Every double in its shortest round-trip form: the value at 7 is 7/3 exactly as computed.
@@ -174,9 +153,9 @@ TEST(BatchMeasure, WithTheSummaryAndTheSVGFiles)
 {
     QTemporaryDir dir;
     const QString path = WriteSignals(dir, "two.csv", 1.0, 50, {[](double t) { return t; }, [](double t) { return 1 - t; }});
-    const TRun run = Export({"--summary", "--measure", "0.25:0.75", path, dir.filePath("out.svg")});
+    const BatchRun run = RunExport({"--summary", "--measure", "0.25:0.75", path, dir.filePath("out.svg")});
     ASSERT_EQ(run.code, 0) << run.err.constData();
-    const QJsonObject s = FirstLine(run);
+    const QJsonObject s = FirstJsonLine(run);
     EXPECT_EQ(s.value("vectors").toInt(), 2);
     EXPECT_EQ(s.value("panels").toArray().size(), 2);
     const QJsonObject m = s.value("measure").toObject();
@@ -220,14 +199,14 @@ TEST(BatchMeasure, ErrorsAndExitCodes)
     };
     for (const TRow& r : rows) {
         SCOPED_TRACE(r.name);
-        const TRun run = Export(r.arguments);
+        const BatchRun run = RunExport(r.arguments);
         EXPECT_EQ(run.code, r.code) << run.err.constData();
         if (!r.error) {
             EXPECT_TRUE(run.out.isEmpty());
             EXPECT_TRUE(run.err.contains("usage: zintra-export")) << run.err.constData();
             continue;
         }
-        QJsonObject m = FirstLine(run);
+        QJsonObject m = FirstJsonLine(run);
         if (r.arguments.contains("--summary"))
             m = m.value("measure").toObject();
         if (*r.error == '\0') {

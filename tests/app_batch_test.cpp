@@ -2,6 +2,7 @@
 // error paths with their exit codes, the SVG half, and the built program itself.
 #include "app/batch.h"
 #include "app/plot.h"
+#include "batchrun.h"
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
 #include "data/errors.h"
@@ -28,30 +29,6 @@ namespace {
 QString Fixture(const QString& name) { return QStringLiteral(ZINTRA_TEST_DATA "/") + name; }
 QString Example(const char* name) { return QStringLiteral(ZINTRA_SOURCE_DIR "/examples/") + QString::fromLatin1(name); }
 
-struct BatchRun {
-    int code;
-    QByteArray out;
-    QByteArray err;
-};
-
-BatchRun RunExport(const QStringList& arguments)
-{
-    BatchRun run{};
-    run.code = RunBatch(arguments, run.out, run.err);
-    return run;
-}
-
-// The summary: the first line of the output, which must be one JSON object.
-QJsonObject SummaryOf(const BatchRun& run)
-{
-    const QByteArray line = run.out.left(run.out.indexOf('\n'));
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << " in " << line.constData();
-    EXPECT_TRUE(doc.isObject());
-    return doc.object();
-}
-
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // The load as the window's start-up does it; the error's message or empty.
@@ -74,7 +51,7 @@ TEST(Batch, SummaryOfTheExample)
     ASSERT_EQ(run.code, 0) << run.err.constData();
     EXPECT_EQ(run.err, QByteArray());
     EXPECT_EQ(run.out.count('\n'), 1);
-    const QJsonObject s = SummaryOf(run);
+    const QJsonObject s = FirstJsonLine(run);
     EXPECT_EQ(s.value("vectors").toInt(), 2);
     EXPECT_EQ(s.value("combined"), QJsonValue(false));
     EXPECT_TRUE(s.value("error").isNull());
@@ -133,13 +110,13 @@ TEST(Batch, NumbersReadBackToTheSameDouble)
     ASSERT_EQ(run.code, 0) << run.err.constData();
     // -0 keeps its sign, which a reader of the number can only see in the text.
     EXPECT_TRUE(run.out.contains("\"first\":[0.1,-0]")) << run.out.constData();
-    const QJsonObject series = SummaryOf(run)["panels"][0]["series"][0].toObject();
+    const QJsonObject series = FirstJsonLine(run)["panels"][0]["series"][0].toObject();
     const QJsonArray last = series.value("last").toArray();
     EXPECT_TRUE(SameBits(last[0].toDouble(), 0.30000000000000004));
     EXPECT_TRUE(SameBits(last[1].toDouble(), std::numeric_limits<double>::max()));
-    const QJsonObject left = SummaryOf(run)["panels"][0]["leftAxis"].toObject();
+    const QJsonObject left = FirstJsonLine(run)["panels"][0]["leftAxis"].toObject();
     EXPECT_TRUE(SameBits(left.value("maximum").toDouble(), std::numeric_limits<double>::max()));
-    EXPECT_TRUE(SameBits(SummaryOf(run)["panels"][0]["bottomAxis"]["minimum"].toDouble(), 1e-300));
+    EXPECT_TRUE(SameBits(FirstJsonLine(run)["panels"][0]["bottomAxis"]["minimum"].toDouble(), 1e-300));
 }
 
 // Every loader fixture: the summary says what the window's own load built, and the exit code
@@ -156,7 +133,7 @@ TEST(Batch, EveryFixtureMatchesTheWindow)
 
         const BatchRun run = RunExport({"--summary", Fixture(name)});
         EXPECT_EQ(run.code, error.isEmpty() ? 0 : 1);
-        const QJsonObject s = SummaryOf(run);
+        const QJsonObject s = FirstJsonLine(run);
         EXPECT_EQ(s.value("error").toString(), error);
         EXPECT_EQ(s.value("error").isNull(), error.isEmpty());
         // The file's vector count, also where a header name stopped the load before any series.
@@ -205,7 +182,7 @@ TEST(Batch, Options)
         SCOPED_TRACE(row.name);
         const BatchRun run = RunExport(row.options + QStringList{"--summary", Fixture("load_fewer_names.csv")});
         ASSERT_EQ(run.code, 0) << run.err.constData();
-        const QJsonObject s = SummaryOf(run);
+        const QJsonObject s = FirstJsonLine(run);
         EXPECT_EQ(s.value("combined").toBool(), row.combined);
         const QJsonArray panels = s.value("panels").toArray();
         ASSERT_EQ(panels.size(), row.panels);
@@ -256,7 +233,7 @@ TEST(Batch, LoadErrors)
             EXPECT_EQ(run.out, row.out);
             continue;
         }
-        const QJsonObject s = SummaryOf(run);
+        const QJsonObject s = FirstJsonLine(run);
         EXPECT_EQ(s.value("error").toString(), row.error);
         EXPECT_EQ(s.value("vectors").toInt(), row.vectors);
         if (row.vectors == 3) {  // what was built up to the error
@@ -331,7 +308,7 @@ TEST(Batch, SvgFilesAfterTheSummary)
     EXPECT_EQ(run.err, QByteArray());
     const QList<QByteArray> lines = run.out.trimmed().split('\n');
     ASSERT_EQ(lines.size(), 3);
-    SummaryOf(run);
+    FirstJsonLine(run);
     for (int k = 1; k < 3; ++k) {
         const QString path = QString::fromUtf8(lines[k]);
         EXPECT_TRUE(path.startsWith(dir.filePath("run-"))) << path.toStdString();
@@ -357,7 +334,7 @@ TEST(Batch, SvgFileThatCannotBeCreated)
     EXPECT_EQ(run.code, 1);
     EXPECT_EQ(run.err, QByteArray("Error writing SVG file.\nError writing SVG file.\n"));
     EXPECT_EQ(run.out.count('\n'), 1) << "the summary only";
-    EXPECT_TRUE(SummaryOf(run).value("error").isNull());
+    EXPECT_TRUE(FirstJsonLine(run).value("error").isNull());
 }
 
 // The program itself: exit codes and streams as a script sees them.
@@ -425,7 +402,7 @@ TEST(Batch, AxisOptions)
         const QString base = dir.filePath(QString::fromLatin1(row.name).replace(u' ', u'_') + ".svg");
         const BatchRun run = RunExport(row.options + QStringList{"--summary", Example("opamp_ac.csv"), base});
         ASSERT_EQ(run.code, 0) << run.err.constData();
-        const QJsonArray panels = SummaryOf(run).value("panels").toArray();
+        const QJsonArray panels = FirstJsonLine(run).value("panels").toArray();
         ASSERT_EQ(panels.size(), 4);
         for (qsizetype i = 0; i < panels.size(); ++i) {
             SCOPED_TRACE(i);

@@ -4,6 +4,7 @@
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
 #include "data/errors.h"
+#include "filedialog.h"
 #include "modal.h"
 #include "printers.h"
 
@@ -97,49 +98,6 @@ TEST(StartupLoad, OtherErrorsEscapeWithWhatWasBuilt)
     EXPECT_EQ(form.Charts.size(), 3);
     ASSERT_EQ(form.VectorSeries.size(), 3);
     EXPECT_EQ(form.VectorSeries[2]->Count(), 1);
-}
-
-// Gives the dialog's name box the keyboard focus a user's typing has. The window that opened
-// the dialog may take the activation back a moment later, so until the focus holds.
-bool FocusNameBox(QFileDialog* dialog, QLineEdit* edit)
-{
-    return QTest::qWaitFor([&] {
-        if (QApplication::focusWidget() == edit && QApplication::activeWindow() == dialog)
-            return true;
-        dialog->activateWindow();
-        edit->setFocus();
-        return false;
-    }, 3000);
-}
-
-// Chooses path in the open dialog (typed into its name box) the next time it opens; an empty
-// path cancels it.
-void ChooseInDialog(const QString& path)
-{
-    OnModal<QFileDialog>([path](QFileDialog* dialog) {
-        if (path.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (!edit) {
-            ADD_FAILURE() << "no name box in the open dialog";
-            dialog->reject();
-            return;
-        }
-        // Typed into the focused name box, as a user does: the dialog then follows the typing
-        // rather than the name it selected itself (the last file's).
-        EXPECT_TRUE(FocusNameBox(dialog, edit));
-        edit->clear();
-        // Without the completer: under load its popup can take the Return meant for the dialog.
-        edit->setCompleter(nullptr);
-        QTest::keyClicks(edit, path);
-        QTest::keyClick(edit, Qt::Key_Return);
-        if (dialog->isVisible()) {
-            ADD_FAILURE() << "the dialog did not take " << path.toStdString();
-            dialog->reject();
-        }
-    });
 }
 
 class FileLoad : public ::testing::Test {

@@ -66,6 +66,14 @@ void Replace(const QString& path, const QByteArray& bytes)
     ASSERT_TRUE(f.commit());
 }
 
+// The path of run.csv in dir, written with bytes.
+QString RunCsv(const QTemporaryDir& dir, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(QStringLiteral("run.csv"));
+    WriteInPlace(path, bytes);
+    return path;
+}
+
 QByteArray ReadAll(const QString& path)
 {
     QFile f(path);
@@ -118,16 +126,22 @@ void LoadThroughMenu(TForm1& form, const QString& path)
     form.MenuItemFileLoadClick();
 }
 
-void LoadThroughDrop(TForm1& form, const QString& path)
+// Drops path on the window as a real drag does: the enter makes the window the drop's target.
+// True when the window accepted the enter.
+bool SendDrop(TForm1& form, const QString& path)
 {
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(path)});
-    // As a real drag: the enter makes the window the drop's target.
     QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&form, &enter);
-    EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&form, &drop);
+    return enter.isAccepted();
+}
+
+void LoadThroughDrop(TForm1& form, const QString& path)
+{
+    EXPECT_TRUE(SendDrop(form, path));
     EXPECT_TRUE(QTest::qWaitFor([&] { return form.Charts.size() == 2; }, 2000));
 }
 
@@ -147,8 +161,7 @@ TEST_P(ReloadKey, ReloadsTheLastFileWithTheCaptionRuleOfItsFirstLoad)
 {
     const ReloadKeyCase& c = GetParam();
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("run.csv"));
-    WriteInPlace(path, Csv({"a", "b"}, 1.0));
+    const QString path = RunCsv(dir, Csv({"a", "b"}, 1.0));
 
     ShownWindow w(c.way == Way::Startup ? QStringList{path} : QStringList{});
     if (c.way == Way::Menu)
@@ -192,8 +205,7 @@ TEST(ReloadKey, DoesNothingBeforeAnyLoad)
 TEST(ReloadKey, FileGoneKeepsThePanelsAsFileLoadWould)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("run.csv"));
-    WriteInPlace(path, Csv({"a", "b"}, 1.0));
+    const QString path = RunCsv(dir, Csv({"a", "b"}, 1.0));
     ShownWindow w({path});
     ASSERT_TRUE(QFile::remove(path));
     const QPointer<TChart> panel = w.form.Charts.value(0);
@@ -208,8 +220,7 @@ TEST(ReloadKey, FileGoneKeepsThePanelsAsFileLoadWould)
 TEST(ReloadKey, ErrorReachesTheErrorBoxAsFromFileLoad)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("run.csv"));
-    WriteInPlace(path, Csv({"a", "b"}, 1.0));
+    const QString path = RunCsv(dir, Csv({"a", "b"}, 1.0));
     ShownWindow w({path});
     w.Activate();
     WriteInPlace(path, "time,a\n0,1\n1,x1\n");
@@ -290,8 +301,7 @@ TEST_P(LiveReload, SameNamesKeepZoomSchemeAndColours)
 TEST_P(LiveReload, OtherNamesGiveAFreshLoad)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("run.csv"));
-    WriteInPlace(path, Csv({"a", "b"}, 1.0));
+    const QString path = RunCsv(dir, Csv({"a", "b"}, 1.0));
     ShownWindow w({});
     LoadThroughMenu(w.form, path);
     ASSERT_EQ(w.form.Charts.size(), 2);
@@ -326,8 +336,7 @@ class LiveReloadBroken : public ::testing::TestWithParam<BrokenCase> {};
 TEST_P(LiveReloadBroken, KeepsThePreviousContentThenShowsTheCompletedFile)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("run.csv"));
-    WriteInPlace(path, Csv({"a", "b"}, 1.0));
+    const QString path = RunCsv(dir, Csv({"a", "b"}, 1.0));
     ShownWindow w({path});
     ASSERT_EQ(w.form.Charts.size(), 2);
     w.form.Charts[0]->BottomAxis().SetMinMax(0.5, 1.0);
@@ -364,8 +373,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LiveReloadBurst, ManyQuickWritesGiveOneReload)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("run.csv"));
-    WriteInPlace(path, Csv({"a", "b"}, 1.0));
+    const QString path = RunCsv(dir, Csv({"a", "b"}, 1.0));
     ShownWindow w({path});
     // Guarded: a new panel may take the address of the one a reload destroyed.
     QPointer<TChart> seen = w.form.Charts.value(0);
@@ -402,8 +410,7 @@ bool ShowsScale(const TForm1& form, double scale)
 TEST(LiveReloadView, ClosedAndReversedPanelsStayAsTheyWere)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("run.csv"));
-    WriteInPlace(path, Csv({"a", "b", "c"}, 1.0));
+    const QString path = RunCsv(dir, Csv({"a", "b", "c"}, 1.0));
     ShownWindow w({path});
     ASSERT_EQ(w.form.Charts.size(), 3);
     w.form.ChartCloseClick(1);  // vector b
@@ -428,8 +435,7 @@ TEST(LiveReloadView, ClosedAndReversedPanelsStayAsTheyWere)
 TEST(LiveReloadView, CombinedPanelStaysCombined)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("run.csv"));
-    WriteInPlace(path, Csv({"a", "b", "c"}, 1.0));
+    const QString path = RunCsv(dir, Csv({"a", "b", "c"}, 1.0));
     ShownWindow w({path});
     w.form.ChartCloseClick(1);
     w.form.MenuItemGraphCombineClick();
@@ -464,8 +470,7 @@ TEST_P(LiveReloadCombinedLoad, KeepsWhatTheUserArranged)
 {
     const ArrangedCase& c = GetParam();
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("run.csv"));
-    WriteInPlace(path, Csv({"a", "b", "c"}, 1.0));
+    const QString path = RunCsv(dir, Csv({"a", "b", "c"}, 1.0));
     ShownWindow w({QStringLiteral("-c"), path});
     ASSERT_EQ(w.form.Charts.size(), 1);
     w.form.MenuItemGraphSeparateClick();
@@ -498,18 +503,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LiveReloadFollows, TheShownFileAfterAFailedDrop)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("run.csv"));
-    WriteInPlace(path, Csv({"a", "b"}, 1.0));
+    const QString path = RunCsv(dir, Csv({"a", "b"}, 1.0));
     ShownWindow w({});
     LoadThroughMenu(w.form, path);
     ASSERT_EQ(w.form.Charts.size(), 2);
 
-    QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing.csv")))});
-    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&w.form, &enter);
-    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&w.form, &drop);
+    SendDrop(w.form, dir.filePath(QStringLiteral("missing.csv")));
     QTest::qWait(50);  // the drop loads once it has been answered
     ASSERT_EQ(w.form.Charts.size(), 2);
 
@@ -523,8 +522,7 @@ TEST(LiveReloadFollows, TheShownFileAfterAFailedDrop)
 TEST(LiveReloadFollows, NamedPipeUnderTheWatchedNameIsNotOpened)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("run.csv"));
-    WriteInPlace(path, Csv({"a", "b"}, 1.0));
+    const QString path = RunCsv(dir, Csv({"a", "b"}, 1.0));
     ShownWindow w({path});
     ASSERT_EQ(w.form.Charts.size(), 2);
     ASSERT_TRUE(QFile::remove(path));
@@ -572,8 +570,7 @@ TEST(LiveReloadStartup, AFileNamedAtStartThatAppearsLaterIsLoaded)
 TEST(LiveReloadModal, WaitsWhileADialogIsOpen)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("run.csv"));
-    WriteInPlace(path, Csv({"a", "b"}, 1.0));
+    const QString path = RunCsv(dir, Csv({"a", "b"}, 1.0));
     ShownWindow w({path});
     const QPointer<TChart> panel = w.form.Charts.value(0);
     bool unchangedUnderBox = false;
@@ -588,15 +585,25 @@ TEST(LiveReloadModal, WaitsWhileADialogIsOpen)
     EXPECT_TRUE(QTest::qWaitFor([&] { return LastY(w.form, 1) == V(kLastRow, 3.0, 1); }, 5000));
 }
 
-TEST(LiveReloadPointer, WaitsWhileAButtonIsHeldOnAPanel)
-{
+// A window showing run.csv (vectors a and b) loaded from the command line, and the centre of its
+// first panel.
+class LiveReloadPointer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(panel);
+        at = panel->rect().center();
+    }
+
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("run.csv"));
-    WriteInPlace(path, Csv({"a", "b"}, 1.0));
-    ShownWindow w({path});
+    const QString path = RunCsv(dir, Csv({"a", "b"}, 1.0));
+    ShownWindow w{{path}};
     const QPointer<TChart> panel = w.form.Charts.value(0);
-    ASSERT_TRUE(panel);
-    const QPoint at = panel->rect().center();
+    QPoint at;
+};
+
+TEST_F(LiveReloadPointer, WaitsWhileAButtonIsHeldOnAPanel)
+{
     QTest::mousePress(panel, Qt::RightButton, Qt::NoModifier, at);  // a pan begins
     WriteInPlace(path, Csv({"a", "b"}, 3.0));
     QTest::qWait(4 * kQuietMs);
@@ -608,15 +615,8 @@ TEST(LiveReloadPointer, WaitsWhileAButtonIsHeldOnAPanel)
 
 // Only a drag on a panel holds the reload back: a double click (which can leave the
 // application's button state set for good in synthetic input) does not.
-TEST(LiveReloadPointer, ReloadsAfterADoubleClickOnAPanel)
+TEST_F(LiveReloadPointer, ReloadsAfterADoubleClickOnAPanel)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("run.csv"));
-    WriteInPlace(path, Csv({"a", "b"}, 1.0));
-    ShownWindow w({path});
-    const QPointer<TChart> panel = w.form.Charts.value(0);
-    ASSERT_TRUE(panel);
-    const QPoint at = panel->rect().center();
     // QTest's double click ends pressed: the application's button state stays set until the
     // release below, as it can stay set for good after lost or synthetic input.
     QTest::mouseDClick(panel, Qt::LeftButton, Qt::NoModifier, at);

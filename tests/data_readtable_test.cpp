@@ -187,17 +187,6 @@ TTableRead ReadWith(const QString& path, const TReadOptions& options)
     return ReadDataTable(file, {}, options);
 }
 
-std::string MessageOf(const TTableRead& read)
-{
-    if (!read.Error)
-        return {};
-    try {
-        std::rethrow_exception(read.Error);
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-}
-
 // Files of a few hundred bytes whose bad field, skipped lines, CR LF and end-of-file byte fall at
 // every place relative to chunk borders of a few bytes: any thread count and chunk size must
 // give what one pass line after line gives (one thread, one chunk for the whole file).
@@ -232,7 +221,7 @@ TEST_F(ReadTable, ChunkedParallelReadEqualsTheSerialOne)
                 SCOPED_TRACE(bytes.toStdString() + " threads " + std::to_string(threads) + " chunk " + std::to_string(chunk));
                 const TTableRead read = ReadWith(path, Chunked(threads, chunk));
                 EXPECT_EQ(read.Stage, serial.Stage);
-                EXPECT_EQ(MessageOf(read), MessageOf(serial));
+                EXPECT_EQ(Message(read), Message(serial));
                 ASSERT_TRUE(read.Table);
                 EXPECT_EQ(read.Table->Counts, serial.Table->Counts);
                 ASSERT_EQ(read.Table->Columns.size(), serial.Table->Columns.size());
@@ -251,7 +240,7 @@ TEST_F(ReadTable, FirstBadFieldInFileOrderWins)
     const QString path = Write("t,a\n0,1\n1,first\n2,2\n3,second\n4,4\n5,third\n");
     for (int threads : {2, 3, 8}) {
         const TTableRead read = ReadWith(path, Chunked(threads, 4));
-        EXPECT_NE(MessageOf(read).find("first"), std::string::npos) << MessageOf(read);
+        EXPECT_NE(Message(read).find("first"), std::string::npos) << Message(read);
         ASSERT_TRUE(read.Table);
         EXPECT_EQ(read.Table->Counts, std::vector<qsizetype>{1});
     }
@@ -290,7 +279,7 @@ TEST_F(ReadTable, ProgressAndCancel)
                 cancel = true;
         };
         const TTableRead stopped = ReadWith(path, options);
-        EXPECT_EQ(MessageOf(stopped), "cancelled");
+        EXPECT_EQ(Message(stopped), "cancelled");
         EXPECT_FALSE(stopped.Table);
         EXPECT_EQ(stopped.Stage, Stage::Data);
     }

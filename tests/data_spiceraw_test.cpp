@@ -3,6 +3,7 @@
 #include "data/spiceraw.h"
 #include "printers.h"
 #include "rawfiles.h"
+#include "testfile.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -15,36 +16,8 @@ namespace {
 
 const std::vector<double>& Column(const TSpiceRawResult& r, int c) { return *r.Table.Columns.at(static_cast<std::size_t>(c)); }
 
-QString WriteFile(const QTemporaryDir& dir, const char* name, const QByteArray& bytes)
-{
-    const QString path = dir.filePath(QString::fromLatin1(name));
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return path;
-}
-
 // The ngspice files of one run of the RC netlist, made once for the suite.
-class NgspiceRaw : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_dir = new QTemporaryDir;
-        s_ran = RunNgspice(QDir(s_dir->path()), RcNetlist());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_dir;
-        s_dir = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(s_ran); }
-    static QString File(const char* name) { return s_dir->filePath(QString::fromLatin1(name)); }
-
-    static QTemporaryDir* s_dir;
-    static bool s_ran;
-};
-QTemporaryDir* NgspiceRaw::s_dir = nullptr;
-bool NgspiceRaw::s_ran = false;
+class NgspiceRaw : public NgspiceRunTest {};
 
 void ExpectSameTable(const TSpiceRawResult& a, const TSpiceRawResult& b)
 {
@@ -189,7 +162,7 @@ TEST(LTspiceLayout, Utf16HeaderDoubleScaleFloatValues)
         AppendLittleEndian(bytes, amps[p]);
     }
     QTemporaryDir dir;
-    const QString path = WriteFile(dir, "rc.raw", bytes);
+    const QString path = WriteTestFile(dir, "rc.raw", bytes);
     ASSERT_TRUE(IsSpiceRawFile(path));
     const TSpiceRawResult r = ReadSpiceRaw(path);
     ASSERT_EQ(r.Error, QString());
@@ -208,7 +181,7 @@ TEST(LTspiceLayout, DoubleFlagFastAccessAndComplex)
         QByteArray bytes = Utf16(LTspiceHeader(2, "real forward double"));
         for (const double v : {0.0, 0.1, 0.2, 1e-6, 0.3, 0.4})
             AppendLittleEndian(bytes, v);
-        const TSpiceRawResult r = ReadSpiceRaw(WriteFile(dir, "double.raw", bytes));
+        const TSpiceRawResult r = ReadSpiceRaw(WriteTestFile(dir, "double.raw", bytes));
         ASSERT_EQ(r.Error, QString());
         EXPECT_EQ(Column(r, 1), (std::vector<double>{0.1, 0.3}));
         EXPECT_EQ(Column(r, 2), (std::vector<double>{0.2, 0.4}));
@@ -220,13 +193,13 @@ TEST(LTspiceLayout, DoubleFlagFastAccessAndComplex)
             AppendLittleEndian(bytes, t);
         for (const float v : {10.f, 11.f, 12.f, 20.f, 21.f, 22.f})
             AppendLittleEndian(bytes, v);
-        const TSpiceRawResult r = ReadSpiceRaw(WriteFile(dir, "fast.raw", bytes));
+        const TSpiceRawResult r = ReadSpiceRaw(WriteTestFile(dir, "fast.raw", bytes));
         ASSERT_EQ(r.Error, QString());
         EXPECT_EQ(Column(r, 0), (std::vector<double>{0, 1, 2}));
         EXPECT_EQ(Column(r, 1), (std::vector<double>{10, 11, 12}));
         EXPECT_EQ(Column(r, 2), (std::vector<double>{20, 21, 22}));
         // Cut inside the last variable: the points every variable has stay.
-        const QString cut = WriteFile(dir, "fast-cut.raw", bytes.left(bytes.size() - 6));
+        const QString cut = WriteTestFile(dir, "fast-cut.raw", bytes.left(bytes.size() - 6));
         const TSpiceRawResult c = ReadSpiceRaw(cut);
         EXPECT_TRUE(c.Error.startsWith(cut + QStringLiteral(": byte %1: the file ends after 1 of the 3 points").arg(bytes.size() - 8)))
             << c.Error.toStdString();
@@ -242,7 +215,7 @@ TEST(LTspiceLayout, DoubleFlagFastAccessAndComplex)
         for (const auto& point : values)
             for (const double v : point)
                 AppendLittleEndian(bytes, v);
-        const TSpiceRawResult r = ReadSpiceRaw(WriteFile(dir, "ac.raw", bytes));
+        const TSpiceRawResult r = ReadSpiceRaw(WriteTestFile(dir, "ac.raw", bytes));
         ASSERT_EQ(r.Error, QString());
         EXPECT_TRUE(r.Plots.at(0).LogScale);
         EXPECT_EQ(r.Table.Names, (QStringList{"frequency", "db(V(out))", "ph(V(out))", "db(I(R1))", "ph(I(R1))"}));
@@ -266,7 +239,7 @@ TEST(LTspiceLayout, TextValuesInUtf16)
             "1\t1.000000000000000e-006\n\t7.500000000000000e-001\n\t-2.000000000000000e-003\n";
     text.replace("\n", "\r\n");
     QTemporaryDir dir;
-    const TSpiceRawResult r = ReadSpiceRaw(WriteFile(dir, "text.raw", Utf16(text)));
+    const TSpiceRawResult r = ReadSpiceRaw(WriteTestFile(dir, "text.raw", Utf16(text)));
     ASSERT_EQ(r.Error, QString());
     EXPECT_EQ(r.Table.Names, (QStringList{"time", "V(out)", "I(R1)"}));
     EXPECT_EQ(Column(r, 0), (std::vector<double>{0, 1e-6}));
@@ -335,7 +308,7 @@ TEST(SpiceRawErrors, NameTheFilePlaceAndCauseAndKeepWhatWasRead)
     QTemporaryDir dir;
     for (const BrokenCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = WriteFile(dir, "broken.raw", c.bytes);
+        const QString path = WriteTestFile(dir, "broken.raw", c.bytes);
         const TSpiceRawResult r = ReadSpiceRaw(path);
         EXPECT_EQ(r.Error, path + QStringLiteral(": ") + c.error);
         EXPECT_EQ(r.Table.Counts, c.counts);
@@ -352,7 +325,7 @@ TEST(SpiceRawErrors, NameTheFilePlaceAndCauseAndKeepWhatWasRead)
 TEST(SpiceRawErrors, CompressedPlotsAreRefusedWithTheWayOut)
 {
     QTemporaryDir dir;
-    const QString path = WriteFile(dir, "compressed.raw", Utf16(LTspiceHeader(4, "real forward compressed")) + QByteArray(40, '\x11'));
+    const QString path = WriteTestFile(dir, "compressed.raw", Utf16(LTspiceHeader(4, "real forward compressed")) + QByteArray(40, '\x11'));
     const TSpiceRawResult r = ReadSpiceRaw(path);
     EXPECT_TRUE(r.Error.startsWith(path + QStringLiteral(": line 4: the plot is compressed"))) << r.Error.toStdString();
     EXPECT_TRUE(r.Error.contains(QStringLiteral(".options plotwinsize=0"))) << r.Error.toStdString();
@@ -363,7 +336,7 @@ TEST(SpiceRawErrors, ABrokenPlotAfterAWholeOneKeepsTheWholeOne)
 {
     QTemporaryDir dir;
     const QByteArray first = TextHeader("real", 2, "1", "Binary:\n" + Doubles({0.5, 7}));
-    const QString path = WriteFile(dir, "two.raw", first + "garbage\n");
+    const QString path = WriteTestFile(dir, "two.raw", first + "garbage\n");
     const TSpiceRawResult r = ReadSpiceRaw(path);
     EXPECT_EQ(r.Error, path + QStringLiteral(": byte %1: 'garbage' is no start of a raw file's plot ('Title:' expected)").arg(first.size()));
     ASSERT_EQ(r.Plot, 0);

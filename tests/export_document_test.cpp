@@ -8,8 +8,6 @@
 
 #include "data/numbertext.h"
 
-#include <QImage>
-#include <QPainter>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,15 +22,6 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// Paints the chart as its paint event does, into an image of the given size.
-void PaintOnce(TChart& chart, QSize size)
-{
-    chart.resize(size);
-    QImage image(size, QImage::Format_ARGB32);
-    QPainter painter(&image);
-    chart.Draw(painter, QRect(QPoint(0, 0), size));
-}
-
 class ExportDocument : public ::testing::Test {
 protected:
     QString WriteAndRead(int panel = 0)
@@ -42,13 +31,7 @@ protected:
         bytes = ReadAll(name);
         return name;
     }
-    QList<TSvgElement> Parse()
-    {
-        QString error;
-        QList<TSvgElement> elements = ParseSvg(bytes, &error);
-        EXPECT_EQ(error, QString()) << bytes.toStdString();
-        return elements;
-    }
+    QList<TSvgElement> Parse() const { return ParseWellFormed(bytes); }
 
     QTemporaryDir dir;
     TForm1 form;

@@ -6,22 +6,12 @@
 #include "export_testpanels.h"
 #include "printers.h"
 
-#include <QImage>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 namespace {
-
-void PaintOnce(TChart& chart, QSize size)
-{
-    chart.resize(size);
-    QImage image(size, QImage::Format_ARGB32);
-    QPainter painter(&image);
-    chart.Draw(painter, QRect(QPoint(0, 0), size));
-}
 
 class ExportLog : public ::testing::Test {
 protected:
@@ -30,13 +20,6 @@ protected:
         const QString name = dir.filePath(QStringLiteral("panel-%1.svg").arg(written++));
         EXPECT_TRUE(form.WriteChartSVGFile(0, name));
         return ReadAll(name);
-    }
-    static QList<TSvgElement> Parse(const QByteArray& bytes)
-    {
-        QString error;
-        QList<TSvgElement> elements = ParseSvg(bytes, &error);
-        EXPECT_EQ(error, QString()) << bytes.toStdString();
-        return elements;
     }
     static std::vector<QPointF> Points(const TSvgElement& polyline)
     {
@@ -68,7 +51,7 @@ TEST_F(ExportLog, CoordinatesGridAndLabelsFollowLog10)
     PaintOnce(*chart, QSize(600, 400));
     ASSERT_EQ(chart->BottomAxis().Minimum(), 1.0);
     ASSERT_EQ(chart->BottomAxis().Maximum(), 1e4);
-    const QList<TSvgElement> elements = Parse(Write());
+    const QList<TSvgElement> elements = ParseWellFormed(Write());
 
     const QList<TSvgElement> lines = ElementsNamed(elements, QStringLiteral("polyline"));
     ASSERT_EQ(lines.size(), 1);

@@ -8,10 +8,13 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QImage>
 #include <QList>
+#include <QPainter>
 #include <QString>
 #include <QStringList>
 #include <QXmlStreamReader>
+#include <gtest/gtest.h>
 
 #include <utility>
 #include <vector>
@@ -30,6 +33,15 @@ inline TChart* AddTestPanel(TForm1& form, const QString& title, const std::vecto
     }
     form.Charts.append(chart);
     return chart;
+}
+
+// Paints the chart as its paint event does, into an image of the given size.
+inline void PaintOnce(TChart& chart, QSize size)
+{
+    chart.resize(size);
+    QImage image(size, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    chart.Draw(painter, QRect(QPoint(0, 0), size));
 }
 
 inline QByteArray ReadAll(const QString& fileName)
@@ -83,6 +95,16 @@ inline QList<TSvgElement> ParseSvg(const QByteArray& bytes, QString* error)
         }
     }
     *error = reader.hasError() ? reader.errorString() : QString();
+    return elements;
+}
+
+// The elements of a document that must be well-formed: a test failure, with the document, when
+// it is not.
+inline QList<TSvgElement> ParseWellFormed(const QByteArray& bytes)
+{
+    QString error;
+    QList<TSvgElement> elements = ParseSvg(bytes, &error);
+    EXPECT_EQ(error, QString()) << bytes.toStdString();
     return elements;
 }
 

@@ -7,14 +7,13 @@
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
 #include "data/spiceraw.h"
+#include "filedialog.h"
 #include "formats/formatsfeature.h"
 #include "modal.h"
 #include "printers.h"
 #include "rawfiles.h"
 
-#include <QFileDialog>
 #include <QInputDialog>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -24,30 +23,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
 
-class RawInTheWindow : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_dir = new QTemporaryDir;
-        s_ran = RunNgspice(QDir(s_dir->path()), RcNetlist());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_dir;
-        s_dir = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(s_ran); }
-    static QString File(const char* name) { return s_dir->filePath(QString::fromLatin1(name)); }
-
-    static QTemporaryDir* s_dir;
-    static bool s_ran;
-};
-QTemporaryDir* RawInTheWindow::s_dir = nullptr;
-bool RawInTheWindow::s_ran = false;
+class RawInTheWindow : public NgspiceRunTest {};
 
 // The panels and series hold exactly the table of the plot.
 void ExpectShows(const TForm1& form, const TSpiceRawResult& raw)
@@ -188,35 +169,6 @@ TEST_F(RawInTheWindow, BatchPlotOption)
     }
 }
 
-// Chooses path in the open dialog the next time it opens, typed into its focused name box.
-void ChooseInDialog(const QString& path)
-{
-    OnModal<QFileDialog>([path](QFileDialog* dialog) {
-        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (!edit) {
-            ADD_FAILURE() << "no name box in the open dialog";
-            dialog->reject();
-            return;
-        }
-        // The window that opened the dialog may take the activation back a moment later.
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            if (QApplication::focusWidget() == edit && QApplication::activeWindow() == dialog)
-                return true;
-            dialog->activateWindow();
-            edit->setFocus();
-            return false;
-        }, 3000));
-        edit->clear();
-        edit->setCompleter(nullptr);
-        QTest::keyClicks(edit, path);
-        QTest::keyClick(edit, Qt::Key_Return);
-        if (dialog->isVisible()) {
-            ADD_FAILURE() << "the dialog did not take " << path.toStdString();
-            dialog->reject();
-        }
-    });
-}
-
 TEST_F(RawInTheWindow, ShiftWithTheSameFileOffersItsPlots)
 {
     TForm1 form;
@@ -249,19 +201,24 @@ TEST_F(RawInTheWindow, ShiftWithTheSameFileOffersItsPlots)
 
     EXPECT_EQ(unexpectedLists, 0);
 
+    // File|Load of the file again with Shift held; answer gets the list of plots.
+    const auto loadWithShift = [&](const std::function<void(QInputDialog*)>& answer) {
+        QTest::keyPress(window, Qt::Key_Shift, Qt::ShiftModifier);
+        ChooseInDialog(File("both.bin.raw"));
+        OnModal<QInputDialog>(answer);
+        form.MenuItemFileLoadClick();
+        QTest::keyRelease(window, Qt::Key_Shift);
+    };
+
     // Again with Shift held: the list of plots, the last chosen at first; take the first.
     guard.stop();
-    QTest::keyPress(window, Qt::Key_Shift, Qt::ShiftModifier);
     QStringList offered;
-    ChooseInDialog(File("both.bin.raw"));
-    OnModal<QInputDialog>([&](QInputDialog* dialog) {
+    loadWithShift([&](QInputDialog* dialog) {
         offered = dialog->comboBoxItems();
         EXPECT_EQ(dialog->textValue(), offered.value(1));
         dialog->setTextValue(offered.value(0));
         dialog->accept();
     });
-    form.MenuItemFileLoadClick();
-    QTest::keyRelease(window, Qt::Key_Shift);
     EXPECT_EQ(offered, (QStringList{"1. Transient Analysis (4 variables, 231 points)", "2. AC Analysis (4 variables, 21 points)"}));
     ExpectShows(form, ReadSpiceRaw(File("both.bin.raw"), 0));
 
@@ -276,12 +233,8 @@ TEST_F(RawInTheWindow, ShiftWithTheSameFileOffersItsPlots)
     guard.stop();
 
     // Cancelling the list loads nothing.
-    QTest::keyPress(window, Qt::Key_Shift, Qt::ShiftModifier);
-    ChooseInDialog(File("both.bin.raw"));
-    OnModal<QInputDialog>([](QInputDialog* dialog) { dialog->reject(); });
     const QVector<TChart*> before = form.Charts;
-    form.MenuItemFileLoadClick();
-    QTest::keyRelease(window, Qt::Key_Shift);
+    loadWithShift([](QInputDialog* dialog) { dialog->reject(); });
     EXPECT_EQ(form.Charts, before);
     EXPECT_EQ(QApplication::keyboardModifiers(), Qt::NoModifier);
 }

@@ -6,6 +6,7 @@
 #include "chart/fastlineseries.h"
 #include "printers.h"
 #include "settings_guard.h"
+#include "testfile.h"
 
 #include <QAction>
 #include <QFile>
@@ -26,15 +27,6 @@ Points PointsOf(const TFastLineSeries& series)
     for (int i = 0; i < series.Count(); ++i)
         points.emplace_back(series.XValues().Value(i), series.YValues().Value(i));
     return points;
-}
-
-QString Write(const QTemporaryDir& dir, const char* name, const QByteArray& bytes)
-{
-    const QString path = dir.filePath(QString::fromLatin1(name));
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return path;
 }
 
 QAction* HeaderNamesOption(TForm1& form)
@@ -80,7 +72,7 @@ TEST(TablesFromOtherSimulators, NamesAndValues)
     QTemporaryDir dir;
     for (const TableCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = Write(dir, "table.txt", c.bytes);
+        const QString path = WriteTestFile(dir, "table.txt", c.bytes);
         TForm1 form;
         form.FormCreate({});
         form.SplitHeaderNames = c.option;
@@ -99,7 +91,7 @@ TEST(TablesFromOtherSimulators, NamesAndValues)
 TEST(TablesFromOtherSimulators, TabFileStopsAtABadValueKeepingWhatWasRead)
 {
     QTemporaryDir dir;
-    const QString path = Write(dir, "bad.txt", "t\ta\tb\n0\t1\t2\n1\t3\tx\n2\t5\t6\n");
+    const QString path = WriteTestFile(dir, "bad.txt", "t\ta\tb\n0\t1\t2\n1\t3\tx\n2\t5\t6\n");
     TForm1 form;
     form.FormCreate({});
     QByteArray out, err;
@@ -129,7 +121,7 @@ TEST(HeaderNamesOption, LastInTheFileMenuAfterASeparatorOffByDefault)
 TEST(HeaderNamesOption, TogglingReadsTheShownFileAgain)
 {
     QTemporaryDir dir;
-    const QString path = Write(dir, "run.dat", "time v(in) v(out)\n0 1 2\n1 3 4\n");
+    const QString path = WriteTestFile(dir, "run.dat", "time v(in) v(out)\n0 1 2\n1 3 4\n");
     TForm1 form;
     form.FormCreate({path});
     ASSERT_EQ(form.YNames, (QStringList{"", ""}));
@@ -161,7 +153,7 @@ TEST(HeaderNamesOption, RememberedBetweenRuns)
 TEST(HeaderNamesOption, BatchFlag)
 {
     QTemporaryDir dir;
-    const QString path = Write(dir, "run.dat", "time v(in)\n0 1\n");
+    const QString path = WriteTestFile(dir, "run.dat", "time v(in)\n0 1\n");
     for (const bool flag : {false, true}) {
         SCOPED_TRACE(flag);
         QStringList arguments{QStringLiteral("--summary")};

@@ -178,6 +178,18 @@ void ExpectNear(const char* what, double want, double got, double tolerance)
         EXPECT_NEAR(got, want, tolerance);
 }
 
+// The block sums' answer against a direct pass over the samples: the extremes and their places
+// exactly, the integrals to a relative 1e-12.
+void ExpectSameStats(const TMeasureWindowStats& fast, const TMeasureWindowStats& direct)
+{
+    EXPECT_EQ(fast.Min, direct.Min);
+    EXPECT_EQ(fast.MinAt, direct.MinAt);
+    EXPECT_EQ(fast.Max, direct.Max);
+    EXPECT_EQ(fast.MaxAt, direct.MaxAt);
+    EXPECT_NEAR(fast.Integral, direct.Integral, 1e-12 * std::fabs(direct.Integral));
+    EXPECT_NEAR(fast.IntegralSquare, direct.IntegralSquare, 1e-12 * std::fabs(direct.IntegralSquare));
+}
+
 }  // namespace
 
 TEST(MeasureValues, AnalyticSignals)
@@ -316,14 +328,9 @@ TEST(MeasureBlockSums, AgreeWithADirectPass)
         SCOPED_TRACE(std::to_string(a) + " " + std::to_string(b));
         const TMeasureWindowStats fast = column.Stats(a, b);
         const TMeasureWindowStats direct = MeasureStatsDirect(x.data(), y.data(), n, a, b);
-        EXPECT_EQ(fast.Min, direct.Min);
-        EXPECT_EQ(fast.MinAt, direct.MinAt);
-        EXPECT_EQ(fast.Max, direct.Max);
-        EXPECT_EQ(fast.MaxAt, direct.MaxAt);
+        ExpectSameStats(fast, direct);
         EXPECT_EQ(fast.AtFrom, direct.AtFrom);
         EXPECT_EQ(fast.AtTo, direct.AtTo);
-        EXPECT_NEAR(fast.Integral, direct.Integral, 1e-12 * std::fabs(direct.Integral));
-        EXPECT_NEAR(fast.IntegralSquare, direct.IntegralSquare, 1e-12 * std::fabs(direct.IntegralSquare));
         EXPECT_GT(direct.Integral, 0.0);
     }
 }
@@ -344,14 +351,7 @@ TEST(MeasureBlockSums, SmallColumnsAndShortLastBlocks)
             for (std::size_t q : {p, n / 2, n - 1}) {
                 if (q < p)
                     continue;
-                const TMeasureWindowStats fast = column.Stats(x[p], x[q]);
-                const TMeasureWindowStats direct = MeasureStatsDirect(x.data(), y.data(), n, x[p], x[q]);
-                EXPECT_EQ(fast.Min, direct.Min);
-                EXPECT_EQ(fast.MinAt, direct.MinAt);
-                EXPECT_EQ(fast.Max, direct.Max);
-                EXPECT_EQ(fast.MaxAt, direct.MaxAt);
-                EXPECT_NEAR(fast.Integral, direct.Integral, 1e-12 * std::fabs(direct.Integral));
-                EXPECT_NEAR(fast.IntegralSquare, direct.IntegralSquare, 1e-12 * std::fabs(direct.IntegralSquare));
+                ExpectSameStats(column.Stats(x[p], x[q]), MeasureStatsDirect(x.data(), y.data(), n, x[p], x[q]));
             }
     }
 }

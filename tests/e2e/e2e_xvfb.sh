@@ -81,6 +81,28 @@ menu_item() {
     geom "item:${2// /_}" || return 1
     click_at_centre
 }
+# Runs Output|$1 of window $W and accepts its save dialog; with $2, types it as the file name
+# first, and with $3 too, keeps a screenshot of the typed dialog there.
+save_as() {
+    menu_item Output "$1" || return 1
+    D=$(other_window "$W" '^Save As$') || return 1
+    xdotool windowfocus --sync "$D"
+    if [ -n "${2:-}" ]; then
+        xdotool key ctrl+a
+        xdotool type --delay 15 "$2"
+        sleep 0.3
+        [ -z "${3:-}" ] || import -window root "$3"
+    fi
+    accept_dialog "$D"
+}
+# Polls until the SVG file $1 exists and ends with the document's last line.
+wait_svg() {
+    for _ in $(seq 1 80); do
+        if [ -f "$1" ] && [ "$(tail -c 8 "$1" | od -An -c | tr -d ' \n')" = '</svg>\r\n' ]; then return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
 # Colour of one screen pixel as #RRGGBB.
 pixel() { import -window root -crop 1x1+"$1"+"$2" -depth 8 txt:- | tail -1 | grep -o '#[0-9A-F]\{6\}' | head -1; }
 

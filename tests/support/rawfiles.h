@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -59,6 +60,27 @@ inline QByteArray RcNetlist()
            ".endc\n"
            ".end\n";
 }
+
+// A suite on the ngspice files of one run of RcNetlist(), made once for the suite: the suites
+// of one binary run one after the other, so they can share the one folder in turn.
+class NgspiceRunTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new QTemporaryDir;
+        s_ran = RunNgspice(QDir(s_dir->path()), RcNetlist());
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(s_ran); }
+    static QString File(const char* name) { return s_dir->filePath(QString::fromLatin1(name)); }
+
+    inline static QTemporaryDir* s_dir = nullptr;
+    inline static bool s_ran = false;
+};
 
 // UTF-16LE bytes of ASCII text, as LTspice writes its header.
 inline QByteArray Utf16(const QByteArray& text)

@@ -7,35 +7,13 @@ mkdir -p "$SVGDIR"
 SVG0="$SVGDIR/run-0-V(in)vstime.svg"
 SVG1="$SVGDIR/run-1-V(out)vstime.svg"
 
-# Polls until FILE exists and ends with the document's last line.
-wait_svg() {
-    for _ in $(seq 1 80); do
-        if [ -f "$1" ] && [ "$(tail -c 8 "$1" | od -An -c | tr -d ' \n')" = '</svg>\r\n' ]; then return 0; fi
-        sleep 0.1
-    done
-    return 1
-}
-# Runs Output|Write graphs to SVG; with an argument, types it as the file name first.
-export_via_dialog() {
-    menu_item Output "Write graphs to SVG" || return 1
-    D=$(other_window "$W" '^Save As$') || return 1
-    xdotool windowfocus --sync "$D"
-    if [ -n "${1:-}" ]; then
-        xdotool key ctrl+a
-        xdotool type --delay 15 "$1"
-        sleep 0.3
-        import -window root "$OUT/60-export-dialog.png"
-    fi
-    accept_dialog "$D"
-}
-
 start_app export "$SRC/examples/rc_lowpass.csv"
 W=$(wait_window '^Zintra$')
 check "window with rc_lowpass.csv is mapped" '[ -n "$W" ]'
 check "two panels are shown" 'geom chart0 && geom chart1'
 sleep 0.5  # both panels painted, so their ticks are known
 
-check "Output|Write graphs to SVG opens the save dialog" 'export_via_dialog "$SVGDIR/run.svg"'
+check "Output|Write graphs to SVG opens the save dialog" 'save_as "Write graphs to SVG" "$SVGDIR/run.svg" "$OUT/60-export-dialog.png"'
 check "panel 0 written as run-0-V(in)vstime.svg" 'wait_svg "$SVG0"'
 check "panel 1 written as run-1-V(out)vstime.svg" 'wait_svg "$SVG1"'
 check "the chosen path itself is not written" '[ ! -e "$SVGDIR/run.svg" ]'
@@ -55,7 +33,7 @@ fi
 
 # The next use offers the path chosen last: Return alone writes the same files again.
 rm -f "$SVG0" "$SVG1"
-check "second use: the dialog opens again" 'export_via_dialog'
+check "second use: the dialog opens again" 'save_as "Write graphs to SVG"'
 check "second use writes to the remembered path" 'wait_svg "$SVG0" && wait_svg "$SVG1"'
 check "no chart.svg files anywhere near" '[ -z "$(find "$OUT" "$SRC" -maxdepth 2 -name "chart-*.svg" 2>/dev/null)" ]'
 check "the program still runs after the export" 'kill -0 $APP_PID 2>/dev/null'

@@ -13,15 +13,6 @@ wait_file() {
     done
     return 1
 }
-# Runs an Output item whose save dialog gets the file name typed.
-save_via_dialog() {
-    menu_item Output "$1" || return 1
-    D=$(other_window "$W" '^Save As$') || return 1
-    xdotool windowfocus --sync "$D"
-    xdotool key ctrl+a
-    xdotool type --delay 15 "$2"
-    accept_dialog "$D"
-}
 
 start_app pictures "$SRC/examples/opamp_ac.csv"
 W=$(wait_window '^Zintra$')
@@ -32,9 +23,9 @@ CW=$GW
 CH=$GH
 sleep 0.5
 
-check "Write window to PNG… writes the file" 'save_via_dialog "Write window to PNG…" "$PICDIR/window.png" && wait_file "$PICDIR/window.png"'
+check "Write window to PNG… writes the file" 'save_as "Write window to PNG…" "$PICDIR/window.png" && wait_file "$PICDIR/window.png"'
 check "the PNG is twice the client area" '[ "$(identify -format "%wx%h" "$PICDIR/window.png")" = "$((CW * 2))x$((CH * 2))" ]'
-check "Write window to PDF… writes the file" 'save_via_dialog "Write window to PDF…" "$PICDIR/window.pdf" && wait_file "$PICDIR/window.pdf"'
+check "Write window to PDF… writes the file" 'save_as "Write window to PDF…" "$PICDIR/window.pdf" && wait_file "$PICDIR/window.pdf"'
 if command -v pdfinfo >/dev/null; then
     check "the PDF is one page" 'pdfinfo "$PICDIR/window.pdf" | grep -qE "^Pages: +1$"'
 fi

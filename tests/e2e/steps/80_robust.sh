@@ -27,14 +27,6 @@ elif command -v localedef >/dev/null; then
     fi
 fi
 
-# Polls until FILE exists and ends with the document's last line.
-robust_wait_svg() {
-    for _ in $(seq 1 80); do
-        if [ -f "$1" ] && [ "$(tail -c 8 "$1" | od -An -c | tr -d ' \n')" = '</svg>\r\n' ]; then return 0; fi
-        sleep 0.1
-    done
-    return 1
-}
 # Loads the example, writes its panels through Output|Write graphs to SVG into folder $1.
 robust_export_run() {
     mkdir -p "$1"
@@ -47,14 +39,8 @@ robust_export_run() {
     fi
     geom chart0 && geom chart1 || return 1
     sleep 0.5  # both panels painted, so their ticks are known
-    menu_item Output "Write graphs to SVG" || return 1
-    D=$(other_window "$W" '^Save As$') || return 1
-    xdotool windowfocus --sync "$D"
-    xdotool key ctrl+a
-    xdotool type --delay 15 "$1/run.svg"
-    sleep 0.3
-    accept_dialog "$D"
-    robust_wait_svg "$1/run-0-V(in)vstime.svg" && robust_wait_svg "$1/run-1-V(out)vstime.svg" || return 1
+    save_as "Write graphs to SVG" "$1/run.svg" || return 1
+    wait_svg "$1/run-0-V(in)vstime.svg" && wait_svg "$1/run-1-V(out)vstime.svg" || return 1
     stop_app
 }
 
