@@ -13,6 +13,7 @@
 #include "app/application.h"
 #include "app/computed.h"
 #include "app/plot.h"
+#include "bench/benchmain.h"
 #include "compute/columnstorage.h"
 #include "compute/evaluate.h"
 #include "compute/expression.h"
@@ -169,9 +170,9 @@ private:
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);  // for the window of WindowAdd
-    benchmark::Initialize(&argc, argv);
+    TBenchMain<TApplication> bench(argc, argv);  // the application object: for WindowAdd's window
+    if (!bench.FlagsKnown())
+        return 1;
     std::printf("%lld points, %d threads\n", static_cast<long long>(Points()), ParallelThreadCount());
     const auto add = [](const char* name, auto fn) {
         return benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.5)->MinTime(2.0)->Repetitions(3)->ReportAggregatesOnly(true);
@@ -186,7 +187,6 @@ int main(int argc, char** argv)
     add("Integral", [](benchmark::State& s) { Evaluate(s, "integ(V(a)-V(b))"); });
     add("Shift", [](benchmark::State& s) { Evaluate(s, "shift(V(a), 1u)"); });
     TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    bench.Run(&reporter);
     return 0;
 }

@@ -2,18 +2,9 @@
 # then V(in)-V(out) as a third panel, drawn, exported and measured between cursors A and B;
 # db(mag(V(out))) on the AC sweep, drawn and exported.
 
-save_svgs() {  # save_svgs PATH: Output|Write graphs to SVG with that path
-    menu_item Output "Write graphs to SVG" && S=$(other_window "$W" '^Save As$') && {
-        xdotool windowfocus --sync "$S"
-        xdotool key ctrl+a
-        xdotool type --delay 10 "$1"
-        xdotool key Return
-    }
-}
-# Waits for the SVG file $1 to be complete and prints the number of points of its polyline.
+# The number of points of the polyline of the SVG file $1, once it is complete.
 svg_points() {
-    for _ in $(seq 1 50); do [ -s "$1" ] && grep -q "</svg>" "$1" && break; sleep 0.1; done
-    grep "<polyline" "$1" | grep -o "[-0-9.E]*,[-0-9.E]* " | wc -l
+    wait_svg "$1" && grep "<polyline" "$1" | grep -o "[-0-9.E]*,[-0-9.E]* " | wc -l
 }
 
 add_computed() {  # add_computed EXPRESSION SHOTNAME: types it into the open dialog and presses Return
@@ -39,7 +30,7 @@ check "the dialog closes once the expression is right" \
 check "the computed vector has a third panel" 'geom chart2'
 CDIR="$OUT/computed svg"
 mkdir -p "$CDIR"
-save_svgs "$CDIR/run.svg"
+save_as "Write graphs to SVG" "$CDIR/run.svg"
 check "its panel is exported with its 501 points" '[ "$(svg_points "$CDIR/run-2-V(in)-V(out)vstime.svg")" = 501 ]'
 # Measured: the cursors set with their keys over the computed panel, and its row in the table.
 geom chart2
@@ -71,7 +62,7 @@ add_computed 'db(mag(V(out)))' 92-computed-ac-added
 check "db(mag(V(out))) gets a fifth panel" 'geom chart4'
 sleep 0.3
 import -window root "$OUT/93-computed-ac.png"
-save_svgs "$CDIR/ac.svg"
+save_as "Write graphs to SVG" "$CDIR/ac.svg"
 check "the db panel is exported with the sweep's 281 points" \
     '[ "$(svg_points "$CDIR/ac-4-db(mag(V(out)))vsfrequency.svg")" = 281 ]'
 stop_app
