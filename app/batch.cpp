@@ -7,6 +7,7 @@
 #include "app/plot.h"
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
+#include "compare/comparefeature.h"
 #include "compute/expression.h"
 #include "data/errors.h"
 #include "data/numberparse.h"
@@ -16,6 +17,7 @@
 #include "export/windowpicture.h"
 #include "measure/measure.h"
 
+#include <QAction>
 #include <QImage>
 #include <QLayout>
 #include <QMenuBar>
@@ -347,7 +349,8 @@ QString BatchUsage()
     return QStringLiteral("usage: zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--threads N] [--log-x] [--log-y] "
                           "[--engineering] [--png FILE.png [--scale S]] [--pdf FILE.pdf] [--measure A:B [--level L]] "
                           "[--expr NAME=EXPRESSION]... [--split-header] [--plot N] "
-                          "[--compare OTHER [--abs A] [--rel R] [--tol NAME=A,R]...] INPUT [OUTPUT.svg]");
+                          "[--compare OTHER [--abs A] [--rel R] [--tol NAME=A,R]...] [--add OTHER]... [--differences] "
+                          "INPUT [OUTPUT.svg]");
 }
 
 bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, QString& reason)
@@ -423,6 +426,14 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
             } else {
                 options.expressions << a.mid(7);
             }
+        } else if (a == QLatin1String("--differences")) {
+            options.differences = true;
+        } else if (a == QLatin1String("--add")) {
+            if (++i == arguments.size()) {
+                reason = QStringLiteral("--add needs a file name");
+                return false;
+            }
+            options.addFiles << arguments[i];
         } else if (a == QLatin1String("--compare") || a == QLatin1String("--abs") || a == QLatin1String("--rel") ||
                    a == QLatin1String("--tol")) {
             if (++i == arguments.size()) {
@@ -491,8 +502,16 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
         reason = QStringLiteral("--level needs --measure");
         return false;
     }
-    if (options.toleranceGiven && options.compareWith.isEmpty()) {
-        reason = QStringLiteral("--abs, --rel and --tol need --compare");
+    if (options.toleranceGiven && options.compareWith.isEmpty() && !options.differences) {
+        reason = QStringLiteral("--abs, --rel and --tol need --compare or --differences");
+        return false;
+    }
+    if (options.differences && options.addFiles.isEmpty()) {
+        reason = QStringLiteral("--differences needs --add");
+        return false;
+    }
+    if (!options.compareWith.isEmpty() && !options.addFiles.isEmpty()) {
+        reason = QStringLiteral("--compare prints its own JSON: no --add with it");
         return false;
     }
     if (!options.compareWith.isEmpty() && (options.measure || options.summary || files.size() > 1 ||
@@ -778,6 +797,14 @@ int RunBatch(const QStringList& arguments, QByteArray& out, QByteArray& err)
         } catch (const std::exception& e) {
             error = QStringLiteral("--expr '%1': %2").arg(definition, QString::fromUtf8(e.what()));
         }
+    }
+    // The added runs and their differences, as the window's File|Add file to compare… and
+    // Tools|Show differences make them.
+    for (qsizetype i = 0; error.isEmpty() && i < options.addFiles.size(); ++i)
+        error = form.Compare().AddFile(options.addFiles[i]);
+    if (error.isEmpty() && options.differences) {
+        form.Compare().SetTolerances(options.tolerances);
+        form.Compare().DifferencesAction()->setChecked(true);
     }
     form.FormResize();
     PaintPanels(form);

@@ -4,7 +4,8 @@
 //
 //   zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--log-x] [--log-y] [--engineering]
 //                 [--png FILE.png [--scale S]] [--pdf FILE.pdf] [--measure A:B [--level L]]
-//                 [--expr NAME=EXPRESSION]... [--split-header] [--plot N] INPUT [OUTPUT.svg]
+//                 [--expr NAME=EXPRESSION]... [--split-header] [--plot N]
+//                 [--add OTHER]... [--differences [--abs A] [--rel R] [--tol NAME=A,R]...] INPUT [OUTPUT.svg]
 //   zintra-export --compare OTHER [--abs A] [--rel R] [--tol NAME=A,R]... INPUT
 //
 // --split-header: names from a header without commas and quotes, as the File option does.
@@ -14,6 +15,9 @@
 // and clamped to the data's X range, as one JSON object; with --summary it is the summary's
 // "measure" member. Each --expr adds a computed vector after the load, in order, before the
 // summary, the measurements and the output files (app/computed.h).
+// Each --add OTHER draws OTHER's vectors with INPUT's, as File|Add file to compare… does (up to
+// 8; a file that cannot be added fails the run, exit 1); --differences adds their difference
+// panels with the verdicts under the tolerances, as Tools|Show differences does.
 // --compare OTHER compares every vector of INPUT with the same-named vector of OTHER (loaded the
 // same way) on the union of their X grids (compare/curvediff.h) and prints one JSON object: per
 // pair {"name", "points", "overlap", "maxAbsDiff", "at", "maxRelDiff", "pass", ...}, the names in
@@ -52,6 +56,8 @@ struct TBatchOptions {
     double level = 0.0;
     QStringList expressions;  // NAME=EXPRESSION, in order
     QString compareWith;  // --compare OTHER; empty: no comparison
+    QStringList addFiles;     // --add OTHER: files drawn with INPUT, as File|Add file to compare… does
+    bool differences = false; // --differences: their difference panels, as Tools|Show differences
     bool toleranceGiven = false;
     TCompareTolerances tolerances;
     QString input;

@@ -5,6 +5,7 @@
 #include "app/keyswindow.h"
 #include "app/plot.h"
 #include "app/recentfiles.h"
+#include "compare/comparefeature.h"
 #include "data/table.h"
 #include "export/outputcommands.h"
 #include "measure/cursorsfeature.h"
@@ -86,6 +87,13 @@ void TForm1::BuildFeatures()
                                      [this] { return m_viewOptions && m_viewOptions->Engineering(); },
                                      [this](int k) { return m_computedVectors ? m_computedVectors->NanCount(k) : 0; }});
     m_computedVectors = new TComputedVectors(*this);
+    m_compare = new TCompareFeature(*this, [this](QMenu* menu, const char* name, const QString& text, const QString& key) { return AddOption(menu, name, text, key); });
+    m_cursors->SetMoreSeries([this] {  // the added runs are measured too
+        std::vector<TMeasureSeriesGroup> groups;
+        for (int run = 0; run < m_compare->RunCount(); ++run)
+            groups.push_back({m_compare->RunSeries(run), m_compare->RunFirstColumn(run)});
+        return groups;
+    });
     m_formats = new TFormatsFeature(*this, AddOption(MenuItemFile, "MenuItemFileHeaderNames",
         QStringLiteral("Names from blank-separated headers"), QStringLiteral("File/NamesFromBlankHeaders")));
 }

@@ -14,6 +14,7 @@ const std::vector<TKeyEntry>& KeysAndMouse()
         {"Shift+wheel", "zoom the Y axis only"},
         {"Double-click", "back to the graph's full range"},
         {"Drop a file", "load it, as File|Load does"},
+        {"Shift+drop a file", "add it to compare with the file shown, as File|Add file to compare… does"},
         {"Ctrl+L", "View|Logarithmic X axis on every panel"},
         {"Ctrl+Shift+L", "View|Logarithmic Y axis on the panel under the pointer"},
         {"Right click", "menu with the logarithmic axes of that panel"},

@@ -31,6 +31,9 @@ struct TDataTable;
 struct TTableRead;
 
 using TAlphaColor = std::uint32_t;  // ARGB, alpha in the top byte
+
+// What changed the panels or the series on them (TForm1::PanelsChanged).
+enum class TPanelChange { Load, Close, Reverse, Combine, Separate, Colours, AddVector };
 using TSeriesPalette = std::array<TAlphaColor, 11>;
 
 class TForm1 : public QMainWindow {
@@ -126,6 +129,12 @@ signals:
     void FileLoaded(const QString& fileName);
     // RestoreOptions has run: features that keep more than options read it now.
     void OptionsRestored();
+    // Around a load or a panel command (Close, Reverse, Combine, Separate, a colour scheme, a
+    // vector added): features that put series of their own on the panels take them off before,
+    // so the command sees the panels as it made them, and put them back after. Nested commands
+    // are told once, by the outermost.
+    void PanelsChanging();
+    void PanelsChanged(TPanelChange change);
 
 public slots:
     void FormResize();
@@ -166,7 +175,24 @@ public:
     // path; a panel whose file cannot be created is skipped and listed in failed.
     QStringList WriteAllChartsSVG(const QString& chosenPath, QStringList* failed = nullptr);
 
+public:
+    // Tells PanelsChanging on construction and PanelsChanged on destruction (outermost only).
+    class TPanelChangeScope {
+    public:
+        TPanelChangeScope(TForm1& form, TPanelChange change);
+        ~TPanelChangeScope();
+        TPanelChangeScope(const TPanelChangeScope&) = delete;
+        TPanelChangeScope& operator=(const TPanelChangeScope&) = delete;
+    private:
+        TForm1& m_form;
+        TPanelChange m_change;
+    };
+
+    class TCompareFeature& Compare() const { return *m_compare; }  // File|Add file to compare (compare/)
+
 private:
+    int m_panelChangeDepth{0};
+    class TCompareFeature* m_compare{};
     void BuildForm();  // the form description: every component with its settings
     void BuildFeatures();  // everything beyond the base form, connected in one place
 

@@ -11,6 +11,7 @@
 
 #include "app/application.h"
 #include "app/computed.h"
+#include "compare/comparefeature.h"
 #include "app/plot.h"
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
@@ -422,6 +423,7 @@ void TForm1::ReloadLastFile()
         return;
     const QString fileName = m_lastLoadPath;
     const QList<TComputedDefinition> computed = m_computedVectors->Definitions();
+    m_compare->KeepOverNextLoadOf(fileName);  // the added files stay, as the computed vectors do
     LoadFileAs(fileName, m_lastLoadOrigin);
     m_computedVectors->Reapply(computed);
 }

@@ -1,6 +1,7 @@
 #include "compare/runmatch.h"
 
 #include "chart/fastlineseries.h"
+#include "data/table.h"
 
 #include <QHash>
 
@@ -16,6 +17,22 @@ TRunColumns RunColumnsOf(const QVector<TFastLineSeries*>& series, const QStringL
         run.Vectors.push_back({k < names.size() ? names[k] : QString(),
                                {s->XValues().Data(), n},
                                {s->YValues().Data(), n}});
+    }
+    return run;
+}
+
+TRunColumns RunColumnsOf(const TDataTable& table, const QStringList& yNames, const QString& header)
+{
+    TRunColumns run;
+    for (const QString& name : yNames)
+        run.Named = run.Named || !name.trimmed().isEmpty();
+    run.FirstColumn = run.Named ? header.trimmed() : header.simplified().section(u' ', 0, 0);
+    if (table.Columns.empty())
+        return run;
+    const double* x = table.Columns[0]->data();
+    for (int k = 0; k < table.VectorCount(); ++k) {
+        const auto n = static_cast<std::size_t>(table.Counts[static_cast<std::size_t>(k)]);
+        run.Vectors.push_back({yNames.value(k), {x, n}, {table.Columns[static_cast<std::size_t>(k) + 1]->data(), n}});
     }
     return run;
 }

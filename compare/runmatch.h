@@ -12,6 +12,7 @@
 #include <vector>
 
 class TFastLineSeries;
+struct TDataTable;
 
 struct TRunVector {
     QString Name;
@@ -29,6 +30,9 @@ struct TRunColumns {
 // header: the first column's header field (XNames[0]); for a file without names this is the
 // whole blank-separated header line, whose first word is taken.
 TRunColumns RunColumnsOf(const QVector<TFastLineSeries*>& series, const QStringList& names, const QString& header);
+
+// The columns of a table read from a file: yNames and header as the read gave them (YNames, XNames[0]).
+TRunColumns RunColumnsOf(const TDataTable& table, const QStringList& yNames, const QString& header);
 
 struct TRunPair {
     int First = 0;  // index into the first run's Vectors

@@ -15,6 +15,7 @@
 
 void TForm1::LoadCSVFile(TTextFile& file)
 {
+    const TPanelChangeScope change(*this, TPanelChange::Load);
     // The old contents go before the read, so two files are never held at once.
     DiscardLoad();
     // Raw files of other simulators are known by their content, whatever their name.
@@ -52,6 +53,7 @@ void TForm1::DiscardLoad()
 
 void TForm1::ShowTable(TTableRead read)
 {
+    const TPanelChangeScope change(*this, TPanelChange::Load);
     DiscardLoad();
 
     // 2. Line 2 fixed the vector count, unless reading stopped before it.

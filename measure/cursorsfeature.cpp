@@ -101,7 +101,18 @@ QString TCursorsFeature::Text(double value) const
 
 std::vector<TMeasureVector> TCursorsFeature::Vectors() const
 {
-    return ShownVectors(m_series, m_host.FirstColumn ? m_host.FirstColumn() : TValueBuffer());
+    std::vector<TMeasureVector> vectors = ShownVectors(m_series, m_host.FirstColumn ? m_host.FirstColumn() : TValueBuffer());
+    if (!m_more)
+        return vectors;
+    int offset = static_cast<int>(m_series.size());
+    for (const TMeasureSeriesGroup& group : m_more()) {
+        for (TMeasureVector& v : ShownVectors(group.Series, group.FirstColumn)) {
+            v.Index += offset;
+            vectors.push_back(v);
+        }
+        offset += static_cast<int>(group.Series.size());
+    }
+    return vectors;
 }
 
 void TCursorsFeature::SumsFinished()
@@ -201,15 +212,20 @@ void TCursorsFeature::Refresh()
         m_cache->Clear();
         m_firstColumn = firstColumn.get();
     }
-    const std::vector<TMeasureVector> vectors = ShownVectors(m_series, firstColumn);
+    const std::vector<TMeasureVector> vectors = Vectors();
     for (TChart* chart : m_charts) {
         m_tool->Watch(chart);
         chart->removeEventFilter(this);
         chart->installEventFilter(this);
     }
     // Builds and walks hold their columns: when series go (a load discards the last file before
-    // it reads the next), what is under way stops, so their columns go with them.
-    for (const TFastLineSeries* s : m_series) {
+    // it reads the next, an added file is removed), what is under way stops, so their columns go
+    // with them.
+    QVector<TFastLineSeries*> all = m_series;
+    if (m_more)
+        for (const TMeasureSeriesGroup& group : m_more())
+            all += group.Series;
+    for (const TFastLineSeries* s : std::as_const(all)) {
         if (!s || m_knownSeries.contains(s))
             continue;
         m_knownSeries.insert(s);

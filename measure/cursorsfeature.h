@@ -25,6 +25,12 @@ class TChart;
 class TFastLineSeries;
 class TMeasureTable;
 
+// Series of another file drawn on the panels (an added run), with that file's first column.
+struct TMeasureSeriesGroup {
+    QVector<TFastLineSeries*> Series;
+    TValueBuffer FirstColumn;
+};
+
 // What the feature reads of the window besides its panels and vectors, without knowing it.
 struct TCursorsHost {
     std::function<TValueBuffer()> FirstColumn;  // the current file's first column; null when none
@@ -48,6 +54,10 @@ public:
     QAction* CursorsAction() const { return m_cursorsAction; }
     QAction* CopyAction() const { return m_copyAction; }
 
+    // Series of other files drawn on the panels (added runs), one group per file: each group has
+    // a first column of its own. Their vectors get rows after the window's own.
+    void SetMoreSeries(std::function<std::vector<TMeasureSeriesGroup>()> more) { m_more = std::move(more); }
+
     void ShowTable(bool show);
     // The table is asked for (it shows whenever the window does).
     bool TableShown() const;
@@ -66,7 +76,8 @@ public:
 
     // The sums of the shown vectors (built off the window's thread).
     TMeasureCache& Cache() { return *m_cache; }
-    // The vectors as the table reads them, with the window's first column.
+    // The vectors as the table reads them, with the window's first column, then those of the
+    // other files' series (SetMoreSeries), each with its file's first column.
     std::vector<TMeasureVector> Vectors() const;
 
 protected:
@@ -94,4 +105,5 @@ private:
     std::unique_ptr<TMeasureCache> m_cache;
     QString m_structure;
     bool m_refreshing{false};
+    std::function<std::vector<TMeasureSeriesGroup>()> m_more;
 };

@@ -18,6 +18,7 @@ int TForm1::AddVector(const QString& name, std::vector<double> values, const TVa
     if (static_cast<qsizetype>(values.size()) > rows)
         throw std::invalid_argument("a new column cannot be longer than the first column");
     const auto count = static_cast<qsizetype>(values.size());
+    const TPanelChangeScope change(*this, TPanelChange::AddVector);
 
     // The table is shared with every series that views it and never changes: the new column goes
     // into a new table that holds the same columns (references: no point is copied). A holder of

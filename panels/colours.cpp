@@ -20,6 +20,7 @@ void StoreColourScheme(TForm1& form, const TColourScheme& scheme)
 
 void TForm1::MenuItemGraphWhiteClick()
 {
+    const TPanelChangeScope change(*this, TPanelChange::Colours);
     StoreColourScheme(*this, WhiteScheme);
     ApplyColourScheme();
     AssignSeries0Colours();
@@ -27,6 +28,7 @@ void TForm1::MenuItemGraphWhiteClick()
 
 void TForm1::MenuItemGraphBlackClick()
 {
+    const TPanelChangeScope change(*this, TPanelChange::Colours);
     StoreColourScheme(*this, BlackScheme);
     ApplyColourScheme();
     AssignSeries0Colours();

@@ -49,6 +49,7 @@ void TForm1::ChartCloseClick(int cSB)
 {
     if (cSB < 0 || cSB >= CloseButtons.size())
         return;
+    const TPanelChangeScope change(*this, TPanelChange::Close);
     TSpeedButton* closeButton = CloseButtons[cSB];
     TChart* panel = PanelOf(closeButton);
     const qsizetype p = panel ? Charts.indexOf(panel) : -1;
@@ -77,6 +78,7 @@ void TForm1::ReverseChart(int rC)
     TChart* panel = PanelOf(ReverseButtons[rC]);
     if (panel == nullptr || !Charts.contains(panel))
         return;
+    const TPanelChangeScope change(*this, TPanelChange::Reverse);
 
     bool reversed = false;
     for (TFastLineSeries* series : std::as_const(VectorSeries)) {
@@ -97,6 +99,7 @@ void TForm1::MenuItemGraphCombineClick()
 {
     if (Charts.isEmpty())
         return;
+    const TPanelChangeScope change(*this, TPanelChange::Combine);
     TChart* first = Charts.constFirst();
     QString joined = first->LeftAxis().Title.Caption;
 
@@ -128,6 +131,7 @@ void TForm1::MenuItemGraphCombineClick()
 
 void TForm1::MenuItemGraphSeparateClick()
 {
+    const TPanelChangeScope change(*this, TPanelChange::Separate);
     for (TFastLineSeries* series : std::as_const(VectorSeries))
         series->SetParentChart(nullptr);
     for (TSpeedButton* button : std::as_const(CloseButtons))

@@ -32,7 +32,8 @@ TEST(FeatureMenus, ComeAfterTheBaseItemsAndASeparator)
 {
     TForm1 form;
     EXPECT_EQ(Items(form.MenuItemFile),
-              (QStringList{"MenuItemFileLoad", "-", "MenuItemFileRecent", "ActionReload", "MenuItemFileHeaderNames"}));
+              (QStringList{"MenuItemFileLoad", "-", "MenuItemFileRecent", "ActionReload", "MenuItemFileAddCompare",
+                           "MenuItemFileRemoveCompare", "MenuItemFileHeaderNames"}));
     EXPECT_EQ(Items(form.MenuItemHelp), (QStringList{"MenuItemHelpAbout", "MenuItemHelpHelp", "-", "MenuItemHelpKeys"}));
     EXPECT_EQ(Items(form.MenuItemOutput),
               (QStringList{"MenuItemOutputSVG", "-", "MenuItemOutputPNG", "MenuItemOutputPDF", "MenuItemOutputCopy"}));
