@@ -678,8 +678,11 @@ int BatchCompare(const TBatchOptions& options, QByteArray& out, QByteArray& err)
     };
     TCompareRun first;
     TCompareRun other;
+    TReadOptions read;
+    read.Threads = options.threads;
+    read.SplitHeaderNames = options.splitHeader;
     QString error;
-    if (!first.Load(options.input, error) || !other.Load(options.compareWith, error))
+    if (!first.Load(options.input, read, error) || !other.Load(options.compareWith, read, error))
         return fail(error);
     const QString mismatch = FirstColumnMismatch(first.Columns(), other.Columns());
     if (!mismatch.isEmpty())

@@ -2,6 +2,8 @@
 
 #include "app/plot.h"
 #include "data/errors.h"
+#include "data/spiceraw.h"
+#include "data/table.h"
 #include "data/textfile.h"
 
 #include <exception>
@@ -11,22 +13,42 @@ TCompareRun::~TCompareRun() = default;
 
 bool TCompareRun::Load(const QString& fileName, QString& error)
 {
+    return Load(fileName, TReadOptions{}, error);
+}
+
+bool TCompareRun::Load(const QString& fileName, const TReadOptions& options, QString& error)
+{
     m_columns = {};
+    m_table.reset();
     m_fileName = fileName;
-    m_form = std::make_unique<TForm1>();
     try {
+        // As File|Load: the file opened first (its message when it cannot be), then read by the
+        // reader its content calls for; any error the read stopped at refuses the run.
         TTextFile file;
         file.Open(fileName);
-        m_form->LoadCSVFile(file);
+        TTableRead read;
+        if (IsSpiceRawFile(fileName)) {
+            read = SpiceRawAsRead(ReadSpiceRaw(fileName));
+        } else {
+            read = ReadDataTable(file, {}, options);
+        }
         file.Close();
+        if (read.Error)
+            std::rethrow_exception(read.Error);
+        const QString header = read.XNames.value(0);
+        // A file without vectors has no table: its names alone.
+        m_columns = read.Table ? RunColumnsOf(*read.Table, read.YNames, header)
+                               : RunColumnsOf(QVector<TFastLineSeries*>{}, read.YNames, header);
+        m_table = std::move(read.Table);
     } catch (const EInOutError&) {
+        m_columns = {};
         error = QStringLiteral("Cannot open file ") + fileName;
         return false;
     } catch (const std::exception& e) {
+        m_columns = {};
         error = QString::fromUtf8(e.what());
         return false;
     }
-    m_columns = RunColumnsOf(*m_form);
     return true;
 }
 

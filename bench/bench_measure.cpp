@@ -10,7 +10,10 @@
 // thread, x checked; BuildAllCores as the table's builder thread makes them).
 // TableMove: one move of a cursor over 10 vectors of 10,000,000 points, as the measurement
 // table recomputes every row (everything, crossing values included) for the new window.
+#include "bench/benchmain.h"
 #include "measure/measure.h"
+
+#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -213,9 +216,10 @@ BENCHMARK(TableMove)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    TBenchMain<QCoreApplication> bench(argc, argv);
+    if (!bench.FlagsKnown())
+        return 1;
     TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    bench.Run(&reporter);
     return 0;
 }

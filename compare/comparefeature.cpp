@@ -26,10 +26,7 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
-#include <future>
-#include <thread>
 
 namespace {
 
@@ -509,23 +506,11 @@ QVector<TChart*> TCompareFeature::DifferencePanels() const
 
 void TCompareFeature::ComputeDifferences(std::vector<TDifferenceJob>& jobs)
 {
-    // One merge pass per pair, the pairs spread over the cores: they share nothing but the
-    // columns they read.
-    const auto workers = std::min<std::size_t>(jobs.size(), std::max(1u, std::thread::hardware_concurrency()));
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t j = next++; j < jobs.size(); j = next++) {
-            TDifferenceJob& job = jobs[j];
-            job.Curve = DifferenceCurve(job.XA, job.YA, job.XB, job.YB);
-            job.Result = CompareCurves(job.XA, job.YA, job.XB, job.YB, job.Tolerance);
-        }
-    };
-    std::vector<std::future<void>> running;
-    for (std::size_t w = 1; w < workers; ++w)
-        running.push_back(std::async(std::launch::async, work));
-    work();
-    for (auto& r : running)
-        r.get();
+    // One pair after another: each difference and comparison already runs on every core.
+    for (TDifferenceJob& job : jobs) {
+        job.Curve = DifferenceCurve(job.XA, job.YA, job.XB, job.YB);
+        job.Result = CompareCurves(job.XA, job.YA, job.XB, job.YB, job.Tolerance);
+    }
     for (TDifferenceJob& job : jobs) {
         TDifference& d = m_differences[job.Index];
         d.Result = job.Result;

@@ -16,8 +16,16 @@
 // when |d| <= abs + rel * |first| at every compared point. The relative difference is
 // |d| / |first| over the points where first != 0 (at first == 0 only abs can hold it).
 //
-// Cost: one merge pass, O(n1 + n2), no allocation (CompareCurves); DifferenceCurve allocates the
-// result once. A NaN sample fails the pair and takes no part in the maxima.
+// Cost: O(n1 + n2) on every core. The overlap is cut at sample x values into stretches of equal
+// sample counts (O(log n) reads each); each stretch is merged on its own, on whichever core is
+// free, and the stretches' results are joined in x order. A stretch starts where
+// the single merge would stand on reaching it, so every split gives that merge's points and
+// result exactly, ties of the maxima included (the first x wins). CompareCurves allocates a few
+// hundred bytes per core; DifferenceCurve sizes the result for the most points it can have
+// while the stretches' points are counted, then writes each stretch at its place and cuts the
+// result to the count. Inputs below about 130 k samples stay on the calling thread (a thread
+// costs more to start than they take). A NaN sample fails the pair and takes no part in the
+// maxima. bench/bench_compare.cpp measures all of it against a plain read of the same data.
 
 #include <cstddef>
 #include <map>
@@ -56,6 +64,12 @@ struct TCurveComparison {
     bool Pass() const { return Ordered && Overlaps && Failures == 0; }
 };
 
+// How the overlap is split; the result never depends on it. Zeros: chosen from the input size.
+struct TCompareSplit {
+    int Threads = 0;             // threads (the caller's included); 0: up to every core
+    std::size_t Stretches = 0;   // stretches of the overlap at most; 0: about 32 k samples each
+};
+
 // True when x never decreases (NaN counts as out of order).
 bool IsNonDecreasing(std::span<const double> x);
 
@@ -63,6 +77,9 @@ bool IsNonDecreasing(std::span<const double> x);
 TCurveComparison CompareCurves(std::span<const double> xa, std::span<const double> ya,
                                std::span<const double> xb, std::span<const double> yb,
                                TCompareTolerance tolerance);
+TCurveComparison CompareCurves(std::span<const double> xa, std::span<const double> ya,
+                               std::span<const double> xb, std::span<const double> yb,
+                               TCompareTolerance tolerance, TCompareSplit split);
 
 // The difference other - first as a curve over the overlap: one point per union-grid x, two (left
 // then right) where either curve steps. Empty when the X columns are not ordered or do not overlap.
@@ -72,3 +89,5 @@ struct TDifferenceCurve {
 };
 TDifferenceCurve DifferenceCurve(std::span<const double> xa, std::span<const double> ya,
                                  std::span<const double> xb, std::span<const double> yb);
+TDifferenceCurve DifferenceCurve(std::span<const double> xa, std::span<const double> ya,
+                                 std::span<const double> xb, std::span<const double> yb, TCompareSplit split);

@@ -5,12 +5,23 @@
 
 #include <QHash>
 
-TRunColumns RunColumnsOf(const QVector<TFastLineSeries*>& series, const QStringList& names, const QString& header)
+namespace {
+
+// The names part: whether the header named anything, and the first column's name.
+TRunColumns NamedRun(const QStringList& names, const QString& header)
 {
     TRunColumns run;
     for (const QString& name : names)
         run.Named = run.Named || !name.trimmed().isEmpty();
     run.FirstColumn = run.Named ? header.trimmed() : header.simplified().section(u' ', 0, 0);
+    return run;
+}
+
+}  // namespace
+
+TRunColumns RunColumnsOf(const QVector<TFastLineSeries*>& series, const QStringList& names, const QString& header)
+{
+    TRunColumns run = NamedRun(names, header);
     for (qsizetype k = 0; k < series.size(); ++k) {
         const TFastLineSeries* s = series[k];
         const auto n = static_cast<std::size_t>(s->Count());
@@ -23,10 +34,7 @@ TRunColumns RunColumnsOf(const QVector<TFastLineSeries*>& series, const QStringL
 
 TRunColumns RunColumnsOf(const TDataTable& table, const QStringList& yNames, const QString& header)
 {
-    TRunColumns run;
-    for (const QString& name : yNames)
-        run.Named = run.Named || !name.trimmed().isEmpty();
-    run.FirstColumn = run.Named ? header.trimmed() : header.simplified().section(u' ', 0, 0);
+    TRunColumns run = NamedRun(yNames, header);
     if (table.Columns.empty())
         return run;
     const double* x = table.Columns[0]->data();
