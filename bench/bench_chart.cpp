@@ -6,6 +6,7 @@
 // billionth of its span between paints, which changes no pixel but forces a reduction.
 #include "bench/benchmain.h"
 #include "chart/chart.h"
+#include "chart/columnsummaries.h"
 #include "chart/decimate.h"
 #include "chart/fastlineseries.h"
 #include "chart/pyramid.h"
@@ -321,28 +322,35 @@ BENCHMARK(BM_ReversedPointerMove)->Unit(benchmark::kMicrosecond);
 // Ten panels of 1000 x 600, one series each; Arg 0: points per panel, Arg 1: the view in
 // millionths of the X range (1,000,000 = full view). Every paint reduces afresh. At 10 M
 // points a panel this is 100 M points, 1.6 GB of columns.
+// The columns are a loaded file's: one X column shared by all, a Y column each, viewed.
 struct TTenPanels {
     std::vector<std::unique_ptr<TChart>> Charts;
+    TValueBuffer X;
+    std::vector<TValueBuffer> Ys;
     QImage Image{Area.size(), QImage::Format_ARGB32_Premultiplied};
     explicit TTenPanels(int points)
     {
         std::vector<double> xs(static_cast<size_t>(points)), ys(static_cast<size_t>(points));
+        for (int i = 0; i < points; ++i)
+            xs[static_cast<size_t>(i)] = i * 1e-9;
+        X = MakeValueBuffer(std::move(xs));
         std::uint32_t noise = 1;
         for (int k = 0; k < SeriesCount; ++k) {
             for (int i = 0; i < points; ++i) {
                 noise = noise * 1664525u + 1013904223u;
-                xs[static_cast<size_t>(i)] = i * 1e-9;
                 ys[static_cast<size_t>(i)] = std::sin(i * (2e-5 * 1e6 / points) * (k + 1)) + (noise >> 8) * 3e-9;
             }
+            Ys.push_back(MakeValueBuffer(ys));
             auto chart = std::make_unique<TChart>();
             chart->resize(Area.size());
             chart->Legend().Visible = false;
             auto* s = new TFastLineSeries;
-            s->AddXYs(xs.data(), ys.data(), points);
+            s->SetColumns(X, Ys.back(), points);
             s->SetParentChart(chart.get());
-            chart->render(&Image);  // the first paint builds the pyramid
+            chart->render(&Image);  // the first paint asks for the column's pyramid
             Charts.push_back(std::move(chart));
         }
+        ColumnSummaries::WaitForBuilds();
     }
 };
 
@@ -383,6 +391,93 @@ void TenPanelsArgs(benchmark::internal::Benchmark* b)
             b->Args({points, view});
 }
 BENCHMARK(BM_TenPanelsRepaint)->Apply(TenPanelsArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Qt's share of BM_TenPanelsRepaint: the ten full-view polylines that repaint reduces (through
+// the columns' pyramids, outside the timing), drawn into the image as DrawSeries draws them.
+void BM_TenPanelsQtDrawing(benchmark::State& state)
+{
+    const int points = static_cast<int>(state.range(0));
+    TTenPanels& p = TenPanels(points);
+    std::vector<TReducedLine> lines(p.Charts.size());
+    QRectF plot;
+    for (size_t k = 0; k < p.Charts.size(); ++k) {
+        TChart& chart = *p.Charts[k];
+        chart.UndoZoom();
+        chart.render(&p.Image);
+        const TFastLineSeries& s = *chart.Series(0);
+        plot = QRectF(chart.ChartRect());
+        const auto pyramid = ColumnSummaries::Pyramid(s.YValues().Buffer(), points, false);
+        TColumnReducer::Reduce(s.XValues().Data(), s.YValues().Data(), 0, points, chart.BottomAxis().Map(),
+                               chart.LeftAxis().Map(), plot.left(), plot.right(), false, true, lines[k], pyramid.get());
+    }
+    std::vector<QPointF> scratch;
+    for (auto _ : state) {
+        for (const TReducedLine& line : lines) {
+            QPainter painter(&p.Image);
+            painter.setClipRect(plot.adjusted(-1, -1, 2, 2));
+            painter.setPen(QPen(Qt::red, 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+            line.Draw(painter, plot.adjusted(-8, -8, 8, 8), scratch);
+        }
+    }
+    state.counters["vertices"] = static_cast<double>(lines[0].Size());
+}
+BENCHMARK(BM_TenPanelsQtDrawing)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same ten columns on one panel (the combined panel, -c), as a wheel notch repaints it:
+// every paint a new view (alternately a fifth narrower and back). Against Arg 1000: ten
+// vectors of 1,000 points.
+void BM_CombinedPanelRepaint(benchmark::State& state)
+{
+    const int points = static_cast<int>(state.range(0));
+    TChart chart;
+    chart.resize(672, 490);
+    std::unique_ptr<TTenPanels> small;
+    TTenPanels* columns = nullptr;
+    if (points >= 1'000'000) {
+        columns = &TenPanels(points);
+    } else {
+        small = std::make_unique<TTenPanels>(points);
+        columns = small.get();
+    }
+    for (const TValueBuffer& y : columns->Ys) {
+        auto* s = new TFastLineSeries;
+        s->SetColumns(columns->X, y, points);
+        s->SetParentChart(&chart);
+    }
+    QImage image(chart.size(), QImage::Format_ARGB32_Premultiplied);
+    chart.render(&image);
+    const double high = (points - 1) * 1e-9;
+    bool odd = false;
+    for (auto _ : state) {
+        odd = !odd;
+        chart.BottomAxis().SetMinMax(odd ? high * 0.1 : 0.0, odd ? high * 0.9 : high);
+        chart.render(&image);
+    }
+}
+BENCHMARK(BM_CombinedPanelRepaint)->Arg(1000)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first full-view paint of ten panels whose columns have no pyramid yet, as right after a
+// load: the paints scan (in parallel) while the worker builds the pyramids. The time is that of
+// the window's thread; each iteration gets new Y columns, copied outside the timing.
+void BM_TenPanelsFirstPaint(benchmark::State& state)
+{
+    const int points = static_cast<int>(state.range(0));
+    TTenPanels& p = TenPanels(points);
+    for (auto _ : state) {
+        state.PauseTiming();
+        ColumnSummaries::WaitForBuilds();
+        for (size_t k = 0; k < p.Charts.size(); ++k) {
+            p.Ys[k] = std::make_shared<const TColumnValues>(*p.Ys[k]);
+            p.Charts[k]->Series(0)->SetColumns(p.X, p.Ys[k], points);
+            p.Charts[k]->UndoZoom();
+        }
+        state.ResumeTiming();
+        for (auto& chart : p.Charts)
+            chart->render(&p.Image);
+    }
+    ColumnSummaries::WaitForBuilds();
+}
+BENCHMARK(BM_TenPanelsFirstPaint)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 
 // The same ten panels painted again with nothing changed: the frame and Qt drawing the kept
 // polylines, which is the drawing share of BM_TenPanelsRepaint.
@@ -534,3 +629,20 @@ void BM_PaintFirstLogView(benchmark::State& state)
     f.Chart.BottomAxis().SetLogarithmic(false);
 }
 BENCHMARK(BM_PaintFirstLogView)->Unit(benchmark::kMillisecond);
+
+// The ten series of 1,000,000 points on one chart drawn into an image at 1 x and at 2 x, as
+// the PNG export draws (arg: the scale). At 2 x the pen is two device pixels wide, which Qt
+// strokes as an outline unless the dense runs go to it as segments.
+void BM_DrawImageScaled(benchmark::State& state)
+{
+    TFixture& f = Fixture();
+    f.Chart.UndoZoom();
+    const int scale = static_cast<int>(state.range(0));
+    QImage image(Area.size() * scale, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        painter.scale(scale, scale);
+        f.Chart.Draw(painter, Area);
+    }
+}
+BENCHMARK(BM_DrawImageScaled)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -54,13 +54,13 @@ TTableRead MakeRead(bool dense)
                                                : 1.0 - std::exp(-xs[static_cast<size_t>(i)] / (1e-3 * (k + 1))) +
                                                      1e-3 * std::sin(i * 0.01);
         table->ColumnStats.push_back(TValueStats::Of(ys.data(), kPoints));
-        table->Columns.push_back(std::make_shared<const std::vector<double>>(std::move(ys)));
+        table->Columns.push_back(MakeValueBuffer(std::move(ys)));
         table->Counts.push_back(kPoints);
         table->Names << QStringLiteral("v%1").arg(k);
         read.YNames << QStringLiteral("v%1").arg(k);
         read.XNames << QStringLiteral("time");
     }
-    table->Columns.insert(table->Columns.begin(), std::make_shared<const std::vector<double>>(std::move(xs)));
+    table->Columns.insert(table->Columns.begin(), MakeValueBuffer(std::move(xs)));
     read.Stage = TTableRead::TStage::Done;
     read.VectorCount = kVectors;
     read.NamedVectors = kVectors;

@@ -17,8 +17,8 @@ namespace {
 // first column and a column of its own.
 void Fill(TForm1& form, int vectors, int points)
 {
-    auto xs = std::make_shared<std::vector<double>>(static_cast<size_t>(points));
-    auto ys = std::make_shared<std::vector<double>>(static_cast<size_t>(points));
+    auto xs = std::make_shared<TColumnValues>(std::vector<double>(static_cast<size_t>(points)));
+    auto ys = std::make_shared<TColumnValues>(std::vector<double>(static_cast<size_t>(points)));
     for (int k = 0; k < points; ++k) {
         (*xs)[static_cast<size_t>(k)] = k * 1e-6;
         (*ys)[static_cast<size_t>(k)] = (k % 1000) * 1e-3;
@@ -29,7 +29,7 @@ void Fill(TForm1& form, int vectors, int points)
         form.XNames.append(QStringLiteral("time"));
         form.AddChart();
         auto* series = new TFastLineSeries(&form);
-        series->SetColumns(xs, std::make_shared<const std::vector<double>>(*ys), points);
+        series->SetColumns(xs, std::make_shared<const TColumnValues>(*ys), points);
         series->SetParentChart(form.Charts.constLast());
         form.VectorSeries.append(series);
     }

@@ -1,17 +1,26 @@
 #pragma once
 // A 2D line chart panel: title, four axes, legend, series list in attachment order, mouse zoom
 // and scroll.
-// Cost of a paint, per series: with ascending X the visible points only, and from 32k points
-// a few hundred reads per pixel column through the series' min/max pyramid, whatever the
-// points (the first such paint builds it: one read of every point, on all cores); with X
-// not ascending (after a
-// Reverse, an XY sweep) one read of every point when the view, the plot or the data changed,
-// and none when they did not (pen width, colours, a read-out move reuse the last polylines).
-// Then Qt draws at most 4 vertices per pixel column for ascending X and up to one a point
-// otherwise.
-// Cost of a pointer move, per series: the drawn segments within the hit tolerance (found
-// through a per-column index of the last screen paint's polyline), plus the points of the
-// pixel columns those segments stand for, at most a few columns' points.
+// Cost of a paint, per series, in three kinds:
+// - X ascending, 32k points or more: a few hundred reads per pixel column through the Y
+//   column's min/max pyramid, whatever the points (10 panels of 10 M points, full view: about
+//   1.5 ms a panel, bench/bench_chart.cpp). Until the pyramid exists (a column no load
+//   summarised, its first paint) the visible points are scanned once, on all cores, while a
+//   worker builds it; the vertices are the same either way.
+// - X ascending, fewer points: the visible points, read once.
+// - X not ascending (after a Reverse, an XY sweep): every point, read once, on a paint whose
+//   view, plot or data changed; none when they did not (a pen width, a colour, a read-out
+//   move reuse the last polylines). Up to one vertex per point for X that jumps about.
+// Then Qt draws the polyline: at most 4 vertices per pixel column for ascending X (about
+// 0.5 ms for 1000 columns), up to one per point otherwise. The screen paint draws the frame,
+// ticks, labels and legend from an image while none of them changed (a colour, a pen width,
+// a read-out move), so such a repaint costs the series' drawing and one copy of the panel.
+// Cost of a pointer move, per series: the drawn segments within the hit tolerance of the
+// pointer, found through a per-column index of the last screen paint's polyline (built once
+// per reduction, O(vertices)); segments wider than 16 columns are tested on every move, so a
+// series whose X jumps across the plot (a scatter) tests all its drawn segments. Then the
+// points of the pixel column the nearest segment stands for (at most one column's run). A
+// short ascending series keeps no polyline: the few columns near the pointer are reduced again.
 // Mouse: left-drag to the right zooms to the dragged rectangle (a rubber band shows meanwhile),
 // left-drag to the left returns to the automatic ranges, right-drag shifts the view; the wheel
 // zooms both axes around the pointer (up zooms in; Ctrl: X only, Shift: Y only); a double

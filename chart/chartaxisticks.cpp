@@ -24,7 +24,7 @@ void TChartPainter::PickLogTicks(TChartAxis& axis, double lengthPixels, bool hor
 {
     const double minimum = axis.Minimum();
     const double maximum = axis.Maximum();
-    const QFontMetricsF metrics(FontFor(axis.LabelsFont), m_painter.device());
+    const QFontMetricsF metrics(FontFor(axis.LabelsFont), m_target.device());
     const TAxisFormat format(axis.AxisValuesFormat);
     const bool engineering = axis.LabelStyle == TLabelStyle::Engineering;
     auto texts = [&](const std::vector<double>& values) {
@@ -43,7 +43,7 @@ void TChartPainter::PickLogTicks(TChartAxis& axis, double lengthPixels, bool hor
             return minSpacing;
         double widest = 0.0;
         for (const QString& t : texts(values))
-            widest = std::max(widest, metrics.horizontalAdvance(t));
+            widest = std::max(widest, Width(metrics, FontFor(axis.LabelsFont), t));
         return std::max(minSpacing, widest + 2.0 * metrics.averageCharWidth());
     };
     const int maxCount = static_cast<int>(std::max(0.0, lengthPixels) / 8.0) + 4;
@@ -68,17 +68,17 @@ void TChartPainter::DrawMinorTicks(const TChartAxis& axis, const TAxisLabels& la
     for (double v : labels.Minor) {
         const double pixel = RoundPixel(map.Transform(v));
         if (axis.Grid.Visible) {
-            m_painter.setPen(QPen(faint, axis.Grid.Width, Qt::DotLine));
+            m_painter->setPen(QPen(faint, axis.Grid.Width, Qt::DotLine));
             if (horizontal)
-                m_painter.drawLine(QLineF(pixel, m_plot.top(), pixel, m_plot.bottom()));
+                m_painter->drawLine(QLineF(pixel, m_plot.top(), pixel, m_plot.bottom()));
             else
-                m_painter.drawLine(QLineF(m_plot.left(), pixel, m_plot.right(), pixel));
+                m_painter->drawLine(QLineF(m_plot.left(), pixel, m_plot.right(), pixel));
         }
-        m_painter.setPen(QPen(axis.Axis.Color, 1));
+        m_painter->setPen(QPen(axis.Axis.Color, 1));
         if (horizontal)
-            m_painter.drawLine(QLineF(pixel, m_plot.bottom(), pixel, m_plot.bottom() + MinorTickLength));
+            m_painter->drawLine(QLineF(pixel, m_plot.bottom(), pixel, m_plot.bottom() + MinorTickLength));
         else
-            m_painter.drawLine(QLineF(m_plot.left() - MinorTickLength, pixel, m_plot.left(), pixel));
+            m_painter->drawLine(QLineF(m_plot.left() - MinorTickLength, pixel, m_plot.left(), pixel));
     }
 }
 
@@ -90,17 +90,17 @@ void TChartPainter::DrawLogNote()
     QFont font = m_baseFont;
     if (font.pointSizeF() > 0)
         font.setPointSizeF(font.pointSizeF() * 0.85);
-    const QFontMetricsF metrics(font, m_painter.device());
+    const QFontMetricsF metrics(font, m_target.device());
     const double width = metrics.horizontalAdvance(note) + 2 * NotePad;
     const double height = metrics.height() + NotePad;
     const QRectF box(m_plot.right() - width - 1, m_plot.bottom() - height - 1, width, height);
     QColor back = m_impl.Background;
     back.setAlpha(200);
-    m_painter.setClipRect(m_rect);
-    m_painter.fillRect(box, back);
-    m_painter.setFont(font);
-    m_painter.setPen(m_impl.Bottom.LabelsFont.Color);
-    m_painter.drawText(box, Qt::AlignCenter, note);
+    m_painter->setClipRect(m_rect);
+    m_painter->fillRect(box, back);
+    m_painter->setFont(font);
+    m_painter->setPen(m_impl.Bottom.LabelsFont.Color);
+    m_painter->drawText(box, Qt::AlignCenter, note);
 }
 
 const double* TChartPainter::AxisCoordinates(const double* values, int count, const TScaleMap& map,

@@ -6,9 +6,12 @@
 #include "chart/polyline.h"
 #include "chart/serieslist.h"
 
+#include <QByteArray>
+#include <QFont>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QRectF>
 
 #include <unordered_map>
 #include <utility>
@@ -119,6 +122,27 @@ struct TChart::Impl {
     bool PointerIn{false};         // a move reached the chart since it last saw the pointer leave
     bool RecheckQueued{false};
     Qt::KeyboardModifiers PointerModifiers;
+
+    // The screen's furniture (background, grid, frame, ticks, labels, titles, the legend but
+    // its samples) with the key of what it shows, the last screen paint's. The second screen
+    // paint with that key draws it into Image; from then on a paint whose key matches draws
+    // the image and then only the series, the markers, the legend's samples and the log note:
+    // a repaint for a colour, a pen width or a read-out move redraws no text. Used only while
+    // nothing drawn over the series (OverBoxes) meets the series' clip.
+    struct TFurniture {
+        QByteArray Key;
+        bool Built{false};
+        QImage Image;
+        std::vector<QRectF> OverBoxes;
+    };
+    TFurniture Furniture;
+    // Widths of label texts by font and resolution, for TChartPainter::Width.
+    struct TTextWidths {
+        QFont Font;
+        int Dpi{0};
+        std::unordered_map<QString, double> Widths;
+    };
+    std::vector<TTextWidths> TextWidths;
 
     // Reused by every paint.
     std::vector<double> TickValues;

@@ -3,13 +3,17 @@
 #include "chart/axisformat.h"
 #include "chart/chartmarkers.h"
 #include "chart/chartimpl.h"
+#include "chart/columnsummaries.h"
 #include "chart/decimate.h"
 #include "chart/fastlineseries.h"
 #include "chart/parallel.h"
 #include "chart/pyramid.h"
 #include "chart/ticks.h"
 
+#include <QDataStream>
+#include <QIODevice>
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QThreadPool>
 
@@ -26,8 +30,7 @@ constexpr double LegendPad = 5.0;
 // How far beyond the plot a segment is kept before clipping: enough that clipping never
 // shows, small enough that the rasteriser gets modest coordinates.
 constexpr double ClipSlack = 8.0;
-// Below this many points a series is reduced by scanning; its pyramid would save little.
-constexpr int PyramidFrom = 1 << 15;
+using ColumnSummaries::PyramidFrom;
 // Below these a series is reduced in one piece: starting a piece costs more than it saves.
 constexpr double PyramidColumnsPerPiece = 128.0;
 constexpr double PointsPerPiece = 200000.0;
@@ -80,7 +83,7 @@ void EnsureTwoLabels(double minimum, double maximum, double lengthPixels, bool h
 
 TChartPainter::TChartPainter(TChart& chart, QPainter& painter, const QRect& rect, TChartFrame& out,
                              const TChartFrame* reuse)
-    : m_chart(chart), m_impl(*chart.m_impl), m_painter(painter), m_rect(rect), m_baseFont(chart.font()), m_frame(out),
+    : m_chart(chart), m_impl(*chart.m_impl), m_target(painter), m_painter(&painter), m_rect(rect), m_baseFont(chart.font()), m_frame(out),
       m_reuse(reuse)
 {
 }
@@ -104,10 +107,10 @@ void TChartPainter::DrawText(const QRectF& box, int flags, const QString& text, 
                              const TTextShape& shape)
 {
     if (!shape.Transparent)
-        m_painter.fillRect(box, shape.Color);
-    m_painter.setFont(FontFor(font));
-    m_painter.setPen(font.Color);
-    m_painter.drawText(box, flags, text);
+        m_painter->fillRect(box, shape.Color);
+    m_painter->setFont(FontFor(font));
+    m_painter->setPen(font.Color);
+    m_painter->drawText(box, flags, text);
 }
 
 void TChartPainter::PickTicks(TChartAxis& axis, double lengthPixels, bool horizontal, TAxisLabels& out)
@@ -120,7 +123,7 @@ void TChartPainter::PickTicks(TChartAxis& axis, double lengthPixels, bool horizo
     const bool engineering = axis.LabelStyle == TLabelStyle::Engineering;
     const double minimum = axis.Minimum();
     const double maximum = axis.Maximum();
-    const QFontMetricsF metrics(FontFor(axis.LabelsFont), m_painter.device());
+    const QFontMetricsF metrics(FontFor(axis.LabelsFont), m_target.device());
     const TAxisFormat format(axis.AxisValuesFormat);
     // Labels never overlap by construction: the step is the smallest nice one whose spacing
     // holds the widest label (horizontal) or two text lines (vertical).
@@ -135,10 +138,10 @@ void TChartPainter::PickTicks(TChartAxis& axis, double lengthPixels, bool horizo
         double widest = 0.0;
         if (engineering) {
             for (const QString& text : TEngineeringFormat::Labels(values))
-                widest = std::max(widest, metrics.horizontalAdvance(text));
+                widest = std::max(widest, Width(metrics, FontFor(axis.LabelsFont), text));
         } else {
             for (double v : values)
-                widest = std::max(widest, metrics.horizontalAdvance(format.Format(v)));
+                widest = std::max(widest, Width(metrics, FontFor(axis.LabelsFont), format.Format(v)));
         }
         if (TTicks::StepPixels(step, minimum, maximum, lengthPixels) >= widest + 2.0 * metrics.averageCharWidth())
             break;
@@ -185,13 +188,12 @@ void TChartPainter::EmitLabels(TChartAxis& axis, TAxisLabels& labels)
 void TChartPainter::Paint()
 {
     TChart& c = m_chart;
-    m_painter.save();
-    m_painter.setClipRect(m_rect);
-    m_painter.fillRect(m_rect, m_impl.Background);
-    m_painter.setRenderHint(QPainter::Antialiasing, false);
-    m_painter.setRenderHint(QPainter::TextAntialiasing, true);
+    m_painter->save();
+    m_painter->setClipRect(m_rect);
+    m_painter->setRenderHint(QPainter::Antialiasing, false);
+    m_painter->setRenderHint(QPainter::TextAntialiasing, true);
 
-    const QFontMetricsF plain(m_baseFont, m_painter.device());
+    const QFontMetricsF plain(m_baseFont, m_target.device());
     const double line = plain.height();
     const double w = m_rect.width();
     const double h = m_rect.height();
@@ -207,7 +209,7 @@ void TChartPainter::Paint()
         while (!titleLines.isEmpty() && titleLines.back().isEmpty())
             titleLines.pop_back();
     }
-    const QFontMetricsF titleMetrics(FontFor(title.Font), m_painter.device());
+    const QFontMetricsF titleMetrics(FontFor(title.Font), m_target.device());
     const double titleHeight = titleLines.isEmpty() ? 0.0 : titleLines.size() * titleMetrics.height() + Gap;
     const QRectF titleBox(outer.left(), outer.top(), outer.width(), titleHeight - (titleLines.isEmpty() ? 0 : Gap));
 
@@ -216,9 +218,9 @@ void TChartPainter::Paint()
     TChartAxis& bottom = m_impl.Bottom;
     const bool bottomTitle = axes && bottom.Title.Visible && !bottom.Title.Caption.isEmpty();
     const bool leftTitle = axes && left.Title.Visible && !left.Title.Caption.isEmpty();
-    const double bottomTitleHeight = bottomTitle ? QFontMetricsF(FontFor(bottom.Title.Font), m_painter.device()).height() : 0.0;
-    const double leftTitleWidth = leftTitle ? QFontMetricsF(FontFor(left.Title.Font), m_painter.device()).height() : 0.0;
-    const double labelHeight = QFontMetricsF(FontFor(bottom.LabelsFont), m_painter.device()).height();
+    const double bottomTitleHeight = bottomTitle ? QFontMetricsF(FontFor(bottom.Title.Font), m_target.device()).height() : 0.0;
+    const double leftTitleWidth = leftTitle ? QFontMetricsF(FontFor(left.Title.Font), m_target.device()).height() : 0.0;
+    const double labelHeight = QFontMetricsF(FontFor(bottom.LabelsFont), m_target.device()).height();
 
     double plotTop = outer.top() + titleHeight + (axes ? line / 2.0 : 0.0);
     double plotBottom = outer.bottom() - (axes ? TickLength + labelHeight + bottomTitleHeight + Gap : 0.0);
@@ -227,7 +229,7 @@ void TChartPainter::Paint()
     // Legend entries: only as many as fit, so a panel with 100,000 series measures a few.
     std::vector<TFastLineSeries*> entries;
     double legendWidth = 0.0;
-    const QFontMetricsF legendMetrics(FontFor(m_impl.Legend.Font), m_painter.device());
+    const QFontMetricsF legendMetrics(FontFor(m_impl.Legend.Font), m_target.device());
     if (m_impl.Legend.Visible) {
         const double row = legendMetrics.height();
         const int fit = static_cast<int>(std::max(0.0, (plotBottom - plotTop - 2 * LegendPad) / row));
@@ -255,9 +257,9 @@ void TChartPainter::Paint()
     if (axes) {
         PickTicks(left, bottomPixel - top, false, leftLabels);
         EmitLabels(left, leftLabels);
-        const QFontMetricsF metrics(FontFor(left.LabelsFont), m_painter.device());
+        const QFontMetricsF metrics(FontFor(left.LabelsFont), m_target.device());
         for (const QString& t : leftLabels.Texts)
-            leftLabelWidth = std::max(leftLabelWidth, metrics.horizontalAdvance(t));
+            leftLabelWidth = std::max(leftLabelWidth, Width(metrics, FontFor(left.LabelsFont), t));
         // Whatever a label handler returns, the plot keeps most of the panel.
         leftLabelWidth = std::min(leftLabelWidth, outer.width() / 3.0);
     } else {
@@ -295,6 +297,10 @@ void TChartPainter::Paint()
     RecordAxis(bottom, bottomLabels, m_frame.Bottom);
     RecordAxis(left, leftLabels, m_frame.Left);
 
+    // The furniture: what lies under the series (background, grid, frame, ticks), then what
+    // lies over them (labels, titles, the legend); drawn straight or through the cache below.
+    auto drawUnder = [&] {
+    m_painter->fillRect(m_rect, m_impl.Background);
     if (axes) {
         DrawGrid(bottom, bottomLabels, true);
         DrawGrid(left, leftLabels, false);
@@ -314,52 +320,64 @@ void TChartPainter::Paint()
         for (const auto& e : edges) {
             if (!e.Axis->Axis.Visible)
                 continue;
-            m_painter.setPen(QPen(e.Axis->Axis.Color, e.Axis->Axis.Width));
-            m_painter.drawLine(e.Edge);
+            m_painter->setPen(QPen(e.Axis->Axis.Color, e.Axis->Axis.Width));
+            m_painter->drawLine(e.Edge);
         }
-        m_painter.setPen(QPen(bottom.Axis.Color, 1));
+        m_painter->setPen(QPen(bottom.Axis.Color, 1));
         for (int x : bottomLabels.Pixels)
-            m_painter.drawLine(QLineF(x, bottomPixel, x, bottomPixel + TickLength));
-        m_painter.setPen(QPen(left.Axis.Color, 1));
+            m_painter->drawLine(QLineF(x, bottomPixel, x, bottomPixel + TickLength));
+        m_painter->setPen(QPen(left.Axis.Color, 1));
         for (int y : leftLabels.Pixels)
-            m_painter.drawLine(QLineF(leftPixel - TickLength, y, leftPixel, y));
+            m_painter->drawLine(QLineF(leftPixel - TickLength, y, leftPixel, y));
     }
-    // The series after the frame, so that a line along an edge (the automatic range ends at the
-    // data's extremes: a flat top lies on the frame) is seen rather than hidden under it.
-    DrawSeries();
-    DrawChartMarkers(m_painter, m_chart, m_plot);
-    m_painter.setClipRect(m_rect);
+    };
+    // Where the series may draw (their clip, grown by the widest pen) and the boxes of what is
+    // drawn over them: the furniture may be drawn in one go only when the two never meet.
+    int widestPen = 1;
+    for (const TFastLineSeries* s : m_impl.Series.Slots())
+        if (s)
+            widestPen = std::max(widestPen, s->LinePenWidth());
+    const QRectF seriesArea = m_plot.adjusted(-widestPen - 1, -widestPen - 1, widestPen + 2, widestPen + 2);
+    std::vector<QRectF> overBoxes;
+    auto over = [&](const QRectF& box) { overBoxes.push_back(box); };
+    const double legendHeight = entries.size() * legendMetrics.height() + 2 * LegendPad;
+    const QRectF legendBox(plotRightLimit + 2 * Gap, plotTop, legendWidth, legendHeight);
 
+    auto drawOver = [&](bool legendSamples) {
     if (axes) {
         const TTextShape none;
-        const QFontMetricsF bottomMetrics(FontFor(bottom.LabelsFont), m_painter.device());
+        const QFontMetricsF bottomMetrics(FontFor(bottom.LabelsFont), m_target.device());
         for (size_t i = 0; i < bottomLabels.Texts.size(); ++i) {
-            const double width = bottomMetrics.horizontalAdvance(bottomLabels.Texts[i]) + 2.0;
-            DrawText(QRectF(bottomLabels.Pixels[i] - width / 2.0, bottomPixel + TickLength, width, labelHeight),
-                     Qt::AlignCenter, bottomLabels.Texts[i], bottom.LabelsFont, none);
+            const double width = Width(bottomMetrics, FontFor(bottom.LabelsFont), bottomLabels.Texts[i]) + 2.0;
+            const QRectF box(bottomLabels.Pixels[i] - width / 2.0, bottomPixel + TickLength, width, labelHeight);
+            over(box);
+            DrawText(box, Qt::AlignCenter, bottomLabels.Texts[i], bottom.LabelsFont, none);
         }
-        const double leftLabelHeight = QFontMetricsF(FontFor(left.LabelsFont), m_painter.device()).height();
+        const double leftLabelHeight = QFontMetricsF(FontFor(left.LabelsFont), m_target.device()).height();
         for (size_t i = 0; i < leftLabels.Texts.size(); ++i) {
-            DrawText(QRectF(plotLeft - TickLength - Gap - leftLabelWidth - 2.0, leftLabels.Pixels[i] - leftLabelHeight / 2.0,
-                            leftLabelWidth + 2.0, leftLabelHeight),
-                     Qt::AlignRight | Qt::AlignVCenter, leftLabels.Texts[i], left.LabelsFont, none);
+            const QRectF box(plotLeft - TickLength - Gap - leftLabelWidth - 2.0, leftLabels.Pixels[i] - leftLabelHeight / 2.0,
+                             leftLabelWidth + 2.0, leftLabelHeight);
+            over(box);
+            DrawText(box, Qt::AlignRight | Qt::AlignVCenter, leftLabels.Texts[i], left.LabelsFont, none);
         }
         if (bottomTitle) {
-            const QFontMetricsF metrics(FontFor(bottom.Title.Font), m_painter.device());
+            const QFontMetricsF metrics(FontFor(bottom.Title.Font), m_target.device());
             const double width = metrics.horizontalAdvance(bottom.Title.Caption) + 4.0;
-            DrawText(QRectF(m_plot.center().x() - width / 2.0, bottomPixel + TickLength + labelHeight, width,
-                            bottomTitleHeight),
-                     Qt::AlignCenter, bottom.Title.Caption, bottom.Title.Font, bottom.Title.Shape);
+            const QRectF box(m_plot.center().x() - width / 2.0, bottomPixel + TickLength + labelHeight, width,
+                             bottomTitleHeight);
+            over(box);
+            DrawText(box, Qt::AlignCenter, bottom.Title.Caption, bottom.Title.Font, bottom.Title.Shape);
         }
         if (leftTitle) {
-            const QFontMetricsF metrics(FontFor(left.Title.Font), m_painter.device());
+            const QFontMetricsF metrics(FontFor(left.Title.Font), m_target.device());
             const double width = metrics.horizontalAdvance(left.Title.Caption) + 4.0;
-            m_painter.save();
-            m_painter.translate(outer.left() + leftTitleWidth / 2.0, m_plot.center().y());
-            m_painter.rotate(-90.0);
+            over(QRectF(outer.left(), m_plot.center().y() - width / 2.0, leftTitleWidth, width));
+            m_painter->save();
+            m_painter->translate(outer.left() + leftTitleWidth / 2.0, m_plot.center().y());
+            m_painter->rotate(-90.0);
             DrawText(QRectF(-width / 2.0, -leftTitleWidth / 2.0, width, leftTitleWidth), Qt::AlignCenter,
                      left.Title.Caption, left.Title.Font, left.Title.Shape);
-            m_painter.restore();
+            m_painter->restore();
         }
     }
 
@@ -367,17 +385,153 @@ void TChartPainter::Paint()
         const double lineHeight = titleMetrics.height();
         for (qsizetype i = 0; i < titleLines.size(); ++i) {
             const double width = titleMetrics.horizontalAdvance(titleLines[i]) + 4.0;
-            DrawText(QRectF(titleBox.center().x() - width / 2.0, titleBox.top() + i * lineHeight, width, lineHeight),
-                     Qt::AlignCenter, titleLines[i], title.Font, title.Shape);
+            const QRectF box(titleBox.center().x() - width / 2.0, titleBox.top() + i * lineHeight, width, lineHeight);
+            over(box);
+            DrawText(box, Qt::AlignCenter, titleLines[i], title.Font, title.Shape);
         }
     }
 
     if (!entries.empty()) {
-        const double height = entries.size() * legendMetrics.height() + 2 * LegendPad;
-        DrawLegend(QRectF(plotRightLimit + 2 * Gap, plotTop, legendWidth, height), entries);
+        over(legendBox);
+        DrawLegend(legendBox, entries, true, legendSamples);
+    }
+    };
+
+    // The series after the frame, so that a line along an edge (the automatic range ends at the
+    // data's extremes: a flat top lies on the frame) is seen rather than hidden under it.
+    auto drawSeries = [&] {
+        DrawSeries();
+        DrawChartMarkers(*m_painter, m_chart, m_plot);
+        m_painter->setClipRect(m_rect);
+    };
+    bool cached = false;
+    if (FurnitureCacheable()) {
+        // Everything the furniture's pixels follow from; equal keys draw equal pictures.
+        QByteArray key;
+        {
+            QDataStream out(&key, QIODevice::WriteOnly);
+            const QPaintDevice& device = *m_target.device();
+            out << m_rect << device.devicePixelRatioF() << device.logicalDpiX() << device.logicalDpiY()
+                << m_impl.Background << m_baseFont << axes << m_plot << plotLeft << leftLabelWidth << labelHeight
+                << outer << titleBox << bottomTitleHeight << leftTitleWidth << legendBox;
+            auto font = [&](const TChartFont& f) { out << f.Color << f.Bold; };
+            auto pen = [&](const TChartPen& p) { out << p.Color << p.Width << p.Visible; };
+            for (const TChartAxis* axis : {&left, &bottom, &m_impl.Right, &m_impl.Top}) {
+                pen(axis->Axis);
+                pen(axis->Grid);
+                pen(axis->MinorGrid);
+                font(axis->LabelsFont);
+                font(axis->Title.Font);
+                out << axis->Title.Caption << axis->Title.Visible << axis->Title.Shape.Color << axis->Title.Shape.Transparent;
+            }
+            // Pixels rather than values: a view moved by less than a pixel keeps its furniture.
+            for (const TChartAxis* axis : {&left, &bottom}) {
+                const TAxisLabels& labels = axis == &left ? leftLabels : bottomLabels;
+                const TScaleMap map = axis->Map();
+                out << static_cast<quint64>(labels.Texts.size());
+                for (size_t i = 0; i < labels.Texts.size(); ++i)
+                    out << labels.Texts[i] << labels.Pixels[i];
+                if (axis->MinorGrid.Visible && labels.Step > 0.0 && labels.Step < DBL_MAX && !labels.Values.empty())
+                    for (size_t i = 0; i <= labels.Values.size(); ++i)
+                        out << map.Transform(labels.Values[0] + (static_cast<double>(i) - 0.5) * labels.Step);
+                for (double v : labels.Minor)
+                    out << RoundPixel(map.Transform(v));
+            }
+            out << titleLines;
+            font(title.Font);
+            out << title.Shape.Color << title.Shape.Transparent;
+            font(m_impl.Legend.Font);
+            for (const TFastLineSeries* s : entries)
+                out << s->LegendTitle();
+        }
+        TChart::Impl::TFurniture& cache = m_impl.Furniture;
+        if (cache.Key != key) {
+            // New furniture (a zoom, a pan, a resize): drawn straight; only a second paint of
+            // the same furniture pays for the image, so moving views cost no extra copy.
+            cache.Key = std::move(key);
+            cache.Built = false;
+        } else if (!cache.Built) {
+            const double ratio = m_target.device()->devicePixelRatioF();
+            // The format of the image painted into (the backing store's), so drawing the cache
+            // is a copy.
+            QImage::Format format = QImage::Format_ARGB32_Premultiplied;
+            if (const QPaintDevice* device = m_target.paintEngine()->paintDevice();
+                device && device->devType() == QInternal::Image) {
+                const QImage::Format target = static_cast<const QImage*>(device)->format();
+                if (target == QImage::Format_RGB32)
+                    format = target;
+            }
+            cache.Image = QImage((QSizeF(m_rect.size()) * ratio).toSize(), format);
+            cache.Image.setDevicePixelRatio(ratio);
+            const int dpmX = static_cast<int>(std::lround(m_target.device()->logicalDpiX() / 0.0254));
+            const int dpmY = static_cast<int>(std::lround(m_target.device()->logicalDpiY() / 0.0254));
+            cache.Image.setDotsPerMeterX(dpmX);
+            cache.Image.setDotsPerMeterY(dpmY);
+            QPainter image(&cache.Image);
+            image.translate(-m_rect.topLeft());
+            image.setClipRect(m_rect);
+            image.setRenderHint(QPainter::Antialiasing, false);
+            image.setRenderHint(QPainter::TextAntialiasing, true);
+            m_painter = &image;
+            drawUnder();
+            drawOver(false);
+            m_painter = &m_target;
+            image.end();
+            cache.Built = true;
+            cache.OverBoxes = std::move(overBoxes);
+            overBoxes.clear();
+        }
+        cached = cache.Built && std::none_of(cache.OverBoxes.begin(), cache.OverBoxes.end(),
+                                             [&](const QRectF& box) { return seriesArea.intersects(box); });
+        if (cached) {
+            // Opaque and covering the chart: a copy, not a blend.
+            m_target.save();
+            m_target.setCompositionMode(QPainter::CompositionMode_Source);
+            m_target.drawImage(m_rect.topLeft(), cache.Image);
+            m_target.restore();
+        }
+    }
+    if (!cached) {
+        drawUnder();
+        drawSeries();
+        drawOver(true);
+    } else {
+        drawSeries();
+        if (!entries.empty())
+            DrawLegend(legendBox, entries, false, true);
     }
     DrawLogNote();
-    m_painter.restore();
+    m_painter->restore();
+}
+
+double TChartPainter::Width(const QFontMetricsF& metrics, const QFont& font, const QString& text)
+{
+    const int dpi = m_target.device()->logicalDpiX();
+    std::vector<TChart::Impl::TTextWidths>& caches = m_impl.TextWidths;
+    auto cache = std::find_if(caches.begin(), caches.end(),
+                              [&](const TChart::Impl::TTextWidths& c) { return c.Dpi == dpi && c.Font == font; });
+    if (cache == caches.end()) {
+        if (caches.size() >= 4)
+            caches.clear();
+        caches.push_back({font, dpi, {}});
+        cache = caches.end() - 1;
+    }
+    if (const auto known = cache->Widths.find(text); known != cache->Widths.end())
+        return known->second;
+    if (cache->Widths.size() >= 4096)
+        cache->Widths.clear();
+    const double width = metrics.horizontalAdvance(text);
+    cache->Widths.emplace(text, width);
+    return width;
+}
+
+bool TChartPainter::FurnitureCacheable() const
+{
+    // The screen only (other devices get every call: an SVG or PDF keeps its text), drawn
+    // unscaled onto a raster device over an opaque background, so the image blends nowhere.
+    const QPaintEngine* engine = m_target.paintEngine();
+    return &m_frame == &m_impl.Screen && engine && engine->type() == QPaintEngine::Raster &&
+           m_target.worldTransform().isIdentity() && m_impl.Background.alpha() == 255;
 }
 
 void TChartPainter::DrawGrid(const TChartAxis& axis, const TAxisLabels& labels, bool horizontal)
@@ -385,12 +539,12 @@ void TChartPainter::DrawGrid(const TChartAxis& axis, const TAxisLabels& labels, 
     const TScaleMap map = axis.Map();
     auto lineAt = [&](double pixel) {
         if (horizontal)
-            m_painter.drawLine(QLineF(pixel, m_plot.top(), pixel, m_plot.bottom()));
+            m_painter->drawLine(QLineF(pixel, m_plot.top(), pixel, m_plot.bottom()));
         else
-            m_painter.drawLine(QLineF(m_plot.left(), pixel, m_plot.right(), pixel));
+            m_painter->drawLine(QLineF(m_plot.left(), pixel, m_plot.right(), pixel));
     };
     if (axis.MinorGrid.Visible && labels.Step > 0.0 && labels.Step < DBL_MAX) {
-        m_painter.setPen(QPen(axis.MinorGrid.Color, axis.MinorGrid.Width, Qt::DotLine));
+        m_painter->setPen(QPen(axis.MinorGrid.Color, axis.MinorGrid.Width, Qt::DotLine));
         // Minor lines halve each interval, one before the first tick and after the last.
         const double lowEdge = horizontal ? m_plot.left() : m_plot.top();
         const double highEdge = horizontal ? m_plot.right() : m_plot.bottom();
@@ -401,7 +555,7 @@ void TChartPainter::DrawGrid(const TChartAxis& axis, const TAxisLabels& labels, 
         }
     }
     if (axis.Grid.Visible) {
-        m_painter.setPen(QPen(axis.Grid.Color, axis.Grid.Width, Qt::DotLine));
+        m_painter->setPen(QPen(axis.Grid.Color, axis.Grid.Width, Qt::DotLine));
         for (int pixel : labels.Pixels)
             lineAt(pixel);
     }
@@ -453,13 +607,13 @@ void TChartPainter::DrawSeries()
         // The plot grown by the pen's width: a line on the frame is drawn whole, one beyond it not.
         if (const int grow = s->LinePenWidth(); grow != clipWidth) {
             clipWidth = grow;
-            m_painter.setClipRect(m_plot.adjusted(-grow, -grow, grow + 1, grow + 1));
+            m_painter->setClipRect(m_plot.adjusted(-grow, -grow, grow + 1, grow + 1));
         }
         QPen pen(s->SeriesColor(), s->LinePenWidth());
         pen.setCapStyle(Qt::SquareCap);
         pen.setJoinStyle(Qt::MiterJoin);
-        m_painter.setPen(pen);
-        lines[slot]->Draw(m_painter, clip, m_impl.Scratch);
+        m_painter->setPen(pen);
+        lines[slot]->Draw(*m_painter, clip, m_impl.Scratch, TReducedLine::StrokesWide(*m_painter));
         TDrawnSeries& drawn = m_frame.Series[slot];
         if (!drawn.Kept && drawn.Line.Size() > 0)
             drawn.Line = TReducedLine{};  // gives its memory back
@@ -505,15 +659,12 @@ void TChartPainter::PlanReduction(TFastLineSeries& s, size_t slot, const TScaleM
         xFinite = xFinite && !xOut;
     }
     // The pyramid of the Y column summarises its values, not their logarithms.
+    // One per Y column, whichever series asks; null while a worker builds it, and then the
+    // scan below draws the same vertices.
     const TMinMaxPyramid* pyramid = nullptr;
     if (ascending && n >= PyramidFrom && !yMap.Logarithmic()) {
-        if (!s.m_pyramid) {
-            s.m_pyramid = std::make_shared<TMinMaxPyramid>();
-            s.m_pyramid->Build(s.YValues().Data(), n);
-        } else {
-            s.m_pyramid->Extend(s.YValues().Data(), n);
-        }
-        pyramid = s.m_pyramid.get();
+        m_pyramids.push_back(ColumnSummaries::Pyramid(s.YValues().Buffer(), n, s.YValues().OwnsBuffer()));
+        pyramid = m_pyramids.back().get();
     }
     // Pieces split at pixel column edges reduce to the same vertices as the whole. Through a
     // pyramid the cost follows columns, otherwise points.
@@ -571,22 +722,33 @@ void TChartPainter::ReducePieces(const TScaleMap& xMap, const TScaleMap& yMap, c
     }
 }
 
-void TChartPainter::DrawLegend(const QRectF& box, const std::vector<TFastLineSeries*>& entries)
+void TChartPainter::DrawLegend(const QRectF& box, const std::vector<TFastLineSeries*>& entries, bool boxAndTitles,
+                               bool samples)
 {
-    // The legend keeps its own colours in every scheme: a white box with a dark frame.
-    m_painter.fillRect(box, Qt::white);
-    m_painter.setPen(QPen(Qt::black, 1));
-    m_painter.drawRect(box);
-    const QFontMetricsF metrics(FontFor(m_impl.Legend.Font), m_painter.device());
+    // The legend keeps its own colours in every scheme: a white box with a dark frame. The
+    // samples (the series' colours and pens) never touch the box's frame or the titles, so the
+    // two parts may be drawn apart.
+    if (boxAndTitles) {
+        m_painter->fillRect(box, Qt::white);
+        m_painter->setPen(QPen(Qt::black, 1));
+        m_painter->drawRect(box);
+    }
+    const QFontMetricsF metrics(FontFor(m_impl.Legend.Font), m_target.device());
     const double row = metrics.height();
-    m_painter.setFont(FontFor(m_impl.Legend.Font));
+    if (boxAndTitles)
+        m_painter->setFont(FontFor(m_impl.Legend.Font));
     for (size_t i = 0; i < entries.size(); ++i) {
         const double y = box.top() + LegendPad + i * row;
         const TFastLineSeries* s = entries[i];
-        m_painter.setPen(QPen(s->SeriesColor(), std::max(2, s->LinePenWidth())));
-        m_painter.drawLine(QLineF(box.left() + LegendPad, y + row / 2.0, box.left() + LegendPad + LegendSample, y + row / 2.0));
-        m_painter.setPen(m_impl.Legend.Font.Color);
-        m_painter.drawText(QRectF(box.left() + LegendPad + LegendSample + Gap, y, box.width(), row),
-                           Qt::AlignLeft | Qt::AlignVCenter, s->LegendTitle());
+        if (samples) {
+            m_painter->setPen(QPen(s->SeriesColor(), std::max(2, s->LinePenWidth())));
+            m_painter->drawLine(
+                QLineF(box.left() + LegendPad, y + row / 2.0, box.left() + LegendPad + LegendSample, y + row / 2.0));
+        }
+        if (boxAndTitles) {
+            m_painter->setPen(m_impl.Legend.Font.Color);
+            m_painter->drawText(QRectF(box.left() + LegendPad + LegendSample + Gap, y, box.width(), row),
+                                Qt::AlignLeft | Qt::AlignVCenter, s->LegendTitle());
+        }
     }
 }

@@ -3,12 +3,15 @@
 // ticks, emits OnGetAxisLabel once per drawn label, draws the decimated series and records
 // what it drew in a frame (plot, ticks and labels, each series' polyline).
 // Cost of the reduction, per series: ascending X of 32k points or more, O(columns x (64 +
-// 16 x levels)) reads through its min/max pyramid (built on the first such paint, O(points)
-// on all cores, then extended as points are appended); other ascending X, O(visible points);
-// X not ascending, O(points) on a paint whose view, plot or data changed and nothing when
-// they did not (the frame's polyline is reused, as it is for every series whose key
-// matches). Then O(vertices) to draw, at most 4 per pixel column for ascending X; the
-// legend draws only the entries that fit.
+// 16 x levels)) reads through the Y column's min/max pyramid (chart/columnsummaries.h: built
+// by the load, by a worker on the first ask, or extended here for a series' own growing
+// column); while no pyramid covers the points yet, O(visible points) by a scan on all cores,
+// with the same vertices. Other ascending X, O(visible points); X not ascending, O(points) on
+// a paint whose view, plot or data changed and nothing when they did not (the frame's
+// polyline is reused, as it is for every series whose key matches). Then O(vertices) to
+// draw, at most 4 per pixel column for ascending X; the legend draws only the entries that
+// fit. The furniture (frame, grid, ticks, labels, titles, legend) is O(labels) text layout,
+// or on the screen one copy of its image while its key is unchanged.
 
 #include "chart/chart.h"
 #include "chart/frame.h"
@@ -17,6 +20,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 class QFontMetricsF;
@@ -69,15 +73,23 @@ private:
                        std::vector<TPiece>& pieces);
     void ReducePieces(const TScaleMap& xMap, const TScaleMap& yMap, const std::vector<TPiece>& pieces,
                       const std::vector<size_t>& reduced);
-    void DrawLegend(const QRectF& box, const std::vector<TFastLineSeries*>& entries);
+    // The box and titles, the samples, or both (the samples follow the series' colours).
+    void DrawLegend(const QRectF& box, const std::vector<TFastLineSeries*>& entries, bool boxAndTitles, bool samples);
+    bool FurnitureCacheable() const;
+    // metrics.horizontalAdvance(text), remembered by the chart between paints: each measure
+    // shapes the text, and picking ticks measures every candidate label on every paint.
+    double Width(const QFontMetricsF& metrics, const QFont& font, const QString& text);
     QFont FontFor(const TChartFont& font) const;
 
     TChart& m_chart;
     TChart::Impl& m_impl;
-    QPainter& m_painter;
+    QPainter& m_target;   // the device painted
+    QPainter* m_painter;  // where the current part goes: the target, or the furniture image
     QRect m_rect;
     QFont m_baseFont;
     QRectF m_plot;
     TChartFrame& m_frame;
     const TChartFrame* m_reuse;
+    // The pyramids this paint reads, held until its reductions are done.
+    std::vector<std::shared_ptr<const TMinMaxPyramid>> m_pyramids;
 };

@@ -3,7 +3,6 @@
 #include "chart/chart.h"
 #include "chart/chartimpl.h"
 #include "chart/hittest.h"
-#include "chart/pyramid.h"
 
 #include <atomic>
 
@@ -23,7 +22,7 @@ quint64 NewDataVersion()
 
 void TChartValueList::MakeOwn(qsizetype room)
 {
-    auto own = std::make_shared<std::vector<double>>();
+    auto own = std::make_shared<TColumnValues>();
     own->reserve(static_cast<std::size_t>(std::max(room, m_count)));
     own->assign(m_data, m_data + m_count);
     m_own = own.get();
@@ -40,6 +39,7 @@ void TChartValueList::AppendRange(const double* values, std::size_t n)
         MakeOwn(static_cast<qsizetype>(needed));
     else if (m_own->capacity() < needed)
         m_own->reserve(std::max(needed, m_own->capacity() + m_own->capacity() / 2));
+    m_data = m_own->data();  // the reserve may have moved the points
     m_stats.Extend(values, n, m_count > 0 ? m_data + m_count - 1 : nullptr);
     m_own->insert(m_own->end(), values, values + n);
     m_data = m_own->data();
@@ -167,7 +167,6 @@ void TFastLineSeries::Clear()
 void TFastLineSeries::ForgetDrawn()
 {
     m_dataVersion = NewDataVersion();
-    m_pyramid.reset();
     m_hitIndex = -1;
     m_pointerOn = false;
 }

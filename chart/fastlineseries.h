@@ -1,8 +1,9 @@
 #pragma once
 // A line series: a view of two columns of doubles (X and Y) with its own point count. Series of
 // one file share their X column and each views its own Y column, so a point costs 8 bytes, plus
-// about 0.4 bytes a point for the min/max pyramid of Y once a paint has needed it (ascending X,
-// 32k points or more).
+// about 0.4 bytes a point for the min/max pyramid of the Y column once a paint has needed it
+// (ascending X, 32k points or more); that pyramid belongs to the column, not the series
+// (chart/columnsummaries.h).
 
 #include "chart/chartstyle.h"
 #include "chart/polyline.h"
@@ -18,7 +19,6 @@
 #include <vector>
 
 class TChart;
-class TMinMaxPyramid;
 
 enum TChartListOrder { loNone, loAscending };
 
@@ -53,6 +53,8 @@ public:
 
     // The buffer viewed, null when the list is empty and owns nothing.
     const TValueBuffer& Buffer() const { return m_buffer; }
+    // The list made the buffer itself (points were appended), so it may append again.
+    bool OwnsBuffer() const { return m_own != nullptr; }
 
 private:
     friend class TFastLineSeries;
@@ -79,7 +81,7 @@ private:
     void SwapValues(TChartValueList& other) noexcept;
 
     TValueBuffer m_buffer;
-    std::vector<double>* m_own{nullptr};  // m_buffer's vector when this list made it, else null
+    TColumnValues* m_own{nullptr};  // m_buffer's column when this list made it, else null
     const double* m_data{nullptr};
     qsizetype m_count{0};
     TValueStats m_stats;
@@ -161,9 +163,6 @@ private:
     QString m_legendTitle;
     bool m_showInLegend{true};
     quint64 m_dataVersion;
-    // The min/max pyramid of Y, built by the painter for long ascending series; it summarises
-    // points that never change once appended, so appending extends it and new columns drop it.
-    std::shared_ptr<TMinMaxPyramid> m_pyramid;
     // The answer of the last hit-test at the pointer.
     bool m_pointerOn{false};
     mutable quint64 m_hitSerial{0};

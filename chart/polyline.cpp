@@ -1,5 +1,7 @@
 #include "chart/polyline.h"
 
+#include <QLineF>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
@@ -78,18 +80,50 @@ bool Inside(const QPointF& p, const QRectF& r)
     return p.x() >= r.left() && p.x() <= r.right() && p.y() >= r.top() && p.y() <= r.bottom();
 }
 
-void Flush(QPainter& painter, std::vector<QPointF>& run)
+// At least two vertices per pixel of the run's width: the many short turns that make Qt's
+// outline slow, and too close together for a join to show.
+bool Dense(const std::vector<QPointF>& run)
 {
-    if (run.size() >= 2)
+    double low = run.front().x(), high = low;
+    for (const QPointF& p : run) {
+        low = std::min(low, p.x());
+        high = std::max(high, p.x());
+    }
+    return static_cast<double>(run.size()) >= 2.0 * (high - low + 1.0);
+}
+
+void Flush(QPainter& painter, std::vector<QPointF>& run, bool asSegments)
+{
+    if (asSegments && run.size() >= static_cast<size_t>(TReducedLine::SegmentRunFrom) && Dense(run)) {
+        thread_local std::vector<QLineF> lines;
+        lines.clear();
+        lines.reserve(run.size() - 1);
+        for (size_t i = 1; i < run.size(); ++i)
+            lines.emplace_back(run[i - 1], run[i]);
+        painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+    } else if (run.size() >= 2) {
         painter.drawPolyline(run.data(), static_cast<int>(run.size()));
-    else if (run.size() == 1)
+    } else if (run.size() == 1) {
         painter.drawPoint(run.front());
+    }
     run.clear();
 }
 
 }  // namespace
 
-void TReducedLine::Draw(QPainter& painter, const QRectF& clip, std::vector<QPointF>& scratch) const
+bool TReducedLine::StrokesWide(const QPainter& painter)
+{
+    const QPaintEngine* engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster)
+        return false;  // vector devices keep their polylines: same file, same shapes
+    const QPen pen = painter.pen();
+    if (pen.isCosmetic() || pen.widthF() == 0.0)
+        return false;
+    const double scale = std::sqrt(std::fabs(painter.worldTransform().determinant()));
+    return pen.widthF() * scale > 1.0;
+}
+
+void TReducedLine::Draw(QPainter& painter, const QRectF& clip, std::vector<QPointF>& scratch, bool asSegments) const
 {
     scratch.clear();
     const size_t n = m_points.size();
@@ -108,16 +142,16 @@ void TReducedLine::Draw(QPainter& painter, const QRectF& clip, std::vector<QPoin
             continue;
         }
         if (!ClipSegment(a, b, clip)) {
-            Flush(painter, scratch);
+            Flush(painter, scratch, asSegments);
             continue;
         }
         if (scratch.empty() || scratch.back() != a) {
-            Flush(painter, scratch);
+            Flush(painter, scratch, asSegments);
             scratch.push_back(a);
         }
         scratch.push_back(b);
     }
-    Flush(painter, scratch);
+    Flush(painter, scratch, asSegments);
 }
 
 int TReducedLine::HitTest(QPointF pos, double tolerance, const QRectF& clip) const

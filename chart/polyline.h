@@ -44,7 +44,18 @@ public:
     const std::vector<QPointF>& Points() const { return m_points; }
 
     // Draws the segments inside `clip` as few polylines as possible; scratch is reused.
-    void Draw(QPainter& painter, const QRectF& clip, std::vector<QPointF>& scratch) const;
+    // asSegments: long dense runs (two or more vertices per pixel of their width) go to the
+    // rasteriser as separate segments (QPainter::drawLines) rather than one polyline. Qt strokes a wide pen's polyline as one outline with a join at
+    // every vertex, which on a dense run of thousands of vertices takes 30-100 x as long as
+    // its segments; the segments' square caps cover the joins, so the pictures differ only
+    // at sharp turns, where a miter reaches up to two pen widths past the vertex and a cap
+    // half a width. Sparse runs, whose turns can be seen, stay polylines.
+    void Draw(QPainter& painter, const QRectF& clip, std::vector<QPointF>& scratch, bool asSegments = false) const;
+    // Runs of at least this many vertices are drawn as segments when asked.
+    static constexpr int SegmentRunFrom = 256;
+    // Whether painter strokes pen as a wide outline (more than one device pixel wide, on a
+    // raster device), where drawing as segments pays.
+    static bool StrokesWide(const QPainter& painter);
     // Source index of the vertex nearest to pos on the nearest segment within tolerance, or -1.
     // Only the parts of segments inside `clip` count.
     int HitTest(QPointF pos, double tolerance, const QRectF& clip) const;

@@ -515,8 +515,8 @@ void TCompareFeature::ComputeDifferences(std::vector<TDifferenceJob>& jobs)
         TDifference& d = m_differences[job.Index];
         d.Result = job.Result;
         const auto count = static_cast<qsizetype>(job.Curve.X.size());
-        d.Series->SetColumns(std::make_shared<const std::vector<double>>(std::move(job.Curve.X)),
-                             std::make_shared<const std::vector<double>>(std::move(job.Curve.D)), count);
+        d.Series->SetColumns(MakeValueBuffer(std::move(job.Curve.X)),
+                             MakeValueBuffer(std::move(job.Curve.D)), count);
     }
 }
 

@@ -3,6 +3,8 @@
 // append per column while it is still in cache, and widens each column's stats on the way.
 #include "data/readtable.h"
 
+#include "chart/columnsummaries.h"
+
 #include "data/datalines.h"
 #include "data/errors.h"
 #include "data/numberparse.h"
@@ -76,7 +78,7 @@ public:
             // worth a copy of the column.
             if (column.capacity() - column.size() > column.size() / 64 + 512)
                 column.shrink_to_fit();
-            table->Columns.push_back(std::make_shared<const std::vector<double>>(std::move(column)));
+            table->Columns.push_back(MakeValueBuffer(std::move(column)));
         }
         table->Counts = std::move(m_counts);
         table->ColumnStats = std::move(m_stats);
@@ -333,6 +335,10 @@ TTableRead ReadDataTable(TTextFile& file, const QString& tableName, const TReadO
         }
     }
     std::shared_ptr<TDataTable> table = fill.Finish();
+    // The vectors' drawing summaries while the load is the work in hand, so that no paint
+    // waits for them or scans every point meanwhile.
+    if (table->Columns.size() > 1 && table->ColumnStats[0].Ascending)
+        ColumnSummaries::BuildNow(table->Columns.data() + 1, static_cast<int>(table->Columns.size()) - 1);
     table->FileName = tableName.isEmpty() ? file.FileName() : tableName;
     table->Names.reserve(n + 1);
     table->Names.append(result.XNames[0]);

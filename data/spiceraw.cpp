@@ -4,6 +4,8 @@
 // so the columns read so far are handed over with the message.
 #include "data/spiceraw.h"
 
+#include "chart/columnsummaries.h"
+
 #include "data/errors.h"
 #include "data/numberparse.h"
 #include "data/readtable.h"
@@ -755,8 +757,11 @@ TDataTable MakeTable(const QString& fileName, const TPlotHeader& header, TColumn
         table.ColumnStats.push_back(TValueStats::Of(columns[c].data(), columns[c].size()));
         if (c == 0)
             table.FirstColumnShortStats = TValueStats::Of(columns[0].data(), columns[0].empty() ? 0 : columns[0].size() - 1);
-        table.Columns.push_back(std::make_shared<const std::vector<double>>(std::move(columns[c])));
+        table.Columns.push_back(MakeValueBuffer(std::move(columns[c])));
     }
+    // The vectors' drawing summaries as part of the load, as the table reader builds them.
+    if (table.Columns.size() > 1 && table.ColumnStats[0].Ascending)
+        ColumnSummaries::BuildNow(table.Columns.data() + 1, static_cast<int>(table.Columns.size()) - 1);
     return table;
 }
 

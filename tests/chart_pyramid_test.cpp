@@ -1,7 +1,12 @@
-// The min/max pyramid answers what a scan of the points would, and the reduction through it
-// draws the very vertices the per-column scan draws.
+// The min/max pyramid answers what a scan of the points would, the reduction through it
+// draws the very vertices the per-column scan draws, and each column has one.
+#include "chart/chart.h"
+#include "chart/columnsummaries.h"
 #include "chart/decimate.h"
+#include "chart/fastlineseries.h"
 #include "chart/pyramid.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -337,3 +342,101 @@ TEST(ColumnReducer, UnsortedPiecesGiveTheWholeLine)
 
 INSTANTIATE_TEST_SUITE_P(Cases, PyramidReduction, ::testing::ValuesIn(ReduceCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+namespace {
+
+QImage Paint(TChart& chart)
+{
+    QImage image(chart.size(), QImage::Format_ARGB32_Premultiplied);
+    chart.render(&image);
+    return image;
+}
+
+}  // namespace
+
+// One pyramid per column: two panels drawing one loaded column share it, it is built off the
+// paint (which meanwhile draws the same picture by scanning), and it goes with the column.
+TEST(ColumnPyramid, OnePerColumnBuiltOffThePaintAndDroppedWithTheColumn)
+{
+    const int n = 200'000;
+    std::vector<double> xs(n), ys(n);
+    std::mt19937 rng(5);
+    std::normal_distribution<double> noise(0.0, 0.2);
+    for (int i = 0; i < n; ++i) {
+        xs[static_cast<size_t>(i)] = i * 1e-6;
+        ys[static_cast<size_t>(i)] = std::sin(i * 1e-4) + noise(rng) + (i == 123'457 ? 9.0 : 0.0);
+    }
+    TValueBuffer x = MakeValueBuffer(xs);
+    TValueBuffer y = MakeValueBuffer(ys);
+    std::weak_ptr<const TMinMaxPyramid> pyramid;
+    {
+        TChart first, second;
+        QImage before[2], after[2];
+        TChart* charts[] = {&first, &second};
+        for (TChart* chart : charts) {
+            chart->resize(500, 300);
+            auto* s = new TFastLineSeries;
+            s->SetColumns(x, y, n);
+            s->SetParentChart(chart);
+        }
+        ColumnSummaries::WaitForBuilds();
+        ASSERT_EQ(y->Summaries.MinMax.Held(), nullptr) << "nothing is built before a paint asks";
+        before[0] = Paint(first);
+        before[1] = Paint(second);
+        ColumnSummaries::WaitForBuilds();
+        const auto built = y->Summaries.MinMax.Held();
+        ASSERT_NE(built, nullptr);
+        EXPECT_EQ(built->Count(), n);
+        EXPECT_EQ(x->Summaries.MinMax.Held(), nullptr) << "X is searched, not summarised";
+        pyramid = built;
+        // Zoomed views that cut blocks, then the full view again, through the pyramid.
+        for (TChart* chart : charts)
+            chart->BottomAxis().SetMinMax(0.0123456, 0.0987654);
+        after[0] = Paint(first);
+        for (TChart* chart : charts)
+            chart->UndoZoom();
+        after[0] = Paint(first);
+        after[1] = Paint(second);
+        EXPECT_EQ(y->Summaries.MinMax.Held(), built) << "the second panel asked for the same one";
+        EXPECT_TRUE(before[0] == after[0]) << "the scan and the pyramid draw one picture";
+        EXPECT_TRUE(before[1] == after[1]);
+    }
+    EXPECT_FALSE(pyramid.expired()) << "the column still lives";
+    x.reset();
+    y.reset();
+    EXPECT_TRUE(pyramid.expired()) << "gone with its column";
+}
+
+// A series that fills its own column: its pyramid is built at once and extended as points
+// are appended, and it answers as one built on all the points.
+TEST(ColumnPyramid, OwnColumnIsExtendedByAppendedPoints)
+{
+    TChart chart;
+    chart.resize(400, 240);
+    auto* s = new TFastLineSeries;
+    const std::vector<double> ys = Awkward(150'000);
+    std::vector<double> xs(ys.size());
+    for (size_t i = 0; i < xs.size(); ++i)
+        xs[i] = static_cast<double>(i);
+    s->AddXYs(xs.data(), ys.data(), 100'000);
+    s->SetParentChart(&chart);
+    Paint(chart);
+    const auto first = s->YValues().Buffer()->Summaries.MinMax.Held();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Count(), 100'000);
+    s->AddXYs(xs.data() + 100'000, ys.data() + 100'000, 50'000);
+    Paint(chart);
+    const auto extended = s->YValues().Buffer()->Summaries.MinMax.Held();
+    ASSERT_NE(extended, nullptr);
+    EXPECT_EQ(extended->Count(), 150'000);
+    EXPECT_EQ(first->Count(), 100'000) << "a pyramid still held elsewhere is copied, not changed";
+    TMinMaxPyramid whole;
+    whole.Build(ys.data(), 150'000);
+    for (int begin : {0, 99'990, 123'456}) {
+        const int end = std::min(150'000, begin + 26'000);
+        const auto a = extended->Extremes(ys.data(), begin, end);
+        const auto b = whole.Extremes(ys.data(), begin, end);
+        EXPECT_EQ(a.MinIndex, b.MinIndex) << begin;
+        EXPECT_EQ(a.MaxIndex, b.MaxIndex) << begin;
+    }
+}

@@ -4,10 +4,14 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPicture>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <random>
 #include <string>
 
 namespace {
@@ -235,4 +239,154 @@ TEST(ChartRender, BoldTitleFontDrawsHeavierText)
     const int bold = CountNot(Render(chart, QSize(600, 400)), titleArea, Qt::white);
     EXPECT_GT(normal, 20);
     EXPECT_GT(bold, normal);
+}
+
+namespace {
+
+// The chart drawn into an image at `scale`, directly (a raster device) or through a QPicture,
+// which Qt replays as the very calls a vector device gets: the polylines as Qt strokes them.
+QImage DrawScaled(TChart& chart, QSize size, int scale, bool throughPicture)
+{
+    QImage image(size * scale, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.scale(scale, scale);
+    if (!throughPicture) {
+        chart.Draw(painter, QRect(QPoint(0, 0), size));
+        return image;
+    }
+    QPicture picture;
+    {
+        QPainter recorder(&picture);
+        chart.Draw(recorder, QRect(QPoint(0, 0), size));
+    }
+    painter.drawPicture(0, 0, picture);
+    return image;
+}
+
+}  // namespace
+
+// A wide pen on a raster device draws long runs as segments (Qt strokes a dense polyline's
+// outline far slower). The picture is Qt's polyline but for the joins: a miter reaches up to
+// two pen widths past a sharp turn, where the segments' square caps reach half a width. So
+// every pixel that differs lies within two pen widths of the line in the other picture, and
+// few differ. A sparse line, whose joins can be seen, keeps Qt's polyline exactly.
+TEST(ChartRender, WidePenSegmentsDrawThePolylinesPicture)
+{
+    struct TRow {
+        const char* Name;
+        int Points;
+        int Width;
+        int Scale;
+        bool Segments;
+    };
+    const TRow rows[] = {{"dense width 2", 100'000, 2, 1, true},
+                         {"dense width 1 at 2x", 100'000, 1, 2, true},
+                         {"dense width 2 at 2x", 100'000, 2, 2, true},
+                         {"sparse width 3", 300, 3, 1, false},
+                         {"sparse width 2 at 2x", 300, 2, 2, false}};
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TChart chart;
+        chart.Legend().Visible = false;
+        auto* s = new TFastLineSeries;
+        s->SetSeriesColor(Qt::blue);
+        s->SetLinePenWidth(row.Width);
+        std::mt19937 rng(9);
+        std::normal_distribution<double> noise(0.0, 0.3);
+        for (int i = 0; i < row.Points; ++i)
+            s->AddXY(i, std::sin(i * 12.0 / row.Points) + noise(rng));
+        s->SetParentChart(&chart);
+        const QSize size(320, 200);
+        const QImage segments = DrawScaled(chart, size, row.Scale, false);
+        const QImage polyline = DrawScaled(chart, size, row.Scale, true);
+        const QRect plot(chart.ChartRect().topLeft() * row.Scale, chart.ChartRect().bottomRight() * row.Scale);
+        const QRgb line = QColor(Qt::blue).rgb();
+        const int reach = 2 * row.Width * row.Scale + 1;
+        auto near = [&](const QImage& image, int x, int y) {
+            for (int dy = -reach; dy <= reach; ++dy)
+                for (int dx = -reach; dx <= reach; ++dx)
+                    if (image.pixel(std::clamp(x + dx, 0, image.width() - 1), std::clamp(y + dy, 0, image.height() - 1)) == line)
+                        return true;
+            return false;
+        };
+        int linePixels = 0, different = 0, stray = 0;
+        for (int y = plot.top() + reach + 1; y < plot.bottom() - reach; ++y) {
+            for (int x = plot.left() + reach + 1; x < plot.right() - reach; ++x) {
+                const bool inSegments = segments.pixel(x, y) == line;
+                const bool inPolyline = polyline.pixel(x, y) == line;
+                linePixels += inPolyline;
+                if (inSegments == inPolyline)
+                    continue;
+                ++different;
+                stray += !near(inSegments ? polyline : segments, x, y);
+            }
+        }
+        EXPECT_GT(linePixels, 1000);
+        EXPECT_EQ(stray, 0);
+        if (row.Segments) {
+            EXPECT_LE(different, linePixels / 10) << "of " << linePixels;
+            EXPECT_GT(different, 0) << "the raster picture took the segment path";
+        } else {
+            EXPECT_EQ(different, 0);
+        }
+    }
+}
+
+// The screen keeps its furniture (frame, ticks, labels, titles, legend) as an image from the
+// second paint that shows it on, and redraws only the series over it while nothing of the
+// furniture changed. After each change the
+// screen's picture is the one a full drawing gives, and the labels are still asked for on
+// every paint, so a handler that answers otherwise is drawn at once.
+TEST(ChartRender, ScreenRepaintsEqualFullDrawingsWhateverChanged)
+{
+    TChart chart;
+    Dress(chart, Schemes[0]);
+    chart.resize(640, 420);
+    TFastLineSeries* s = chart.Series(0);
+    bool eights = false;
+    int asked = 0;
+    // Digits as eights: texts of the same width, so only the texts tell the pictures apart.
+    QObject::connect(&chart, &TChart::OnGetAxisLabel, [&](TChartAxis*, TFastLineSeries*, int, QString& text) {
+        ++asked;
+        if (eights)
+            for (QChar& ch : text)
+                ch = ch.isDigit() ? QChar(u'8') : ch;
+    });
+    const struct {
+        const char* Name;
+        std::function<void()> Change;
+    } steps[] = {
+        {"first paint", [] {}},
+        {"nothing", [] {}},
+        {"series colour", [&] { s->SetSeriesColor(Qt::darkGreen); }},
+        {"pen width 2", [&] { s->SetLinePenWidth(2); }},
+        {"pen width 5", [&] { s->SetLinePenWidth(5); }},
+        {"pen width 1", [&] { s->SetLinePenWidth(1); }},
+        {"zoom", [&] { chart.BottomAxis().SetMinMax(1e-8, 3e-8); }},
+        {"nothing after the zoom", [] {}},
+        {"label handler", [&] { eights = true; }},
+        {"black scheme", [&] {
+             eights = false;
+             chart.SetColor(Qt::black);
+             for (TChartAxis* axis : {&chart.LeftAxis(), &chart.BottomAxis()})
+                 axis->LabelsFont.Color = Qt::white;
+         }},
+        {"size", [&] { chart.resize(500, 380); }},
+        {"legend title", [&] { s->SetLegendTitle(QStringLiteral("V(in)")); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Name);
+        step.Change();
+        asked = 0;
+        const QImage onScreen = chart.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(asked, chart.LeftAxis().Tick.size() + chart.BottomAxis().Tick.size());
+        QImage drawn(chart.size(), QImage::Format_ARGB32);
+        {
+            QPainter painter(&drawn);
+            chart.Draw(painter, chart.rect());
+        }
+        ASSERT_EQ(onScreen.size(), drawn.size());
+        EXPECT_TRUE(onScreen == drawn);
+    }
 }

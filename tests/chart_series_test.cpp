@@ -130,7 +130,7 @@ namespace {
 
 TValueBuffer Column(std::vector<double> values)
 {
-    return std::make_shared<const std::vector<double>>(std::move(values));
+    return MakeValueBuffer(std::move(values));
 }
 
 std::vector<double> ValuesOf(const TChartValueList& list)

@@ -46,8 +46,8 @@ struct TOwnedVector {
     }
     static TOwnedVector Make(std::size_t n, double phase)
     {
-        auto x = std::make_shared<std::vector<double>>(n);
-        auto y = std::make_shared<std::vector<double>>(n);
+        auto x = std::make_shared<TColumnValues>(std::vector<double>(n));
+        auto y = std::make_shared<TColumnValues>(std::vector<double>(n));
         double t = 0.0;
         for (std::size_t i = 0; i < n; ++i) {
             t += 1e-6 * (0.5 + static_cast<double>(i % 7) / 4.0);

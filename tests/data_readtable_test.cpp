@@ -1,5 +1,7 @@
 // Reading a file into one table, without a window: how far each kind of file gets and what it
-// keeps, the partial-line rule, and the room the columns hold once the read is over.
+// keeps, the partial-line rule, the room the columns hold once the read is over, and the
+// summaries it builds for drawing.
+#include "chart/pyramid.h"
 #include "data/readtable.h"
 #include "data/textfile.h"
 #include "printers.h"
@@ -282,6 +284,50 @@ TEST_F(ReadTable, ProgressAndCancel)
         EXPECT_EQ(Message(stopped), "cancelled");
         EXPECT_FALSE(stopped.Table);
         EXPECT_EQ(stopped.Stage, Stage::Data);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The read builds the pyramids the drawing reads for every vector of a file whose first column
+// ascends and is long enough to need them, as part of the load; the first column, which is
+// searched rather than summarised, and a file whose first column does not ascend get none.
+TEST_F(ReadTable, LongAscendingFileComesWithItsPyramids)
+{
+    struct TRow {
+        const char* Name;
+        int Rows;
+        bool Descending;
+        bool Pyramids;
+    };
+    const TRow rows[] = {{"ascending, long", 40'000, false, true},
+                         {"descending, long", 40'000, true, false},
+                         {"ascending, short", 1'000, false, false}};
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        QByteArray text = "time,a,b\n";
+        for (int k = 0; k < row.Rows; ++k) {
+            const int t = row.Descending ? row.Rows - k : k;
+            text += QByteArray::number(t) + "," + QByteArray::number(k % 97) + "," + QByteArray::number(-(k % 13)) + "\n";
+        }
+        const TTableRead read = Read(Write(text));
+        ASSERT_EQ(read.Stage, Stage::Done);
+        ASSERT_NE(read.Table, nullptr);
+        const auto& columns = read.Table->Columns;
+        ASSERT_EQ(columns.size(), 3u);
+        EXPECT_EQ(columns[0]->Summaries.MinMax.Held(), nullptr);
+        for (size_t c = 1; c < columns.size(); ++c) {
+            const auto pyramid = columns[c]->Summaries.MinMax.Held();
+            EXPECT_EQ(pyramid != nullptr, row.Pyramids) << c;
+            if (pyramid) {
+                EXPECT_EQ(pyramid->Count(), row.Rows);
+                const auto extremes = pyramid->Extremes(columns[c]->data(), 0, row.Rows);
+                EXPECT_EQ(extremes.MaxIndex, c == 1 ? 96 : 0);
+                EXPECT_EQ(extremes.MinIndex, c == 1 ? 0 : 12);
+            }
+        }
     }
 }
 
