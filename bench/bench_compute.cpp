@@ -65,7 +65,7 @@ const TData& Data()
         table->Names = d.names;
         for (std::vector<double>* column : {&x, &a, &b}) {
             table->ColumnStats.push_back(TValueStats::Of(column->data(), size));
-            table->Columns.push_back(std::make_shared<const std::vector<double>>(std::move(*column)));
+            table->Columns.push_back(MakeValueBuffer(std::move(*column)));
         }
         table->FirstColumnShortStats = TValueStats::Of(table->Columns[0]->data(), size - 1);
         table->Counts = {n, n};

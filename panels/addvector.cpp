@@ -25,7 +25,7 @@ int TForm1::AddVector(const QString& name, std::vector<double> values, const TVa
     // the old table keeps a whole, consistent file.
     auto table = std::make_shared<TDataTable>(*m_table);
     table->Names.append(name);
-    table->Columns.push_back(std::make_shared<const std::vector<double>>(std::move(values)));
+    table->Columns.push_back(MakeValueBuffer(std::move(values)));
     table->Counts.push_back(count);
     table->ColumnStats.push_back(stats);
     // The first column's stats over the new count. A result is as long as the shortest column
