@@ -8,6 +8,7 @@
 #include "compute/evaluate.h"
 #include "compute/expression.h"
 #include "compute/parallel.h"
+#include "data/table.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,7 +23,6 @@
 #include <atomic>
 #include <chrono>
 #include <future>
-#include <cstring>
 
 namespace {
 
@@ -54,12 +54,6 @@ TComputedColumn EvaluateForWindow(QWidget& window, const QString& name, const TE
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return future.get();  // its error, if any, comes out here
-}
-
-bool SameValues(const TChartValueList& a, const TChartValueList& b)
-{
-    const int n = std::min(a.Count(), b.Count());
-    return n == 0 || std::memcmp(a.Data(), b.Data(), static_cast<std::size_t>(n) * sizeof(double)) == 0;
 }
 
 // A note that a click puts away before its time.
@@ -96,43 +90,19 @@ TComputedVectors::TComputedVectors(TForm1& form) : QObject(&form), m_form(form)
 
 QStringList TComputedVectors::ColumnNames() const
 {
-    if (m_form.VectorSeries.isEmpty())
-        return {};
-    QStringList names{m_form.XNames.value(0)};
-    for (qsizetype k = 0; k < m_form.VectorSeries.size(); ++k)
-        names.append(m_form.YNames.value(k));
-    return names;
+    const std::shared_ptr<const TDataTable> table = m_form.Table();
+    return table ? table->Names : QStringList();
 }
 
-// The file's columns as its series hold them. A reversed series holds its two the other way
-// round, so the first column is the one that every series holds as its X or as its Y.
-std::vector<TColumnSpan> TComputedVectors::Columns() const
+// The table's columns: reversed panels, closed panels and the order of the panels change only
+// the series, never the columns they view.
+std::vector<TColumnSpan> TComputedVectors::Columns(const TDataTable& table)
 {
-    const QVector<TFastLineSeries*>& series = m_form.VectorSeries;
     std::vector<TColumnSpan> columns;
-    if (series.isEmpty())
-        return columns;
-    auto fits = [&](const TChartValueList& candidate) {
-        return std::all_of(series.begin(), series.end(), [&](const TFastLineSeries* s) {
-            return SameValues(s->XValues(), candidate) || SameValues(s->YValues(), candidate);
-        });
-    };
-    const TFastLineSeries& first = *series[0];
-    const TChartValueList* x = &first.XValues();
-    if (series.size() == 1) {
-        // One series alone cannot tell: its panel's titles do.
-        const TChart* chart = first.ParentChart();
-        if (chart && chart->BottomAxis().Title.Caption != m_form.XNames.value(0)
-            && chart->LeftAxis().Title.Caption == m_form.XNames.value(0))
-            x = &first.YValues();
-    } else if (!fits(*x)) {
-        x = &first.YValues();
-    }
-    columns.push_back({x->Data(), x->Count()});
-    for (const TFastLineSeries* s : series) {
-        const bool reversed = &s->XValues() != x && !SameValues(s->XValues(), *x);
-        const TChartValueList& y = reversed ? s->XValues() : s->YValues();
-        columns.push_back({y.Data(), y.Count()});
+    columns.reserve(table.Columns.size());
+    for (std::size_t c = 0; c < table.Columns.size(); ++c) {
+        const qsizetype count = c == 0 ? static_cast<qsizetype>(table.Columns[0]->size()) : table.Counts[c - 1];
+        columns.push_back({table.Columns[c]->data(), count});
     }
     return columns;
 }
@@ -148,16 +118,20 @@ int TComputedVectors::Add(const QString& name, const QString& expression)
         throw EComputedName(QStringLiteral("a vector named '%1' exists already").arg(vectorName).toStdString());
 
     const TExpression parsed = TExpression::Parse(expression, names);
-    const std::vector<TColumnSpan> columns = Columns();
-    TComputedColumn result = EvaluateForWindow(m_form, vectorName, parsed, columns);
-    const int index = m_form.AddVector(vectorName, columns[0].data, result.values);
+    // Held for the evaluation: the columns stay alive whatever the window does meanwhile.
+    const std::shared_ptr<const TDataTable> table = m_form.Table();
+    TComputedColumn result = EvaluateForWindow(m_form, vectorName, parsed, Columns(*table));
+    if (m_form.Table() != table)
+        throw EComputedName("the file changed while the vector was computed");
+    const auto points = static_cast<qsizetype>(result.values.size());
+    const int index = m_form.AddVector(vectorName, std::move(result.values), result.stats);
     m_entries.push_back({{vectorName, expression}, m_form.VectorSeries[index], result.nanCount});
     if (result.nanCount > 0)
         ShowNote(QStringLiteral("%1: %2 of %3 points are not numbers (a domain error such as the log of a "
                                 "negative number or a division by zero) and are not drawn.")
                      .arg(vectorName)
                      .arg(result.nanCount)
-                     .arg(result.values.size()));
+                     .arg(points));
     return index;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // Computed vectors: new vectors of the current file, each the value of an expression on its
 // columns (compute/expression.h), added by Tools|Add computed vector… and by zintra-export
-// --expr. They are vectors like the file's own (panel, Close, Reverse, Combine, Separate,
-// read-out, SVG). A reload of the same file computes them again from the new data; one whose
-// names no longer fit is dropped with a note in the window.
+// --expr. Each is a new column of the file's table (TForm1::Table()) and a series that views
+// it, so they are vectors like the file's own (panel, Close, Reverse, Combine, Separate,
+// read-out, cursors and measurements, SVG) for everything that reads the table or the series.
+// A reload of the same file computes them again from the new data; one whose names no longer
+// fit is dropped with a note in the window.
 
 #include <QLabel>
 #include <QList>
@@ -22,6 +24,7 @@ class QWidget;
 class TFastLineSeries;
 class TForm1;
 struct TColumnSpan;
+struct TDataTable;
 
 struct TComputedDefinition {
     QString name;
@@ -77,7 +80,7 @@ private:
     };
     // The current file's column names and columns ([0] the first column).
     QStringList ColumnNames() const;
-    std::vector<TColumnSpan> Columns() const;
+    static std::vector<TColumnSpan> Columns(const TDataTable& table);
     void ShowNote(const QString& text);
     void PlaceNote();
 

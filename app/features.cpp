@@ -86,7 +86,8 @@ void TForm1::BuildFeatures()
     m_keysCommand = new TKeysCommand(*this);
     m_cursors = new TCursorsFeature(*this, *ClientArea, *ExtraMenu(MainMenu1, QStringLiteral("Tools")), Charts, VectorSeries,
                                     {[this] { return m_table && !m_table->Columns.empty() ? m_table->Columns[0] : TValueBuffer(); },
-                                     [this] { return m_viewOptions && m_viewOptions->Engineering(); }});
+                                     [this] { return m_viewOptions && m_viewOptions->Engineering(); },
+                                     [this](int k) { return m_computedVectors ? m_computedVectors->NanCount(k) : 0; }});
     m_computedVectors = new TComputedVectors(*this);
     m_compare = new TCompareFeature(*this, [this](QMenu* menu, const char* name, const QString& text, const QString& key) { return AddOption(menu, name, text, key); });
     m_cursors->SetMoreSeries([this] {  // the added runs are measured too

@@ -125,10 +125,11 @@ public:
     void ApplyColourScheme();
     void ChartCloseClick(int cSB);
     void ReverseChart(int rC);
-    // A vector added to the current file after its load (panels/addvector.cpp): a series of
-    // ys against the first column xs, on its own panel or on the combined panel when the window
-    // shows one. Returns its index in VectorSeries.
-    int AddVector(const QString& name, const double* xs, const std::vector<double>& ys);
+    // A vector added to the current file after its load (panels/addvector.cpp): values (at most
+    // as many as the first column, with their stats) become a new column of the table, drawn
+    // against its first column on a panel of its own or on the combined panel when the window
+    // shows one. Returns its index in VectorSeries; Table() then holds it as column index + 1.
+    int AddVector(const QString& name, std::vector<double> values, const TValueStats& stats);
 
     // Computed vectors (app/computed.h).
     TComputedVectors& ComputedVectors() { return *m_computedVectors; }

@@ -1,12 +1,19 @@
 // Computed vectors against the cost of writing their result, on 100,000,000 points (set
-// ZINTRA_COMPUTE_POINTS for another size; the run needs about 32 bytes a point).
+// ZINTRA_COMPUTE_POINTS for another size; the run needs about 40 bytes a point).
 //
 // WriteResult: the floor. A new column of n doubles made as the evaluator makes it (NewColumn)
 // and then written on every core in the evaluator's pieces: what any evaluation must at least
 // pay for its result. WritePlainVector: a std::vector<double>(n, 1.0), for comparison.
 // Difference: V(a)-V(b) through the expression reader and evaluator, into a new column with its
 // NaN count. The others show the functions' costs on the same data.
+// WindowAdd: the whole of Tools|Add computed vector… in a (hidden) window on a file of those
+// columns: parse, evaluate, and the result made a new column of the file's table with its
+// series and panel, no point copied; against Difference it shows what the window adds.
 // Each line gives ns per point; the last lines print each time as a ratio to WriteResult.
+#include "app/application.h"
+#include "app/computed.h"
+#include "app/plot.h"
+#include "bench/benchmain.h"
 #include "compute/columnstorage.h"
 #include "compute/evaluate.h"
 #include "compute/expression.h"
@@ -19,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,7 +41,7 @@ qsizetype Points()
 
 struct TData {
     QStringList names{QStringLiteral("time"), QStringLiteral("V(a)"), QStringLiteral("V(b)")};
-    std::vector<double> x, a, b;
+    std::shared_ptr<const TDataTable> table;  // the same columns as a loaded file's table
     std::vector<TColumnSpan> columns;
 };
 
@@ -42,18 +50,28 @@ const TData& Data()
     static const TData data = [] {
         TData d;
         const qsizetype n = Points();
-        d.x.resize(static_cast<std::size_t>(n));
-        d.a.resize(static_cast<std::size_t>(n));
-        d.b.resize(static_cast<std::size_t>(n));
+        const auto size = static_cast<std::size_t>(n);
+        std::vector<double> x(size), a(size), b(size);
         ParallelPieces(n, 1 << 16, [&](qsizetype begin, qsizetype end) {
             for (qsizetype i = begin; i < end; ++i) {
                 const auto k = static_cast<std::size_t>(i);
-                d.x[k] = static_cast<double>(i) * 1e-9;
-                d.a[k] = std::sin(static_cast<double>(i) * 1e-4);
-                d.b[k] = 0.5 * std::cos(static_cast<double>(i) * 3e-4);
+                x[k] = static_cast<double>(i) * 1e-9;
+                a[k] = std::sin(static_cast<double>(i) * 1e-4);
+                b[k] = 0.5 * std::cos(static_cast<double>(i) * 3e-4);
             }
         });
-        d.columns = {{d.x.data(), n}, {d.a.data(), n}, {d.b.data(), n}};
+        auto table = std::make_shared<TDataTable>();
+        table->FileName = QStringLiteral("bench.csv");
+        table->Names = d.names;
+        for (std::vector<double>* column : {&x, &a, &b}) {
+            table->ColumnStats.push_back(TValueStats::Of(column->data(), size));
+            table->Columns.push_back(MakeValueBuffer(std::move(*column)));
+        }
+        table->FirstColumnShortStats = TValueStats::Of(table->Columns[0]->data(), size - 1);
+        table->Counts = {n, n};
+        for (const TColumnBuffer& column : table->Columns)
+            d.columns.push_back({column->data(), n});
+        d.table = std::move(table);
         return d;
     }();
     return data;
@@ -105,6 +123,26 @@ void Evaluate(benchmark::State& state, const char* text)
     SetPerPoint(state, data.columns[0].count);
 }
 
+void WindowAdd(benchmark::State& state)
+{
+    const TData& data = Data();
+    TForm1 form;
+    TTableRead read;
+    read.Stage = TTableRead::TStage::Done;
+    read.VectorCount = 2;
+    read.YNames = {data.names[1], data.names[2]};
+    read.XNames = {data.names[0], data.names[0]};
+    read.NamedVectors = 2;
+    read.Table = data.table;
+    for (auto _ : state) {
+        state.PauseTiming();
+        form.ShowTable(read);  // the file alone again: the last vector's column goes
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(form.ComputedVectors().Add(QStringLiteral("vd"), QStringLiteral("V(a)-V(b)")));
+    }
+    SetPerPoint(state, data.columns[0].count);
+}
+
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -132,7 +170,9 @@ private:
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    TBenchMain<TApplication> bench(argc, argv);  // the application object: for WindowAdd's window
+    if (!bench.FlagsKnown())
+        return 1;
     std::printf("%lld points, %d threads\n", static_cast<long long>(Points()), ParallelThreadCount());
     const auto add = [](const char* name, auto fn) {
         return benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.5)->MinTime(2.0)->Repetitions(3)->ReportAggregatesOnly(true);
@@ -140,13 +180,13 @@ int main(int argc, char** argv)
     add("WriteResult", WriteResult);
     add("WritePlainVector", WritePlainVector);
     add("Difference", [](benchmark::State& s) { Evaluate(s, "V(a)-V(b)"); });
+    add("WindowAdd", WindowAdd);
     add("Decibel", [](benchmark::State& s) { Evaluate(s, "db(V(a))"); });
     add("Power", [](benchmark::State& s) { Evaluate(s, "V(a)*V(b)*1k"); });
     add("Derivative", [](benchmark::State& s) { Evaluate(s, "d(V(a))"); });
     add("Integral", [](benchmark::State& s) { Evaluate(s, "integ(V(a)-V(b))"); });
     add("Shift", [](benchmark::State& s) { Evaluate(s, "shift(V(a), 1u)"); });
     TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    bench.Run(&reporter);
     return 0;
 }

@@ -91,11 +91,14 @@ public:
         const bool done = IsColumnFunction(Node(root).op);
         if (done)
             result.values = std::move(m_materialized[static_cast<std::size_t>(root)]);
-        std::vector<qsizetype> nanCounts(static_cast<std::size_t>((m_count + kGrain - 1) / kGrain), 0);
+        const auto pieces = static_cast<std::size_t>((m_count + kGrain - 1) / kGrain);
+        std::vector<qsizetype> nanCounts(pieces, 0);
+        std::vector<TValueStats> pieceStats(pieces);
         double* out = result.values.data();
         ParallelPieces(m_count, kGrain, [&](qsizetype begin, qsizetype end) {
             std::vector<double> scratch(done ? 0 : m_nodes.size() * static_cast<std::size_t>(m_block));
             qsizetype nans = 0;
+            TValueStats stats;
             for (qsizetype b = begin; b < end; b += m_block) {
                 const qsizetype n = std::min(m_block, end - b);
                 double* dest = out + b;
@@ -110,11 +113,24 @@ public:
                         dest[i] = kNaN;
                         ++nans;
                     }
+                // While the block is still in cache.
+                stats.Extend(dest, static_cast<std::size_t>(n), b > begin ? dest - 1 : nullptr);
             }
             nanCounts[static_cast<std::size_t>(begin / kGrain)] = nans;
+            pieceStats[static_cast<std::size_t>(begin / kGrain)] = stats;
         });
         for (qsizetype c : nanCounts)
             result.nanCount += c;
+        // The pieces in order: the same stats as one pass over the whole column.
+        result.stats = pieceStats[0];
+        for (std::size_t k = 1; k < pieces; ++k) {
+            const TValueStats& piece = pieceStats[k];
+            const auto begin = static_cast<std::size_t>(k) * static_cast<std::size_t>(kGrain);
+            result.stats.Min = std::min(result.stats.Min, piece.Min);
+            result.stats.Max = std::max(result.stats.Max, piece.Max);
+            result.stats.Ascending = result.stats.Ascending && piece.Ascending && out[begin] >= out[begin - 1];
+            result.stats.AllFinite = result.stats.AllFinite && piece.AllFinite;
+        }
         return result;
     }
 

@@ -6,6 +6,7 @@
 // pass that reads two columns and writes one. A column function (d, integ, avg, rms, shift)
 // first has its argument computed over the whole column, then runs along it.
 
+#include "chart/valuebuffer.h"
 #include "compute/expression.h"
 
 #include <QtGlobal>
@@ -24,6 +25,9 @@ struct TComputedColumn {
     // Points that are no finite number (a domain error such as the log of a negative number, a
     // division by zero, an overflow; outside the data for shift): all stored as NaN, never drawn.
     qsizetype nanCount = 0;
+    // Of all the values, found in the same pass that counts the NaN points, so the column goes
+    // into a table without another pass over it.
+    TValueStats stats;
 };
 
 // columns[i] is the column named names[i] at parse time (columns[0] the first column). The

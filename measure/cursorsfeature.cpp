@@ -301,6 +301,8 @@ void TCursorsFeature::FillTable(const std::vector<TMeasureVector>& vectors)
     m_cache->Prepare(sources);
     for (const TMeasureVector& v : vectors) {
         TMeasureRowText row{v.Colour, v.Name, {}};
+        if (const qsizetype nans = m_host.NanPoints ? m_host.NanPoints(v.Index) : 0; nans > 0)
+            row.Name += QStringLiteral(" (%1 NaN)").arg(nans);
         if (!v.XAscending || v.Count == 0) {
             row.Cells << QString::fromLatin1(kNotAscendingMessage);
             rows.push_back(row);

@@ -35,6 +35,9 @@ struct TMeasureSeriesGroup {
 struct TCursorsHost {
     std::function<TValueBuffer()> FirstColumn;  // the current file's first column; null when none
     std::function<bool()> Engineering;          // View|Engineering labels is on
+    // The points of vector k that are no number (a computed vector's domain errors), said in
+    // its row; null, or 0, when there are none.
+    std::function<qsizetype(int k)> NanPoints;
 };
 
 class TCursorsFeature : public QObject {

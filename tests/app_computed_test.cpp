@@ -7,6 +7,10 @@
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
 #include "compute/expression.h"
+#include "data/table.h"
+#include "measure/cursorsfeature.h"
+#include "measure/measuretable.h"
+#include "csvfiles.h"
 #include "data/textfile.h"
 #include "modal.h"
 #include "printers.h"
@@ -44,24 +48,7 @@ void Load(TForm1& form, const QString& path)
 // time,NAMES with rows (r / 10, r * scale + k) for each vector k.
 QByteArray Csv(const QStringList& names, double scale, int rows = 20)
 {
-    QByteArray text = "time";
-    for (const QString& n : names)
-        text += ",\"" + n.toUtf8() + "\"";
-    text += "\n";
-    for (int r = 0; r < rows; ++r) {
-        text += QByteArray::number(r * 0.1, 'g', 17);
-        for (int k = 0; k < names.size(); ++k)
-            text += "," + QByteArray::number(r * scale + k, 'g', 17);
-        text += "\n";
-    }
-    return text;
-}
-
-void Write(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
+    return CsvOf(names, rows, [scale](int r, int k) { return r * scale + k; });
 }
 
 std::vector<double> Ys(const TFastLineSeries& s)
@@ -187,6 +174,202 @@ TEST(ComputedVector, PanelCommandsTreatItAsTheFilesOwn)
     EXPECT_TRUE(w.form.Charts[0]->LeftAxis().Title.Caption.endsWith(QStringLiteral(" and twice")));
 }
 
+// The same vector twice: computed in one window, read as the file's own column in the other
+// (a file written from the first window's table with every digit). Whatever the panel commands,
+// the read-out, the cursors' table, the SVG files and the batch measurements cannot tell them
+// apart.
+class ComputedLikeOwn : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        Show(computed);
+        Load(computed, Example("rc_lowpass.csv"));
+        ASSERT_EQ(computed.VectorSeries.size(), 2);
+        ASSERT_EQ(computed.ComputedVectors().Add(QStringLiteral("vd"), QStringLiteral("V(in)-V(out)")), 2);
+        const auto table = computed.Table();
+        ASSERT_TRUE(table);
+        ASSERT_EQ(table->Names, (QStringList{"time", "V(in)", "V(out)", "vd"}));
+        // The column is the table's, and the series views it: nothing was copied on the way.
+        ASSERT_EQ(computed.VectorSeries[2]->YValues().Buffer(), table->Columns[3]);
+        ASSERT_EQ(computed.VectorSeries[2]->XValues().Buffer(), table->Columns[0]);
+
+        m_ownPath = m_dir.filePath(QStringLiteral("own.csv"));
+        WriteInPlace(m_ownPath, CsvOfTable(*table));
+        Show(own);
+        Load(own, m_ownPath);
+        ASSERT_EQ(own.Table()->Names, table->Names);
+        for (int c = 0; c < 4; ++c)
+            ASSERT_EQ(*own.Table()->Columns[static_cast<std::size_t>(c)], *table->Columns[static_cast<std::size_t>(c)]) << c;
+    }
+
+    static QByteArray CsvOfTable(const TDataTable& table)
+    {
+        QByteArray text;
+        for (qsizetype c = 0; c < table.Names.size(); ++c)
+            text += (c ? ",\"" : "") + table.Names[c].toUtf8() + (c ? "\"" : "");
+        text += '\n';
+        for (std::size_t r = 0; r < table.Columns[0]->size(); ++r) {
+            for (std::size_t c = 0; c < table.Columns.size(); ++c)
+                text += (c ? "," : "") + QByteArray::number((*table.Columns[c])[r], 'g', 17);
+            text += '\n';
+        }
+        return text;
+    }
+    static void Show(TForm1& form)
+    {
+        form.FormCreate({});
+        form.resize(900, 640);
+        form.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+    }
+    static void Settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    // Paints every panel on the screen now: the SVG's grid and the read-out's hit-testing read
+    // the last screen paint.
+    static void Paint(TForm1& form)
+    {
+        Settle();
+        for (TChart* chart : form.Charts) {
+            const quint64 before = chart->PaintSerial();
+            chart->repaint();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return chart->PaintSerial() > before; }));
+        }
+    }
+    QByteArray Svg(TForm1& form, int panel)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("panel.svg"));
+        QFile::remove(path);
+        EXPECT_TRUE(form.WriteChartSVGFile(panel, path));
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void ExpectSamePanels()
+    {
+        ASSERT_EQ(computed.Charts.size(), own.Charts.size());
+        Paint(computed);
+        Paint(own);
+        for (int p = 0; p < computed.Charts.size(); ++p) {
+            SCOPED_TRACE(p);
+            EXPECT_EQ(computed.Charts[p]->Title().Text, own.Charts[p]->Title().Text);
+            const QList<QByteArray> lines = Svg(computed, p).split('\n');
+            const QList<QByteArray> ownLines = Svg(own, p).split('\n');
+            EXPECT_TRUE(lines.join().contains("<polyline"));
+            ASSERT_EQ(lines.size(), ownLines.size());
+            for (qsizetype l = 0; l < lines.size(); ++l)
+                ASSERT_EQ(lines[l].toStdString(), ownLines[l].toStdString()) << "line " << l;
+        }
+    }
+
+    QTemporaryDir m_dir;
+    QString m_ownPath;
+    TForm1 computed;
+    TForm1 own;
+};
+
+TEST_F(ComputedLikeOwn, PanelCommandsAndSvgFiles)
+{
+    struct TStep {
+        const char* name;
+        void (*apply)(TForm1&);
+        int panels;
+    };
+    const TStep steps[] = {
+        {"as added", [](TForm1&) {}, 3},
+        {"its panel reversed", [](TForm1& f) { f.ReverseChart(2); }, 3},
+        {"reversed back", [](TForm1& f) { f.ReverseChart(2); }, 3},
+        {"its panel closed", [](TForm1& f) { f.ChartCloseClick(2); }, 2},
+        {"Separate brings it back", [](TForm1& f) { f.MenuItemGraphSeparateClick(); }, 3},
+        {"Combine", [](TForm1& f) { f.MenuItemGraphCombineClick(); }, 1},
+        {"the combined panel reversed", [](TForm1& f) { f.ReverseChart(0); }, 1},
+        {"Separate again", [](TForm1& f) { f.MenuItemGraphSeparateClick(); }, 3},
+        {"the black scheme", [](TForm1& f) { f.MenuItemGraphBlackClick(); }, 3},
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.apply(computed);
+        step.apply(own);
+        ASSERT_EQ(computed.Charts.size(), step.panels);
+        ExpectSamePanels();
+    }
+}
+
+TEST_F(ComputedLikeOwn, ReadoutOnItsLine)
+{
+    QStringList texts[2];
+    int k = 0;
+    for (TForm1* form : {&computed, &own}) {
+        // One window at a time on the screen, so that the pointer enters the one tested.
+        (form == &own ? computed : own).hide();
+        form->show();
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+        Paint(*form);
+        QTest::mouseMove(form->MainMenu1, QPoint(400, 5));  // off every panel first
+        const TFastLineSeries& vd = *form->VectorSeries[2];
+        TChart* panel = form->Charts[2];
+        const int i = 300;
+        const QPoint p(static_cast<int>(std::lround(panel->BottomAxis().CalcPosValue(vd.XValues()[i]))),
+                       static_cast<int>(std::lround(panel->LeftAxis().CalcPosValue(vd.YValues()[i]))));
+        QTest::mouseMove(panel, p);
+        EXPECT_GE(vd.GetCursorValueIndex(), 0);
+        EXPECT_TRUE(form->Rectangle1->isVisible());
+        texts[k++] = {form->LabelVector->text(), form->LabelCoordX->text(), form->LabelCoordY->text()};
+        QTest::mouseMove(form->MainMenu1, QPoint(400, 5));
+    }
+    EXPECT_EQ(texts[0].value(0), QStringLiteral("vd"));
+    EXPECT_EQ(texts[0], texts[1]);
+}
+
+TEST_F(ComputedLikeOwn, CursorsAndMeasurements)
+{
+    std::vector<TMeasureRowText> rows[2];
+    int k = 0;
+    for (TForm1* form : {&computed, &own}) {
+        TCursorsFeature& cursors = *form->Cursors();
+        cursors.ShowTable(true);
+        Settle();
+        cursors.Tool().Set(TCursorTool::A, 1e-3);
+        cursors.Tool().Set(TCursorTool::B, 3e-3);
+        cursors.Refresh();
+        ASSERT_TRUE(cursors.Table());
+        // The computed panel carries the cursors like the file's own panels.
+        EXPECT_EQ(cursors.Tool().Panels().size(), 3);
+        rows[k++] = cursors.Table()->Rows();
+    }
+    ASSERT_EQ(rows[0].size(), 3u);
+    EXPECT_EQ(rows[0][2].Name, QStringLiteral("vd"));
+    const QStringList titles = TMeasureTable::ValueTitles();
+    ASSERT_EQ(rows[0][2].Cells.size(), titles.size());
+    // The mean of V(in) - V(out) over the window is the difference of their means.
+    const auto cell = [&](int row, const char* title) {
+        return rows[0][static_cast<std::size_t>(row)].Cells.value(titles.indexOf(QString::fromLatin1(title))).toDouble();
+    };
+    EXPECT_NEAR(cell(2, "mean"), cell(0, "mean") - cell(1, "mean"), 1e-5);
+    for (std::size_t r = 0; r < rows[0].size(); ++r) {
+        SCOPED_TRACE(r);
+        ASSERT_LT(r, rows[1].size());
+        EXPECT_EQ(rows[0][r].Name, rows[1][r].Name);
+        EXPECT_EQ(rows[0][r].Colour, rows[1][r].Colour);
+        EXPECT_EQ(rows[0][r].Cells, rows[1][r].Cells);
+    }
+}
+
+TEST_F(ComputedLikeOwn, BatchMeasurementsAndSummary)
+{
+    QByteArray computedOut, ownOut, err;
+    ASSERT_EQ(RunBatch({"--expr", "vd=V(in)-V(out)", "--measure", "1e-3:3e-3", Example("rc_lowpass.csv")}, computedOut, err), 0)
+        << err.constData();
+    ASSERT_EQ(RunBatch({"--measure", "1e-3:3e-3", m_ownPath}, ownOut, err), 0) << err.constData();
+    const QJsonArray computedVectors = QJsonDocument::fromJson(computedOut).object()["vectors"].toArray();
+    ASSERT_EQ(computedVectors.size(), 3);
+    EXPECT_EQ(computedVectors[2].toObject()["name"].toString(), QStringLiteral("vd"));
+    EXPECT_EQ(computedVectors, QJsonDocument::fromJson(ownOut).object()["vectors"].toArray());
+}
+
 TEST(ComputedVector, EveryPanelReversedStillGivesTheFilesColumns)
 {
     TWindow w;
@@ -257,6 +440,18 @@ TEST(ComputedVector, NaNPointsAreCountedAndNoted)
     EXPECT_FALSE(w.Computed().NoteLabel()->isHidden());
     QTest::mouseClick(w.Computed().NoteLabel(), Qt::LeftButton);
     EXPECT_TRUE(w.Computed().NoteLabel()->isHidden());
+
+    // The vector's row in the measurement table says it too; the file's own rows say nothing.
+    TCursorsFeature& cursors = *w.form.Cursors();
+    cursors.ShowTable(true);
+    cursors.Refresh();
+    ASSERT_TRUE(cursors.Table());
+    const std::vector<TMeasureRowText>& rows = cursors.Table()->Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].Name, QStringLiteral("V(in)"));
+    EXPECT_EQ(rows[1].Name, QStringLiteral("V(out)"));
+    EXPECT_EQ(rows[2].Name, QStringLiteral("lg (%1 NaN)").arg(nonPositive));
+    EXPECT_TRUE(cursors.Table()->TabSeparated().contains(QStringLiteral("\nlg (%1 NaN)\t").arg(nonPositive)));
 }
 
 TEST(ComputedDialog, FaultShownAtItsPositionThenTheVectorIsAdded)
@@ -321,63 +516,75 @@ TEST(ComputedDialog, NamesGoInQuotesOnlyWhereTheyMust)
     }
 }
 
+// run.csv (vectors a and b at scale 1) loaded as at start-up, so that F5 and the watch follow
+// it, with the computed vectors given added in order.
+struct TComputedFile {
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("run.csv"));
+    TWindow w;
+    explicit TComputedFile(const QList<TComputedDefinition>& computed)
+    {
+        Rewrite({"a", "b"}, 1.0);
+        w.form.StartupLoad(path);
+        EXPECT_TRUE(WaitForLoad(w.form));
+        EXPECT_EQ(w.form.VectorSeries.size(), 2);
+        for (const TComputedDefinition& c : computed)
+            w.Computed().Add(c.name, c.expression);
+    }
+    void Rewrite(const QStringList& names, double scale) { WriteInPlace(path, Csv(names, scale)); }
+    void F5()
+    {
+        auto* reload = w.form.findChild<QAction*>(QStringLiteral("ActionReload"));
+        ASSERT_TRUE(reload);
+        reload->trigger();
+        ASSERT_TRUE(WaitForLoad(w.form));
+    }
+};
+
 TEST(ComputedReload, F5ComputesThemAgainFromTheNewData)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("run.csv"));
-    Write(path, Csv({"a", "b"}, 1.0));
-    TWindow w;
-    w.form.StartupLoad(path);
-    ASSERT_TRUE(WaitForLoad(w.form));
-    w.Computed().Add(QStringLiteral("s"), QStringLiteral("a+b"));
+    TComputedFile file({TComputedDefinition{"s", "a+b"}});
+    TWindow& w = file.w;
     w.form.ChartCloseClick(0);
 
-    Write(path, Csv({"a", "b"}, 3.0));
-    auto* reload = w.form.findChild<QAction*>(QStringLiteral("ActionReload"));
-    ASSERT_TRUE(reload);
-    reload->trigger();
-    ASSERT_TRUE(WaitForLoad(w.form));
+    file.Rewrite({"a", "b"}, 3.0);
+    file.F5();
     ASSERT_EQ(w.form.VectorSeries.size(), 3);
     EXPECT_EQ(w.form.YNames.value(2), QStringLiteral("s"));
     EXPECT_EQ(w.form.VectorSeries[2]->YValues().Value(19), 19 * 3.0 + 19 * 3.0 + 1);
     EXPECT_EQ(w.form.Charts.size(), 3);
     EXPECT_EQ(w.Computed().Definitions(), (QList<TComputedDefinition>{{"s", "a+b"}}));
     EXPECT_TRUE(w.Computed().NoteLabel()->isHidden());
+    // A column of the new file's table, not of the old one.
+    ASSERT_TRUE(w.form.Table());
+    EXPECT_EQ(w.form.Table()->Names, (QStringList{"time", "a", "b", "s"}));
+    EXPECT_EQ(w.form.VectorSeries[2]->YValues().Buffer(), w.form.Table()->Columns[3]);
 }
 
 TEST(ComputedReload, F5OnAFileThatIsGoneKeepsThemAsTheyAre)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("run.csv"));
-    Write(path, Csv({"a", "b"}, 1.0));
-    TWindow w;
-    w.form.StartupLoad(path);
-    ASSERT_TRUE(WaitForLoad(w.form));
-    w.Computed().Add(QStringLiteral("s"), QStringLiteral("a+b"));
-    ASSERT_TRUE(QFile::remove(path));
-    w.form.findChild<QAction*>(QStringLiteral("ActionReload"))->trigger();
-    ASSERT_TRUE(WaitForLoad(w.form));
+    TComputedFile file({TComputedDefinition{"s", "a+b"}});
+    TWindow& w = file.w;
+    ASSERT_TRUE(QFile::remove(file.path));
+    file.F5();
     EXPECT_EQ(w.form.YNames, (QStringList{"a", "b", "s"}));
     EXPECT_EQ(w.Computed().Count(), 1);
     EXPECT_TRUE(w.Computed().NoteLabel()->isHidden());
+    ASSERT_TRUE(w.form.Table());
+    EXPECT_EQ(w.form.Table()->Names, (QStringList{"time", "a", "b", "s"}));
 }
 
 TEST(ComputedReload, NamesThatNoLongerFitAreDroppedWithANote)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("run.csv"));
-    Write(path, Csv({"a", "b"}, 1.0));
-    TWindow w;
-    w.form.StartupLoad(path);
-    ASSERT_TRUE(WaitForLoad(w.form));
-    w.Computed().Add(QStringLiteral("s"), QStringLiteral("a+b"));
-    w.Computed().Add(QStringLiteral("twice"), QStringLiteral("2*a"));
+    TComputedFile file({{"s", "a+b"}, {"twice", "2*a"}});
+    TWindow& w = file.w;
 
-    Write(path, Csv({"a", "c"}, 1.0));
-    w.form.findChild<QAction*>(QStringLiteral("ActionReload"))->trigger();
-    ASSERT_TRUE(WaitForLoad(w.form));
+    file.Rewrite({"a", "c"}, 1.0);
+    file.F5();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // no error box
     EXPECT_EQ(w.form.YNames, (QStringList{"a", "c", "twice"}));
+    ASSERT_TRUE(w.form.Table());
+    EXPECT_EQ(w.form.Table()->Names, (QStringList{"time", "a", "c", "twice"}));
     EXPECT_EQ(w.Computed().Definitions(), (QList<TComputedDefinition>{{"twice", "2*a"}}));
     EXPECT_EQ(w.Computed().NoteText(),
               QStringLiteral("The reloaded file does not fit these computed vectors, so they were dropped:\n"
@@ -387,29 +594,24 @@ TEST(ComputedReload, NamesThatNoLongerFitAreDroppedWithANote)
 
 TEST(ComputedReload, AnotherFileLeavesThemBehind)
 {
-    QTemporaryDir dir;
-    const QString first = dir.filePath(QStringLiteral("one.csv"));
-    const QString second = dir.filePath(QStringLiteral("two.csv"));
-    Write(first, Csv({"a", "b"}, 1.0));
-    Write(second, Csv({"a", "b"}, 2.0));
-    TWindow w;
-    w.form.StartupLoad(first);
-    ASSERT_TRUE(WaitForLoad(w.form));
-    w.Computed().Add(QStringLiteral("s"), QStringLiteral("a+b"));
+    TComputedFile file({TComputedDefinition{"s", "a+b"}});
+    TWindow& w = file.w;
+    const QString second = file.dir.filePath(QStringLiteral("two.csv"));
+    WriteInPlace(second, Csv({"a", "b"}, 2.0));
     w.form.StartupLoad(second);
     ASSERT_TRUE(WaitForLoad(w.form));
     EXPECT_EQ(w.Computed().Count(), 0);
-    w.form.findChild<QAction*>(QStringLiteral("ActionReload"))->trigger();
-    ASSERT_TRUE(WaitForLoad(w.form));
+    file.F5();
     EXPECT_EQ(w.form.VectorSeries.size(), 2);
     EXPECT_EQ(w.Computed().Count(), 0);
+    EXPECT_EQ(w.form.Table()->Names, (QStringList{"time", "a", "b"}));
 }
 
 TEST(ComputedReload, LiveReloadKeepsThemWithTheirPanels)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("run.csv"));
-    Write(path, Csv({"a", "b"}, 1.0));
+    WriteInPlace(path, Csv({"a", "b"}, 1.0));
     TWindow w({path});
     w.form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.form));
@@ -419,7 +621,7 @@ TEST(ComputedReload, LiveReloadKeepsThemWithTheirPanels)
     w.form.ReverseChart(2);     // s's panel
     QTest::qWait(20);
 
-    Write(path, Csv({"a", "b"}, 5.0));
+    WriteInPlace(path, Csv({"a", "b"}, 5.0));
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return w.form.VectorSeries.size() == 4 && w.form.VectorSeries[0]->YValues().MaxValue() == 19 * 5.0;
     }, 5000));
@@ -429,6 +631,13 @@ TEST(ComputedReload, LiveReloadKeepsThemWithTheirPanels)
     // Still reversed: the new values of s lie along X.
     EXPECT_EQ(w.form.Charts[2]->BottomAxis().Title.Caption, QStringLiteral("s"));
     EXPECT_EQ(w.form.VectorSeries[2]->XValues().MaxValue(), 19 * 5.0 * 2 + 1);
+    // Columns of the reloaded file's table, viewed the other way round by the reversed panel.
+    const auto table = w.form.Table();
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->Names, (QStringList{"time", "a", "b", "s", "d"}));
+    EXPECT_EQ(w.form.VectorSeries[2]->XValues().Buffer(), table->Columns[3]);
+    EXPECT_EQ(w.form.VectorSeries[3]->YValues().Buffer(), table->Columns[4]);
+    EXPECT_EQ((*table->Columns[4])[19], -1.0);
 }
 
 QJsonObject SummaryOf(const QByteArray& out)

@@ -5,6 +5,7 @@
 #include "app/reload.h"
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
+#include "csvfiles.h"
 #include "data/readtable.h"
 #include "data/textfile.h"
 #include "modal.h"
@@ -52,28 +53,10 @@ double V(int r, double scale, int k)
 }
 constexpr int kLastRow = 19;
 
-// A comma-separated file: header time,NAMES then rows (r / 10, V(r, scale, k) for each vector k),
-// written with every digit so that the values read back exactly.
+// A comma-separated file: header time,NAMES then rows (r / 10, V(r, scale, k) for each vector k).
 QByteArray Csv(const QStringList& names, double scale, int rows = kLastRow + 1)
 {
-    QByteArray text = "time";
-    for (const QString& n : names)
-        text += ",\"" + n.toUtf8() + "\"";
-    text += "\n";
-    for (int r = 0; r < rows; ++r) {
-        text += QByteArray::number(r * 0.1, 'g', 17);
-        for (int k = 0; k < names.size(); ++k)
-            text += "," + QByteArray::number(V(r, scale, k), 'g', 17);
-        text += "\n";
-    }
-    return text;
-}
-
-void WriteInPlace(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
+    return CsvOf(names, rows, [scale](int r, int k) { return V(r, scale, k); });
 }
 
 // As editors and many simulators do: a new file renamed over the old one.

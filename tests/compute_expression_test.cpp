@@ -63,6 +63,17 @@ void ExpectColumn(const std::vector<double>& actual, const std::vector<double>& 
     }
 }
 
+// The stats the evaluation hands to the table are those of one pass over its values.
+void ExpectStatsOf(const TComputedColumn& result)
+{
+    const TValueStats expected = TValueStats::Of(result.values.data(), result.values.size());
+    EXPECT_EQ(result.stats.Min, expected.Min);
+    EXPECT_EQ(result.stats.Max, expected.Max);
+    EXPECT_EQ(result.stats.Ascending, expected.Ascending);
+    EXPECT_EQ(result.stats.AllFinite, expected.AllFinite);
+    EXPECT_EQ(result.stats.AllFinite, result.nanCount == 0);
+}
+
 struct TValueCase {
     const char* name;
     QString text;
@@ -141,6 +152,18 @@ TEST(ComputeExpression, ValuesOfTheGrammar)
         {"shift by a constant expression", QStringLiteral("shift(sq, 1u*1meg)"), {kNaN, 0, 5, 9, 38}, 1},
         {"shift by nothing", QStringLiteral("shift(V(a), 0)"), {1, 2, 3, 4, 5}},
         {"column functions nest", QStringLiteral("d(integ(x))"), {0.5, 1, 3, 4, 5.5}},
+        {"unary minus of a call", QStringLiteral("-abs(V(b))*2"), {-1, -1, -2, -2, -4}},
+        {"unary minus after an operator", QStringLiteral("2*-V(a)"), {-2, -4, -6, -8, -10}},
+        {"product binds tighter than sum, power tighter than product", QStringLiteral("1+2*V(a)^2"),
+         {3, 9, 19, 33, 51}},
+        {"kilo with a fraction", QStringLiteral("4.7k*a"), {4700, 4700, 4700, 4700, 4700}},
+        {"a suffix in capitals", QStringLiteral("1K*1U*a"), {1e-3, 1e-3, 1e-3, 1e-3, 1e-3}},
+        {"overflow is NaN", QStringLiteral("exp(V(a)*300)"), {std::exp(300.0), std::exp(600.0), kNaN, kNaN, kNaN}, 3},
+        {"d along uneven steps with a column inside", QStringLiteral("d(2*sq+x)"), {3, 5, 13, 17, 23}},
+        {"avg on uneven steps", QStringLiteral("avg(sq)"), {0, 0.5, 3.5, 5.75, 120.5 / 7}},
+        {"rms on uneven steps", QStringLiteral("rms(V(a))"),
+         {1, std::sqrt(2.5), std::sqrt(15.5 / 3), std::sqrt(7.0), std::sqrt(89.5 / 7)}},
+        {"shift interpolates between uneven samples", QStringLiteral("shift(V(a), 1.5)"), {kNaN, kNaN, 2.25, 2.75, 4.5}, 2},
         {"column function inside arithmetic", QStringLiteral("V(a) - d(sq)/2"), {0.5, 1, 0, 0, -0.5}},
     };
     for (const TValueCase& c : cases) {
@@ -149,6 +172,7 @@ TEST(ComputeExpression, ValuesOfTheGrammar)
         const TComputedColumn result = file.Run(c.text);
         ExpectColumn(result.values, c.expected);
         EXPECT_EQ(result.nanCount, c.nans);
+        ExpectStatsOf(result);
     }
 }
 
@@ -320,6 +344,20 @@ TEST(ComputeExpression, LargeColumnsOnAllCores)
         const double expected = y[j] + (target - x[j]) / (x[j + 1] - x[j]) * (y[j + 1] - y[j]);
         EXPECT_NEAR(shifted.values[k], expected, 1e-12) << i;
     }
+
+    // Stats found piece by piece are those of one pass: an ascending result stays ascending across
+    // the pieces, and one step back exactly where a piece begins (row 65,536) is seen.
+    const TComputedColumn time = EvaluateExpression(TExpression::Parse(QStringLiteral("x*2"), names), columns);
+    ExpectStatsOf(time);
+    EXPECT_TRUE(time.stats.Ascending);
+    std::vector<double> dip(x);
+    dip[65536] = dip[65535] - 1e-12;
+    const std::vector<TColumnSpan> dipColumns{{x.data(), n}, {dip.data(), n}};
+    const TComputedColumn stepBack = EvaluateExpression(TExpression::Parse(QStringLiteral("V(n)"), names), dipColumns);
+    ExpectStatsOf(stepBack);
+    EXPECT_FALSE(stepBack.stats.Ascending);
+    ExpectStatsOf(integral);
+    ExpectStatsOf(shifted);
 
     const TComputedColumn ratio = EvaluateExpression(TExpression::Parse(QStringLiteral("1/V(n) - 1/V(n)"), names), columns);
     qsizetype nans = 0;

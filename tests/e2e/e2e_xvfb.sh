@@ -119,6 +119,17 @@ count_pixels() {
     import -window root -crop "$1" -depth 8 txt:- | tail -n +2 | grep -cE "$2"
 }
 REDDISH='#(F[0-9A-F]|E[0-9A-F]|D[0-9A-F])[0-4][0-9A-F][0-4][0-9A-F]'
+# Copies the measurement table of window $1 (the dock on its right) with Ctrl+C after a click
+# into it, and prints the clipboard's text; prints nothing without xclip.
+copy_measure_table() {
+    command -v xclip >/dev/null || return 0
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    xdotool mousemove $((X + WIDTH - 60)) $((Y + HEIGHT / 2)) click 1
+    sleep 0.3
+    xdotool key ctrl+c
+    sleep 0.3
+    timeout 5 xclip -o -selection clipboard 2>/dev/null
+}
 # Parks the pointer outside every window.
 park_pointer() {
     xdotool mousemove 1270 790

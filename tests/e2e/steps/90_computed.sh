@@ -1,5 +1,11 @@
 # Tools|Add computed vector…: a fault shown in the dialog with its position and nothing added,
-# then V(in)-V(out) as a third panel, drawn and exported; db(mag(V(out))) on the AC sweep.
+# then V(in)-V(out) as a third panel, drawn, exported and measured between cursors A and B;
+# db(mag(V(out))) on the AC sweep, drawn and exported.
+
+# The number of points of the polyline of the SVG file $1, once it is complete.
+svg_points() {
+    wait_svg "$1" && grep "<polyline" "$1" | grep -o "[-0-9.E]*,[-0-9.E]* " | wc -l
+}
 
 add_computed() {  # add_computed EXPRESSION SHOTNAME: types it into the open dialog and presses Return
     xdotool windowfocus --sync "$D"
@@ -24,23 +30,39 @@ check "the dialog closes once the expression is right" \
 check "the computed vector has a third panel" 'geom chart2'
 CDIR="$OUT/computed svg"
 mkdir -p "$CDIR"
-menu_item Output "Write graphs to SVG" && S=$(other_window "$W" '^Save As$') && {
-    xdotool windowfocus --sync "$S"
-    xdotool key ctrl+a
-    xdotool type --delay 10 "$CDIR/run.svg"
-    xdotool key Return
-}
-CSVG="$CDIR/run-2-V(in)-V(out)vstime.svg"
-check "its panel is exported with its 501 points" \
-    'for _ in $(seq 1 50); do [ -s "$CSVG" ] && grep -q "</svg>" "$CSVG" && break; sleep 0.1; done; [ "$(grep "<polyline" "$CSVG" | grep -o "[-0-9.E]*,[-0-9.E]* " | wc -l)" = 501 ]'
+save_as "Write graphs to SVG" "$CDIR/run.svg"
+check "its panel is exported with its 501 points" '[ "$(svg_points "$CDIR/run-2-V(in)-V(out)vstime.svg")" = 501 ]'
+# Measured: the cursors set with their keys over the computed panel, and its row in the table.
+geom chart2
+WIDE=${GW:-0}
+xdotool windowfocus --sync "$W"
+xdotool mousemove $((GX + GW / 5)) $((GY + GH / 2))
+sleep 0.2
+xdotool key a
+for _ in $(seq 1 40); do geom chart2 && [ "$GW" -lt "$WIDE" ] && break; sleep 0.1; done
+check "A over the computed panel opens the measurement table ($WIDE -> ${GW:-?})" '[ "${GW:-0}" -lt "$WIDE" ]'
+xdotool mousemove $((GX + GW * 3 / 5)) $((GY + GH / 2))
+sleep 0.2
+xdotool key b
+sleep 0.5
+import -window root "$OUT/94-computed-measured.png"
+if command -v xclip >/dev/null; then
+    clip=$(copy_measure_table "$W")
+    echo "$clip" >"$OUT/94-computed-table.tsv"
+    check "the table has a measured row for the computed vector" \
+        'echo "$clip" | grep "^V(in)-V(out)	" | grep -q "	-\?[0-9]"'
+fi
 stop_app
 
 start_app computed-ac "$SRC/examples/opamp_ac.csv"
 W=$(wait_window '^Zintra$')
 check "Tools|Add computed vector… on the AC sweep" \
     'menu_item Tools "Add computed vector…" && D=$(other_window "$W" "^Add computed vector$")'
-add_computed 'db(mag(V(out)))' 92-computed-ac-dialog
+add_computed 'db(mag(V(out)))' 92-computed-ac-added
 check "db(mag(V(out))) gets a fifth panel" 'geom chart4'
 sleep 0.3
 import -window root "$OUT/93-computed-ac.png"
+save_as "Write graphs to SVG" "$CDIR/ac.svg"
+check "the db panel is exported with the sweep's 281 points" \
+    '[ "$(svg_points "$CDIR/ac-4-db(mag(V(out)))vsfrequency.svg")" = 281 ]'
 stop_app
