@@ -363,6 +363,8 @@ TTableRead ReadDataTable(TTextFile& file, const QString& tableName, const TReadO
             if (options.Cancel && options.Cancel->load(std::memory_order_relaxed))
                 throw ECancelled();
             while (group.Used < group.Chunks.size() && !file.Eof()) {
+                if (options.Cancel && options.Cancel->load(std::memory_order_relaxed))
+                    throw ECancelled();
                 TChunk& chunk = group.Chunks[group.Used];
                 // Room for the chunk and a line beyond it, so it never doubles.
                 if (chunk.Bytes.capacity() < chunkBytes + 65536 && chunkBytes < (std::size_t{1} << 28))
@@ -399,6 +401,8 @@ TTableRead ReadDataTable(TTextFile& file, const QString& tableName, const TReadO
             } else if (used == 1) {
                 ParseChunk(chunks[0], n, delimiters);
             }
+            if (options.Cancel && options.Cancel->load(std::memory_order_relaxed))
+                throw ECancelled();  // before the rows go into the columns: the longest step
             fill.Consumed(group.Bytes);
             // In file order into the columns; the first bad field ends the read there.
             std::vector<TRowRun> runs;
