@@ -130,6 +130,8 @@ public:
             std::vector<double>& column = m_columns[static_cast<std::size_t>(c)];
             TValueStats& stats = m_stats[static_cast<std::size_t>(c)];
             for (const TRowRun& run : runs) {
+                if (run.Count == 0)
+                    continue;  // a chunk without whole rows may have no row storage at all
                 const double* value = run.Rows + c;
                 for (qsizetype r = 0; r < run.Count;) {
                     const qsizetype k = std::min(kGather, run.Count - r);

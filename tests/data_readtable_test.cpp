@@ -214,6 +214,8 @@ TEST_F(ReadTable, ChunkedParallelReadEqualsTheSerialOne)
     files.push_back("t a b\n 0 1 2\n1 2 3\n2 3 4\n\x1A" "3 x 5\n");
     files.push_back("t,a\n0,1\n1,1e999\n2,3\n");
     files.push_back("t,a,b\n0,1,2\n1,2,3\n");  // no error at all
+    // Chunks holding only a blank or a skipped line: no whole rows, no row storage.
+    files.push_back("time v1 v2\r\n 0 1 2\r\n1 2 3\n\n1,2\n2 3 4\x1A" "3 4 5\n");
     for (const QByteArray& bytes : files) {
         const QString path = Write(bytes);
         const TTableRead serial = ReadWith(path, Chunked(1, qsizetype{1} << 30));
