@@ -12,6 +12,7 @@
 #include "app/application.h"
 #include "app/plot.h"
 #include "bench/benchfiles.h"
+#include "bench/benchfolder.h"
 #include "bench/benchmain.h"
 #include "bench/parallelfloor.h"
 #include "data/textfile.h"
@@ -87,16 +88,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariable("ZINTRA_BENCH_HUGE") == QLatin1String("1"))
         files.push_back({"rows10m_vec10.csv", 10'000'000, 10, false});
     std::unique_ptr<QTemporaryDir> temporary;
-    g_folder = qEnvironmentVariable("ZINTRA_BENCH_DIR").toStdString();
-    if (g_folder.empty()) {
-        temporary = std::make_unique<QTemporaryDir>();
-        g_folder = temporary->path().toStdString();
-    }
-    for (const TBenchFile& file : files)
-        if (!QFile::exists(QString::fromStdString(PathOf(file))) && !WriteBenchFile(file, PathOf(file))) {
-            std::fprintf(stderr, "cannot write %s\n", PathOf(file).c_str());
-            return 1;
-        }
+    g_folder = BenchFolderWith(files, temporary);
+    if (g_folder.empty())
+        return 1;
     for (const TBenchFile& file : files) {
         benchmark::RegisterBenchmark((std::string("ParallelFloor/") + file.name).c_str(), Floor, &file)
             ->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -13,6 +13,7 @@
 // kept); ZINTRA_BENCH_HUGE=0 leaves out the 1.8 GB file. ZINTRA_BENCH_BASELINE=PROGRAM also times
 // another build's zintra-export (Baseline/FILE) in the same run, for a before/after figure.
 #include "bench/benchfiles.h"
+#include "bench/benchfolder.h"
 #include "bench/benchmain.h"
 #include "bench/parallelfloor.h"
 
@@ -78,16 +79,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariable("ZINTRA_BENCH_HUGE") != QLatin1String("0"))
         files.push_back({"rows10m_vec10.csv", 10'000'000, 10, false});
     std::unique_ptr<QTemporaryDir> temporary;
-    g_folder = qEnvironmentVariable("ZINTRA_BENCH_DIR").toStdString();
-    if (g_folder.empty()) {
-        temporary = std::make_unique<QTemporaryDir>();
-        g_folder = temporary->path().toStdString();
-    }
-    for (const TBenchFile& file : files)
-        if (!QFile::exists(QString::fromStdString(PathOf(file))) && !WriteBenchFile(file, PathOf(file))) {
-            std::fprintf(stderr, "cannot write %s\n", PathOf(file).c_str());
-            return 1;
-        }
+    g_folder = BenchFolderWith(files, temporary);
+    if (g_folder.empty())
+        return 1;
     for (const TBenchFile& file : files) {
         // Floor and process side by side, so both see the same machine load.
         using TRun = void (*)(benchmark::State&, const TBenchFile*);
