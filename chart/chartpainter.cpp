@@ -15,7 +15,9 @@
 #include <QFontMetricsF>
 #include <QPaintEngine>
 #include <QPainter>
-#include <QThreadPool>
+
+#include <atomic>
+#include <functional>
 
 #include <algorithm>
 #include <cfloat>
@@ -33,6 +35,12 @@ constexpr double ClipSlack = 8.0;
 using ColumnSummaries::PyramidFrom;
 // Below these a series is reduced in one piece: starting a piece costs more than it saves.
 constexpr double PyramidColumnsPerPiece = 128.0;
+// Qt draws about 8 vertices of a dense line a microsecond; drawing in layers on several threads
+// costs about half a millisecond of clearing and laying them over one another, so it pays from
+// this many vertices on.
+constexpr double LayersFromVertices = 16000.0;
+constexpr int MaxLayers = 3;
+std::atomic<bool> LayersAllowed{true};
 constexpr double PointsPerPiece = 200000.0;
 
 TReductionKey KeyOf(const TFastLineSeries& s, const TScaleMap& x, const TScaleMap& y, const QRectF& plot)
@@ -571,10 +579,10 @@ void TChartPainter::DrawSeries()
     const std::vector<TFastLineSeries*>& seriesSlots = m_impl.Series.Slots();
     m_frame.Series.resize(seriesSlots.size());
     // First what each series draws: kept polylines where nothing changed, and the pieces to
-    // reduce, which run in parallel; then Qt draws them in list order.
+    // reduce, which run in parallel.
     std::vector<const TReducedLine*> lines(seriesSlots.size(), nullptr);
     std::vector<TPiece> pieces;
-    std::vector<size_t> reduced;
+    std::vector<int> ends(seriesSlots.size());  // each slot's pieces end here
     for (size_t slot = 0; slot < seriesSlots.size(); ++slot) {
         TFastLineSeries* s = seriesSlots[slot];
         TDrawnSeries& drawn = m_frame.Series[slot];
@@ -583,44 +591,263 @@ void TChartPainter::DrawSeries()
             drawn.Key = TReductionKey{};
             drawn.Line.Clear();
             drawn.Columns.Reset();
-            continue;
+        } else {
+            const TReductionKey key = KeyOf(*s, xMap, yMap, m_plot);
+            lines[slot] = &drawn.Line;
+            if (m_reuse && slot < m_reuse->Series.size() && m_reuse->Series[slot].Series == s &&
+                m_reuse->Series[slot].Key == key && m_reuse->Series[slot].Kept) {
+                // Drawn into another device with the screen's view: nothing to reduce.
+                lines[slot] = &m_reuse->Series[slot].Line;
+            } else if (drawn.Series != s || !(drawn.Key == key) || !drawn.Kept) {
+                drawn.Series = s;
+                drawn.Key = key;
+                drawn.Columns.Reset();
+                PlanReduction(*s, slot, xMap, yMap, pieces);
+            }
         }
-        const TReductionKey key = KeyOf(*s, xMap, yMap, m_plot);
-        lines[slot] = &drawn.Line;
-        if (m_reuse && slot < m_reuse->Series.size() && m_reuse->Series[slot].Series == s &&
-            m_reuse->Series[slot].Key == key && m_reuse->Series[slot].Kept) {
-            // Drawn into another device with the screen's view: nothing to reduce.
-            lines[slot] = &m_reuse->Series[slot].Line;
-        } else if (drawn.Series != s || !(drawn.Key == key) || !drawn.Kept) {
-            drawn.Series = s;
-            drawn.Key = key;
-            drawn.Columns.Reset();
-            PlanReduction(*s, slot, xMap, yMap, pieces);
-            reduced.push_back(slot);
-        }
+        ends[slot] = static_cast<int>(pieces.size());
     }
+    std::vector<TReducedLine>& parts = m_impl.PieceLines;
+    if (parts.size() < pieces.size())
+        parts.resize(pieces.size());
     // Logarithmic axes: the reduction works on log10 of the values, through the linear maps.
-    ReducePieces(xMap.Linear(), yMap.Linear(), pieces, reduced);
-    int clipWidth = -1;
-    for (size_t slot = 0; slot < seriesSlots.size(); ++slot) {
+    const TScaleMap xLinear = xMap.Linear();
+    const TScaleMap yLinear = yMap.Linear();
+    const double left = m_plot.left(), right = m_plot.right();
+    auto reduce = [&](int i) {
+        const TPiece& p = pieces[static_cast<size_t>(i)];
+        // A series in one piece reduces straight into its frame entry.
+        TReducedLine& out = p.Whole ? m_frame.Series[p.Slot].Line : parts[static_cast<size_t>(i)];
+        TColumnReducer::Reduce(p.Xs, p.Ys, p.Begin, p.End, xLinear, yLinear, left, right, p.Skip, p.Ascending, out,
+                               p.Pyramid);
+    };
+    // A series reduced in pieces is put together by whoever draws it first.
+    auto assemble = [&](size_t slot) {
+        TDrawnSeries& drawn = m_frame.Series[slot];
+        const int from = slot == 0 ? 0 : ends[slot - 1];
+        if (ends[slot] - from > 1) {
+            drawn.Line.Clear();
+            for (int i = from; i < ends[slot]; ++i)
+                drawn.Line.AppendLine(parts[static_cast<size_t>(i)]);
+            drawn.Line.Finish();
+        }
+    };
+    auto drawInto = [&](QPainter& painter, size_t slot, int& clipWidth, std::vector<QPointF>& scratch) {
         const TFastLineSeries* s = seriesSlots[slot];
-        if (!s)
-            continue;
         // The plot grown by the pen's width: a line on the frame is drawn whole, one beyond it not.
         if (const int grow = s->LinePenWidth(); grow != clipWidth) {
             clipWidth = grow;
-            m_painter->setClipRect(m_plot.adjusted(-grow, -grow, grow + 1, grow + 1));
+            painter.setClipRect(m_plot.adjusted(-grow, -grow, grow + 1, grow + 1));
         }
         QPen pen(s->SeriesColor(), s->LinePenWidth());
         pen.setCapStyle(Qt::SquareCap);
         pen.setJoinStyle(Qt::MiterJoin);
-        m_painter->setPen(pen);
-        lines[slot]->Draw(*m_painter, clip, m_impl.Scratch, TReducedLine::StrokesWide(*m_painter));
+        painter.setPen(pen);
+        lines[slot]->Draw(painter, clip, scratch, TReducedLine::StrokesWide(painter));
         TDrawnSeries& drawn = m_frame.Series[slot];
         if (!drawn.Kept && drawn.Line.Size() > 0)
             drawn.Line = TReducedLine{};  // gives its memory back
+    };
+    if (DrawInLayers(seriesSlots, lines, pieces, ends)) {
+        DrawLayers(pieces.size(), reduce, ends, assemble, drawInto);
+    } else {
+        // Qt draws the series in list order, each as soon as its pieces are reduced, while the
+        // pool goes on with the later ones.
+        int clipWidth = -1;
+        ParallelPipeline(static_cast<int>(pieces.size()), reduce, ends, [&](int index) {
+            const auto slot = static_cast<size_t>(index);
+            if (!seriesSlots[slot])
+                return;
+            assemble(slot);
+            drawInto(*m_painter, slot, clipWidth, m_impl.Scratch);
+        });
     }
     DropUnusedLogColumns();
+}
+
+namespace {
+
+// to = from where from is drawn (alpha not 0), pixel by pixel: the layers hold only opaque or
+// untouched pixels.
+void LayOver(const quint32* __restrict from, quint32* __restrict to, int count)
+{
+    for (int x = 0; x < count; ++x)
+        to[x] = (from[x] & 0xff000000u) != 0 ? from[x] : to[x];
+}
+
+}  // namespace
+
+void TChartPainter::SetLayersAllowed(bool allowed)
+{
+    LayersAllowed.store(allowed);
+}
+
+bool TChartPainter::DrawInLayers(const std::vector<TFastLineSeries*>& seriesSlots,
+                                 const std::vector<const TReducedLine*>& lines, const std::vector<TPiece>& pieces,
+                                 const std::vector<int>& ends) const
+{
+    // A layer's pixels are the series' own colours or untouched, so laying it over the
+    // picture gives what drawing there directly gives: opaque solid pens, no antialiasing,
+    // pixels of the device one to one.
+    if (!LayersAllowed.load() || m_painter != &m_target || !m_target.paintEngine() || m_target.paintEngine()->type() != QPaintEngine::Raster ||
+        !m_target.worldTransform().isIdentity() || m_target.testRenderHint(QPainter::Antialiasing) ||
+        m_target.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        m_target.device()->devicePixelRatioF() != 1.0)
+        return false;
+    int drawn = 0;
+    double vertices = 0.0;
+    const double most = 4.0 * (m_plot.width() + 1.0);  // a reduction's vertices at most
+    for (size_t slot = 0; slot < seriesSlots.size(); ++slot) {
+        const TFastLineSeries* s = seriesSlots[slot];
+        if (!s)
+            continue;
+        if (s->SeriesColor().alpha() != 255)
+            return false;
+        ++drawn;
+        const int from = slot == 0 ? 0 : ends[slot - 1];
+        if (from == ends[slot]) {
+            vertices += lines[slot]->Size();
+        } else {
+            double points = 0.0;
+            for (int i = from; i < ends[slot]; ++i)
+                points += pieces[static_cast<size_t>(i)].End - pieces[static_cast<size_t>(i)].Begin;
+            vertices += std::min(points, most);
+        }
+    }
+    return drawn >= 2 && vertices >= LayersFromVertices && ParallelHelpers() >= 2;
+}
+
+void TChartPainter::DrawLayers(size_t pieceCount, const std::function<void(int)>& reduce, const std::vector<int>& ends,
+                               const std::function<void(size_t)>& assemble,
+                               const std::function<void(QPainter&, size_t, int&, std::vector<QPointF>&)>& drawInto)
+{
+    const std::vector<TFastLineSeries*>& seriesSlots = m_impl.Series.Slots();
+    // Consecutive series make a group each, of about equal numbers of series. The first group
+    // is drawn here straight onto the picture as soon as its pieces are reduced; the others
+    // are drawn meanwhile into layers of their own on the pool's threads, and the layers are
+    // then laid over the picture in order, so a later series still covers an earlier one.
+    std::vector<size_t> drawnSlots;
+    for (size_t slot = 0; slot < seriesSlots.size(); ++slot)
+        if (seriesSlots[slot])
+            drawnSlots.push_back(slot);
+    const int groups = static_cast<int>(std::min<size_t>(
+        {drawnSlots.size(), static_cast<size_t>(MaxLayers) + 1,
+         static_cast<size_t>(ParallelHelpers()) + 1}));
+    std::vector<size_t> firstOf(static_cast<size_t>(groups) + 1);
+    for (int g = 0; g <= groups; ++g)
+        firstOf[static_cast<size_t>(g)] = drawnSlots.size() * static_cast<size_t>(g) / static_cast<size_t>(groups);
+    auto piecesOf = [&](int g, int& from, int& to) {
+        const size_t first = drawnSlots[firstOf[static_cast<size_t>(g)]];
+        const size_t last = drawnSlots[firstOf[static_cast<size_t>(g) + 1] - 1];
+        from = first == 0 ? 0 : ends[first - 1];
+        to = ends[last];
+    };
+    // Every pixel a series can touch: the plot grown by the widest pen.
+    int grow = 0;
+    for (size_t slot : drawnSlots)
+        grow = std::max(grow, seriesSlots[slot]->LinePenWidth());
+    const QRect area = m_plot.toAlignedRect().adjusted(-grow, -grow, grow + 1, grow + 1).intersected(m_rect);
+    // The calling thread's layers, kept between its paints (the lambdas below name this
+    // reference, not the thread-local itself, which would be the running thread's).
+    thread_local std::vector<QImage> kept;
+    std::vector<QImage>& images = kept;
+    const QSize size(m_rect.right() + 1, m_rect.bottom() + 1);
+    if (images.size() < static_cast<size_t>(groups))
+        images.resize(static_cast<size_t>(groups));
+    for (int g = 1; g < groups; ++g) {
+        QImage& image = images[static_cast<size_t>(g)];
+        if (image.size() != size || image.format() != QImage::Format_ARGB32_Premultiplied)
+            image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    }
+    // The work in the order it is taken: the first group's pieces; then each later group's
+    // pieces, with the drawing of the group before after them, so that a drawing seldom
+    // waits for its pieces (-1 - g: the drawing of layer g).
+    std::vector<int> items;
+    std::vector<std::atomic<int>> left(static_cast<size_t>(groups));
+    for (int g = 0; g < groups; ++g) {
+        int from = 0, to = 0;
+        piecesOf(g, from, to);
+        left[static_cast<size_t>(g)].store(to - from, std::memory_order_relaxed);
+        for (int i = from; i < to; ++i)
+            items.push_back(i);
+        if (g >= 2)
+            items.push_back(-1 - (g - 1));
+    }
+    if (groups >= 2)
+        items.push_back(-1 - (groups - 1));
+    int firstGroupItems = 0;
+    {
+        int from = 0;
+        piecesOf(0, from, firstGroupItems);
+    }
+    std::vector<int> pieceGroup(pieceCount);
+    for (int g = 0; g < groups; ++g) {
+        int from = 0, to = 0;
+        piecesOf(g, from, to);
+        for (int i = from; i < to; ++i)
+            pieceGroup[static_cast<size_t>(i)] = g;
+    }
+    auto wait = [&](int g) {
+        std::atomic<int>& count = left[static_cast<size_t>(g)];
+        for (int n = count.load(std::memory_order_acquire); n > 0; n = count.load(std::memory_order_acquire))
+            count.wait(n, std::memory_order_acquire);
+    };
+    auto run = [&](int k) {
+        const int item = items[static_cast<size_t>(k)];
+        if (item >= 0) {
+            reduce(item);
+            std::atomic<int>& count = left[static_cast<size_t>(pieceGroup[static_cast<size_t>(item)])];
+            if (count.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                count.notify_all();
+            return;
+        }
+        const int g = -1 - item;
+        wait(g);
+        QImage& image = images[static_cast<size_t>(g)];
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            std::fill_n(reinterpret_cast<quint32*>(image.scanLine(y)) + area.left(), area.width(), 0u);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        int clipWidth = -1;
+        thread_local std::vector<QPointF> scratch;
+        for (size_t k2 = firstOf[static_cast<size_t>(g)]; k2 < firstOf[static_cast<size_t>(g) + 1]; ++k2) {
+            assemble(drawnSlots[k2]);
+            drawInto(painter, drawnSlots[k2], clipWidth, scratch);
+        }
+    };
+    int clipWidth = -1;
+    ParallelPipeline(static_cast<int>(items.size()), run, {firstGroupItems, static_cast<int>(items.size())},
+                     [&](int phase) {
+                         if (phase != 0)
+                             return;
+                         for (size_t k = firstOf[0]; k < firstOf[1]; ++k) {
+                             assemble(drawnSlots[k]);
+                             drawInto(*m_painter, drawnSlots[k], clipWidth, m_impl.Scratch);
+                         }
+                     });
+    if (groups >= 2) {
+        // The later layers into the first of them, in bands of rows on the pool's threads.
+        QImage& base = images[1];
+        uchar* const baseBits = base.bits();  // detached here, once, not on the pool's threads
+        const qsizetype stride = base.bytesPerLine();
+        constexpr int Bands = 8;
+        ParallelFor(Bands, [&](int band) {
+            const int top = area.top() + area.height() * band / Bands;
+            const int bottom = area.top() + area.height() * (band + 1) / Bands;
+            for (int g = 2; g < groups; ++g) {
+                const QImage& over = images[static_cast<size_t>(g)];
+                for (int y = top; y < bottom; ++y)
+                    LayOver(reinterpret_cast<const quint32*>(over.constScanLine(y)) + area.left(),
+                            reinterpret_cast<quint32*>(baseBits + y * stride) + area.left(),
+                            area.width());
+            }
+        });
+        m_painter->setClipRect(area);
+        m_painter->drawImage(area.topLeft(), base, area);
+    }
+    // As the direct drawing leaves it: clipped to the last series' plot.
+    const int last = seriesSlots[drawnSlots.back()]->LinePenWidth();
+    m_painter->setClipRect(m_plot.adjusted(-last, -last, last + 1, last + 1));
 }
 
 void TChartPainter::PlanReduction(TFastLineSeries& s, size_t slot, const TScaleMap& xMap, const TScaleMap& yMap,
@@ -670,7 +897,7 @@ void TChartPainter::PlanReduction(TFastLineSeries& s, size_t slot, const TScaleM
     }
     // Pieces split at pixel column edges reduce to the same vertices as the whole. Through a
     // pyramid the cost follows columns, otherwise points.
-    const int threads = std::min(16, QThreadPool::globalInstance()->maxThreadCount() + 1);
+    const int threads = std::min(16, ParallelHelpers() + 1);
     int split = 1;
     if (xFinite && (ascending || !skip)) {
         const double work = pyramid ? (m_plot.width() / PyramidColumnsPerPiece) : double(end - begin) / PointsPerPiece;
@@ -693,35 +920,6 @@ void TChartPainter::PlanReduction(TFastLineSeries& s, size_t slot, const TScaleM
     drawn.End = end;
     drawn.Skip = skip;
     drawn.Ascending = ascending;
-}
-
-void TChartPainter::ReducePieces(const TScaleMap& xMap, const TScaleMap& yMap, const std::vector<TPiece>& pieces,
-                                 const std::vector<size_t>& reduced)
-{
-    std::vector<TReducedLine>& parts = m_impl.PieceLines;
-    if (parts.size() < pieces.size())
-        parts.resize(pieces.size());
-    const double left = m_plot.left(), right = m_plot.right();
-    std::vector<TDrawnSeries>& drawn = m_frame.Series;
-    ParallelFor(static_cast<int>(pieces.size()), [&](int i) {
-        const TPiece& p = pieces[static_cast<size_t>(i)];
-        // A series in one piece reduces straight into its frame entry.
-        TReducedLine& out = p.Whole ? drawn[p.Slot].Line : parts[static_cast<size_t>(i)];
-        TColumnReducer::Reduce(p.Xs, p.Ys, p.Begin, p.End, xMap, yMap, left, right, p.Skip, p.Ascending, out,
-                               p.Pyramid);
-    });
-    size_t i = 0;
-    for (size_t slot : reduced) {
-        if (pieces[i].Whole) {
-            ++i;
-            continue;
-        }
-        TReducedLine& line = drawn[slot].Line;
-        line.Clear();
-        for (; i < pieces.size() && pieces[i].Slot == slot; ++i)
-            line.AppendLine(parts[i]);
-        line.Finish();
-    }
 }
 
 void TChartPainter::DrawLegend(const QRectF& box, const std::vector<TFastLineSeries*>& entries, bool boxAndTitles,

@@ -2,15 +2,17 @@
 // One paint of a TChart into any QPainter: lays out title, legend, axes and plot, picks the
 // ticks, emits OnGetAxisLabel once per drawn label, draws the decimated series and records
 // what it drew in a frame (plot, ticks and labels, each series' polyline).
-// Cost of the reduction, per series: ascending X of 32k points or more, O(columns x (64 +
-// 16 x levels)) reads through the Y column's min/max pyramid (chart/columnsummaries.h: built
+// Cost of the reduction, per series: ascending X of 32k points or more, O(columns x (32 +
+// 8 x levels)) reads through the Y column's min/max pyramid (chart/columnsummaries.h: built
 // by the load, by a worker on the first ask, or extended here for a series' own growing
 // column); while no pyramid covers the points yet, O(visible points) by a scan on all cores,
 // with the same vertices. Other ascending X, O(visible points); X not ascending, O(points) on
 // a paint whose view, plot or data changed and nothing when they did not (the frame's
 // polyline is reused, as it is for every series whose key matches). Then O(vertices) to
-// draw, at most 4 per pixel column for ascending X; the legend draws only the entries that
-// fit. The furniture (frame, grid, ticks, labels, titles, legend) is O(labels) text layout,
+// draw, at most 4 per pixel column for ascending X, each series as soon as its own reduction
+// is done; with many vertices of several opaque series on a raster device, groups of series
+// are drawn into layers on the helper threads meanwhile and laid over the picture in order
+// (same pixels). The legend draws only the entries that fit. The furniture (frame, grid, ticks, labels, titles, legend) is O(labels) text layout,
 // or on the screen one copy of its image while its key is unchanged.
 
 #include "chart/chart.h"
@@ -20,6 +22,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,6 +36,9 @@ public:
     TChartPainter(TChart& chart, QPainter& painter, const QRect& rect, TChartFrame& out, const TChartFrame* reuse);
     // withSeries false: everything but the series and the markers, with the same layout.
     void Paint(bool withSeries = true);
+    // Whether paints may draw their series in layers on several threads (the default); off,
+    // every series is drawn on the calling thread. The two give the same pixels.
+    static void SetLayersAllowed(bool allowed);
 
 private:
     struct TAxisLabels {
@@ -70,10 +76,15 @@ private:
         bool Whole;
     };
     void DrawSeries();
+    // Whether this paint draws its series in layers on the pool's threads: many vertices of
+    // several opaque series on a raster device. Otherwise Qt draws them here, one by one.
+    bool DrawInLayers(const std::vector<TFastLineSeries*>& seriesSlots, const std::vector<const TReducedLine*>& lines,
+                      const std::vector<TPiece>& pieces, const std::vector<int>& ends) const;
+    void DrawLayers(size_t pieceCount, const std::function<void(int)>& reduce, const std::vector<int>& ends,
+                    const std::function<void(size_t)>& assemble,
+                    const std::function<void(QPainter&, size_t, int&, std::vector<QPointF>&)>& drawInto);
     void PlanReduction(TFastLineSeries& s, size_t slot, const TScaleMap& xMap, const TScaleMap& yMap,
                        std::vector<TPiece>& pieces);
-    void ReducePieces(const TScaleMap& xMap, const TScaleMap& yMap, const std::vector<TPiece>& pieces,
-                      const std::vector<size_t>& reduced);
     // The box and titles, the samples, or both (the samples follow the series' colours).
     void DrawLegend(const QRectF& box, const std::vector<TFastLineSeries*>& entries, bool boxAndTitles, bool samples);
     bool FurnitureCacheable() const;

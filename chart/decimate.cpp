@@ -27,6 +27,10 @@ struct TRun {
     int minIndex;
     int maxIndex;
     int last;
+    // The values at minIndex and maxIndex, so emitting them reads no Y again: through a
+    // pyramid those points lie anywhere in the run, and each read would be a cache miss.
+    double minY;
+    double maxY;
 };
 
 class TEmitter {
@@ -38,29 +42,30 @@ public:
 
     void PrefetchRun(const TRun& run) const
     {
-        for (int i : {run.first, run.minIndex, run.maxIndex, run.last}) {
+        for (int i : {run.first, run.minIndex, run.maxIndex, run.last})
             Prefetch(m_xs + i);
-            Prefetch(m_ys + i);
-        }
+        Prefetch(m_ys + run.first);
+        Prefetch(m_ys + run.last);
     }
 
     void Emit(const TRun& run)
     {
         m_runFirst = run.first;
         m_runLast = run.last;
-        Vertex(run.first);
-        Vertex(std::min(run.minIndex, run.maxIndex));
-        Vertex(std::max(run.minIndex, run.maxIndex));
-        Vertex(run.last);
+        const bool minFirst = run.minIndex <= run.maxIndex;
+        Vertex(run.first, m_ys[run.first]);
+        Vertex(minFirst ? run.minIndex : run.maxIndex, minFirst ? run.minY : run.maxY);
+        Vertex(minFirst ? run.maxIndex : run.minIndex, minFirst ? run.maxY : run.minY);
+        Vertex(run.last, m_ys[run.last]);
     }
 
 private:
-    inline void Vertex(int i)
+    inline void Vertex(int i, double y)
     {
         if (i == m_previous)
             return;
         m_previous = i;
-        m_out.Append(Pixel(m_xMap, m_xs[i]), Pixel(m_yMap, m_ys[i]), i, m_runFirst, m_runLast);
+        m_out.Append(Pixel(m_xMap, m_xs[i]), Pixel(m_yMap, y), i, m_runFirst, m_runLast);
     }
 
     // Unclamped here: TReducedLine clamps far enough out that the slope of a line leaving the
@@ -121,7 +126,7 @@ void ReduceLoop(const double* xs, const double* ys, int begin, int end, const TS
     }
     if (i >= end)
         return;
-    TRun run{i, i, i, i};
+    TRun run{i, i, i, i, 0.0, 0.0};
     int current = column(xs[i]);
     double minY = ys[i];
     double maxY = ys[i];
@@ -134,9 +139,11 @@ void ReduceLoop(const double* xs, const double* ys, int begin, int end, const TS
         }
         const int c = column(x);
         if (c != current) {
+            run.minY = minY;
+            run.maxY = maxY;
             emitter.Emit(run);
             current = c;
-            run = TRun{i, i, i, i};
+            run = TRun{i, i, i, i, 0.0, 0.0};
             minY = maxY = y;
             continue;
         }
@@ -147,6 +154,8 @@ void ReduceLoop(const double* xs, const double* ys, int begin, int end, const TS
         maxY = y > maxY ? y : maxY;
         run.last = i;
     }
+    run.minY = minY;
+    run.maxY = maxY;
     emitter.Emit(run);
 }
 
@@ -185,7 +194,7 @@ inline TRun ScanRun(const double* ys, int i, int runEnd)
             maxBlock = blockStart;
         }
     }
-    TRun run{i, minBlock, maxBlock, runEnd - 1};
+    TRun run{i, minBlock, maxBlock, runEnd - 1, minY, maxY};
     while (ys[run.minIndex] != minY)
         ++run.minIndex;
     while (ys[run.maxIndex] != maxY)
@@ -204,7 +213,7 @@ inline bool ScanFiniteRun(const double* ys, int i, int runEnd, TRun& run)
             continue;
         if (first < 0) {
             first = k;
-            run = TRun{k, k, k, k};
+            run = TRun{k, k, k, k, y, y};
             minY = maxY = y;
             continue;
         }
@@ -214,6 +223,8 @@ inline bool ScanFiniteRun(const double* ys, int i, int runEnd, TRun& run)
         maxY = y > maxY ? y : maxY;
         run.last = k;
     }
+    run.minY = minY;
+    run.maxY = maxY;
     return first >= 0;
 }
 
@@ -258,7 +269,7 @@ struct TPyramidExtremes {
             last = pyramid.LastFinite(ys, first, runEnd);
         }
         const TMinMaxPyramid::TExtremes e = pyramid.Extremes(ys, first, last + 1);
-        run = TRun{first, e.MinIndex, e.MaxIndex, last};
+        run = TRun{first, e.MinIndex, e.MaxIndex, last, e.Min, e.Max};
         return true;
     }
 };

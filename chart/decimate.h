@@ -23,7 +23,7 @@ public:
     // and bisection when it is not (O(log run) reads of X at worst).
     // pyramid: optional, the min/max pyramid of ys (built on at least `end` points); with
     // ascending X each column's extremes then come from it, so a paint reads O(columns x
-    // (64 + 16 x levels)) values instead of every point, and the vertices are the same.
+    // (32 + 8 x levels)) values instead of every point, and the vertices are the same.
     static void Reduce(const double* xs, const double* ys, int begin, int end, const TScaleMap& xMap,
                        const TScaleMap& yMap, double left, double right, bool skipNonFinite, bool ascending,
                        TReducedLine& out, const TMinMaxPyramid* pyramid = nullptr);

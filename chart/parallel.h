@@ -1,9 +1,23 @@
 #pragma once
-// Runs fn(0) .. fn(count - 1) on the calling thread and whatever threads of the application's
-// pool are free, and returns when all have finished. For the independent pieces of one paint's
-// work; fn must not throw. Never waits for a busy pool: pieces no helper takes, the calling
-// thread does itself.
+// Runs fn(0) .. fn(count - 1) on the calling thread and whatever of the paint's helper threads
+// (one per core but one, kept for this) are idle, and returns when all have finished. For the
+// independent pieces of one paint's work; fn must not throw. Never waits for a busy helper:
+// pieces no helper takes, the calling thread does itself.
 
 #include <functional>
+#include <vector>
 
 void ParallelFor(int count, const std::function<void(int)>& fn);
+
+// The number of helper threads (0 on a machine of one core).
+int ParallelHelpers();
+
+// The same for items that come in consecutive groups (group g holds items [ends[g - 1],
+// ends[g]), the first from 0), where the calling thread must then use each group in order:
+// it calls use(g) as soon as every item of group g is done, while the pool goes on with the
+// later groups. So a paint draws its first series while the others are still being reduced.
+// Waiting for a group, the calling thread works on that group's items that no helper has
+// taken yet, never on a later group's, so use(g) is not held up by other work. fn and use
+// must not throw; use runs on the calling thread only.
+void ParallelPipeline(int count, const std::function<void(int)>& fn, const std::vector<int>& ends,
+                      const std::function<void(int)>& use);

@@ -16,7 +16,7 @@ constexpr std::int64_t MinBlocksPerThread = 2048;
 
 std::int64_t TPyramidLayout::BlockSize(int level)
 {
-    return static_cast<std::int64_t>(BaseBlock) << (4 * level);
+    return static_cast<std::int64_t>(BaseBlock) << (FanoutBits * level);
 }
 
 int TPyramidLayout::Levels(std::int64_t count)
@@ -303,6 +303,8 @@ TMinMaxPyramid::TExtremes TMinMaxPyramid::Extremes(const double* values, int beg
             out.MaxIndex = block.MaxIndex;
         }
     }
+    out.Min = mn;
+    out.Max = mx;
     return out;
 }
 
