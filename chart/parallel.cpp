@@ -7,20 +7,8 @@
 #include <mutex>
 #include <thread>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
 
 namespace {
-
-inline void Pause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    _mm_pause();
-#else
-    std::this_thread::yield();
-#endif
-}
 
 // One posted piece of work: up to Tickets helpers may join it, each running Work once.
 struct TJob {
@@ -76,18 +64,20 @@ private:
     void Loop()
     {
         // How long a helper stays awake after a job, waiting for the next one.
-        constexpr auto AwakeFor = std::chrono::microseconds(100);
+        constexpr auto AwakeFor = std::chrono::milliseconds(2);
         std::uint64_t seen = m_epoch.load(std::memory_order_acquire);
         while (!m_stop.load()) {
             const auto until = std::chrono::steady_clock::now() + AwakeFor;
             std::uint64_t now = m_epoch.load(std::memory_order_acquire);
             for (int spin = 0; now == seen; ++spin) {
-                if ((spin & 255) == 255 && std::chrono::steady_clock::now() > until) {
+                if ((spin & 15) == 15 && std::chrono::steady_clock::now() > until) {
                     m_epoch.wait(seen, std::memory_order_acquire);
                     now = m_epoch.load(std::memory_order_acquire);
                     break;
                 }
-                Pause();
+                // Yielding, not pausing: a waiting helper gives way at once to any other thread
+                // that wants its core, such as the display server taking the painted picture.
+                std::this_thread::yield();
                 now = m_epoch.load(std::memory_order_acquire);
             }
             seen = now;
