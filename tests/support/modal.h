@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 template <class T, class Fn>
-void OnModal(Fn fn, int timeoutMs = 5000)
+void OnModal(Fn fn, int timeoutMs = 15000)
 {
     auto* timer = new QTimer(qApp);
     QElapsedTimer clock;

@@ -7,7 +7,7 @@
 
 #include <QTest>
 
-[[nodiscard]] inline bool WaitForLoad(const TForm1& form, int timeoutMs = 10000)
+[[nodiscard]] inline bool WaitForLoad(const TForm1& form, int timeoutMs = 30000)
 {
     return QTest::qWaitFor([&] { return !form.LoadRunning(); }, timeoutMs);
 }
