@@ -763,46 +763,33 @@ void TChartPainter::DrawLayers(size_t pieceCount, const std::function<void(int)>
     // pieces, with the drawing of the group before after them, so that a drawing seldom
     // waits for its pieces (-1 - g: the drawing of layer g).
     std::vector<int> items;
-    std::vector<std::atomic<int>> left(static_cast<size_t>(groups));
+    std::vector<TCountdown> left(static_cast<size_t>(groups));
+    std::vector<int> pieceGroup(pieceCount);
+    int firstGroupItems = 0;
     for (int g = 0; g < groups; ++g) {
         int from = 0, to = 0;
         piecesOf(g, from, to);
-        left[static_cast<size_t>(g)].store(to - from, std::memory_order_relaxed);
-        for (int i = from; i < to; ++i)
+        left[static_cast<size_t>(g)].Reset(to - from);
+        for (int i = from; i < to; ++i) {
             items.push_back(i);
+            pieceGroup[static_cast<size_t>(i)] = g;
+        }
+        if (g == 0)
+            firstGroupItems = to;
         if (g >= 2)
             items.push_back(-1 - (g - 1));
     }
     if (groups >= 2)
         items.push_back(-1 - (groups - 1));
-    int firstGroupItems = 0;
-    {
-        int from = 0;
-        piecesOf(0, from, firstGroupItems);
-    }
-    std::vector<int> pieceGroup(pieceCount);
-    for (int g = 0; g < groups; ++g) {
-        int from = 0, to = 0;
-        piecesOf(g, from, to);
-        for (int i = from; i < to; ++i)
-            pieceGroup[static_cast<size_t>(i)] = g;
-    }
-    auto wait = [&](int g) {
-        std::atomic<int>& count = left[static_cast<size_t>(g)];
-        for (int n = count.load(std::memory_order_acquire); n > 0; n = count.load(std::memory_order_acquire))
-            count.wait(n, std::memory_order_acquire);
-    };
     auto run = [&](int k) {
         const int item = items[static_cast<size_t>(k)];
         if (item >= 0) {
             reduce(item);
-            std::atomic<int>& count = left[static_cast<size_t>(pieceGroup[static_cast<size_t>(item)])];
-            if (count.fetch_sub(1, std::memory_order_acq_rel) == 1)
-                count.notify_all();
+            left[static_cast<size_t>(pieceGroup[static_cast<size_t>(item)])].Arrive();
             return;
         }
         const int g = -1 - item;
-        wait(g);
+        left[static_cast<size_t>(g)].Wait();
         QImage& image = images[static_cast<size_t>(g)];
         for (int y = area.top(); y <= area.bottom(); ++y)
             std::fill_n(reinterpret_cast<quint32*>(image.scanLine(y)) + area.left(), area.width(), 0u);

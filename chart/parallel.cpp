@@ -162,19 +162,17 @@ void ParallelPipeline(int count, const std::function<void(int)>& fn, const std::
         return;
     }
     std::atomic<int> next{0};
-    std::vector<std::atomic<int>> left(static_cast<size_t>(groups));  // items of each group not yet done
+    std::vector<TCountdown> left(static_cast<size_t>(groups));  // items of each group not yet done
     std::vector<int> groupOf(static_cast<size_t>(count));
     for (int g = 0, from = 0; g < groups; ++g) {
-        left[static_cast<size_t>(g)].store(ends[static_cast<size_t>(g)] - from, std::memory_order_relaxed);
+        left[static_cast<size_t>(g)].Reset(ends[static_cast<size_t>(g)] - from);
         for (int i = from; i < ends[static_cast<size_t>(g)]; ++i)
             groupOf[static_cast<size_t>(i)] = g;
         from = ends[static_cast<size_t>(g)];
     }
     auto finish = [&](int i) {
         fn(i);
-        std::atomic<int>& n = left[static_cast<size_t>(groupOf[static_cast<size_t>(i)])];
-        if (n.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            n.notify_all();
+        left[static_cast<size_t>(groupOf[static_cast<size_t>(i)])].Arrive();
     };
     const std::thread::id caller = std::this_thread::get_id();
     RunShared(count - 1, [&] {
@@ -189,9 +187,7 @@ void ParallelPipeline(int count, const std::function<void(int)>& fn, const std::
                         i = next.load();
                     }
                 }
-                std::atomic<int>& n = left[static_cast<size_t>(g)];
-                for (int k = n.load(std::memory_order_acquire); k > 0; k = n.load(std::memory_order_acquire))
-                    n.wait(k, std::memory_order_acquire);
+                left[static_cast<size_t>(g)].Wait();
                 use(g);
             }
             return;

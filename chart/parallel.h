@@ -4,8 +4,29 @@
 // independent pieces of one paint's work; fn must not throw. Never waits for a busy helper:
 // pieces no helper takes, the calling thread does itself.
 
+#include <atomic>
 #include <functional>
 #include <vector>
+
+// Items still outstanding, which a thread can wait on reaching zero (one per group of work
+// whose user must not start before all of it is done).
+class TCountdown {
+public:
+    void Reset(int count) { m_left.store(count, std::memory_order_relaxed); }
+    void Arrive()
+    {
+        if (m_left.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            m_left.notify_all();
+    }
+    void Wait() const
+    {
+        for (int n = m_left.load(std::memory_order_acquire); n > 0; n = m_left.load(std::memory_order_acquire))
+            m_left.wait(n, std::memory_order_acquire);
+    }
+
+private:
+    std::atomic<int> m_left{0};
+};
 
 void ParallelFor(int count, const std::function<void(int)>& fn);
 

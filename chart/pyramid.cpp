@@ -390,7 +390,7 @@ void TMinMaxPyramid::Prefetch(const double* values, int begin, int end) const
     const int tailBegin = std::max(headEnd, end / TPyramidLayout::BaseBlock * TPyramidLayout::BaseBlock);
     for (int i = tailBegin; i < end; i += LineValues)
         PrefetchLine(values + i);
-    // The blocks a query reads on each level: at most 15 at each end of the range.
+    // The blocks a query reads on each level: at most Fanout - 1 at each end of the range.
     constexpr int LineBlocks = 64 / sizeof(TBlock) + 1;
     for (std::size_t l = 0; l < m_levels.size(); ++l) {
         const std::int64_t size = TPyramidLayout::BlockSize(static_cast<int>(l));
