@@ -7,7 +7,7 @@
 #include "app/plot.h"
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
-#include "compare/comparefeature.h"
+#include "comparison/comparefeature.h"
 #include "compute/expression.h"
 #include "data/errors.h"
 #include "data/numberparse.h"

@@ -11,7 +11,7 @@
 
 #include "app/application.h"
 #include "app/computed.h"
-#include "compare/comparefeature.h"
+#include "comparison/comparefeature.h"
 #include "app/plot.h"
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"

@@ -6,10 +6,10 @@
 // billionth of its span between paints, which changes no pixel but forces a reduction.
 #include "bench/benchmain.h"
 #include "chart/chart.h"
-#include "chart/columnsummaries.h"
+#include "columns/columnsummaries.h"
 #include "chart/decimate.h"
 #include "chart/fastlineseries.h"
-#include "chart/pyramid.h"
+#include "columns/pyramid.h"
 
 #include <QApplication>
 #include <QImage>

@@ -11,7 +11,7 @@
 #include "app/plot.h"
 #include "bench/benchfiles.h"
 #include "bench/benchmain.h"
-#include "compare/comparefeature.h"
+#include "comparison/comparefeature.h"
 #include "data/textfile.h"
 
 #include <QAction>

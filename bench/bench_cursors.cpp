@@ -10,9 +10,9 @@
 #include "chart/fastlineseries.h"
 #include "data/readtable.h"
 #include "data/table.h"
-#include "measure/cursorsfeature.h"
-#include "measure/measuresources.h"
-#include "measure/measuretable.h"
+#include "cursors/cursorsfeature.h"
+#include "cursors/measuresources.h"
+#include "cursors/measuretable.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,11 +3,11 @@
 #include "chart/axisformat.h"
 #include "chart/chartmarkers.h"
 #include "chart/chartimpl.h"
-#include "chart/columnsummaries.h"
+#include "columns/columnsummaries.h"
 #include "chart/decimate.h"
 #include "chart/fastlineseries.h"
 #include "chart/parallel.h"
-#include "chart/pyramid.h"
+#include "columns/pyramid.h"
 #include "chart/ticks.h"
 
 #include <QDataStream>

@@ -1,6 +1,6 @@
 #include "chart/decimate.h"
 
-#include "chart/pyramid.h"
+#include "columns/pyramid.h"
 
 #include <algorithm>
 #include <cmath>

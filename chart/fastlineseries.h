@@ -8,7 +8,7 @@
 #include "chart/chartstyle.h"
 #include "chart/polyline.h"
 #include "chart/scalemap.h"
-#include "chart/valuebuffer.h"
+#include "columns/valuebuffer.h"
 
 #include <QObject>
 #include <QPointF>

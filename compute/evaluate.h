@@ -6,7 +6,7 @@
 // pass that reads two columns and writes one. A column function (d, integ, avg, rms, shift)
 // first has its argument computed over the whole column, then runs along it.
 
-#include "chart/valuebuffer.h"
+#include "columns/valuebuffer.h"
 #include "compute/expression.h"
 
 #include <QtGlobal>

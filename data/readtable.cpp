@@ -3,7 +3,7 @@
 // one column per task, which widens the column's stats on the way.
 #include "data/readtable.h"
 
-#include "chart/columnsummaries.h"
+#include "columns/columnsummaries.h"
 
 #include "data/datalines.h"
 #include "data/errors.h"

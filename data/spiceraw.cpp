@@ -4,7 +4,7 @@
 // so the columns read so far are handed over with the message.
 #include "data/spiceraw.h"
 
-#include "chart/columnsummaries.h"
+#include "columns/columnsummaries.h"
 
 #include "data/errors.h"
 #include "data/numberparse.h"

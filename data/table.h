@@ -3,7 +3,7 @@
 // a contiguous array of doubles. Every series that draws a column views it through a shared
 // reference, so a file's points are held once whatever the number of panels and series.
 
-#include "chart/valuebuffer.h"
+#include "columns/valuebuffer.h"
 
 #include <QString>
 #include <QStringList>

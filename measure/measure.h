@@ -24,7 +24,7 @@
 // answers min, max, integral, mean and rms of any window in O(n / kBlock + kBlock) plus two
 // binary searches. The crossing-based values scan the window once.
 
-#include "measure/blocksums.h"
+#include "columns/blocksums.h"
 
 #include <atomic>
 #include <cstddef>

@@ -21,7 +21,7 @@
 // Pure: the standard library only. All members but the `finished` callback are called on one
 // thread, the owner's.
 
-#include "chart/valuebuffer.h"
+#include "columns/valuebuffer.h"
 #include "measure/measure.h"
 
 #include <condition_variable>

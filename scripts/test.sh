@@ -37,6 +37,9 @@ run_whole_binaries() {
     return $rc
 }
 
+# No folder may include one on a higher floor: cheap, so it fails first.
+bash scripts/check_floors.sh
+
 rm -rf build build-asan build-fuzz
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"

@@ -5,7 +5,7 @@
 #include "app/plot.h"
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
-#include "chart/columnsummaries.h"
+#include "columns/columnsummaries.h"
 #include "data/textfile.h"
 #include "loading/loader.h"
 #include "loading/loadoverlay.h"

@@ -1,10 +1,10 @@
 // The min/max pyramid answers what a scan of the points would, the reduction through it
 // draws the very vertices the per-column scan draws, and each column has one.
 #include "chart/chart.h"
-#include "chart/columnsummaries.h"
+#include "columns/columnsummaries.h"
 #include "chart/decimate.h"
 #include "chart/fastlineseries.h"
-#include "chart/pyramid.h"
+#include "columns/pyramid.h"
 
 #include <QImage>
 

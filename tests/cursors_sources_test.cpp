@@ -6,7 +6,7 @@
 #include "chart/fastlineseries.h"
 #include "data/table.h"
 #include "data/textfile.h"
-#include "measure/measuresources.h"
+#include "cursors/measuresources.h"
 #include "panels_fixture.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // Reading a file into one table, without a window: how far each kind of file gets and what it
 // keeps, the partial-line rule, the room the columns hold once the read is over, and the
 // summaries it builds for drawing.
-#include "chart/pyramid.h"
+#include "columns/pyramid.h"
 #include "data/readtable.h"
 #include "data/textfile.h"
 #include "printers.h"

@@ -1,4 +1,4 @@
-#include "measure/measuretable.h"
+#include "cursors/measuretable.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "compare/tolerancedialog.h"
+#include "comparison/tolerancedialog.h"
 
 #include "data/numberparse.h"
 #include "data/numbertext.h"

@@ -1,6 +1,6 @@
-#include "chart/columnsummaries.h"
+#include "columns/columnsummaries.h"
 
-#include "chart/pyramid.h"
+#include "columns/pyramid.h"
 
 #include <condition_variable>
 #include <deque>

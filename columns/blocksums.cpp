@@ -1,4 +1,4 @@
-#include "measure/blocksums.h"
+#include "columns/blocksums.h"
 
 #include <algorithm>
 #include <limits>

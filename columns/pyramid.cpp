@@ -1,4 +1,4 @@
-#include "chart/pyramid.h"
+#include "columns/pyramid.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "measure/cursorsfeature.h"
+#include "cursors/cursorsfeature.h"
 
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
 #include "chart/axisformat.h"
 #include "data/numbertext.h"
-#include "measure/measuretable.h"
+#include "cursors/measuretable.h"
 
 #include <QAction>
 #include <QEvent>

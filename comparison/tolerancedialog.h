@@ -3,7 +3,7 @@
 // name, and the verdict of every pair under them (the rule of compare/curvediff.h, as
 // zintra-export --compare applies it). Check shows the verdicts of the values typed; OK keeps them.
 
-#include "compare/comparefeature.h"
+#include "comparison/comparefeature.h"
 
 #include <QDialog>
 

@@ -1,4 +1,4 @@
-#include "measure/measuresources.h"
+#include "cursors/measuresources.h"
 
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"

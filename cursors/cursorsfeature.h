@@ -6,8 +6,8 @@
 // than two cursors are set. The window's own state is read through the references given, never
 // changed.
 
-#include "measure/cursortool.h"
-#include "measure/measuresources.h"
+#include "cursors/cursortool.h"
+#include "cursors/measuresources.h"
 
 #include <QObject>
 #include <QPointer>

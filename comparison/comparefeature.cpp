@@ -1,4 +1,4 @@
-#include "compare/comparefeature.h"
+#include "comparison/comparefeature.h"
 
 #include "app/comparerun.h"
 #include "app/features.h"
@@ -6,7 +6,7 @@
 #include "app/reload.h"
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
-#include "compare/tolerancedialog.h"
+#include "comparison/tolerancedialog.h"
 #include "data/errors.h"
 #include "data/numbertext.h"
 #include "data/readtable.h"

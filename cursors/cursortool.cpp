@@ -1,4 +1,4 @@
-#include "measure/cursortool.h"
+#include "cursors/cursortool.h"
 
 #include "chart/chart.h"
 #include "chart/chartmarkers.h"

@@ -4,7 +4,7 @@
 // shows them. A panel whose bottom axis is not the first column (a reversed panel) still gives
 // its vectors a row, read the right way round, but shows no cursor.
 
-#include "chart/valuebuffer.h"
+#include "columns/valuebuffer.h"
 #include "measure/measurecache.h"
 
 #include <QColor>

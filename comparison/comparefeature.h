@@ -19,7 +19,7 @@
 // columns; the differences are computed once per pair and data (one merge pass each), not per
 // command.
 
-#include "chart/valuebuffer.h"
+#include "columns/valuebuffer.h"
 #include "compare/curvediff.h"
 #include "compare/runmatch.h"
 

@@ -16,7 +16,7 @@
 //   viewed column, and the list copies its buffer before the next append while the worker
 //   reads it.
 
-#include "chart/valuebuffer.h"
+#include "columns/valuebuffer.h"
 
 #include <memory>
 
