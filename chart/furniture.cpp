@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 using namespace ChartLayout;
 
@@ -135,11 +136,19 @@ void TChartPainter::DrawOver(bool legendSamples)
     if (m_input.Axes) {
         const TTextShape none;
         const QFontMetricsF bottomMetrics(FontFor(bottom.LabelsFont), m_target.device());
+        std::vector<double> widths;
+        widths.reserve(m_bottomLabels.Texts.size());
+        for (const QString& text : m_bottomLabels.Texts)
+            widths.push_back(Width(bottomMetrics, FontFor(bottom.LabelsFont), text) + 2.0);
+        // The clip ends at the picture's right edge: a label there would be cut, so it moves in.
+        const std::vector<QRectF> boxes =
+            BottomLabelBoxes(m_bottomLabels.Pixels, widths, bottomPixel + TickLength, labelHeight,
+                             m_rect.x() + m_rect.width(), bottomMetrics.averageCharWidth());
         for (size_t i = 0; i < m_bottomLabels.Texts.size(); ++i) {
-            const double width = Width(bottomMetrics, FontFor(bottom.LabelsFont), m_bottomLabels.Texts[i]) + 2.0;
-            const QRectF box(m_bottomLabels.Pixels[i] - width / 2.0, bottomPixel + TickLength, width, labelHeight);
-            Over(box);
-            DrawText(box, Qt::AlignCenter, m_bottomLabels.Texts[i], bottom.LabelsFont, none);
+            if (boxes[i].isNull())
+                continue;
+            Over(boxes[i]);
+            DrawText(boxes[i], Qt::AlignCenter, m_bottomLabels.Texts[i], bottom.LabelsFont, none);
         }
         const double leftLabelHeight = QFontMetricsF(FontFor(left.LabelsFont), m_target.device()).height();
         for (size_t i = 0; i < m_leftLabels.Texts.size(); ++i) {
