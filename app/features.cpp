@@ -96,6 +96,9 @@ void TForm1::BuildFeatures()
             groups.push_back({m_compare->RunSeries(run), m_compare->RunFirstColumn(run)});
         return groups;
     });
+    // After the compare feature's own handlers, so its series are back when the cursors look.
+    connect(this, &TForm1::PanelsChanging, m_cursors, &TCursorsFeature::PanelsChanging);
+    connect(this, &TForm1::PanelsChanged, m_cursors, &TCursorsFeature::PanelsChanged);
     m_formats = new TFormatsFeature(*this, AddOption(MenuItemFile, "MenuItemFileHeaderNames",
         QStringLiteral("Names from blank-separated headers"), QStringLiteral("File/NamesFromBlankHeaders")));
 }

@@ -14,13 +14,20 @@
 // are drawn into layers on the helper threads meanwhile and laid over the picture in order
 // (same pixels). The legend draws only the entries that fit. The furniture (frame, grid, ticks, labels, titles, legend) is O(labels) text layout,
 // or on the screen one copy of its image while its key is unchanged.
+// The parts: the layout (chart/chartlayout.h), the ticks (chart/tickstrategy.h and, for
+// logarithmic axes, chart/chartaxisticks.cpp), the furniture and its cache
+// (chart/furniture.cpp), the series (chart/seriesrenderer.cpp).
 
 #include "chart/chart.h"
+#include "chart/chartlayout.h"
 #include "chart/frame.h"
+#include "chart/tickstrategy.h"
 
+#include <QByteArray>
 #include <QFont>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -41,14 +48,8 @@ public:
     static void SetLayersAllowed(bool allowed);
 
 private:
-    struct TAxisLabels {
-        std::vector<double> Values;
-        std::vector<int> Pixels;
-        std::vector<QString> Texts;
-        double Step{0.0};
-        std::vector<double> Minor;  // unlabelled ticks of a logarithmic axis
-    };
-
+    // The layout of this paint and the ticks of both axes (emitted to the label handlers).
+    void LayOut();
     void PickTicks(TChartAxis& axis, double lengthPixels, bool horizontal, TAxisLabels& out);
     void RecordAxis(const TChartAxis& axis, const TAxisLabels& labels, TFrameAxis& out) const;
     // The logarithmic axis' half of the work (chart/chartaxisticks.cpp).
@@ -63,6 +64,19 @@ private:
     void EmitLabels(TChartAxis& axis, TAxisLabels& labels);
     void DrawText(const QRectF& box, int flags, const QString& text, const TChartFont& font, const TTextShape& shape);
     void DrawGrid(const TChartAxis& axis, const TAxisLabels& labels, bool horizontal);
+    // The furniture under the series (background, grid, frame, ticks) and over them (labels,
+    // titles, the legend; its samples when legendSamples). Each box drawn over goes to
+    // m_overBoxes.
+    void DrawUnder();
+    void DrawOver(bool legendSamples);
+    void Over(const QRectF& box) { m_overBoxes.push_back(box); }
+    // Everything the furniture's pixels follow from; equal keys draw equal pictures.
+    QByteArray FurnitureKey() const;
+    // On the screen: the furniture's image, built on the second paint of one key, copied onto
+    // the target when no box drawn over the series meets them. False when not copied.
+    bool DrawCachedFurniture();
+    // The series and the markers (withSeries), then the chart's clip again.
+    void DrawSeriesAndMarkers(bool withSeries);
     // One stretch of one series' points to reduce; Whole when it is all of them.
     struct TPiece {
         const double* Xs;  // in the coordinate the axes' pixels follow (log10 on a log axis)
@@ -102,6 +116,16 @@ private:
     QRectF m_plot;
     TChartFrame& m_frame;
     const TChartFrame* m_reuse;
+    // The layout of this paint (LayOut) and what was laid out with it.
+    TChartLayoutInput m_input;
+    TChartLayout m_layout;
+    QStringList m_titleLines;
+    std::vector<TFastLineSeries*> m_entries;  // the legend's, as many as fit
+    TAxisLabels m_leftLabels;
+    TAxisLabels m_bottomLabels;
+    double m_leftLabelWidth{0.0};
+    double m_plotLeft{0.0};
+    std::vector<QRectF> m_overBoxes;
     // The pyramids this paint reads, held until its reductions are done.
     std::vector<std::shared_ptr<const TMinMaxPyramid>> m_pyramids;
 };

@@ -236,20 +236,20 @@ void TCursorsFeature::Refresh()
         });
     }
     const QVector<TChart*> panels = PanelsOnFirstColumn(m_charts, vectors);
-    const double* samples = nullptr;
-    std::size_t count = 0;
+    // The tool keeps the column it steps through: a load that frees the file's columns before
+    // the next refresh leaves it reading what it holds.
+    TColumnView samples;
     bool ascending = false;
     for (const TMeasureVector& v : vectors) {
-        if (v.PanelOnFirstColumn && v.Count > count) {
-            samples = v.X;
-            count = v.Count;
+        if (v.PanelOnFirstColumn && v.Count > samples.size()) {
+            samples = TColumnView(v.XBuffer, v.Count);
             ascending = v.XAscending;
         }
     }
     // Stepping needs ascending samples; a column that is not gives no cursors at all.
     if (!ascending)
-        count = 0;
-    m_tool->SetPanels(panels, samples, count);
+        samples = {};
+    m_tool->SetPanels(panels, std::move(samples));
     if (TableShown())
         FillTable(vectors);
     m_structure = StructureKey(vectors);

@@ -63,6 +63,11 @@ public:
     bool TableShown() const;
     // Reads the window's panels and vectors again, places the cursors and fills a shown table.
     void Refresh();
+    // Around a change of the panels (a load, a close, a combine): the cursors let go of the
+    // samples before it and take the new ones at once after it, so no key, drag or menu item
+    // handled in between reads a column that went.
+    void PanelsChanging() { m_tool->ReleaseSamples(); }
+    void PanelsChanged() { Refresh(); }
     // The texts of the table's header and rows, as Refresh computes them (the table shows these).
     QStringList HeaderTexts(const std::vector<TMeasureVector>& vectors, double& from, double& to, bool& any) const;
 

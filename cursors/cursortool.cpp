@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -32,16 +33,15 @@ QVector<TChart*> TCursorTool::Panels() const
     return out;
 }
 
-void TCursorTool::SetPanels(const QVector<TChart*>& panels, const double* samples, std::size_t count)
+void TCursorTool::SetPanels(const QVector<TChart*>& panels, TColumnView samples)
 {
     m_panels.clear();
     for (TChart* chart : panels) {
         m_panels.push_back(chart);
         Watch(chart);
     }
-    m_samples = samples;
-    m_count = count;
-    if (m_count == 0) {
+    m_samples = std::move(samples);
+    if (m_samples.empty()) {
         m_at[A].reset();
         m_at[B].reset();
     } else {
@@ -65,14 +65,14 @@ void TCursorTool::Watch(TChart* chart)
 
 double TCursorTool::Clamped(double x) const
 {
-    if (m_count == 0 || std::isnan(x))
+    if (m_samples.empty() || std::isnan(x))
         return x;
-    return std::clamp(x, m_samples[0], m_samples[m_count - 1]);
+    return std::clamp(x, m_samples.front(), m_samples.back());
 }
 
 void TCursorTool::Set(TWhich which, double x)
 {
-    if (m_count == 0 || !std::isfinite(x))
+    if (m_samples.empty() || !std::isfinite(x))
         return;
     m_last = which;
     const double at = Clamped(x);
@@ -94,11 +94,11 @@ bool TCursorTool::PlaceAtPointer(TWhich which)
 
 void TCursorTool::Step(int direction)
 {
-    if (m_count == 0 || !m_at[m_last])
+    if (m_samples.empty() || !m_at[m_last])
         return;
     const double at = *m_at[m_last];
-    const double* begin = m_samples;
-    const double* end = m_samples + m_count;
+    const double* begin = m_samples.begin();
+    const double* end = m_samples.end();
     // The nearest sample strictly before or after, so a vertical step (equal X values) is one step.
     if (direction < 0) {
         const double* p = std::lower_bound(begin, end, at);

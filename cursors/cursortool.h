@@ -6,6 +6,8 @@
 // only the presses that grab a line, so zoom, pan, the read-out and the panel buttons work as
 // before. A cursor always lies inside the X range of the data.
 
+#include "columns/columnview.h"
+
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -24,9 +26,13 @@ public:
 
     explicit TCursorTool(QObject* parent = nullptr);
 
-    // The panels the cursors cross, the X samples that Step walks (ascending; not owned, must
-    // stay valid until the next call) and the data's X range.
-    void SetPanels(const QVector<TChart*>& panels, const double* samples, std::size_t count);
+    // The panels the cursors cross and the X samples that Step walks (ascending), which give
+    // the data's X range. An empty view removes the cursors.
+    void SetPanels(const QVector<TChart*>& panels, TColumnView samples);
+    // Lets go of the samples while the panels change (a load frees its columns), keeping the
+    // cursors where they are; nothing moves them until the next SetPanels.
+    void ReleaseSamples() { m_samples = {}; }
+    const TColumnView& Samples() const { return m_samples; }
     QVector<TChart*> Panels() const;
     // Charts whose pointer moves and presses are watched (the panels and any other panel).
     void Watch(TChart* chart);
@@ -61,8 +67,7 @@ private:
     QVector<QPointer<QObject>> m_panels;
     QVector<QPointer<QObject>> m_watched;
     QVector<QPointer<QObject>> m_marked;  // charts that were given markers
-    const double* m_samples{};
-    std::size_t m_count{};
+    TColumnView m_samples;
     std::optional<double> m_at[2];
     TWhich m_last{A};
     std::optional<TWhich> m_drag;

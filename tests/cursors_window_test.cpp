@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -482,4 +483,20 @@ TEST_F(CursorsWindow, ANewLoadFindsTheLastFilesColumnsFreed)
     Settle();
     ASSERT_EQ(Table()->Rows().size(), 1u);
     EXPECT_EQ(Table()->Rows()[0].Name, QStringLiteral("w"));
+}
+
+TEST_F(CursorsWindow, AStepRightAfterALoadWalksTheNewFilesSamples)
+{
+    feature->Tool().Set(TCursorTool::A, 2.0);
+    // Longer than the last file, and on other times: 0, 1.5, 3, ...
+    std::string text = "time,v\n";
+    for (int i = 0; i < 20000; ++i)
+        text += std::to_string(i * 1.5) + ',' + std::to_string(i) + '\n';
+    Open(text.c_str());
+    // The key comes before anything posted runs: the tool already walks the new column.
+    QTest::keyClick(form.get(), Qt::Key_Right);
+    ASSERT_TRUE(feature->Tool().Position(TCursorTool::A).has_value());
+    EXPECT_EQ(*feature->Tool().Position(TCursorTool::A), 3.0);
+    feature->Tool().Set(TCursorTool::A, 1e9);
+    EXPECT_EQ(*feature->Tool().Position(TCursorTool::A), 19999 * 1.5);
 }
