@@ -7,6 +7,7 @@
 #include "columns/valuebuffer.h"
 
 #include <cstddef>
+#include <memory>
 #include <utility>
 
 class TColumnView {
@@ -34,3 +35,24 @@ private:
     TValueBuffer m_buffer;
     std::size_t m_count{0};
 };
+
+// Which values a result was computed from, without keeping them: a key that holds no column
+// (a load may free it) and yet never takes a column made later for the one it was taken of,
+// as an address could where a freed column's memory is used again.
+class TColumnKey {
+public:
+    TColumnKey() = default;
+    TColumnKey(const TValueBuffer& buffer, std::size_t count) : m_buffer(buffer), m_count(count) {}
+
+    // The first count values of buffer are those the key was taken of (a column that went is
+    // none of them).
+    bool Of(const TValueBuffer& buffer, std::size_t count) const
+    {
+        return count == m_count && m_buffer.lock() == buffer;
+    }
+
+private:
+    std::weak_ptr<const TColumnValues> m_buffer;
+    std::size_t m_count{0};
+};
+

@@ -340,7 +340,7 @@ void TCompareFeature::PanelsChanging()
         return;
     m_baseX.clear();
     for (const TFastLineSeries* base : std::as_const(m_form.VectorSeries))
-        m_baseX.insert(base, base->XValues().Data());
+        m_baseX.insert(base, TColumnKey(base->XValues().Buffer(), static_cast<std::size_t>(base->Count())));
     DetachAll();
 }
 
@@ -427,7 +427,9 @@ void TCompareFeature::Place(TReason reason)
             QColor colour;
             if (const int b = baseOf[k]; b >= 0 && b < m_form.VectorSeries.size()) {
                 TFastLineSeries* base = m_form.VectorSeries[b];
-                if (reason == TReason::Reverse && m_baseX.value(base, base->XValues().Data()) != base->XValues().Data()) {
+                const auto was = m_baseX.constFind(base);
+                if (reason == TReason::Reverse && was != m_baseX.constEnd() &&
+                    !was->Of(base->XValues().Buffer(), static_cast<std::size_t>(base->Count()))) {
                     s->ExchangeXY();
                     o.Reversed = !o.Reversed;
                 }
@@ -558,14 +560,14 @@ void TCompareFeature::PlaceDifferences(TReason reason, bool& layout)
                 d->Used = true;
                 const TChartValueList& bx = reversed ? base->YValues() : base->XValues();
                 const TChartValueList& by = reversed ? base->XValues() : base->YValues();
-                if (!d->Series || d->Vector != pair.Other || d->Name != pair.Name || d->BaseX != bx.Data() ||
-                    d->BaseY != by.Data() || d->BaseCount != base->Count()) {
+                const auto count = static_cast<std::size_t>(base->Count());
+                if (!d->Series || d->Vector != pair.Other || d->Name != pair.Name || !d->BaseX.Of(bx.Buffer(), count) ||
+                    !d->BaseY.Of(by.Buffer(), count)) {
                     // Computed below, all pairs at once.
                     d->Vector = pair.Other;
                     d->Name = pair.Name;
-                    d->BaseX = bx.Data();
-                    d->BaseY = by.Data();
-                    d->BaseCount = base->Count();
+                    d->BaseX = TColumnKey(bx.Buffer(), count);
+                    d->BaseY = TColumnKey(by.Buffer(), count);
                     if (!d->Series)
                         d->Series = NewDifferenceSeries();
                     const auto n = static_cast<std::size_t>(base->Count());

@@ -19,6 +19,7 @@
 // columns; the differences are computed once per pair and data (one merge pass each), not per
 // command.
 
+#include "columns/columnview.h"
 #include "columns/valuebuffer.h"
 #include "compare/curvediff.h"
 #include "compare/runmatch.h"
@@ -125,9 +126,8 @@ private:
         int Run{};
         int Vector{};
         QString Name;
-        const double* BaseX{};  // the data it was computed from
-        const double* BaseY{};
-        qsizetype BaseCount{};
+        TColumnKey BaseX;  // the values it was computed from
+        TColumnKey BaseY;
         TCurveComparison Result;
         QPointer<TFastLineSeries> Series;
         QPointer<TChart> WasOn;
@@ -167,7 +167,7 @@ private:
     QHash<QString, QPointer<TChart>> m_ownPanels;  // by key: vectors the first file lacks
     QHash<const TChart*, QPointer<TChart>> m_differencePanels;  // vector panel -> its differences
     QHash<TFastLineSeries*, bool> m_baseLegends;  // first-file series whose legend flag was set here
-    QHash<const TFastLineSeries*, const double*> m_baseX;  // their X values before the change
+    QHash<const TFastLineSeries*, TColumnKey> m_baseX;  // their X values before the change
     TCompareTolerances m_tolerances;
     QAction* m_addAction{};
     QAction* m_removeAction{};

@@ -1,5 +1,6 @@
 // Attaching, moving and detaching series; what a chart deletes; the value lists.
 #include "chart/chart.h"
+#include "columns/columnview.h"
 #include "chart/fastlineseries.h"
 
 #include <QPointer>
@@ -315,4 +316,35 @@ TEST(ChartValueViews, ClearDropsTheViewAndLeavesTheColumn)
     EXPECT_EQ(s.XValues().Buffer(), nullptr);
     EXPECT_EQ(x.use_count(), 1);
     EXPECT_EQ(*x, (std::vector<double>{0, 1}));
+}
+
+TEST(ColumnView, AViewKeepsItsColumnAndAKeyTellsItsColumnWithoutKeepingIt)
+{
+    TValueBuffer column = MakeValueBuffer({1.0, 2.0, 3.0});
+    const std::weak_ptr<const TColumnValues> watch = column;
+    const TColumnView view(column, 2);
+    const TColumnView clamped(column, 5);
+    const TColumnKey key(column, 2);
+    const TValueBuffer other = MakeValueBuffer({1.0, 2.0, 3.0});
+    EXPECT_TRUE(key.Of(column, 2));
+    EXPECT_FALSE(key.Of(column, 3)) << "another count";
+    EXPECT_FALSE(key.Of(other, 2)) << "equal values, another column";
+    column.reset();
+    ASSERT_FALSE(watch.expired()) << "the view holds it";
+    EXPECT_EQ(std::vector<double>(view.begin(), view.end()), (std::vector<double>{1.0, 2.0}));
+    EXPECT_EQ(clamped.size(), 3u);
+    EXPECT_EQ(view.back(), 2.0);
+    EXPECT_TRUE(key.Of(view.Buffer(), 2));
+}
+
+TEST(ColumnView, AKeyOfAColumnThatWentMatchesNoLaterColumn)
+{
+    TColumnKey key;
+    {
+        const TValueBuffer column = MakeValueBuffer(std::vector<double>(4096, 1.0));
+        key = TColumnKey(column, 4096);
+    }
+    // Columns made now may reuse the freed memory; none of them is the key's column.
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FALSE(key.Of(MakeValueBuffer(std::vector<double>(4096, 1.0)), 4096));
 }
