@@ -232,6 +232,65 @@ TEST(ComputeExpression, ErrorsWithTheirPosition)
     }
 }
 
+// Nesting of every kind is refused past 256 levels, at the character that goes one deeper,
+// however deep the text is: a hand-written 20,000 levels must be an error, not a crash.
+TEST(ComputeExpression, DeepNestingIsAnErrorWithItsPosition)
+{
+    const TFixture file;
+    struct TCase {
+        const char* name;
+        QString open;  // one level: open * k + leaf + close * k
+        QString leaf;
+        QString close;
+    };
+    const std::vector<TCase> cases = {
+        {"parentheses", QStringLiteral("("), QStringLiteral("V(a)"), QStringLiteral(")")},
+        {"unary minus", QStringLiteral("-"), QStringLiteral("V(a)"), QString()},
+        {"unary plus", QStringLiteral("+"), QStringLiteral("V(a)"), QString()},
+        {"calls", QStringLiteral("abs("), QStringLiteral("V(a)"), QStringLiteral(")")},
+        {"column functions", QStringLiteral("integ("), QStringLiteral("V(a)"), QStringLiteral(")")},
+        {"powers to the right", QStringLiteral("a^"), QStringLiteral("a"), QString()},
+        {"sums inside parentheses", QStringLiteral("1+("), QStringLiteral("V(a)"), QStringLiteral(")")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int levels : {255, 256, 20'000}) {
+            SCOPED_TRACE(levels);
+            const QString text = c.open.repeated(levels) + c.leaf + c.close.repeated(levels);
+            if (levels < 256) {
+                EXPECT_EQ(file.Run(text).values.size(), 5u);
+                continue;
+            }
+            try {
+                TExpression::Parse(text, file.names);
+                ADD_FAILURE() << "no error";
+            } catch (const EExpressionError& e) {
+                EXPECT_EQ(e.Position(), c.open.size() * 256 + 1);
+                EXPECT_EQ(e.Message(), QStringLiteral("the expression nests deeper than 256 levels"));
+            }
+        }
+    }
+}
+
+// A text over a million characters is refused at the first one past the limit, before it is
+// read; one of exactly a million is read.
+TEST(ComputeExpression, OverlongTextIsAnErrorWithItsPosition)
+{
+    const TFixture file;
+    const QString atLimit = QStringLiteral("a") + QStringLiteral("+a").repeated(499'999) + QStringLiteral(" ");
+    ASSERT_EQ(atLimit.size(), 1'000'000);
+    EXPECT_EQ(TExpression::Parse(atLimit, file.names).Columns(), std::vector<int>{4});
+    for (const QString& text : {atLimit + QStringLiteral("+"), QStringLiteral("(").repeated(10'000'000)}) {
+        try {
+            TExpression::Parse(text, file.names);
+            ADD_FAILURE() << "no error for " << text.size() << " characters";
+        } catch (const EExpressionError& e) {
+            EXPECT_EQ(e.Position(), 1'000'001);
+            EXPECT_EQ(e.Message(), QStringLiteral("the expression is longer than 1000000 characters"));
+        }
+    }
+}
+
 TEST(ComputeExpression, ColumnsReadAndLength)
 {
     TFixture file;
