@@ -426,6 +426,63 @@ TEST(ComputeExpression, LargeColumnsOnAllCores)
     EXPECT_EQ(nans, 0);
 }
 
+// Scratch goes to operations' results only, a block while each waits for its use, and is
+// passed from piece to piece: however many terms, an evaluation holds a few blocks per running
+// piece, not a block per node.
+TEST(ComputeExpression, ScratchStaysSmallForLongExpressions)
+{
+    const qsizetype n = 200'000;  // four pieces of work
+    std::vector<double> x(static_cast<std::size_t>(n));
+    for (qsizetype i = 0; i < n; ++i)
+        x[static_cast<std::size_t>(i)] = static_cast<double>(i);
+    const std::vector<double> a(static_cast<std::size_t>(n), 1.0);
+    const QStringList names{QStringLiteral("t"), QStringLiteral("a")};
+    const std::vector<TColumnSpan> columns{{x.data(), n}, {a.data(), n}};
+    const auto repeat = [](const char* term, const char* between, int count) {
+        QString text = QString::fromLatin1(term);
+        for (int k = 1; k < count; ++k)
+            text += QString::fromLatin1(between) + QString::fromLatin1(term);
+        return text;
+    };
+    struct TCase {
+        const char* name;
+        QString text;
+        double value;  // at every row
+        std::size_t blocks;  // scratch blocks a piece may hold
+    };
+    const std::vector<TCase> cases = {
+        {"a sum of columns", repeat("a", "+", 1'000), 1'000, 1},
+        {"a sum of numbers", repeat("1", "+", 6'000), 6'000, 0},
+        {"a sum of products", repeat("a*2", "+", 1'000), 2'000, 2},
+        {"min of many results", QStringLiteral("min(") + repeat("abs(a)", ",", 1'000) + QStringLiteral(")"), 1, 2},
+        {"a difference of sums in parentheses",
+         QStringLiteral("(") + repeat("a", "+", 500) + QStringLiteral(")-(") + repeat("a", "+", 499) + QStringLiteral(")"), 1, 2},
+    };
+    const std::size_t running = std::min<std::size_t>(static_cast<std::size_t>(ParallelThreadCount()), 4);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TEvaluationCost cost;
+        const TComputedColumn result = EvaluateExpression(TExpression::Parse(c.text, names), columns, nullptr, &cost);
+        ASSERT_EQ(result.values.size(), static_cast<std::size_t>(n));
+        EXPECT_EQ(result.values.front(), c.value);
+        EXPECT_EQ(result.values.back(), c.value);
+        EXPECT_LE(cost.scratchBytes, running * c.blocks * 2048 * sizeof(double));
+    }
+
+    // A nest of column functions keeps at most the innermost result it still reads and the one
+    // it writes.
+    TEvaluationCost nested;
+    const TComputedColumn deep = EvaluateExpression(
+        TExpression::Parse(QStringLiteral("d(").repeated(40) + QStringLiteral("t") + QStringLiteral(")").repeated(40), names),
+        columns, nullptr, &nested);
+    EXPECT_EQ(deep.values[n / 2], 0.0);
+    EXPECT_LE(nested.wholeColumnsHeld, 2u);
+
+    // A sum longer than any stack is deep: 100,000 terms on a short column.
+    const std::vector<TColumnSpan> shortColumns{{x.data(), 1000}, {a.data(), 1000}};
+    EXPECT_EQ(EvaluateExpression(TExpression::Parse(repeat("a", "+", 100'000), names), shortColumns).values[999], 100'000);
+}
+
 TEST(ComputeExpression, SplitDefinition)
 {
     QString name, expression, reason;
