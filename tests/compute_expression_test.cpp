@@ -4,7 +4,10 @@
 #include "compute/expression.h"
 #include "compute/columnfunctions.h"
 #include "compute/parallel.h"
+#include "data/spiceraw.h"
+#include "measure/measure.h"
 #include "printers.h"
+#include "rawfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -139,14 +142,15 @@ TEST(ComputeExpression, ValuesOfTheGrammar)
         {"avg of x is x/2", QStringLiteral("avg(x)"), {0, 0.5, 1.5, 2, 3.5}},
         {"avg weights by time", QStringLiteral("avg(V(b))"), {0.5, 0.5, 2.0 / 3, 0.5, 0.5}},
         {"rms of a constant", QStringLiteral("rms(-3)"), {3, 3, 3, 3, 3}},
+        // The integral of x² is x³/3, exact on straight lines.
         {"rms of x", QStringLiteral("rms(x)"),
-         {0, std::sqrt(0.5), std::sqrt(10.5 / 3), std::sqrt(23.0 / 4), std::sqrt(120.5 / 7)}},
+         {0, std::sqrt(1.0 / 3), std::sqrt(3.0), std::sqrt(16.0 / 3), std::sqrt(49.0 / 3)}},
         {"integ goes on after a NaN point", QStringLiteral("integ(sqrt(V(b)))"),
          {0, std::sqrt(0.5), 2 * std::sqrt(0.5) + 1, kNaN, 2 * std::sqrt(0.5) + 1}, 1},
         {"rms of a delayed curve starts where it has data", QStringLiteral("rms(shift(V(a), 1))"),
-         // shift gives NaN, 1, 2.5, 3, 14/3; the squares' trapezoids from x = 1 on
-         {kNaN, 1, std::sqrt((1 + 6.25) / 2 * 2 / 2), std::sqrt(((1 + 6.25) + (6.25 + 9) / 2) / 3),
-          std::sqrt(((1 + 6.25) + (6.25 + 9) / 2 + (9 + 196.0 / 9) / 2 * 3) / 6)}, 1},
+         // shift gives NaN, 1, 2.5, 3, 14/3; from x = 1 on each step adds dx (y0² + y0 y1 + y1²) / 3
+         {kNaN, 1, std::sqrt(6.5 / 2), std::sqrt((6.5 + 22.75 / 3) / 3),
+          std::sqrt((6.5 + 22.75 / 3 + 23 + 196.0 / 9) / 6)}, 1},
         {"shift delays", QStringLiteral("shift(sq, 1)"), {kNaN, 0, 5, 9, 38}, 1},
         {"shift ahead", QStringLiteral("shift(sq, -1)"), {1, 5, 16, 27, kNaN}, 1},
         {"shift by a constant expression", QStringLiteral("shift(sq, 1u*1meg)"), {kNaN, 0, 5, 9, 38}, 1},
@@ -162,7 +166,7 @@ TEST(ComputeExpression, ValuesOfTheGrammar)
         {"d along uneven steps with a column inside", QStringLiteral("d(2*sq+x)"), {3, 5, 13, 17, 23}},
         {"avg on uneven steps", QStringLiteral("avg(sq)"), {0, 0.5, 3.5, 5.75, 120.5 / 7}},
         {"rms on uneven steps", QStringLiteral("rms(V(a))"),
-         {1, std::sqrt(2.5), std::sqrt(15.5 / 3), std::sqrt(7.0), std::sqrt(89.5 / 7)}},
+         {1, std::sqrt(7.0 / 3), std::sqrt(5.0), std::sqrt(82.0 / 12), std::sqrt(265.0 / 21)}},
         {"shift interpolates between uneven samples", QStringLiteral("shift(V(a), 1.5)"), {kNaN, kNaN, 2.25, 2.75, 4.5}, 2},
         {"column function inside arithmetic", QStringLiteral("V(a) - d(sq)/2"), {0.5, 1, 0, 0, -0.5}},
     };
@@ -349,7 +353,7 @@ TEST(ComputeExpression, RepeatedXAndSinglePoints)
     ColumnAverage(hx.data(), hy.data(), 5, holes.data());
     ExpectColumn(holes, {1, kNaN, 3, 3, 3.5});
     ColumnRms(hx.data(), hy.data(), 5, holes.data());
-    ExpectColumn(holes, {1, kNaN, 3, 3, std::sqrt(13.0)});
+    ExpectColumn(holes, {1, kNaN, 3, 3, std::sqrt(38.0 / 3)});
 
     double one = 0;
     const double x1 = 2, y1 = -5;
@@ -481,6 +485,76 @@ TEST(ComputeExpression, ScratchStaysSmallForLongExpressions)
     // A sum longer than any stack is deep: 100,000 terms on a short column.
     const std::vector<TColumnSpan> shortColumns{{x.data(), 1000}, {a.data(), 1000}};
     EXPECT_EQ(EvaluateExpression(TExpression::Parse(repeat("a", "+", 100'000), names), shortColumns).values[999], 100'000);
+}
+
+// rms(y) up to a point and the measurement table's RMS from the first point to there are one
+// number: both integrate y² exactly along the straight lines between samples.
+TEST(ComputeExpression, RmsIsTheMeasurementTablesRms)
+{
+    const QStringList names{QStringLiteral("time"), QStringLiteral("v")};
+    // A coarse triangle: the trapezoids of y² would say sqrt(1/2).
+    const std::vector<double> tx{0, 1, 2}, ty{0, 1, 0};
+    const TComputedColumn triangle = EvaluateExpression(TExpression::Parse(QStringLiteral("rms(v)"), names),
+                                                        {{tx.data(), 3}, {ty.data(), 3}});
+    EXPECT_DOUBLE_EQ(triangle.values.back(), std::sqrt(1.0 / 3));
+    EXPECT_DOUBLE_EQ(TMeasureColumn(tx.data(), ty.data(), 3).Measure(0, 2).Rms, std::sqrt(1.0 / 3));
+
+    const std::size_t n = 5000;
+    std::mt19937_64 random(3);
+    std::uniform_real_distribution<double> step(0.1, 3), value(-2, 2);
+    std::vector<double> x(n), y(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        x[i] = i == 0 ? 0 : x[i - 1] + step(random);
+        y[i] = value(random);
+    }
+    const TComputedColumn rms = EvaluateExpression(TExpression::Parse(QStringLiteral("rms(v)"), names),
+                                                   {{x.data(), qsizetype(n)}, {y.data(), qsizetype(n)}});
+    const TMeasureColumn table(x.data(), y.data(), n);
+    for (std::size_t i = 1; i < n; i += 97) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(rms.values[i], table.Measure(x[0], x[i]).Rms, 1e-12 * rms.values[i]);
+    }
+}
+
+// ngspice's own RMS of a triangle source (straight between its corners, which are time points of
+// the run, so the curve through the written points is the signal itself) against rms(v(a)) on
+// the file ngspice writes, and the table's RMS. The trapezoids of the squares on the same points
+// are 4e-4 off; ngspice prints six digits.
+TEST(ComputeExpression, RmsOfATriangleAsNgspiceMeasuresIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(RunNgspice(QDir(dir.path()), "triangle\n"
+                                             "V1 a 0 PWL(0 0 1 1 2 0)\n"
+                                             "R1 a 0 1k\n"
+                                             ".tran 0.5 2\n"
+                                             ".control\n"
+                                             "run\n"
+                                             "meas tran rmsa RMS v(a) from=0 to=2\n"
+                                             "print rmsa > rms.txt\n"
+                                             "set filetype=binary\n"
+                                             "write tran.raw v(a)\n"
+                                             ".endc\n"
+                                             ".end\n"));
+    QFile printed(dir.filePath(QStringLiteral("rms.txt")));
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    const QString line = QString::fromLatin1(printed.readAll()).trimmed();  // "rmsa = 5.773567e-01"
+    ASSERT_TRUE(line.startsWith(QStringLiteral("rmsa = "))) << line.toStdString();
+    bool ok = false;
+    const double ngspice = line.mid(7).toDouble(&ok);
+    ASSERT_TRUE(ok) << line.toStdString();
+
+    const TSpiceRawResult raw = ReadSpiceRaw(dir.filePath(QStringLiteral("tran.raw")));
+    ASSERT_EQ(raw.Error, QString());
+    ASSERT_EQ(raw.Table.Names, (QStringList{"time", "v(a)"}));
+    const std::vector<double>& time = *raw.Table.Columns[0];
+    const std::vector<double>& v = *raw.Table.Columns[1];
+    ASSERT_GT(v.size(), 10u);
+    ASSERT_EQ(time.back(), 2.0);
+    const TComputedColumn rms = EvaluateExpression(TExpression::Parse(QStringLiteral("rms(v(a))"), raw.Table.Names),
+                                                   {{time.data(), qsizetype(v.size())}, {v.data(), qsizetype(v.size())}});
+    EXPECT_NEAR(rms.values.back(), ngspice, 5e-5 * ngspice);
+    EXPECT_NEAR(TMeasureColumn(time.data(), v.data(), v.size()).Measure(0, 2).Rms, rms.values.back(), 1e-14);
 }
 
 TEST(ComputeExpression, SplitDefinition)
