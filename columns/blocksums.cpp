@@ -1,6 +1,7 @@
 #include "columns/blocksums.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <thread>
 
@@ -57,7 +58,10 @@ bool TMeasureBlockSums::Build(const double* x, const double* y, std::size_t n, u
             ScanExtremes(y, begin, end, e);
             double s1 = 0.0, s2 = 0.0;
             ScanSegments(x, y, begin, std::min(end, n - 1), s1, s2);
-            m_blocks[b] = {e.Min, e.Max, e.MinIndex, e.MaxIndex, s1, s2};
+            bool nan = false;
+            for (std::size_t i = begin; i < end; ++i)
+                nan |= std::isnan(y[i]);
+            m_blocks[b] = {e.Min, e.Max, e.MinIndex, e.MaxIndex, s1, s2, nan};
         }
     };
     // A thread is worth its start (some 50 µs) from about 64 blocks on.

@@ -1,11 +1,11 @@
 #pragma once
 // Per-block summaries of one vector for window measurements: for each block of kBlock samples
-// the minimum and maximum of y (with the first index where each occurs) and the sums, over the
-// segments that start in the block, of the trapezoid integral of y and the exact integral of y^2
-// of the linear segment. A window then costs the blocks it covers plus at most two partial
-// blocks read directly: O(n / kBlock + kBlock) instead of O(n).
+// the minimum and maximum of y (with the first index where each occurs), whether it holds a NaN,
+// and the sums, over the segments that start in the block, of the trapezoid integral of y and
+// the exact integral of y^2 of the linear segment. A window then costs the blocks it covers plus
+// at most two partial blocks read directly: O(n / kBlock + kBlock) instead of O(n).
 //
-// Size: 48 bytes per 4096 samples (about 0.1 % of the columns). Built in one pass over x and y.
+// Size: 56 bytes per 4096 samples (about 0.2 % of the columns). Built in one pass over x and y.
 // The sums add the same terms as a direct pass, block by block, so they agree with it up to
 // the rounding of the order of addition.
 
@@ -51,6 +51,8 @@ public:
     // The extremes of block b (samples [b * kBlock, (b + 1) * kBlock)).
     double BlockMin(std::size_t b) const { return m_blocks[b].Min; }
     double BlockMax(std::size_t b) const { return m_blocks[b].Max; }
+    // True when a sample of block b is NaN: its min and max then say nothing of the NaN ones.
+    bool BlockHasNaN(std::size_t b) const { return m_blocks[b].HasNaN; }
 
 private:
     struct TBlock {
@@ -60,6 +62,7 @@ private:
         std::size_t MaxIndex;
         double Integral;        // segments i in the block with i + 1 < n
         double IntegralSquare;
+        bool HasNaN;
     };
     const double* m_x{};
     const double* m_y{};

@@ -1,6 +1,7 @@
 #include "compute/columnfunctions.h"
 
 #include "compute/parallel.h"
+#include "measure/blocksums.h"
 
 #include <algorithm>
 #include <atomic>
@@ -35,11 +36,12 @@ double EndSlope(const double* x, const double* y, qsizetype a, qsizetype b)
     return h == 0 ? kNaN : (y[b] - y[a]) / h;
 }
 
-// The running trapezoid integral of f(y) over the steps whose two ends are numbers, and the
-// time those steps span. Each piece sums its own steps, the pieces' totals are added up in
-// order, then each piece writes its values from its offsets: finish(i, integral, time).
-template <class F, class Finish>
-void RunningTrapezoid(const double* x, const double* y, qsizetype n, F f, Finish finish)
+// The running integral over the steps whose two ends are numbers, each step's share given by
+// segment(x0, y0, x1, y1), and the time those steps span. Each piece sums its own steps, the
+// pieces' totals are added up in order, then each piece writes its values from its offsets:
+// finish(i, integral, time).
+template <class Segment, class Finish>
+void RunningIntegral(const double* x, const double* y, qsizetype n, Segment segment, Finish finish)
 {
     if (n <= 0)
         return;
@@ -52,9 +54,8 @@ void RunningTrapezoid(const double* x, const double* y, qsizetype n, F f, Finish
     // A NaN point (a domain error upstream) is a hole: the steps into and out of it add nothing.
     auto add = [&](TSums& sums, qsizetype i) {
         if (std::isfinite(y[i]) && std::isfinite(y[i - 1])) {
-            const double dx = x[i] - x[i - 1];
-            sums.integral += dx * (f(y[i]) + f(y[i - 1])) * 0.5;
-            sums.time += dx;
+            sums.integral += segment(x[i - 1], y[i - 1], x[i], y[i]);
+            sums.time += x[i] - x[i - 1];
         }
     };
     ParallelPieces(n, kGrain, [&](qsizetype begin, qsizetype end) {
@@ -103,21 +104,22 @@ void ColumnDerivative(const double* x, const double* y, qsizetype n, double* out
 
 void ColumnIntegral(const double* x, const double* y, qsizetype n, double* out)
 {
-    RunningTrapezoid(x, y, n, [](double v) { return v; }, [&](qsizetype i, double integral, double) {
+    RunningIntegral(x, y, n, SegmentIntegral, [&](qsizetype i, double integral, double) {
         out[i] = std::isfinite(y[i]) ? integral : kNaN;
     });
 }
 
 void ColumnAverage(const double* x, const double* y, qsizetype n, double* out)
 {
-    RunningTrapezoid(x, y, n, [](double v) { return v; }, [&](qsizetype i, double integral, double time) {
+    RunningIntegral(x, y, n, SegmentIntegral, [&](qsizetype i, double integral, double time) {
         out[i] = !std::isfinite(y[i]) ? kNaN : time == 0 ? y[i] : integral / time;
     });
 }
 
 void ColumnRms(const double* x, const double* y, qsizetype n, double* out)
 {
-    RunningTrapezoid(x, y, n, [](double v) { return v * v; }, [&](qsizetype i, double integral, double time) {
+    // The measurement table's RMS: the exact integral of y² along the straight line of each step.
+    RunningIntegral(x, y, n, SegmentIntegralSquare, [&](qsizetype i, double integral, double time) {
         out[i] = !std::isfinite(y[i]) ? kNaN : time == 0 ? std::fabs(y[i]) : std::sqrt(integral / time);
     });
 }

@@ -13,7 +13,8 @@ void ColumnDerivative(const double* x, const double* y, qsizetype n, double* out
 // The running functions below treat a NaN point of y as a hole: it stays NaN, and the steps
 // into and out of it add neither area nor time, so one domain error does not end the curve.
 
-// The running trapezoid integral of y over x from the first sample (out[0] = 0).
+// The running integral of y over x from the first sample (out[0] = 0): the exact integral of the
+// straight line between samples, the trapezoid rule.
 void ColumnIntegral(const double* x, const double* y, qsizetype n, double* out);
 
 // The running time-weighted mean: the integral over the time its steps span (x - x[0] without
@@ -21,7 +22,9 @@ void ColumnIntegral(const double* x, const double* y, qsizetype n, double* out);
 void ColumnAverage(const double* x, const double* y, qsizetype n, double* out);
 
 // The running root mean square: sqrt(integral of y² / time), the time as for the mean; |y|
-// where no time has passed yet.
+// where no time has passed yet. The integral of y² is exact for the straight line between
+// samples, as in the measurement table (measure/blocksums.h), so a curve's rms over a range and
+// the table's RMS over that range are one number.
 void ColumnRms(const double* x, const double* y, qsizetype n, double* out);
 
 // y delayed by dx: out[i] = y at x[i] - dx, linearly interpolated; NaN outside the first

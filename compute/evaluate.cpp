@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <numbers>
 #include <stdexcept>
 
@@ -62,10 +63,77 @@ double NanMax(double a, double b)
     return std::isnan(a) || std::isnan(b) ? kNaN : std::max(a, b);
 }
 
+// Where a step finds one of its arguments: a number, a column read in place (a loaded one or a
+// column function's whole result), or a block of scratch.
+struct TOperand {
+    enum class TKind { Scalar, Column, Slot };
+    TKind kind = TKind::Scalar;
+    double scalar = 0;
+    const double* data = nullptr;
+    int slot = -1;
+};
+
+// One element-wise operation of a plan: node's operation on args[first, first + count), into
+// scratch slot out (-1: into the destination).
+struct TStep {
+    int node = -1;
+    std::size_t first = 0;
+    std::size_t count = 0;
+    int out = -1;
+};
+
+// A node's subtree as a list of steps in an order where every argument is ready before its use,
+// each result in a scratch slot that is taken back once the step that reads it has run. A number
+// or a column needs no slot; a chain such as a+a+…+a needs one, whatever its length, and any
+// tree needs no more slots than its depth. Built without recursion, so the depth of a long chain
+// never meets the stack.
+struct TPlan {
+    std::vector<TStep> steps;
+    std::vector<TOperand> operands;
+    TOperand result;  // when there are no steps: the value itself
+    int slotCount = 0;
+};
+
+// Scratch blocks handed from one piece of work to the next: a piece takes one set, gives it back
+// when done, and the next piece on any thread reuses it. Only as many sets exist as pieces ran
+// at the same time.
+class TScratchPool {
+public:
+    explicit TScratchPool(std::size_t size) : m_size(size) {}
+
+    std::vector<double> Take()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_free.empty()) {
+                std::vector<double> scratch = std::move(m_free.back());
+                m_free.pop_back();
+                return scratch;
+            }
+            ++m_made;
+        }
+        return std::vector<double>(m_size);
+    }
+
+    void Give(std::vector<double> scratch)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_free.push_back(std::move(scratch));
+    }
+
+    std::size_t BytesMade() const { return m_made * m_size * sizeof(double); }
+
+private:
+    std::size_t m_size;
+    std::mutex m_mutex;
+    std::vector<std::vector<double>> m_free;
+    std::size_t m_made = 0;
+};
+
 class TEvaluator {
 public:
-    TEvaluator(const TExpression& expression, const std::vector<TColumnSpan>& columns)
-        : m_nodes(expression.Nodes()), m_columns(columns), m_materialized(m_nodes.size())
+    TEvaluator(const TExpression& expression, const std::vector<TColumnSpan>& columns, TEvaluationCost* cost)
+        : m_nodes(expression.Nodes()), m_columns(columns), m_cost(cost), m_materialized(m_nodes.size())
     {
         if (static_cast<int>(columns.size()) < expression.NameCount())
             throw std::invalid_argument("fewer columns than the expression was read against");
@@ -84,30 +152,28 @@ public:
         TComputedColumn result;
         if (m_count == 0)
             return result;
-        if (!IsColumnFunction(Node(root).op))
-            result.values = NewColumn(m_count);
         Materialize(root);
         // A column function at the top already wrote the whole result.
         const bool done = IsColumnFunction(Node(root).op);
+        const TPlan plan = done ? TPlan{} : Plan(root);
         if (done)
             result.values = std::move(m_materialized[static_cast<std::size_t>(root)]);
+        else
+            result.values = NewColumn(m_count);
         const auto pieces = static_cast<std::size_t>((m_count + kGrain - 1) / kGrain);
         std::vector<qsizetype> nanCounts(pieces, 0);
         std::vector<TValueStats> pieceStats(pieces);
         double* out = result.values.data();
+        TScratchPool pool(static_cast<std::size_t>(plan.slotCount) * static_cast<std::size_t>(m_block));
         ParallelPieces(m_count, kGrain, [&](qsizetype begin, qsizetype end) {
-            std::vector<double> scratch(done ? 0 : m_nodes.size() * static_cast<std::size_t>(m_block));
+            std::vector<double> scratch = plan.slotCount > 0 ? pool.Take() : std::vector<double>();
             qsizetype nans = 0;
             TValueStats stats;
             for (qsizetype b = begin; b < end; b += m_block) {
                 const qsizetype n = std::min(m_block, end - b);
                 double* dest = out + b;
-                if (!done) {
-                    const TBlock value = Eval(root, b, n, dest, scratch.data());
-                    if (value.data != dest)
-                        for (qsizetype i = 0; i < n; ++i)
-                            dest[i] = value[i];
-                }
+                if (!done)
+                    Execute(plan, b, n, dest, scratch.data());
                 for (qsizetype i = 0; i < n; ++i)
                     if (!std::isfinite(dest[i])) {
                         dest[i] = kNaN;
@@ -118,7 +184,10 @@ public:
             }
             nanCounts[static_cast<std::size_t>(begin / kGrain)] = nans;
             pieceStats[static_cast<std::size_t>(begin / kGrain)] = stats;
+            if (plan.slotCount > 0)
+                pool.Give(std::move(scratch));
         });
+        NoteScratch(pool);
         for (qsizetype c : nanCounts)
             result.nanCount += c;
         // The pieces in order: the same stats as one pass over the whole column.
@@ -131,20 +200,48 @@ public:
             result.stats.Ascending = result.stats.Ascending && piece.Ascending && out[begin] >= out[begin - 1];
             result.stats.AllFinite = result.stats.AllFinite && piece.AllFinite;
         }
+        if (m_cost)
+            m_cost->wholeColumnsHeld = m_heldMost;
         return result;
     }
 
 private:
     const TExprNode& Node(int i) const { return m_nodes[static_cast<std::size_t>(i)]; }
 
-    // Computes every column function below (and at) node i into a whole column, innermost first.
+    void NoteScratch(const TScratchPool& pool) const
+    {
+        if (m_cost)
+            m_cost->scratchBytes = std::max(m_cost->scratchBytes, pool.BytesMade());
+    }
+
+    // The nodes of i's subtree in ascending order. A node is added after its arguments, so this
+    // order has every argument before its use.
+    std::vector<int> Subtree(int i) const
+    {
+        std::vector<int> nodes;
+        std::vector<int> stack{i};
+        while (!stack.empty()) {
+            const int k = stack.back();
+            stack.pop_back();
+            nodes.push_back(k);
+            for (int a : Node(k).args)
+                stack.push_back(a);
+        }
+        std::sort(nodes.begin(), nodes.end());
+        return nodes;
+    }
+
+    // Computes every column function in i's subtree into a whole column, innermost first.
     void Materialize(int i)
     {
+        for (int k : Subtree(i))
+            if (IsColumnFunction(Node(k).op))
+                MaterializeOne(k);
+    }
+
+    void MaterializeOne(int i)
+    {
         const TExprNode& node = Node(i);
-        for (int a : node.args)
-            Materialize(a);
-        if (!IsColumnFunction(node.op))
-            return;
         // The argument in place when it is a column already, else computed over all rows.
         std::vector<double> computed;
         const double* y = nullptr;
@@ -169,93 +266,205 @@ private:
         default: break;
         }
         m_materialized[static_cast<std::size_t>(i)] = std::move(values);
+        ++m_held;
+        m_heldMost = std::max(m_heldMost, m_held);
+        // The argument's whole column (if it was one) has no other reader: a node has one parent.
+        if (auto& used = m_materialized[static_cast<std::size_t>(node.args[0])]; !used.empty()) {
+            std::vector<double>().swap(used);
+            --m_held;
+        }
     }
 
     // Node i over all rows.
     std::vector<double> Whole(int i)
     {
+        const TPlan plan = Plan(i);
         std::vector<double> values = NewColumn(m_count);
         double* out = values.data();
+        TScratchPool pool(static_cast<std::size_t>(plan.slotCount) * static_cast<std::size_t>(m_block));
         ParallelPieces(m_count, kGrain, [&](qsizetype begin, qsizetype end) {
-            std::vector<double> scratch(m_nodes.size() * static_cast<std::size_t>(m_block));
-            for (qsizetype b = begin; b < end; b += m_block) {
-                const qsizetype n = std::min(m_block, end - b);
-                const TBlock value = Eval(i, b, n, out + b, scratch.data());
-                if (value.data != out + b)
-                    for (qsizetype k = 0; k < n; ++k)
-                        out[b + k] = value[k];
-            }
+            std::vector<double> scratch = plan.slotCount > 0 ? pool.Take() : std::vector<double>();
+            for (qsizetype b = begin; b < end; b += m_block)
+                Execute(plan, b, std::min(m_block, end - b), out + b, scratch.data());
+            if (plan.slotCount > 0)
+                pool.Give(std::move(scratch));
         });
+        NoteScratch(pool);
         return values;
     }
 
-    // Node i over rows [row, row + n): into dest, or straight from a column, or a number.
-    TBlock Eval(int i, qsizetype row, qsizetype n, double* dest, double* scratch) const
+    // A node whose value needs no step: a number, a column, a column function already computed.
+    bool IsLeaf(int i, TOperand& operand) const
     {
         const TExprNode& node = Node(i);
-        if (node.op == TExprOp::Constant)
-            return {nullptr, node.value};
-        if (node.op == TExprOp::Column)
-            return {m_columns[static_cast<std::size_t>(node.column)].data + row, 0};
-        if (const auto& whole = m_materialized[static_cast<std::size_t>(i)]; !whole.empty())
-            return {whole.data() + row, 0};
+        if (node.op == TExprOp::Constant) {
+            operand = {TOperand::TKind::Scalar, node.value, nullptr, -1};
+            return true;
+        }
+        if (node.op == TExprOp::Column) {
+            operand = {TOperand::TKind::Column, 0, m_columns[static_cast<std::size_t>(node.column)].data, -1};
+            return true;
+        }
+        if (const auto& whole = m_materialized[static_cast<std::size_t>(i)]; !whole.empty()) {
+            operand = {TOperand::TKind::Column, 0, whole.data(), -1};
+            return true;
+        }
+        return false;
+    }
 
-        auto arg = [&](std::size_t k) {
-            const int child = node.args[k];
-            return Eval(child, row, n, scratch + static_cast<std::size_t>(child) * static_cast<std::size_t>(m_block), scratch);
+    TPlan Plan(int root) const
+    {
+        TPlan plan;
+        if (IsLeaf(root, plan.result))
+            return plan;
+        std::vector<int> freeSlots;
+        auto give = [&](const TOperand& o) {
+            if (o.kind == TOperand::TKind::Slot)
+                freeSlots.push_back(o.slot);
         };
-        switch (node.op) {
-        case TExprOp::Negate: Map1(arg(0), n, dest, [](double a) { return -a; }); break;
-        case TExprOp::Add: Map2(arg(0), arg(1), n, dest, [](double a, double b) { return a + b; }); break;
-        case TExprOp::Subtract: Map2(arg(0), arg(1), n, dest, [](double a, double b) { return a - b; }); break;
-        case TExprOp::Multiply: Map2(arg(0), arg(1), n, dest, [](double a, double b) { return a * b; }); break;
-        case TExprOp::Divide: Map2(arg(0), arg(1), n, dest, [](double a, double b) { return a / b; }); break;
-        case TExprOp::Power: {
-            const TBlock base = arg(0);
-            const TBlock exponent = arg(1);
-            if (exponent.isScalar() && exponent.scalar == 2)
-                Map1(base, n, dest, [](double a) { return a * a; });
-            else
-                Map2(base, exponent, n, dest, [](double a, double b) { return std::pow(a, b); });
-            break;
-        }
-        case TExprOp::Abs: Map1(arg(0), n, dest, [](double a) { return std::fabs(a); }); break;
-        case TExprOp::Sqrt: Map1(arg(0), n, dest, [](double a) { return std::sqrt(a); }); break;
-        case TExprOp::Exp: Map1(arg(0), n, dest, [](double a) { return std::exp(a); }); break;
-        case TExprOp::Ln: Map1(arg(0), n, dest, [](double a) { return std::log(a); }); break;
-        case TExprOp::Log10: Map1(arg(0), n, dest, [](double a) { return std::log10(a); }); break;
-        case TExprOp::Sin: Map1(arg(0), n, dest, [](double a) { return std::sin(a); }); break;
-        case TExprOp::Cos: Map1(arg(0), n, dest, [](double a) { return std::cos(a); }); break;
-        case TExprOp::Tan: Map1(arg(0), n, dest, [](double a) { return std::tan(a); }); break;
-        case TExprOp::Db: Map1(arg(0), n, dest, [](double a) { return 20 * std::log10(std::fabs(a)); }); break;
-        case TExprOp::Deg: Map1(arg(0), n, dest, [](double a) { return a * (180 / std::numbers::pi); }); break;
-        case TExprOp::Atan2: Map2(arg(0), arg(1), n, dest, [](double a, double b) { return std::atan2(a, b); }); break;
-        case TExprOp::Min:
-        case TExprOp::Max: {
-            const bool isMin = node.op == TExprOp::Min;
-            TBlock acc = arg(0);
-            for (std::size_t k = 1; k < node.args.size(); ++k) {
-                const TBlock next = arg(k);
-                if (acc.isScalar() && next.isScalar()) {
-                    acc.scalar = isMin ? NanMin(acc.scalar, next.scalar) : NanMax(acc.scalar, next.scalar);
-                    continue;
-                }
-                if (isMin)
-                    Map2(acc, next, n, dest, NanMin);
-                else
-                    Map2(acc, next, n, dest, NanMax);
-                acc = {dest, 0};
+        // A step on up to two operands, its result in a slot (or the destination, for the
+        // root's last step). The operands' slots may take the result: an operation reads each
+        // row before it writes it.
+        auto addStep = [&](int node, std::initializer_list<TOperand> args, bool last) {
+            TStep step{node, plan.operands.size(), args.size(), -1};
+            for (const TOperand& o : args) {
+                plan.operands.push_back(o);
+                give(o);
             }
-            return acc;
+            if (!last) {
+                if (freeSlots.empty()) {
+                    step.out = plan.slotCount++;
+                } else {
+                    step.out = freeSlots.back();
+                    freeSlots.pop_back();
+                }
+            }
+            plan.steps.push_back(step);
+            return TOperand{TOperand::TKind::Slot, 0, nullptr, step.out};
+        };
+        // Depth first, without recursion. min and max take their arguments one at a time into
+        // a running value, so many arguments hold one slot, not one each.
+        struct TFrame {
+            int node;
+            std::size_t next = 0;
+            std::vector<TOperand> done;
+        };
+        std::vector<TFrame> stack;
+        stack.push_back({root, 0, {}});
+        TOperand delivered;
+        bool haveDelivered = false;
+        while (!stack.empty()) {
+            TFrame& frame = stack.back();
+            const TExprNode& node = Node(frame.node);
+            const bool isRoot = stack.size() == 1;
+            const bool running = node.op == TExprOp::Min || node.op == TExprOp::Max;
+            if (haveDelivered) {
+                haveDelivered = false;
+                frame.done.push_back(delivered);
+                if (running && frame.done.size() == 2) {
+                    const TOperand x = frame.done[0], y = frame.done[1];
+                    frame.done.clear();
+                    if (x.kind == TOperand::TKind::Scalar && y.kind == TOperand::TKind::Scalar) {
+                        const bool isMin = node.op == TExprOp::Min;
+                        frame.done.push_back({TOperand::TKind::Scalar,
+                                              isMin ? NanMin(x.scalar, y.scalar) : NanMax(x.scalar, y.scalar), nullptr, -1});
+                    } else {
+                        frame.done.push_back(addStep(frame.node, {x, y}, isRoot && frame.next == node.args.size()));
+                    }
+                }
+            }
+            if (frame.next < node.args.size()) {
+                const int child = node.args[frame.next++];
+                TOperand leaf;
+                if (IsLeaf(child, leaf)) {
+                    delivered = leaf;
+                    haveDelivered = true;
+                } else {
+                    stack.push_back({child, 0, {}});
+                }
+                continue;
+            }
+            TOperand result;
+            if (running)
+                result = frame.done[0];
+            else if (frame.done.size() == 1)
+                result = addStep(frame.node, {frame.done[0]}, isRoot);
+            else
+                result = addStep(frame.node, {frame.done[0], frame.done[1]}, isRoot);
+            stack.pop_back();
+            delivered = result;
+            haveDelivered = true;
         }
+        return plan;
+    }
+
+    // The plan over rows [row, row + n) into dest.
+    void Execute(const TPlan& plan, qsizetype row, qsizetype n, double* dest, double* scratch) const
+    {
+        const auto block = static_cast<std::size_t>(m_block);
+        auto resolve = [&](const TOperand& o) -> TBlock {
+            switch (o.kind) {
+            case TOperand::TKind::Scalar: return {nullptr, o.scalar};
+            case TOperand::TKind::Column: return {o.data + row, 0};
+            case TOperand::TKind::Slot: return {scratch + static_cast<std::size_t>(o.slot) * block, 0};
+            }
+            return {};
+        };
+        if (plan.steps.empty()) {
+            const TBlock value = resolve(plan.result);
+            for (qsizetype i = 0; i < n; ++i)
+                dest[i] = value[i];
+            return;
+        }
+        TBlock args[2];
+        for (const TStep& step : plan.steps) {
+            double* out = step.out < 0 ? dest : scratch + static_cast<std::size_t>(step.out) * block;
+            const TOperand* operands = plan.operands.data() + step.first;
+            for (std::size_t k = 0; k < step.count; ++k)
+                args[k] = resolve(operands[k]);
+            const TExprNode& node = Node(step.node);
+            Apply(node.op, args, n, out);
+        }
+    }
+
+    // One element-wise operation on blocks of its arguments.
+    static void Apply(TExprOp op, const TBlock* arg, qsizetype n, double* dest)
+    {
+        switch (op) {
+        case TExprOp::Negate: Map1(arg[0], n, dest, [](double a) { return -a; }); break;
+        case TExprOp::Add: Map2(arg[0], arg[1], n, dest, [](double a, double b) { return a + b; }); break;
+        case TExprOp::Subtract: Map2(arg[0], arg[1], n, dest, [](double a, double b) { return a - b; }); break;
+        case TExprOp::Multiply: Map2(arg[0], arg[1], n, dest, [](double a, double b) { return a * b; }); break;
+        case TExprOp::Divide: Map2(arg[0], arg[1], n, dest, [](double a, double b) { return a / b; }); break;
+        case TExprOp::Power:
+            if (arg[1].isScalar() && arg[1].scalar == 2)
+                Map1(arg[0], n, dest, [](double a) { return a * a; });
+            else
+                Map2(arg[0], arg[1], n, dest, [](double a, double b) { return std::pow(a, b); });
+            break;
+        case TExprOp::Abs: Map1(arg[0], n, dest, [](double a) { return std::fabs(a); }); break;
+        case TExprOp::Sqrt: Map1(arg[0], n, dest, [](double a) { return std::sqrt(a); }); break;
+        case TExprOp::Exp: Map1(arg[0], n, dest, [](double a) { return std::exp(a); }); break;
+        case TExprOp::Ln: Map1(arg[0], n, dest, [](double a) { return std::log(a); }); break;
+        case TExprOp::Log10: Map1(arg[0], n, dest, [](double a) { return std::log10(a); }); break;
+        case TExprOp::Sin: Map1(arg[0], n, dest, [](double a) { return std::sin(a); }); break;
+        case TExprOp::Cos: Map1(arg[0], n, dest, [](double a) { return std::cos(a); }); break;
+        case TExprOp::Tan: Map1(arg[0], n, dest, [](double a) { return std::tan(a); }); break;
+        case TExprOp::Db: Map1(arg[0], n, dest, [](double a) { return 20 * std::log10(std::fabs(a)); }); break;
+        case TExprOp::Deg: Map1(arg[0], n, dest, [](double a) { return a * (180 / std::numbers::pi); }); break;
+        case TExprOp::Atan2: Map2(arg[0], arg[1], n, dest, [](double a, double b) { return std::atan2(a, b); }); break;
+        case TExprOp::Min: Map2(arg[0], arg[1], n, dest, NanMin); break;
+        case TExprOp::Max: Map2(arg[0], arg[1], n, dest, NanMax); break;
         default: break;
         }
-        return {dest, 0};
     }
 
     const std::vector<TExprNode>& m_nodes;
     const std::vector<TColumnSpan>& m_columns;
+    TEvaluationCost* m_cost;
     std::vector<std::vector<double>> m_materialized;  // per node: its whole column, if it is a column function
+    std::size_t m_held = 0;      // whole columns of column functions held now
+    std::size_t m_heldMost = 0;  // and at most
     qsizetype m_count = 0;
     qsizetype m_block = kBlock;  // rows per block: kBlock, or fewer for a short column
 };
@@ -263,10 +472,10 @@ private:
 }  // namespace
 
 TComputedColumn EvaluateExpression(const TExpression& expression, const std::vector<TColumnSpan>& columns,
-                                   const std::atomic<bool>* stop)
+                                   const std::atomic<bool>* stop, TEvaluationCost* cost)
 {
     const TStopScope scope(stop);
     if (expression.Root() < 0)
         return {};
-    return TEvaluator(expression, columns).Run(expression.Root());
+    return TEvaluator(expression, columns, cost).Run(expression.Root());
 }

@@ -13,6 +13,13 @@
 
 namespace {
 
+// Each level of nesting (a parenthesis, a call, a unary sign, a power) is a few frames of the
+// recursive descent: the limit keeps the deepest expression far inside a thread's stack, with
+// room for a sanitizer build's larger frames, and is far beyond what anyone writes by hand.
+constexpr int kMaxDepth = 256;
+// A longer text is refused before it is read, so the nodes it would make stay bounded too.
+constexpr qsizetype kMaxLength = 1'000'000;
+
 struct TFunction {
     const char* name;
     TExprOp op;
@@ -155,6 +162,8 @@ public:
 
     TExpression Run()
     {
+        if (m_text.size() > kMaxLength)
+            Fail(kMaxLength, QStringLiteral("the expression is longer than %1 characters").arg(kMaxLength));
         SkipBlanks();
         if (AtEnd())
             throw EExpressionError(1, QStringLiteral("the expression is empty"));
@@ -307,10 +316,21 @@ private:
         }
     }
 
+    // Every way into a deeper level (parentheses, a call's arguments, a sign, an exponent)
+    // passes here, so this is where the depth is counted.
+    struct TDepthGuard {
+        explicit TDepthGuard(int& depth) : m_depth(++depth) {}
+        ~TDepthGuard() { --m_depth; }
+        int& m_depth;
+    };
+
     int ParseUnary()
     {
         SkipBlanks();
         const qsizetype pos = m_pos;
+        const TDepthGuard guard(m_depth);
+        if (m_depth > kMaxDepth)
+            Fail(pos, QStringLiteral("the expression nests deeper than %1 levels").arg(kMaxDepth));
         if (Accept({u'-', u'\u2212'}))
             return Make(TExprOp::Negate, pos, {ParseUnary()});
         if (Accept({u'+'}))
@@ -510,6 +530,7 @@ private:
 
     const QString& m_text;
     qsizetype m_pos = 0;
+    int m_depth = 0;
     TExpression m_expr;
     QHash<QChar, std::vector<TName>> m_byFirst;
     QHash<QString, int> m_quoted;

@@ -20,6 +20,10 @@
 // that reads as a number (a column called "2") is only reached in quotes. Where two columns
 // have the same name, the first one is meant.
 //
+// Limits: at most 1,000,000 characters and 256 levels of nesting (parentheses, calls, signs and
+// exponents each add one); beyond either the text is refused with the position where it goes
+// over. Sums and products of any length add no nesting.
+//
 // Cost: parsing is linear in the text, and each token start looks only at the names that begin
 // with its character.
 

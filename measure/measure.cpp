@@ -62,8 +62,10 @@ struct TWindowPoints {
     }
 
     // The same walk, but a block whose samples all lie on one side of every level the walk
-    // watches (skippable(min, max) is true) is passed as its last sample alone: the walk's state
-    // after it is the same, and a crossing needs only the last point off the level.
+    // watches (skippable(min, max) is true) is passed as its first and last samples alone: the
+    // walk's state after it is the same, and a crossing into it is found at its first sample. A
+    // block holding a NaN is always walked: its min and max leave the NaN out, and a crossing
+    // next to a NaN lies at the first number after it, which may be any sample of the block.
     template <class Skippable, class Visit>
     void ForEachSkipping(const double* x, const double* y, const TMeasureBlockSums& sums, Skippable&& skippable,
                          Visit&& visit) const
@@ -76,7 +78,7 @@ struct TWindowPoints {
         for (std::size_t i = Lo; i < Hi;) {
             const std::size_t block = i / k;
             const std::size_t end = std::min(Hi, (block + 1) * k);
-            if (skippable(sums.BlockMin(block), sums.BlockMax(block))) {
+            if (!sums.BlockHasNaN(block) && skippable(sums.BlockMin(block), sums.BlockMax(block))) {
                 // The first sample, so a crossing into the block is found where it is, then the
                 // last, on the same side.
                 if (!visit(x[i], y[i], px, py) || !visit(x[end - 1], y[end - 1], x[i], y[i]))
@@ -357,7 +359,10 @@ TMeasurements TMeasureColumn::MeasureWithoutCrossings(double a, double b) const
     m.Integral = s.Integral;
     const double width = b - a;
     m.Mean = width > 0.0 ? s.Integral / width : kNaN;
-    m.Rms = width > 0.0 ? std::sqrt(std::max(0.0, s.IntegralSquare / width)) : kNaN;
+    // NaN in the window makes the integral of y^2 NaN as it does the integral: std::max would
+    // turn it into 0.
+    const double square = s.IntegralSquare / width;
+    m.Rms = width > 0.0 && !std::isnan(square) ? std::sqrt(std::max(0.0, square)) : kNaN;
     m.Rise = m.Fall = m.Period = m.Frequency = kNaN;
     return m;
 }
@@ -374,10 +379,11 @@ std::size_t TMeasureColumn::WalkCost(const TMeasurements& m, std::optional<doubl
     std::size_t cost = 0;
     for (std::size_t block = lo / k; block * k < hi; ++block) {
         const double min = m_sums.BlockMin(block), max = m_sums.BlockMax(block);
+        const bool nan = m_sums.BlockHasNaN(block);
         const std::size_t samples = std::min(hi, (block + 1) * k) - std::max(lo, block * k);
-        if (edges && !(OneSided(min, max, low) && OneSided(min, max, high)))
+        if (edges && (nan || !(OneSided(min, max, low) && OneSided(min, max, high))))
             cost += samples;
-        if (std::isfinite(l) && !OneSided(min, max, l))
+        if (std::isfinite(l) && (nan || !OneSided(min, max, l)))
             cost += samples;
     }
     return cost;

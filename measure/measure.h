@@ -19,6 +19,8 @@
 //   period         mean distance between successive upward crossings of the level (at least
 //                  two); frequency = 1 / period. The level defaults to (min + max) / 2.
 // A value that does not exist (no crossing, an empty window) is NaN; writers show it as null.
+// A NaN sample in the window (or next to one of its ends) makes integral, mean and rms NaN alike;
+// min, max and the crossings pass over it, a crossing next to it lying at the first number after.
 //
 // Cost: TMeasureColumn is built once per vector in O(n) (one pass for the per-block sums) and
 // answers min, max, integral, mean and rms of any window in O(n / kBlock + kBlock) plus two

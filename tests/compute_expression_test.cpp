@@ -4,7 +4,10 @@
 #include "compute/expression.h"
 #include "compute/columnfunctions.h"
 #include "compute/parallel.h"
+#include "data/spiceraw.h"
+#include "measure/measure.h"
 #include "printers.h"
+#include "rawfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -139,14 +142,15 @@ TEST(ComputeExpression, ValuesOfTheGrammar)
         {"avg of x is x/2", QStringLiteral("avg(x)"), {0, 0.5, 1.5, 2, 3.5}},
         {"avg weights by time", QStringLiteral("avg(V(b))"), {0.5, 0.5, 2.0 / 3, 0.5, 0.5}},
         {"rms of a constant", QStringLiteral("rms(-3)"), {3, 3, 3, 3, 3}},
+        // The integral of x² is x³/3, exact on straight lines.
         {"rms of x", QStringLiteral("rms(x)"),
-         {0, std::sqrt(0.5), std::sqrt(10.5 / 3), std::sqrt(23.0 / 4), std::sqrt(120.5 / 7)}},
+         {0, std::sqrt(1.0 / 3), std::sqrt(3.0), std::sqrt(16.0 / 3), std::sqrt(49.0 / 3)}},
         {"integ goes on after a NaN point", QStringLiteral("integ(sqrt(V(b)))"),
          {0, std::sqrt(0.5), 2 * std::sqrt(0.5) + 1, kNaN, 2 * std::sqrt(0.5) + 1}, 1},
         {"rms of a delayed curve starts where it has data", QStringLiteral("rms(shift(V(a), 1))"),
-         // shift gives NaN, 1, 2.5, 3, 14/3; the squares' trapezoids from x = 1 on
-         {kNaN, 1, std::sqrt((1 + 6.25) / 2 * 2 / 2), std::sqrt(((1 + 6.25) + (6.25 + 9) / 2) / 3),
-          std::sqrt(((1 + 6.25) + (6.25 + 9) / 2 + (9 + 196.0 / 9) / 2 * 3) / 6)}, 1},
+         // shift gives NaN, 1, 2.5, 3, 14/3; from x = 1 on each step adds dx (y0² + y0 y1 + y1²) / 3
+         {kNaN, 1, std::sqrt(6.5 / 2), std::sqrt((6.5 + 22.75 / 3) / 3),
+          std::sqrt((6.5 + 22.75 / 3 + 23 + 196.0 / 9) / 6)}, 1},
         {"shift delays", QStringLiteral("shift(sq, 1)"), {kNaN, 0, 5, 9, 38}, 1},
         {"shift ahead", QStringLiteral("shift(sq, -1)"), {1, 5, 16, 27, kNaN}, 1},
         {"shift by a constant expression", QStringLiteral("shift(sq, 1u*1meg)"), {kNaN, 0, 5, 9, 38}, 1},
@@ -162,7 +166,7 @@ TEST(ComputeExpression, ValuesOfTheGrammar)
         {"d along uneven steps with a column inside", QStringLiteral("d(2*sq+x)"), {3, 5, 13, 17, 23}},
         {"avg on uneven steps", QStringLiteral("avg(sq)"), {0, 0.5, 3.5, 5.75, 120.5 / 7}},
         {"rms on uneven steps", QStringLiteral("rms(V(a))"),
-         {1, std::sqrt(2.5), std::sqrt(15.5 / 3), std::sqrt(7.0), std::sqrt(89.5 / 7)}},
+         {1, std::sqrt(7.0 / 3), std::sqrt(5.0), std::sqrt(82.0 / 12), std::sqrt(265.0 / 21)}},
         {"shift interpolates between uneven samples", QStringLiteral("shift(V(a), 1.5)"), {kNaN, kNaN, 2.25, 2.75, 4.5}, 2},
         {"column function inside arithmetic", QStringLiteral("V(a) - d(sq)/2"), {0.5, 1, 0, 0, -0.5}},
     };
@@ -232,6 +236,65 @@ TEST(ComputeExpression, ErrorsWithTheirPosition)
     }
 }
 
+// Nesting of every kind is refused past 256 levels, at the character that goes one deeper,
+// however deep the text is: a hand-written 20,000 levels must be an error, not a crash.
+TEST(ComputeExpression, DeepNestingIsAnErrorWithItsPosition)
+{
+    const TFixture file;
+    struct TCase {
+        const char* name;
+        QString open;  // one level: open * k + leaf + close * k
+        QString leaf;
+        QString close;
+    };
+    const std::vector<TCase> cases = {
+        {"parentheses", QStringLiteral("("), QStringLiteral("V(a)"), QStringLiteral(")")},
+        {"unary minus", QStringLiteral("-"), QStringLiteral("V(a)"), QString()},
+        {"unary plus", QStringLiteral("+"), QStringLiteral("V(a)"), QString()},
+        {"calls", QStringLiteral("abs("), QStringLiteral("V(a)"), QStringLiteral(")")},
+        {"column functions", QStringLiteral("integ("), QStringLiteral("V(a)"), QStringLiteral(")")},
+        {"powers to the right", QStringLiteral("a^"), QStringLiteral("a"), QString()},
+        {"sums inside parentheses", QStringLiteral("1+("), QStringLiteral("V(a)"), QStringLiteral(")")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int levels : {255, 256, 20'000}) {
+            SCOPED_TRACE(levels);
+            const QString text = c.open.repeated(levels) + c.leaf + c.close.repeated(levels);
+            if (levels < 256) {
+                EXPECT_EQ(file.Run(text).values.size(), 5u);
+                continue;
+            }
+            try {
+                TExpression::Parse(text, file.names);
+                ADD_FAILURE() << "no error";
+            } catch (const EExpressionError& e) {
+                EXPECT_EQ(e.Position(), c.open.size() * 256 + 1);
+                EXPECT_EQ(e.Message(), QStringLiteral("the expression nests deeper than 256 levels"));
+            }
+        }
+    }
+}
+
+// A text over a million characters is refused at the first one past the limit, before it is
+// read; one of exactly a million is read.
+TEST(ComputeExpression, OverlongTextIsAnErrorWithItsPosition)
+{
+    const TFixture file;
+    const QString atLimit = QStringLiteral("a") + QStringLiteral("+a").repeated(499'999) + QStringLiteral(" ");
+    ASSERT_EQ(atLimit.size(), 1'000'000);
+    EXPECT_EQ(TExpression::Parse(atLimit, file.names).Columns(), std::vector<int>{4});
+    for (const QString& text : {atLimit + QStringLiteral("+"), QStringLiteral("(").repeated(10'000'000)}) {
+        try {
+            TExpression::Parse(text, file.names);
+            ADD_FAILURE() << "no error for " << text.size() << " characters";
+        } catch (const EExpressionError& e) {
+            EXPECT_EQ(e.Position(), 1'000'001);
+            EXPECT_EQ(e.Message(), QStringLiteral("the expression is longer than 1000000 characters"));
+        }
+    }
+}
+
 TEST(ComputeExpression, ColumnsReadAndLength)
 {
     TFixture file;
@@ -290,7 +353,7 @@ TEST(ComputeExpression, RepeatedXAndSinglePoints)
     ColumnAverage(hx.data(), hy.data(), 5, holes.data());
     ExpectColumn(holes, {1, kNaN, 3, 3, 3.5});
     ColumnRms(hx.data(), hy.data(), 5, holes.data());
-    ExpectColumn(holes, {1, kNaN, 3, 3, std::sqrt(13.0)});
+    ExpectColumn(holes, {1, kNaN, 3, 3, std::sqrt(38.0 / 3)});
 
     double one = 0;
     const double x1 = 2, y1 = -5;
@@ -365,6 +428,133 @@ TEST(ComputeExpression, LargeColumnsOnAllCores)
         nans += std::isnan(v) ? 1 : 0;
     EXPECT_EQ(ratio.nanCount, nans);
     EXPECT_EQ(nans, 0);
+}
+
+// Scratch goes to operations' results only, a block while each waits for its use, and is
+// passed from piece to piece: however many terms, an evaluation holds a few blocks per running
+// piece, not a block per node.
+TEST(ComputeExpression, ScratchStaysSmallForLongExpressions)
+{
+    const qsizetype n = 200'000;  // four pieces of work
+    std::vector<double> x(static_cast<std::size_t>(n));
+    for (qsizetype i = 0; i < n; ++i)
+        x[static_cast<std::size_t>(i)] = static_cast<double>(i);
+    const std::vector<double> a(static_cast<std::size_t>(n), 1.0);
+    const QStringList names{QStringLiteral("t"), QStringLiteral("a")};
+    const std::vector<TColumnSpan> columns{{x.data(), n}, {a.data(), n}};
+    const auto repeat = [](const char* term, const char* between, int count) {
+        QString text = QString::fromLatin1(term);
+        for (int k = 1; k < count; ++k)
+            text += QString::fromLatin1(between) + QString::fromLatin1(term);
+        return text;
+    };
+    struct TCase {
+        const char* name;
+        QString text;
+        double value;  // at every row
+        std::size_t blocks;  // scratch blocks a piece may hold
+    };
+    const std::vector<TCase> cases = {
+        {"a sum of columns", repeat("a", "+", 1'000), 1'000, 1},
+        {"a sum of numbers", repeat("1", "+", 6'000), 6'000, 0},
+        {"a sum of products", repeat("a*2", "+", 1'000), 2'000, 2},
+        {"min of many results", QStringLiteral("min(") + repeat("abs(a)", ",", 1'000) + QStringLiteral(")"), 1, 2},
+        {"a difference of sums in parentheses",
+         QStringLiteral("(") + repeat("a", "+", 500) + QStringLiteral(")-(") + repeat("a", "+", 499) + QStringLiteral(")"), 1, 2},
+    };
+    const std::size_t running = std::min<std::size_t>(static_cast<std::size_t>(ParallelThreadCount()), 4);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TEvaluationCost cost;
+        const TComputedColumn result = EvaluateExpression(TExpression::Parse(c.text, names), columns, nullptr, &cost);
+        ASSERT_EQ(result.values.size(), static_cast<std::size_t>(n));
+        EXPECT_EQ(result.values.front(), c.value);
+        EXPECT_EQ(result.values.back(), c.value);
+        EXPECT_LE(cost.scratchBytes, running * c.blocks * 2048 * sizeof(double));
+    }
+
+    // A nest of column functions keeps at most the innermost result it still reads and the one
+    // it writes.
+    TEvaluationCost nested;
+    const TComputedColumn deep = EvaluateExpression(
+        TExpression::Parse(QStringLiteral("d(").repeated(40) + QStringLiteral("t") + QStringLiteral(")").repeated(40), names),
+        columns, nullptr, &nested);
+    EXPECT_EQ(deep.values[n / 2], 0.0);
+    EXPECT_LE(nested.wholeColumnsHeld, 2u);
+
+    // A sum longer than any stack is deep: 100,000 terms on a short column.
+    const std::vector<TColumnSpan> shortColumns{{x.data(), 1000}, {a.data(), 1000}};
+    EXPECT_EQ(EvaluateExpression(TExpression::Parse(repeat("a", "+", 100'000), names), shortColumns).values[999], 100'000);
+}
+
+// rms(y) up to a point and the measurement table's RMS from the first point to there are one
+// number: both integrate y² exactly along the straight lines between samples.
+TEST(ComputeExpression, RmsIsTheMeasurementTablesRms)
+{
+    const QStringList names{QStringLiteral("time"), QStringLiteral("v")};
+    // A coarse triangle: the trapezoids of y² would say sqrt(1/2).
+    const std::vector<double> tx{0, 1, 2}, ty{0, 1, 0};
+    const TComputedColumn triangle = EvaluateExpression(TExpression::Parse(QStringLiteral("rms(v)"), names),
+                                                        {{tx.data(), 3}, {ty.data(), 3}});
+    EXPECT_DOUBLE_EQ(triangle.values.back(), std::sqrt(1.0 / 3));
+    EXPECT_DOUBLE_EQ(TMeasureColumn(tx.data(), ty.data(), 3).Measure(0, 2).Rms, std::sqrt(1.0 / 3));
+
+    const std::size_t n = 5000;
+    std::mt19937_64 random(3);
+    std::uniform_real_distribution<double> step(0.1, 3), value(-2, 2);
+    std::vector<double> x(n), y(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        x[i] = i == 0 ? 0 : x[i - 1] + step(random);
+        y[i] = value(random);
+    }
+    const TComputedColumn rms = EvaluateExpression(TExpression::Parse(QStringLiteral("rms(v)"), names),
+                                                   {{x.data(), qsizetype(n)}, {y.data(), qsizetype(n)}});
+    const TMeasureColumn table(x.data(), y.data(), n);
+    for (std::size_t i = 1; i < n; i += 97) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(rms.values[i], table.Measure(x[0], x[i]).Rms, 1e-12 * rms.values[i]);
+    }
+}
+
+// ngspice's own RMS of a triangle source (straight between its corners, which are time points of
+// the run, so the curve through the written points is the signal itself) against rms(v(a)) on
+// the file ngspice writes, and the table's RMS. The trapezoids of the squares on the same points
+// are 4e-4 off; ngspice prints six digits.
+TEST(ComputeExpression, RmsOfATriangleAsNgspiceMeasuresIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(RunNgspice(QDir(dir.path()), "triangle\n"
+                                             "V1 a 0 PWL(0 0 1 1 2 0)\n"
+                                             "R1 a 0 1k\n"
+                                             ".tran 0.5 2\n"
+                                             ".control\n"
+                                             "run\n"
+                                             "meas tran rmsa RMS v(a) from=0 to=2\n"
+                                             "print rmsa > rms.txt\n"
+                                             "set filetype=binary\n"
+                                             "write tran.raw v(a)\n"
+                                             ".endc\n"
+                                             ".end\n"));
+    QFile printed(dir.filePath(QStringLiteral("rms.txt")));
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    const QString line = QString::fromLatin1(printed.readAll()).trimmed();  // "rmsa = 5.773567e-01"
+    ASSERT_TRUE(line.startsWith(QStringLiteral("rmsa = "))) << line.toStdString();
+    bool ok = false;
+    const double ngspice = line.mid(7).toDouble(&ok);
+    ASSERT_TRUE(ok) << line.toStdString();
+
+    const TSpiceRawResult raw = ReadSpiceRaw(dir.filePath(QStringLiteral("tran.raw")));
+    ASSERT_EQ(raw.Error, QString());
+    ASSERT_EQ(raw.Table.Names, (QStringList{"time", "v(a)"}));
+    const std::vector<double>& time = *raw.Table.Columns[0];
+    const std::vector<double>& v = *raw.Table.Columns[1];
+    ASSERT_GT(v.size(), 10u);
+    ASSERT_EQ(time.back(), 2.0);
+    const TComputedColumn rms = EvaluateExpression(TExpression::Parse(QStringLiteral("rms(v(a))"), raw.Table.Names),
+                                                   {{time.data(), qsizetype(v.size())}, {v.data(), qsizetype(v.size())}});
+    EXPECT_NEAR(rms.values.back(), ngspice, 5e-5 * ngspice);
+    EXPECT_NEAR(TMeasureColumn(time.data(), v.data(), v.size()).Measure(0, 2).Rms, rms.values.back(), 1e-14);
 }
 
 TEST(ComputeExpression, SplitDefinition)

@@ -480,3 +480,86 @@ TEST(MeasureBlockSums, BuiltOnSeveralThreadsTheSameAsOnOneAndCancelled)
     EXPECT_EQ(TMeasureColumn::Build(x.data(), y.data(), n, true, 4, &cancelled), nullptr);
     EXPECT_NE(TMeasureColumn::Build(x.data(), y.data(), n, true, 4, nullptr), nullptr);
 }
+
+// NaN points (a computed vector's domain errors) give the same measurements as a direct pass
+// over the window: a block holding one is walked sample by sample, never passed by its two
+// ends, and every integral-based value of a window with one is NaN, rms as well.
+TEST(MeasureValues, NaNPointsGiveWhatADirectPassGives)
+{
+    constexpr std::size_t k = TMeasureBlockSums::kBlock;
+    constexpr std::size_t n = 8 * k;
+    struct TNaNCase {
+        const char* name;
+        std::size_t from, to;  // y[from, to) is NaN
+    };
+    const TNaNCase cases[] = {
+        {"none", 0, 0},
+        {"first sample of a high block", k, k + 1},
+        {"first sample of a low block", 2 * k, 2 * k + 1},
+        {"last sample of a block", k - 1, k},
+        {"inside a block", k + 100, k + 101},
+        {"a whole block", 2 * k, 3 * k},
+        {"the first sample", 0, 1},
+        {"the last sample", n - 1, n},
+    };
+    for (const TNaNCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A square wave with edges between blocks: blocks 1, 3, 5 and 7 high, so every block lies
+        // on one side of every level and could be passed whole.
+        std::vector<double> x(n), y(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            x[i] = static_cast<double>(i);
+            y[i] = (i / k) % 2 == 1 ? 1.0 : -1.0;
+        }
+        std::fill(y.begin() + static_cast<std::ptrdiff_t>(c.from), y.begin() + static_cast<std::ptrdiff_t>(c.to), kNaN);
+        const TMeasureColumn column(x.data(), y.data(), n);
+        for (const auto& [a, b] : {std::pair{x.front(), x.back()}, std::pair{x[k] + 0.5, x[6 * k] - 0.5}}) {
+            SCOPED_TRACE(std::to_string(a) + " " + std::to_string(b));
+            const TMeasurements m = column.Measure(a, b);
+            const TMeasureWindowStats direct = MeasureStatsDirect(x.data(), y.data(), n, a, b);
+            EXPECT_EQ(m.Min, direct.Min);
+            EXPECT_EQ(m.MinAt, direct.MinAt);
+            EXPECT_EQ(m.Max, direct.Max);
+            EXPECT_EQ(m.MaxAt, direct.MaxAt);
+            const bool holes = std::any_of(x.begin(), x.end(), [&](double t) {
+                const std::size_t i = static_cast<std::size_t>(t);
+                return std::isnan(y[i]) && t + 1 > a && t - 1 < b;
+            });
+            for (double value : {m.Integral, m.Mean, m.Rms})
+                EXPECT_EQ(std::isnan(value), holes) << value;
+            if (!holes) {
+                EXPECT_NEAR(m.Rms, std::sqrt(direct.IntegralSquare / (b - a)), 1e-12);
+            }
+
+            const double low = m.Min + 0.1 * m.PeakToPeak, high = m.Min + 0.9 * m.PeakToPeak;
+            std::vector<double> lowUp, highUp, lowDown, highDown, levelUp;
+            MeasureCrossings(x.data(), y.data(), n, a, b, low, true, lowUp);
+            MeasureCrossings(x.data(), y.data(), n, a, b, high, true, highUp);
+            MeasureCrossings(x.data(), y.data(), n, a, b, low, false, lowDown);
+            MeasureCrossings(x.data(), y.data(), n, a, b, high, false, highDown);
+            MeasureCrossings(x.data(), y.data(), n, a, b, (m.Min + m.Max) / 2, true, levelUp);
+            ASSERT_FALSE(lowUp.empty());
+            ASSERT_FALSE(highDown.empty());
+            EXPECT_EQ(m.Rise, *std::lower_bound(highUp.begin(), highUp.end(), lowUp.front()) - lowUp.front());
+            EXPECT_EQ(m.Fall, *std::lower_bound(lowDown.begin(), lowDown.end(), highDown.front()) - highDown.front());
+            if (levelUp.size() >= 2) {
+                EXPECT_EQ(m.Period, (levelUp.back() - levelUp.front()) / static_cast<double>(levelUp.size() - 1));
+            } else {
+                EXPECT_TRUE(std::isnan(m.Period)) << m.Period;
+            }
+            // A block holding a NaN is walked: the bound on the walk counts it.
+            if (c.to > c.from && x[c.from] >= std::floor(a) && x[c.from] <= b) {
+                EXPECT_GT(column.WalkCost(m), 0u);
+            }
+        }
+    }
+    // The high block starting with a NaN rises at its second sample, not 4,095 samples later.
+    std::vector<double> x(n), y(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        x[i] = static_cast<double>(i);
+        y[i] = (i / k) % 2 == 1 ? 1.0 : -1.0;
+    }
+    y[k] = kNaN;
+    const TMeasurements m = TMeasureColumn(x.data(), y.data(), n).Measure(x.front(), x.back());
+    EXPECT_DOUBLE_EQ(m.Period, ((7 * k - 0.5) - (k + 1)) / 3);
+}
