@@ -316,11 +316,23 @@ TTableRead ReadDataTable(TTextFile& file, const QString& tableName, const TReadO
         const QString header = headerLine.empty() ? QString() : DecodeLine(headerLine);
         const QString comma = QStringLiteral(",");
         const QString quote = QStringLiteral("\"");
-        const TQuotedFields headerFields(header, comma, quote, quote);
+        const TQuotedFields headerFields(header, comma, quote, quote, true);
+        // A name the field rule refuses is reported as the header holds it, not as marker text.
+        const auto name = [&headerFields](int field) {
+            try {
+                return headerFields.Field(field);
+            } catch (const EConvertError&) {
+                const QString written = headerFields.Written(field);
+                const bool quoted = written.contains(u'"');
+                throw EConvertError("header field " + std::to_string(field) + ", '" + MessageText(written)
+                                    + "', is not a valid name: "
+                                    + (quoted ? "text follows its closing quote" : "'%!%' without a number after it"));
+            }
+        };
         const std::optional<QStringList> split = options.SplitHeaderNames ? SplitHeaderNames(header, delimiters) : std::nullopt;
         for (int k = 0; k < n; ++k) {
-            result.YNames[k] = split ? split->value(k + 1) : headerFields.Field(k + 2);
-            result.XNames[k] = k == 0 ? (split ? split->value(0) : headerFields.Field(1)) : result.XNames[0];
+            result.YNames[k] = split ? split->value(k + 1) : name(k + 2);
+            result.XNames[k] = k == 0 ? (split ? split->value(0) : name(1)) : result.XNames[0];
             result.NamedVectors = k + 1;
         }
     } catch (...) {

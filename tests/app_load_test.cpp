@@ -115,7 +115,7 @@ std::vector<LoadCase> Cases()
          {{{0, 1}}}},
         {"value too large for a double", "load_too_large.csv", "'1e999' is not a valid floating point value",
          {"a"}, "time", 1, {{{0, 1}}}},
-        {"header marker without a number", "load_section_marker.csv", "'abc' is not a valid integer value",
+        {"header marker without a number", "load_section_marker.csv", "header field 2, '%!%abc', is not a valid name: '%!%' without a number after it",
          {""}, "", 0, {}},
         {"line 2 of a single field: no panel", "load_one_field.csv", {}, {}, "", 0, {}},
         {"CRLF line ends", "load_crlf.csv", {}, {"a"}, "time", 1, {{{0, 1}, {1, 2}}}},

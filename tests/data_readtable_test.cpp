@@ -72,13 +72,18 @@ TEST_F(ReadTable, HowFarEachFileGets)
          "'x' is not a valid floating point value", {"a", "b", "c"}, {"t", "t", "t"}, 3, {2, 1, 1}},
         {"bad x: nobody keeps the line", "t,a\n0,1\nz,2\n", Stage::Data, "'z' is not a valid floating point value",
          {"a"}, {"t"}, 1, {1}},
-        {"bad vector name", "t,\"abc\"def,v\n0,1,2\n", Stage::Names, "'0def' is not a valid integer value",
-         {"", ""}, {"", ""}, 0, {}},
-        {"bad name of the second vector", "t,a,\"abc\"def\n0,1,2\n", Stage::Names,
-         "'0def' is not a valid integer value", {"a", ""}, {"t", ""}, 1, {}},
+        {"bad vector name", "t,\"abc\"def,v\n0,1,2\n", Stage::Names,
+         "header field 2, '\"abc\"def', is not a valid name: text follows its closing quote", {"", ""}, {"", ""}, 0, {}},
+        {"bad name of the second vector", "t,a, \"a,c\" \"d\"\n0,1,2\n", Stage::Names,
+         "header field 3, ' \"a,c\" \"d\"', is not a valid name: text follows its closing quote", {"a", ""}, {"t", ""}, 1, {}},
         // Vector 0's own name is read before the first column's.
-        {"bad first column name", "\"abc\"def,v\n0,1\n", Stage::Names, "'0def' is not a valid integer value",
-         {"v"}, {""}, 0, {}},
+        {"bad first column name", "\"abc\"def,v\n0,1\n", Stage::Names,
+         "header field 1, '\"abc\"def', is not a valid name: text follows its closing quote", {"v"}, {""}, 0, {}},
+        {"marker text in the header", "t,%!%x\n0,1\n", Stage::Names,
+         "header field 2, '%!%x', is not a valid name: '%!%' without a number after it", {""}, {""}, 0, {}},
+        // A doubled quote inside a quoted name is one quote, as in CSV.
+        {"doubled quotes", "time,\"q\"\"x\",\"\"\"\"\"\",\"a\"\",b\",last\n0,1,2,3,4\n", Stage::Done, "",
+         {"q\"x", "\"\"", "a\",b", "last"}, {"time", "time", "time", "time"}, 4, {1, 1, 1, 1}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
