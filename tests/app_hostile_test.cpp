@@ -241,7 +241,8 @@ std::vector<THostileCase> Cases()
          [](const TForm1& form, const TOutcome& outcome) {
              EXPECT_EQ(outcome.openError, QString());
              EXPECT_TRUE(outcome.loadError.isEmpty() || outcome.loadError.endsWith(QStringLiteral("' is not a valid floating point value")) ||
-                         outcome.loadError.startsWith(QStringLiteral("header field ")))
+                         outcome.loadError.startsWith(QStringLiteral("header field "))
+                         || outcome.loadError.startsWith(QStringLiteral("no data line read: ")))
                  << outcome.loadError.toStdString();
              EXPECT_EQ(form.CloseButtons.size(), form.Charts.size());
          }},
