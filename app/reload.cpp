@@ -19,6 +19,7 @@
 #include "data/readtable.h"
 #include "data/spiceraw.h"
 #include "data/textfile.h"
+#include "formats/formatsfeature.h"
 #include "loading/loader.h"
 #include "panels/speedbutton.h"
 
@@ -218,10 +219,11 @@ void RestorePanels(TForm1& form, const QVector<TPanelView>& views, const QSet<in
 
 }  // namespace
 
-std::optional<TTableRead> ReadLoadable(const QString& fileName, const QString& tableName, const TReadOptions& options)
+std::optional<TTableRead> ReadLoadable(const QString& fileName, const QString& tableName, const TReadOptions& options,
+                                       int rawPlot)
 {
     if (IsSpiceRawFile(fileName)) {
-        TTableRead read = SpiceRawAsRead(ReadSpiceRaw(fileName), tableName);
+        TTableRead read = SpiceRawAsRead(ReadSpiceRaw(fileName, rawPlot), tableName);
         if (read.Error || read.VectorCount <= 0)
             return std::nullopt;
         return read;
@@ -358,7 +360,9 @@ void TForm1::LiveReload()
     const QString path = m_lastLoadPath;
     TReadOptions options = ReadOptions;
     options.SplitHeaderNames = SplitHeaderNames;
-    m_loader->Start(path, [out, path, options](TLoadControl& control) {
+    // The plot chosen with Shift stays the one shown: the snapshot has another name.
+    const int plot = m_formats ? m_formats->PlotFor(path) : -1;
+    m_loader->Start(path, [out, path, options, plot](TLoadControl& control) {
         out->before = Signature(path);
         if (out->before.isEmpty())
             return;  // gone for now; the folder's watch sees it come back
@@ -371,7 +375,7 @@ void TForm1::LiveReload()
         // A file that cannot be read now (or no room for the snapshot) and content that would
         // not load alike: the window keeps what it shows, and the next change tries again.
         if (copied)
-            out->read = ReadLoadable(snapshot.fileName(), path, control.Options(options));
+            out->read = ReadLoadable(snapshot.fileName(), path, control.Options(options), plot);
     }, [this, out, path, dragging](std::exception_ptr failure) {
         if (failure || out->before.isEmpty() || path != m_lastLoadPath)
             return;

@@ -15,11 +15,12 @@ class QMimeData;
 // it ran to the end without an error and with at least one vector, or nothing for a file that
 // cannot be read, a header field the loader would refuse, a data field that is not a number, or
 // a file without vectors (an emptied or header-only file is what a writer leaves for a moment
-// while it rewrites). A raw file is read as the loader reads it (its last plot). The table is
-// named tableName; options as the loader's (threads, names from blank-separated headers). The
-// window shows the read as it is, so the file is parsed once per reload. Never throws; cost one pass over the file.
+// while it rewrites). A raw file is read as the loader reads it: plot rawPlot (0 the first, -1
+// or one past the last: the last). The table is named tableName; options as the loader's
+// (threads, names from blank-separated headers). The window shows the read as it is, so the
+// file is parsed once per reload. Never throws; cost one pass over the file.
 std::optional<TTableRead> ReadLoadable(const QString& fileName, const QString& tableName,
-                                       const TReadOptions& options = {});
+                                       const TReadOptions& options = {}, int rawPlot = -1);
 
 // The first local file among the dropped URLs whose extension is .csv, .dat or .raw in any case; empty
 // when there is none (other files, folders, web addresses, text).

@@ -34,9 +34,9 @@ void SplitWithoutLeading(std::string_view line, char delimiter, std::vector<std:
 
 TFileDelimiters ChooseFileDelimiters(std::string_view line2)
 {
-    const bool tabOnly = line2.find_first_of(", ") == std::string_view::npos
-        && line2.find('\t') != std::string_view::npos;
-    return tabOnly ? TFileDelimiters::Tab : TFileDelimiters::CommaOrBlank;
+    // Blanks beside tabs are sign blanks (" 1.0e+00\t-2.0e+00"), not the file's delimiter.
+    const bool tabs = line2.find(',') == std::string_view::npos && line2.find('\t') != std::string_view::npos;
+    return tabs ? TFileDelimiters::Tab : TFileDelimiters::CommaOrBlank;
 }
 
 TLineDelimiter ChooseDelimiter(std::string_view line, TFileDelimiters rule)

@@ -3,9 +3,9 @@
 // runs of the delimiter count as one, a delimiter at the start gives an empty first field, one
 // at the end gives no further field. A line with a comma splits at commas; otherwise a line with
 // a blank splits at blanks (its leading blanks removed first); otherwise it has no delimiter.
-// A file whose line 2 has neither a comma nor a blank but a tab is tab-separated: each of its
-// lines splits at tabs, with the blank rule (leading tabs removed), and a line without a tab has
-// no delimiter. Cost: one pass over the line, no allocation once the field buffer has grown.
+// A file whose line 2 has a tab and no comma is tab-separated (blanks beside the tabs are sign
+// blanks, part of their fields): each of its lines splits at tabs, with the blank rule (leading
+// tabs removed), and a line without a tab has no delimiter. Cost: one pass over the line, no allocation once the field buffer has grown.
 
 #include <QString>
 #include <QStringList>

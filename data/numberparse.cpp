@@ -12,7 +12,23 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Longest field text a message quotes: the message is shown in a box, whose layout of a
+// megabyte of text (a binary file's "field") would keep the window frozen for minutes.
+constexpr qsizetype kQuotedMax = 256;
+
 }  // namespace
+
+// The field's text for a message. A NUL would end the message where it stands (what() is a C
+// string), so it is shown as the replacement character; a longer text is cut, with an ellipsis.
+std::string MessageText(QString text)
+{
+    if (text.size() > kQuotedMax) {
+        text.truncate(text[kQuotedMax - 1].isHighSurrogate() ? kQuotedMax - 1 : kQuotedMax);
+        text += QChar(0x2026);
+    }
+    text.replace(QChar(u'\0'), QChar::ReplacementCharacter);
+    return text.toStdString();
+}
 
 // Tells the two ends apart by the decimal order of magnitude of the (already validated) number
 // text: only a huge value is an error.
@@ -50,26 +66,6 @@ bool numberparse_detail::OverflowsDouble(const char* first, const char* last)
     }
     return order + exponent > 0;
 }
-
-namespace {
-
-// Longest field text a message quotes: the message is shown in a box, whose layout of a
-// megabyte of text (a binary file's "field") would keep the window frozen for minutes.
-constexpr qsizetype kQuotedMax = 256;
-
-// The field's text for a message. A NUL would end the message where it stands (what() is a C
-// string), so it is shown as the replacement character; a longer text is cut, with an ellipsis.
-std::string MessageText(QString text)
-{
-    if (text.size() > kQuotedMax) {
-        text.truncate(text[kQuotedMax - 1].isHighSurrogate() ? kQuotedMax - 1 : kQuotedMax);
-        text += QChar(0x2026);
-    }
-    text.replace(QChar(u'\0'), QChar::ReplacementCharacter);
-    return text.toStdString();
-}
-
-}  // namespace
 
 void ThrowFloatError(std::string_view text)
 {

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <charconv>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -22,6 +23,9 @@ int StrToInt(const QString& text);
 inline bool ParseNumberFast(const char* first, const char* last, double& value);
 // The conversion error for a field that ParseNumberFast refused.
 [[noreturn]] void ThrowFloatError(std::string_view text);
+// A field's text as a message quotes it: at most 256 characters then an ellipsis, a NUL shown
+// as the replacement character.
+std::string MessageText(QString text);
 
 namespace numberparse_detail {
 // from_chars gives result_out_of_range without a value at both ends of the range: true for a

@@ -135,7 +135,8 @@ bool OutsideMarker(const QString& mark)
 }  // namespace
 
 TQuotedFields::TQuotedFields(const QString& text, const QString& delimiter, const QString& openMark,
-                             const QString& closeMark)
+                             const QString& closeMark, bool doubledMarks)
+    : m_text(text)
 {
     if (OutsideMarker(openMark) && OutsideMarker(closeMark)) {
         // One pass, the same result as the general loop below: a marker holds no mark, so after
@@ -146,14 +147,30 @@ TQuotedFields::TQuotedFields(const QString& text, const QString& delimiter, cons
         qsizetype pos = 0;
         for (;;) {
             const qsizetype at = whole.indexOf(open, pos);
-            const qsizetype end = at < 0 ? -1 : whole.indexOf(close, at + 1);
+            qsizetype end = at < 0 ? -1 : whole.indexOf(close, at + 1);
             if (end < 0)
                 break;
+            bool doubled = false;
+            if (doubledMarks && open == close) {
+                // Past each doubled mark to the single one that closes; none: the first mark closes.
+                qsizetype last = end;
+                while (last >= 0 && last + 1 < whole.size() && whole[last + 1] == close) {
+                    doubled = true;
+                    last = whole.indexOf(close, last + 2);
+                }
+                if (last >= 0)
+                    end = last;
+                else
+                    doubled = false;
+            }
             const QStringView content = TrimBlanksView(whole.sliced(at + 1, end - at - 1));
             if (content.isEmpty())
                 break;
-            m_copy.append(whole.sliced(pos, at - pos)).append(Marker()).append(QString::number(m_sections.size()));
-            m_sections.append(content.toString());
+            m_copy.append(whole.sliced(pos, at - pos));
+            const QString marker = Marker() + QString::number(m_sections.size());
+            m_spans.push_back({m_copy.size(), marker.size(), at, end + 1 - at});
+            m_copy.append(marker);
+            m_sections.append(doubled ? content.toString().replace(QString(2, close), QString(close)) : content.toString());
             pos = end + 1;
         }
         m_copy.append(whole.sliced(pos));
@@ -185,12 +202,35 @@ TQuotedFields::TQuotedFields(const QString& text, const QString& delimiter, cons
     }
 }
 
-QString TQuotedFields::Field(int n) const
+std::pair<qsizetype, qsizetype> TQuotedFields::FieldAt(int n) const
 {
     const std::size_t index = n <= 1 ? 0 : static_cast<std::size_t>(n) - 1;
-    if (index >= m_fields.size())
+    return index < m_fields.size() ? m_fields[index] : std::pair<qsizetype, qsizetype>{0, 0};
+}
+
+QString TQuotedFields::Written(int n) const
+{
+    const auto [start, length] = FieldAt(n);
+    if (m_spans.empty())
+        return m_copy.mid(start, length);
+    // A field begins and ends outside every marker: its ends move by what the markers before them replaced.
+    const auto inText = [this](qsizetype at) {
+        qsizetype shift = 0;
+        for (const TSpan& span : m_spans)
+            if (span.CopyAt + span.CopyLength <= at)
+                shift += span.TextLength - span.CopyLength;
+        return at + shift;
+    };
+    const qsizetype from = inText(start);
+    return m_text.mid(from, inText(start + length) - from);
+}
+
+QString TQuotedFields::Field(int n) const
+{
+    const auto [start, length] = FieldAt(n);
+    if (length == 0)
         return {};
-    const QStringView field = QStringView(m_copy).sliced(m_fields[index].first, m_fields[index].second);
+    const QStringView field = QStringView(m_copy).sliced(start, length);
     if (field.isEmpty())
         return {};
     // Blanks around a quoted name (« "V(in)" » after a comma) must not hide its marker.

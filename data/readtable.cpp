@@ -70,6 +70,12 @@ void AskHugePages(const std::vector<double>& column)
 #endif
 }
 
+// A line with more than blanks and tabs on it.
+bool HasContent(std::string_view line)
+{
+    return line.find_first_not_of(" \t") != std::string_view::npos;
+}
+
 // Whole rows parsed by one chunk: count rows of (vectors + 1) values each, x first.
 struct TRowRun {
     const double* Rows;
@@ -287,6 +293,7 @@ TTableRead ReadDataTable(TTextFile& file, const QString& tableName, const TReadO
     TTableRead result;
     // Line 2 fixes the vector count and how every line is split.
     TFileDelimiters delimiters = TFileDelimiters::CommaOrBlank;
+    std::optional<std::string> line2Shown;  // the start of line 2 when it holds more than blanks
     try {
         if (!file.Eof())
             file.ReadLine();
@@ -294,6 +301,8 @@ TTableRead ReadDataTable(TTextFile& file, const QString& tableName, const TReadO
             const std::string_view line2 = file.ReadLine();
             result.VectorCount = VectorCount(line2);
             delimiters = ChooseFileDelimiters(line2);
+            if (HasContent(line2))
+                line2Shown.emplace(line2.substr(0, 1024));
         }
     } catch (...) {
         result.Error = std::current_exception();
@@ -316,11 +325,23 @@ TTableRead ReadDataTable(TTextFile& file, const QString& tableName, const TReadO
         const QString header = headerLine.empty() ? QString() : DecodeLine(headerLine);
         const QString comma = QStringLiteral(",");
         const QString quote = QStringLiteral("\"");
-        const TQuotedFields headerFields(header, comma, quote, quote);
+        const TQuotedFields headerFields(header, comma, quote, quote, true);
+        // A name the field rule refuses is reported as the header holds it, not as marker text.
+        const auto name = [&headerFields](int field) {
+            try {
+                return headerFields.Field(field);
+            } catch (const EConvertError&) {
+                const QString written = headerFields.Written(field);
+                const bool quoted = written.contains(u'"');
+                throw EConvertError("header field " + std::to_string(field) + ", '" + MessageText(written)
+                                    + "', is not a valid name: "
+                                    + (quoted ? "text follows its closing quote" : "'%!%' without a number after it"));
+            }
+        };
         const std::optional<QStringList> split = options.SplitHeaderNames ? SplitHeaderNames(header, delimiters) : std::nullopt;
         for (int k = 0; k < n; ++k) {
-            result.YNames[k] = split ? split->value(k + 1) : headerFields.Field(k + 2);
-            result.XNames[k] = k == 0 ? (split ? split->value(0) : headerFields.Field(1)) : result.XNames[0];
+            result.YNames[k] = split ? split->value(k + 1) : name(k + 2);
+            result.XNames[k] = k == 0 ? (split ? split->value(0) : name(1)) : result.XNames[0];
             result.NamedVectors = k + 1;
         }
     } catch (...) {
@@ -328,6 +349,23 @@ TTableRead ReadDataTable(TTextFile& file, const QString& tableName, const TReadO
         return result;
     }
     if (n == 0) {
+        // Lines after the header that give no vector are a file this reader cannot take (a
+        // semicolon table, say): said so, instead of an empty window and no message.
+        try {
+            bool data = line2Shown.has_value();
+            while (!data && !file.Eof())
+                data = HasContent(file.ReadLine());
+            if (data) {
+                result.Stage = TTableRead::TStage::Data;
+                throw EConvertError(line2Shown
+                    ? "no data line read: line 2 '" + MessageText(DecodeLine(*line2Shown))
+                          + "' holds a single value, and it fixes the vector count (values are separated by commas, blanks or tabs)"
+                    : std::string("no data line read: line 2 holds no value, and it fixes the vector count"));
+            }
+        } catch (...) {
+            result.Error = std::current_exception();
+            return result;
+        }
         result.Stage = TTableRead::TStage::Done;
         return result;
     }

@@ -302,6 +302,8 @@ std::optional<TPlotHeader> ReadHeader(TRawLines& lines, bool utf16)
         } else if (StartsWithKey(line, QLatin1String("Command:"))) {
             header.command = ValueOf(line);
         } else if (StartsWithKey(line, QLatin1String("No. Variables:"))) {
+            if (listed)
+                throw TRawError{QStringLiteral("'No. Variables:' comes after 'Variables:'")};
             variables = WholeNumber(ValueOf(line), 1 << 20, QStringLiteral("No. Variables:"));
             if (variables == 0)
                 throw TRawError{QStringLiteral("a plot without variables")};
@@ -310,6 +312,9 @@ std::optional<TPlotHeader> ReadHeader(TRawLines& lines, bool utf16)
         } else if (StartsWithKey(line, QLatin1String("Variables:"))) {
             if (variables < 0)
                 throw TRawError{QStringLiteral("'Variables:' comes before 'No. Variables:'")};
+            // A second list would leave the names out of step with the count the data is read by.
+            if (listed)
+                throw TRawError{QStringLiteral("'Variables:' comes twice in one plot's header")};
             if (const QString first = ValueOf(line); !first.isEmpty())
                 ReadVariable(first, header);
             while (header.names.size() < variables) {
@@ -327,6 +332,8 @@ std::optional<TPlotHeader> ReadHeader(TRawLines& lines, bool utf16)
             if (variables < 0 || points < 0 || !listed)
                 throw TRawError{QStringLiteral("'%1' before %2").arg(line.left(7),
                     variables < 0 ? QStringLiteral("'No. Variables:'") : points < 0 ? QStringLiteral("'No. Points:'") : QStringLiteral("'Variables:'"))};
+            if (header.names.size() != variables)
+                throw TRawError{QStringLiteral("'Variables:' lists %1 variables, 'No. Variables:' says %2").arg(header.names.size()).arg(variables)};
             header.summary.Variables = static_cast<int>(variables);
             header.summary.Points = points;
             header.dataOffset = lines.Offset();
@@ -560,8 +567,12 @@ std::vector<qint64> ReadBinaryVariables(const QString& fileName, const TPlotHead
     std::vector<qint64> counts(static_cast<std::size_t>(variables), 0);
     std::vector<qint64> start(static_cast<std::size_t>(variables));
     std::vector<qint64> sizes(columns.size());
+    const qint64 dataBytes = std::max<qint64>(0, fileSize - header.dataOffset);
     for (int v = 0; v < variables; ++v) {
-        start[static_cast<std::size_t>(v)] = header.dataOffset + declared * layout.offset[static_cast<std::size_t>(v)];
+        // The variables before v fill declared values each; a count the file cannot hold puts v
+        // at its end (and the product would overflow).
+        const qint64 offset = layout.offset[static_cast<std::size_t>(v)];
+        start[static_cast<std::size_t>(v)] = header.dataOffset + (offset > 0 && declared > dataBytes / offset ? dataBytes : declared * offset);
         const qint64 room = std::max<qint64>(0, fileSize - start[static_cast<std::size_t>(v)]);
         counts[static_cast<std::size_t>(v)] = std::min(declared, room / layout.width[static_cast<std::size_t>(v)]);
         const int c = ColumnOf(v, layout.complex);
@@ -652,12 +663,28 @@ std::vector<qint64> ReadTextPoints(const QString& fileName, TRawLines& lines, co
     const TLayout layout = LayoutOf(header);
     const int variables = header.summary.Variables;
     const qint64 declared = header.summary.Points;
-    // Room guessed from the file's size (a value takes at least two bytes), never more than declared.
-    const qint64 guess = std::min(declared, (lines.Size() - header.dataOffset) / (2 * variables + 2) + 1);
-    for (auto& column : columns)
-        column.reserve(static_cast<std::size_t>(guess));
+    // No more points than the bytes left can hold (a value takes at least two bytes), never more
+    // than declared. Room is taken by measured need: the points so far projected over the bytes
+    // still to come, so a count or a file size far beyond the real data reserves nothing for it.
+    const qint64 dataBytes = std::max<qint64>(0, lines.Size() - header.dataOffset);
+    const qint64 most = std::min(declared, dataBytes / (2 * static_cast<qint64>(variables) + 2) + 1);
+    const auto grow = [&](qint64 points) {
+        const qint64 room = static_cast<qint64>(columns[0].capacity());
+        if (points < room)
+            return;
+        const qint64 read = lines.Offset() - header.dataOffset;
+        qint64 wanted = std::max<qint64>(points + 1, room + room / 4);
+        if (read > 0 && dataBytes > read)
+            wanted = std::max(wanted, static_cast<qint64>(std::min(static_cast<double>(points) * static_cast<double>(dataBytes) / static_cast<double>(read) * 1.01 + 16,
+                                                                   static_cast<double>(most))));
+        wanted = std::min(wanted, std::max(most, points + 1));
+        for (auto& column : columns)
+            column.reserve(static_cast<std::size_t>(wanted));
+    };
     std::vector<qint64> counts(static_cast<std::size_t>(variables), 0);
     lines.Seek(header.dataOffset, header.dataLine, header.dataLineKnown);
+    for (auto& column : columns)
+        column.reserve(static_cast<std::size_t>(std::min<qint64>(most, 1024)));
 
     qint64 point = 0;
     int v = -1;  // -1: the point's index comes next
@@ -723,6 +750,7 @@ std::vector<qint64> ReadTextPoints(const QString& fileName, TRawLines& lines, co
                 if (++v == variables) {
                     v = -1;
                     ++point;
+                    grow(point);
                 }
             }
         }

@@ -226,7 +226,10 @@ TEST(Batch, LoadErrors)
         {"bad number", {"--summary", bad}, {}, {}, "'1.2.3' is not a valid floating point value", 3},
         {"bad number, no summary", {bad}, {}, "'1.2.3' is not a valid floating point value\n", {}, 0},
         // Stopped at a header name, before any series exists: still the file's two vectors.
-        {"bad header name", {"--summary", badName}, {}, {}, "'0def' is not a valid integer value", 2},
+        {"bad header name", {"--summary", badName}, {}, {}, "header field 2, '\"abc\"def', is not a valid name: text follows its closing quote", 2},
+        // Data after the header, and no row of it read.
+        {"no vectors from line 2", {"--summary", Fixture("load_one_field.csv")}, {}, {},
+         "no data line read: line 2 '1.0,' holds a single value, and it fixes the vector count (values are separated by commas, blanks or tabs)", 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -241,7 +241,8 @@ std::vector<THostileCase> Cases()
          [](const TForm1& form, const TOutcome& outcome) {
              EXPECT_EQ(outcome.openError, QString());
              EXPECT_TRUE(outcome.loadError.isEmpty() || outcome.loadError.endsWith(QStringLiteral("' is not a valid floating point value")) ||
-                         outcome.loadError.endsWith(QStringLiteral("' is not a valid integer value")))
+                         outcome.loadError.startsWith(QStringLiteral("header field "))
+                         || outcome.loadError.startsWith(QStringLiteral("no data line read: ")))
                  << outcome.loadError.toStdString();
              EXPECT_EQ(form.CloseButtons.size(), form.Charts.size());
          }},
@@ -328,7 +329,7 @@ std::vector<THostileCase> Cases()
          }},
         {"fuzz: a NUL right after a quoted name", File("fuzz_nul_after_quote.csv"),
          [](const TForm1& form, const TOutcome& outcome) {
-             EXPECT_EQ(outcome.loadError, QString::fromUtf8("'0\uFFFD' is not a valid integer value"));
+             EXPECT_EQ(outcome.loadError, QString::fromUtf8("header field 2, '\"v\"\uFFFD', is not a valid name: text follows its closing quote"));
              EXPECT_TRUE(form.Charts.isEmpty());
              EXPECT_TRUE(form.VectorSeries.isEmpty());
          }},

@@ -8,6 +8,7 @@
 #include "csvfiles.h"
 #include "data/readtable.h"
 #include "data/textfile.h"
+#include "formats/formatsfeature.h"
 #include "modal.h"
 #include "panels/speedbutton.h"
 #include "printers.h"
@@ -302,6 +303,35 @@ TEST_P(LiveReload, SameNamesKeepZoomSchemeAndColours)
     EXPECT_EQ(ReadAll(path), Csv({"a", "b"}, 7.0));
     EXPECT_EQ(ReadAll(svg), QByteArray("<svg/>"));
     EXPECT_EQ(QFileInfo(svg).lastModified(), svgTime);
+}
+
+// Two plots of text data, "time" then "frequency", each of two points whose last values are scale.
+QByteArray TwoRawPlots(double scale)
+{
+    QByteArray bytes;
+    for (const char* scaleName : {"time", "frequency"}) {
+        bytes += QByteArray("Title: t\nPlotname: p\nFlags: real\nNo. Variables: 2\nNo. Points: 2\nVariables:\n\t0\t")
+            + scaleName + "\t" + scaleName + "\n\t1\tv(a)\tvoltage\nValues:\n0\t1\n\t0\n1\t"
+            + QByteArray::number(scale) + "\n\t" + QByteArray::number(scale) + "\n";
+    }
+    return bytes;
+}
+
+TEST_P(LiveReload, KeepsTheRawPlotChosen)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.raw"));
+    WriteInPlace(path, TwoRawPlots(1.0));
+    TForm1 form;
+    form.Formats()->ChoosePlot(path, 0);  // as Shift and the list of plots choose it
+    form.FormCreate({path});
+    form.show();
+    ASSERT_TRUE(WaitForLoad(form));
+    ASSERT_EQ(form.XNames.value(0), QStringLiteral("time"));
+
+    Rewrite(GetParam().how, path, TwoRawPlots(2.0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LastY(form, 0) == 2.0; }, 5000));
+    EXPECT_EQ(form.XNames.value(0), QStringLiteral("time"));
 }
 
 TEST_P(LiveReload, OtherNamesGiveAFreshLoad)

@@ -175,8 +175,9 @@ TEST(ChooseFileDelimiters, LineTwoDecides)
     const std::vector<std::pair<std::string, TFileDelimiters>> cases = {
         {"0\t1\t2", TFileDelimiters::Tab},
         {"\t0\t1", TFileDelimiters::Tab},
-        {"0\t1 2", TFileDelimiters::CommaOrBlank},  // comma and blank files keep their rules
-        {"0\t1,2", TFileDelimiters::CommaOrBlank},
+        {" 0\t 1.0e+00\t-2", TFileDelimiters::Tab},  // blanks beside tabs are sign blanks
+        {"0\t1 2", TFileDelimiters::Tab},
+        {"0\t1,2", TFileDelimiters::CommaOrBlank},  // comma files keep their rule
         {"0 1 2", TFileDelimiters::CommaOrBlank},
         {"0,1,2", TFileDelimiters::CommaOrBlank},
         {"42", TFileDelimiters::CommaOrBlank},
@@ -233,7 +234,8 @@ TEST(VectorCount, Cases)
         {"1\t2\t3", 2},  // tab-separated
         {"\t1\t2", 1},    // a leading tab is no field, as a leading blank
         {"1\t\t2\t", 1},
-        {"1\t2 3", 1},    // a blank decides: blank-separated
+        {" 0\t1\t2", 2},  // a tab decides over blanks: they are sign blanks
+        {" 0.000e+00\t 1.0e+00", 1},
         {"1\t2,3", 1},    // a comma decides: comma-separated
         {"t,a,b,c,d,e,f,g,h,i,j,k", 11},
     };

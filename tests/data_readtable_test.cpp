@@ -66,19 +66,34 @@ TEST_F(ReadTable, HowFarEachFileGets)
     };
     const Row rows[] = {
         {"complete", "t,a,b\n0,1,2\n1,3,4\n", Stage::Done, "", {"a", "b"}, {"t", "t"}, 2, {2, 2}},
-        {"no vectors", "t\n0\n", Stage::Done, "", {}, {}, 0, {}},
         {"empty file", "", Stage::Done, "", {}, {}, 0, {}},
+        {"header only", "t,a\n", Stage::Done, "", {}, {}, 0, {}},
+        {"header and blank lines", "t,a\n\n \t\n\n", Stage::Done, "", {}, {}, 0, {}},
+        // Lines after the header that give no vector: the read says why instead of showing nothing.
+        {"one column", "t\n0\n", Stage::Data,
+         "no data line read: line 2 '0' holds a single value, and it fixes the vector count (values are separated by commas, blanks or tabs)",
+         {}, {}, 0, {}},
+        {"semicolons", "t;a;b\n0;1;2\n1;2;3\n", Stage::Data,
+         "no data line read: line 2 '0;1;2' holds a single value, and it fixes the vector count (values are separated by commas, blanks or tabs)",
+         {}, {}, 0, {}},
+        {"empty line 2, data after it", "t,a\n\n0,1\n", Stage::Data,
+         "no data line read: line 2 holds no value, and it fixes the vector count", {}, {}, 0, {}},
         {"bad value of vector 1: vector 0 keeps the line", "t,a,b,c\n0,1,2,3\n1,4,x,6\n2,7,8,9\n", Stage::Data,
          "'x' is not a valid floating point value", {"a", "b", "c"}, {"t", "t", "t"}, 3, {2, 1, 1}},
         {"bad x: nobody keeps the line", "t,a\n0,1\nz,2\n", Stage::Data, "'z' is not a valid floating point value",
          {"a"}, {"t"}, 1, {1}},
-        {"bad vector name", "t,\"abc\"def,v\n0,1,2\n", Stage::Names, "'0def' is not a valid integer value",
-         {"", ""}, {"", ""}, 0, {}},
-        {"bad name of the second vector", "t,a,\"abc\"def\n0,1,2\n", Stage::Names,
-         "'0def' is not a valid integer value", {"a", ""}, {"t", ""}, 1, {}},
+        {"bad vector name", "t,\"abc\"def,v\n0,1,2\n", Stage::Names,
+         "header field 2, '\"abc\"def', is not a valid name: text follows its closing quote", {"", ""}, {"", ""}, 0, {}},
+        {"bad name of the second vector", "t,a, \"a,c\" \"d\"\n0,1,2\n", Stage::Names,
+         "header field 3, ' \"a,c\" \"d\"', is not a valid name: text follows its closing quote", {"a", ""}, {"t", ""}, 1, {}},
         // Vector 0's own name is read before the first column's.
-        {"bad first column name", "\"abc\"def,v\n0,1\n", Stage::Names, "'0def' is not a valid integer value",
-         {"v"}, {""}, 0, {}},
+        {"bad first column name", "\"abc\"def,v\n0,1\n", Stage::Names,
+         "header field 1, '\"abc\"def', is not a valid name: text follows its closing quote", {"v"}, {""}, 0, {}},
+        {"marker text in the header", "t,%!%x\n0,1\n", Stage::Names,
+         "header field 2, '%!%x', is not a valid name: '%!%' without a number after it", {""}, {""}, 0, {}},
+        // A doubled quote inside a quoted name is one quote, as in CSV.
+        {"doubled quotes", "time,\"q\"\"x\",\"\"\"\"\"\",\"a\"\",b\",last\n0,1,2,3,4\n", Stage::Done, "",
+         {"q\"x", "\"\"", "a\",b", "last"}, {"time", "time", "time", "time"}, 4, {1, 1, 1, 1}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

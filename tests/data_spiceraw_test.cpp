@@ -302,6 +302,15 @@ TEST(SpiceRawErrors, NameTheFilePlaceAndCauseAndKeepWhatWasRead)
         {"bad point count", TextHeader("real", 3, "-4", "Values:\n"), "line 6: '-4' is no valid count for 'No. Points:'", {}, {}},
         {"fewer variables listed", TextHeader("real", 2, "1", "Values:\n").replace("No. Variables: 2", "No. Variables: 3"),
          "line 10: only 2 of 3 variables are listed", {}, {}},
+        {"a second variable list", TextHeader("real", 2, "1", "Variables:\n\t0\ttime\ttime\n\t1\tv(a)\tvoltage\nValues:\n 0\t0\n\t1\n"),
+         "line 10: 'Variables:' comes twice in one plot's header", {}, {}},
+        {"a variable count after the list", TextHeader("real", 2, "1", "No. Variables: 40\nValues:\n 0\t0\n\t1\n"),
+         "line 10: 'No. Variables:' comes after 'Variables:'", {}, {}},
+        {"binary by variable: a point count whose byte size overflows",
+         TextHeader("real fastaccess", 2, "4611684918915760128", "Binary:\n" + Doubles({0, 1})),
+         QStringLiteral("byte %1: the file ends after 2 of the 4611684918915760128 points 'No. Points:' says, in variable time")
+             .arg((TextHeader("real fastaccess", 2, "4611684918915760128", "Binary:\n")).size() + 16),
+         {0}, {}},
         {"header cut short", TextHeader("real", 3, "1", {}).left(40), "line 3: the file ends inside the header, before 'Values:' or 'Binary:'", {}, {}},
         {"not a plot", "Title: x\n", "line 1: the file ends inside the header, before 'Values:' or 'Binary:'", {}, {}},
     };
@@ -320,6 +329,23 @@ TEST(SpiceRawErrors, NameTheFilePlaceAndCauseAndKeepWhatWasRead)
             EXPECT_LE(Column(r, 0).size(), most + 1);
         }
     }
+}
+
+TEST(SpiceRawErrors, TextPointsReserveForTheDataNotForTheCountOrTheFileSize)
+{
+    // 10^9 points said, two there, then a long run of zero bytes (a sparse file, no line end).
+    QTemporaryDir dir;
+    const QByteArray bytes = TextHeader("real", 2, "1000000000", "Values:\n 0\t0\n\t1\n 1\t1\n\t2\n");
+    const QString path = WriteTestFile(dir, "sparse.raw", bytes);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.resize(bytes.size() + (qint64{256} << 20)));
+    }
+    const TSpiceRawResult r = ReadSpiceRaw(path);
+    EXPECT_TRUE(r.Error.endsWith(QStringLiteral("a line longer than 1 MiB, which no raw file holds"))) << r.Error.toStdString();
+    EXPECT_EQ(r.Table.Counts, (std::vector<qsizetype>{2}));
+    for (int c = 0; c < 2; ++c)
+        EXPECT_LE(Column(r, c).capacity(), 1024u) << "column " << c;
 }
 
 TEST(SpiceRawErrors, CompressedPlotsAreRefusedWithTheWayOut)

@@ -67,6 +67,10 @@ TEST(TablesFromOtherSimulators, NamesAndValues)
          "t\tv\n0\t1\n1 2\n\n2\t 3 \n", true, {"v"}, "t", {{{0, 1}, {2, 3}}}},
         {"tab file: a field count other than line 2's skipped", "t\ta\tb\n0\t1\t2\n1\t2\n2\t3\t4\t5\n3\t4\t5\n",
          false, {"", ""}, "t\ta\tb", {{{0, 1}, {3, 4}}, {{0, 2}, {3, 5}}}},
+        {"tab file with sign blanks", "t\ta\n 0.000e+00\t 1.0e+00\n 1.0e+00\t-2.0e+00\n", true, {"a"}, "t",
+         {{{0, 1}, {1, -2}}}},
+        {"tab file with a sign blank before line 2", "t\ta\tb\n 0\t1\t2\n 1\t3\t4\n", true, {"a", "b"}, "t",
+         {{{0, 1}, {1, 3}}, {{0, 2}, {1, 4}}}},
         {"blank line 2 with tabs elsewhere: blank rule", "t a\n0 1\n1\t2\n2 3\n", true, {"a"}, "t",
          {{{0, 1}, {2, 3}}}},
     };
