@@ -11,6 +11,7 @@
 #include "compute/expression.h"
 #include "data/errors.h"
 #include "data/numberparse.h"
+#include "data/spiceraw.h"
 #include "data/textfile.h"
 #include "formats/formatsfeature.h"
 #include "view/viewoptions.h"
@@ -429,6 +430,8 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
             }
         } else if (a == QLatin1String("--differences")) {
             options.differences = true;
+        } else if (a == QLatin1String("--allow-partial")) {
+            options.allowPartial = true;
         } else if (a == QLatin1String("--add")) {
             if (++i == arguments.size()) {
                 reason = QStringLiteral("--add needs a file name");
@@ -505,6 +508,14 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
     }
     if (options.toleranceGiven && options.compareWith.isEmpty() && !options.differences) {
         reason = QStringLiteral("--abs, --rel and --tol need --compare or --differences");
+        return false;
+    }
+    if (options.allowPartial && options.compareWith.isEmpty()) {
+        reason = QStringLiteral("--allow-partial needs --compare");
+        return false;
+    }
+    if (!options.compareWith.isEmpty() && !options.expressions.isEmpty()) {
+        reason = QStringLiteral("--compare compares the files as they are read: no --expr with it");
         return false;
     }
     if (options.differences && options.addFiles.isEmpty()) {
@@ -683,7 +694,8 @@ int BatchCompare(const TBatchOptions& options, QByteArray& out, QByteArray& err)
     read.Threads = options.threads;
     read.SplitHeaderNames = options.splitHeader;
     QString error;
-    if (!first.Load(options.input, read, error) || !other.Load(options.compareWith, read, error))
+    const int plot = options.plot - 1;  // -1: the last
+    if (!first.Load(options.input, read, error, plot) || !other.Load(options.compareWith, read, error, plot))
         return fail(error);
     const QString mismatch = FirstColumnMismatch(first.Columns(), other.Columns());
     if (!mismatch.isEmpty())
@@ -698,7 +710,12 @@ int BatchCompare(const TBatchOptions& options, QByteArray& out, QByteArray& err)
         const TRunVector& b = other.Columns().Vectors[static_cast<std::size_t>(pair.Other)];
         const TCompareTolerance tolerance = options.tolerances.For(pair.Name.toStdString());
         const TCurveComparison r = CompareCurves(a.X, a.Y, b.X, b.Y, tolerance);
-        pass = pass && r.Pass();
+        // A run that stopped early is compared on the overlap only: that is no pass for the
+        // whole run unless asked for.
+        const bool partial = r.Ordered && r.Overlaps &&
+                             (a.X.front() != b.X.front() || a.X.back() != b.X.back());
+        const bool pairPass = r.Pass() && (!partial || options.allowPartial);
+        pass = pass && pairPass;
         json.Begin('{');
         json.Key("name");
         json.Value(pair.Name);
@@ -737,9 +754,12 @@ int BatchCompare(const TBatchOptions& options, QByteArray& out, QByteArray& err)
         if (!r.Ordered || !r.Overlaps) {
             json.Key("error");
             json.Value(!r.Ordered ? QStringLiteral("X values not ascending") : QStringLiteral("X ranges do not overlap"));
+        } else if (partial && !options.allowPartial) {
+            json.Key("error");
+            json.Value(QStringLiteral("X ranges differ: only their overlap was compared"));
         }
         json.Key("pass");
-        json.Value(r.Pass());
+        json.Value(pairPass);
         json.End('}');
     }
     json.End(']');
@@ -748,6 +768,12 @@ int BatchCompare(const TBatchOptions& options, QByteArray& out, QByteArray& err)
     for (const QString& name : match.Missing)
         json.Value(name);
     json.End(']');
+    // Nothing compared is no pass: the files share no vector.
+    if (match.Pairs.empty()) {
+        pass = false;
+        json.Key("error");
+        json.Value(QStringLiteral("no vector is in both files"));
+    }
     json.Key("pass");
     json.Value(pass);
     json.End('}');
@@ -771,15 +797,24 @@ int RunOnForm(TForm1& form, const TBatchOptions& options, QByteArray& out, QByte
     SizeClientArea(form, options.size);
 
     QString error;
-    try {
-        TTextFile file;
-        file.Open(options.input);
-        form.LoadCSVFile(file);
-        file.Close();
-    } catch (const EInOutError&) {
-        error = QStringLiteral("Cannot open file ") + options.input;
-    } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
+    // A plot the file lacks is an error, not its last plot: its headers are counted first (their
+    // data skipped). The first plot exists in every raw file that has one.
+    if (options.plot > 1 && IsSpiceRawFile(options.input)) {
+        const int count = static_cast<int>(ListSpiceRawPlots(options.input).size());
+        if (count > 0 && options.plot > count)
+            error = MissingPlotMessage(options.input, options.plot - 1, count);
+    }
+    if (error.isEmpty()) {
+        try {
+            TTextFile file;
+            file.Open(options.input);
+            form.LoadCSVFile(file);
+            file.Close();
+        } catch (const EInOutError&) {
+            error = QStringLiteral("Cannot open file ") + options.input;
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
     }
     // The computed vectors, in order, once the file is in.
     for (qsizetype i = 0; error.isEmpty() && i < options.expressions.size(); ++i) {

@@ -58,6 +58,7 @@ struct TBatchOptions {
     double level = 0.0;
     QStringList expressions;  // NAME=EXPRESSION, in order
     QString compareWith;  // --compare OTHER; empty: no comparison
+    bool allowPartial = false;  // --allow-partial: a pair compared on part of its X ranges may pass
     QStringList addFiles;     // --add OTHER: files drawn with INPUT, as File|Add file to compare… does
     bool differences = false; // --differences: their difference panels, as Tools|Show differences
     bool toleranceGiven = false;
