@@ -242,6 +242,7 @@ void LayOutPanels(TForm1& form)
     }
 }
 
+// The View menu's axis options, through the window's own implementation.
 void ApplyViewFlags(TForm1& form, const TBatchOptions& options)
 {
     TViewOptions& view = form.ViewOptions();
@@ -336,7 +337,7 @@ const TBatchOption kBatchOptions[] = {
          o.threads = threads;
          return true;
      }},
-    // The View menu's axis options, applied through the window's own implementation.
+    // The View menu's axis options (ApplyViewFlags).
     {"--log-x", nullptr, false, "[--log-x]", [](const QString&, TBatchOptions& o, QString&) { return o.logX = true; }},
     {"--log-y", nullptr, false, "[--log-y]", [](const QString&, TBatchOptions& o, QString&) { return o.logY = true; }},
     {"--engineering", nullptr, false, "[--engineering]",
