@@ -11,6 +11,7 @@
 #include "compute/expression.h"
 #include "data/errors.h"
 #include "data/numberparse.h"
+#include "data/spiceraw.h"
 #include "data/textfile.h"
 #include "formats/formatsfeature.h"
 #include "view/viewoptions.h"
@@ -241,87 +242,13 @@ void LayOutPanels(TForm1& form)
     }
 }
 
-// --plot N or --plot=N: a raw file's plot, 1 the first.
-bool ParsePlotArgument(const QStringList& arguments, qsizetype& i, TBatchOptions& options, QString& reason)
-{
-    QString value;
-    if (arguments[i] == QLatin1String("--plot")) {
-        if (++i == arguments.size()) {
-            reason = QStringLiteral("--plot needs a plot number");
-            return false;
-        }
-        value = arguments[i];
-    } else {
-        value = arguments[i].mid(7);
-    }
-    bool ok = false;
-    const int plot = value.toInt(&ok);
-    if (!ok || plot < 1) {
-        reason = QStringLiteral("bad plot '%1': a number from 1").arg(value);
-        return false;
-    }
-    options.plot = plot;
-    return true;
-}
-
 // The View menu's axis options, through the window's own implementation.
-bool ParseViewFlag(const QString& a, TBatchOptions& options)
-{
-    if (a == QLatin1String("--log-x"))
-        options.logX = true;
-    else if (a == QLatin1String("--log-y"))
-        options.logY = true;
-    else if (a == QLatin1String("--engineering"))
-        options.engineering = true;
-    else
-        return false;
-    return true;
-}
-
 void ApplyViewFlags(TForm1& form, const TBatchOptions& options)
 {
     TViewOptions& view = form.ViewOptions();
     view.SetLogX(options.logX);
     view.SetLogYEverywhere(options.logY);
     view.SetEngineering(options.engineering);
-}
-
-// --png FILE, --scale S, --pdf FILE (also as --png=FILE and so on). 1: taken, 0: not one of
-// these, -1: wrong (reason set).
-int ParsePictureOption(const QStringList& arguments, qsizetype& i, TBatchOptions& options, QString& reason)
-{
-    const QString& a = arguments[i];
-    for (const char* name : {"--png", "--pdf", "--scale"}) {
-        const QString option = QString::fromLatin1(name);
-        QString value;
-        if (a == option) {
-            if (++i == arguments.size()) {
-                reason = QStringLiteral("%1 needs a value").arg(option);
-                return -1;
-            }
-            value = arguments[i];
-        } else if (a.startsWith(option + u'=')) {
-            value = a.mid(option.size() + 1);
-        } else {
-            continue;
-        }
-        if (option == QLatin1String("--scale")) {
-            bool ok = false;
-            options.pngScale = value.toInt(&ok);
-            options.pngScaleGiven = true;
-            if (!ok || !picture::ValidScale(options.pngScale)) {
-                reason = QStringLiteral("bad scale '%1': 1, 2, 3 or 4").arg(value);
-                return -1;
-            }
-        } else if (value.isEmpty()) {
-            reason = QStringLiteral("%1 needs a file name").arg(option);
-            return -1;
-        } else {
-            (option == QLatin1String("--png") ? options.png : options.pdf) = value;
-        }
-        return 1;
-    }
-    return 0;
 }
 
 // The PNG and PDF asked for, each printed when written; 0 when all were, else 1.
@@ -343,15 +270,175 @@ int WriteBatchPictures(TForm1& form, const TBatchOptions& options, QByteArray& o
     return code;
 }
 
+// A tolerance is a finite number not below zero: a negative one would fail every pair, NaN
+// would pass none silently.
+bool ParseTolerance(const QString& text, double& out)
+{
+    return TryStrToFloat(text.trimmed().toStdString(), out) && std::isfinite(out) && out >= 0.0;
+}
+
+bool ParseDefaultTolerance(const char* name, const QString& value, double& target, TBatchOptions& options,
+                           QString& reason)
+{
+    if (!ParseTolerance(value, target)) {
+        reason = QStringLiteral("bad %1 '%2': a number not below 0").arg(QString::fromLatin1(name), value);
+        return false;
+    }
+    options.toleranceGiven = true;
+    return true;
+}
+
+bool ParsePicture(const char* name, const QString& value, QString& target, QString& reason)
+{
+    if (value.isEmpty()) {
+        reason = QStringLiteral("%1 needs a file name").arg(QString::fromLatin1(name));
+        return false;
+    }
+    target = value;
+    return true;
+}
+
+// One option of the command line. The parse loop walks the rows: an option with a value takes
+// the next argument, or with joined also the text after "NAME="; apply stores it (reason set
+// when it does not fit). The usage line is the rows' parts in order.
+struct TBatchOption {
+    const char* name;
+    const char* value;  // what the option takes, for "NAME needs VALUE"; nullptr: a flag
+    bool joined;
+    const char* usage;  // its part of the usage line; empty: written inside an earlier row's part
+    bool (*apply)(const QString& value, TBatchOptions& options, QString& reason);
+};
+
+const TBatchOption kBatchOptions[] = {
+    {"-b", nullptr, false, "[-b]", [](const QString&, TBatchOptions& o, QString&) { return o.black = true; }},
+    {"-c", nullptr, false, "[-c]", [](const QString&, TBatchOptions& o, QString&) { return o.combine = true; }},
+    {"--size", "WIDTHxHEIGHT", true, "[--size WIDTHxHEIGHT]",
+     [](const QString& value, TBatchOptions& o, QString& reason) {
+         static const QRegularExpression form(QStringLiteral("^([0-9]{1,5})x([0-9]{1,5})$"));
+         const QRegularExpressionMatch m = form.match(value);
+         const int w = m.hasMatch() ? m.captured(1).toInt() : 0;
+         const int h = m.hasMatch() ? m.captured(2).toInt() : 0;
+         if (w < 1 || h < 1 || w > 16384 || h > 16384) {
+             reason = QStringLiteral("bad size '%1': WIDTHxHEIGHT, each 1 to 16384").arg(value);
+             return false;
+         }
+         o.size = QSize(w, h);
+         return true;
+     }},
+    {"--summary", nullptr, false, "[--summary]", [](const QString&, TBatchOptions& o, QString&) { return o.summary = true; }},
+    {"--threads", "a count from 1 to 1024", false, "[--threads N]",
+     [](const QString& value, TBatchOptions& o, QString& reason) {
+         bool ok = false;
+         const int threads = value.toInt(&ok);
+         if (!ok || threads < 1 || threads > 1024) {
+             reason = QStringLiteral("--threads needs a count from 1 to 1024");
+             return false;
+         }
+         o.threads = threads;
+         return true;
+     }},
+    // The View menu's axis options (ApplyViewFlags).
+    {"--log-x", nullptr, false, "[--log-x]", [](const QString&, TBatchOptions& o, QString&) { return o.logX = true; }},
+    {"--log-y", nullptr, false, "[--log-y]", [](const QString&, TBatchOptions& o, QString&) { return o.logY = true; }},
+    {"--engineering", nullptr, false, "[--engineering]",
+     [](const QString&, TBatchOptions& o, QString&) { return o.engineering = true; }},
+    {"--png", "a value", true, "[--png FILE.png [--scale S]]",
+     [](const QString& value, TBatchOptions& o, QString& reason) { return ParsePicture("--png", value, o.png, reason); }},
+    {"--scale", "a value", true, "",
+     [](const QString& value, TBatchOptions& o, QString& reason) {
+         bool ok = false;
+         o.pngScale = value.toInt(&ok);
+         o.pngScaleGiven = true;
+         if (!ok || !picture::ValidScale(o.pngScale)) {
+             reason = QStringLiteral("bad scale '%1': 1, 2, 3 or 4").arg(value);
+             return false;
+         }
+         return true;
+     }},
+    {"--pdf", "a value", true, "[--pdf FILE.pdf]",
+     [](const QString& value, TBatchOptions& o, QString& reason) { return ParsePicture("--pdf", value, o.pdf, reason); }},
+    {"--measure", "A:B", true, "[--measure A:B [--level L]]",
+     [](const QString& value, TBatchOptions& o, QString& reason) {
+         const qsizetype colon = value.indexOf(u':');
+         if (colon < 0 || !TryStrToFloat(value.left(colon).toStdString(), o.measureFrom) ||
+             !TryStrToFloat(value.mid(colon + 1).toStdString(), o.measureTo)) {
+             reason = QStringLiteral("bad window '%1': A:B, two numbers").arg(value);
+             return false;
+         }
+         return o.measure = true;
+     }},
+    {"--level", "a number", true, "",
+     [](const QString& value, TBatchOptions& o, QString& reason) {
+         if (!TryStrToFloat(value.toStdString(), o.level)) {
+             reason = QStringLiteral("bad level '%1': a number").arg(value);
+             return false;
+         }
+         return o.levelGiven = true;
+     }},
+    {"--expr", "NAME=EXPRESSION", true, "[--expr NAME=EXPRESSION]...",
+     [](const QString& value, TBatchOptions& o, QString&) {
+         o.expressions << value;
+         return true;
+     }},
+    {"--split-header", nullptr, false, "[--split-header]",
+     [](const QString&, TBatchOptions& o, QString&) { return o.splitHeader = true; }},
+    {"--plot", "a plot number", true, "[--plot N]",
+     [](const QString& value, TBatchOptions& o, QString& reason) {
+         bool ok = false;
+         const int plot = value.toInt(&ok);
+         if (!ok || plot < 1) {
+             reason = QStringLiteral("bad plot '%1': a number from 1").arg(value);
+             return false;
+         }
+         o.plot = plot;
+         return true;
+     }},
+    {"--compare", "a file name", false, "[--compare OTHER [--abs A] [--rel R] [--tol NAME=A,R]... [--allow-partial]]",
+     [](const QString& value, TBatchOptions& o, QString&) {
+         o.compareWith = value;
+         return true;
+     }},
+    {"--abs", "a number", false, "",
+     [](const QString& value, TBatchOptions& o, QString& reason) {
+         return ParseDefaultTolerance("abs", value, o.tolerances.Defaults.Abs, o, reason);
+     }},
+    {"--rel", "a number", false, "",
+     [](const QString& value, TBatchOptions& o, QString& reason) {
+         return ParseDefaultTolerance("rel", value, o.tolerances.Defaults.Rel, o, reason);
+     }},
+    {"--tol", "NAME=A,R", false, "",
+     [](const QString& value, TBatchOptions& o, QString& reason) {
+         const qsizetype eq = value.lastIndexOf(u'=');
+         const QStringList parts = eq < 0 ? QStringList() : value.mid(eq + 1).split(u',');
+         TCompareTolerance t;
+         if (eq <= 0 || parts.size() != 2 || !ParseTolerance(parts[0], t.Abs) || !ParseTolerance(parts[1], t.Rel)) {
+             reason = QStringLiteral("bad tolerance '%1': NAME=A,R with A and R numbers not below 0").arg(value);
+             return false;
+         }
+         o.tolerances.ByName[value.left(eq).toStdString()] = t;
+         return o.toleranceGiven = true;
+     }},
+    {"--allow-partial", nullptr, false, "",
+     [](const QString&, TBatchOptions& o, QString&) { return o.allowPartial = true; }},
+    {"--add", "a file name", false, "[--add OTHER]...",
+     [](const QString& value, TBatchOptions& o, QString&) {
+         o.addFiles << value;
+         return true;
+     }},
+    {"--differences", nullptr, false, "[--differences]",
+     [](const QString&, TBatchOptions& o, QString&) { return o.differences = true; }},
+};
+
 }  // namespace
 
 QString BatchUsage()
 {
-    return QStringLiteral("usage: zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--threads N] [--log-x] [--log-y] "
-                          "[--engineering] [--png FILE.png [--scale S]] [--pdf FILE.pdf] [--measure A:B [--level L]] "
-                          "[--expr NAME=EXPRESSION]... [--split-header] [--plot N] "
-                          "[--compare OTHER [--abs A] [--rel R] [--tol NAME=A,R]...] [--add OTHER]... [--differences] "
-                          "INPUT [OUTPUT.svg]");
+    QString usage = QStringLiteral("usage: zintra-export");
+    for (const TBatchOption& option : kBatchOptions) {
+        if (*option.usage)
+            usage += u' ' + QString::fromLatin1(option.usage);
+    }
+    return usage + QStringLiteral(" INPUT [OUTPUT.svg]");
 }
 
 bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, QString& reason)
@@ -363,137 +450,39 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
         const QString& a = arguments[i];
         if (optionsEnd || !a.startsWith(u'-') || a == QLatin1String("-")) {
             files << a;
-        } else if (a == QLatin1String("--")) {
+            continue;
+        }
+        if (a == QLatin1String("--")) {
             optionsEnd = true;
-        } else if (a == QLatin1String("-b")) {
-            options.black = true;
-        } else if (a == QLatin1String("-c")) {
-            options.combine = true;
-        } else if (a == QLatin1String("--summary")) {
-            options.summary = true;
-        } else if (a == QLatin1String("--split-header")) {
-            options.splitHeader = true;
-        } else if (a == QLatin1String("--plot") || a.startsWith(QLatin1String("--plot="))) {
-            if (!ParsePlotArgument(arguments, i, options, reason))
-                return false;
-        } else if (ParseViewFlag(a, options)) {
-        } else if (a == QLatin1String("--threads")) {
-            bool ok = false;
-            const int threads = ++i < arguments.size() ? arguments[i].toInt(&ok) : 0;
-            if (!ok || threads < 1 || threads > 1024) {
-                reason = QStringLiteral("--threads needs a count from 1 to 1024");
-                return false;
-            }
-            options.threads = threads;
-        } else if (const int picture = ParsePictureOption(arguments, i, options, reason); picture != 0) {
-            if (picture < 0)
-                return false;
-        } else if (a == QLatin1String("--measure") || a.startsWith(QLatin1String("--measure=")) ||
-                   a == QLatin1String("--level") || a.startsWith(QLatin1String("--level="))) {
-            const bool isMeasure = a.startsWith(QLatin1String("--measure"));
-            const QString name = isMeasure ? QStringLiteral("--measure") : QStringLiteral("--level");
-            QString value;
+            continue;
+        }
+        const TBatchOption* found = nullptr;
+        QString value;
+        for (const TBatchOption& option : kBatchOptions) {
+            const QLatin1String name(option.name);
             if (a == name) {
-                if (++i == arguments.size()) {
-                    reason = name + (isMeasure ? QStringLiteral(" needs A:B") : QStringLiteral(" needs a number"));
-                    return false;
+                found = &option;
+                if (option.value) {
+                    if (++i == arguments.size()) {
+                        reason = QStringLiteral("%1 needs %2").arg(name, QLatin1String(option.value));
+                        return false;
+                    }
+                    value = arguments[i];
                 }
-                value = arguments[i];
-            } else {
+                break;
+            }
+            if (option.joined && a.size() > name.size() && a.startsWith(name) && a[name.size()] == u'=') {
+                found = &option;
                 value = a.mid(name.size() + 1);
+                break;
             }
-            if (isMeasure) {
-                const qsizetype colon = value.indexOf(u':');
-                if (colon < 0 || !TryStrToFloat(value.left(colon).toStdString(), options.measureFrom) ||
-                    !TryStrToFloat(value.mid(colon + 1).toStdString(), options.measureTo)) {
-                    reason = QStringLiteral("bad window '%1': A:B, two numbers").arg(value);
-                    return false;
-                }
-                options.measure = true;
-            } else {
-                if (!TryStrToFloat(value.toStdString(), options.level)) {
-                    reason = QStringLiteral("bad level '%1': a number").arg(value);
-                    return false;
-                }
-                options.levelGiven = true;
-            }
-        } else if (a == QLatin1String("--expr") || a.startsWith(QLatin1String("--expr="))) {
-            if (a == QLatin1String("--expr")) {
-                if (++i == arguments.size()) {
-                    reason = QStringLiteral("--expr needs NAME=EXPRESSION");
-                    return false;
-                }
-                options.expressions << arguments[i];
-            } else {
-                options.expressions << a.mid(7);
-            }
-        } else if (a == QLatin1String("--differences")) {
-            options.differences = true;
-        } else if (a == QLatin1String("--add")) {
-            if (++i == arguments.size()) {
-                reason = QStringLiteral("--add needs a file name");
-                return false;
-            }
-            options.addFiles << arguments[i];
-        } else if (a == QLatin1String("--compare") || a == QLatin1String("--abs") || a == QLatin1String("--rel") ||
-                   a == QLatin1String("--tol")) {
-            if (++i == arguments.size()) {
-                reason = a + (a == QLatin1String("--compare") ? QStringLiteral(" needs a file name")
-                              : a == QLatin1String("--tol")   ? QStringLiteral(" needs NAME=A,R")
-                                                              : QStringLiteral(" needs a number"));
-                return false;
-            }
-            const QString value = arguments[i];
-            // A tolerance is a finite number not below zero: a negative one would fail every
-            // pair, NaN would pass none silently.
-            auto tolerance = [&](const QString& text, double& out) {
-                return TryStrToFloat(text.trimmed().toStdString(), out) && std::isfinite(out) && out >= 0.0;
-            };
-            if (a == QLatin1String("--compare")) {
-                options.compareWith = value;
-            } else if (a == QLatin1String("--tol")) {
-                const qsizetype eq = value.lastIndexOf(u'=');
-                const QStringList parts = eq < 0 ? QStringList() : value.mid(eq + 1).split(u',');
-                TCompareTolerance t;
-                if (eq <= 0 || parts.size() != 2 || !tolerance(parts[0], t.Abs) || !tolerance(parts[1], t.Rel)) {
-                    reason = QStringLiteral("bad tolerance '%1': NAME=A,R with A and R numbers not below 0").arg(value);
-                    return false;
-                }
-                options.tolerances.ByName[value.left(eq).toStdString()] = t;
-                options.toleranceGiven = true;
-            } else {
-                double& target = a == QLatin1String("--abs") ? options.tolerances.Defaults.Abs
-                                                              : options.tolerances.Defaults.Rel;
-                if (!tolerance(value, target)) {
-                    reason = QStringLiteral("bad %1 '%2': a number not below 0").arg(a.mid(2), value);
-                    return false;
-                }
-                options.toleranceGiven = true;
-            }
-        } else if (a == QLatin1String("--size") || a.startsWith(QLatin1String("--size="))) {
-            QString value;
-            if (a == QLatin1String("--size")) {
-                if (++i == arguments.size()) {
-                    reason = QStringLiteral("--size needs WIDTHxHEIGHT");
-                    return false;
-                }
-                value = arguments[i];
-            } else {
-                value = a.mid(7);
-            }
-            static const QRegularExpression form(QStringLiteral("^([0-9]{1,5})x([0-9]{1,5})$"));
-            const QRegularExpressionMatch m = form.match(value);
-            const int w = m.hasMatch() ? m.captured(1).toInt() : 0;
-            const int h = m.hasMatch() ? m.captured(2).toInt() : 0;
-            if (w < 1 || h < 1 || w > 16384 || h > 16384) {
-                reason = QStringLiteral("bad size '%1': WIDTHxHEIGHT, each 1 to 16384").arg(value);
-                return false;
-            }
-            options.size = QSize(w, h);
-        } else {
+        }
+        if (!found) {
             reason = QStringLiteral("unknown option '%1'").arg(a);
             return false;
         }
+        if (!found->apply(value, options, reason))
+            return false;
     }
     if (options.png.isEmpty() && options.pngScaleGiven) {
         reason = QStringLiteral("--scale needs --png");
@@ -505,6 +494,14 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
     }
     if (options.toleranceGiven && options.compareWith.isEmpty() && !options.differences) {
         reason = QStringLiteral("--abs, --rel and --tol need --compare or --differences");
+        return false;
+    }
+    if (options.allowPartial && options.compareWith.isEmpty()) {
+        reason = QStringLiteral("--allow-partial needs --compare");
+        return false;
+    }
+    if (!options.compareWith.isEmpty() && !options.expressions.isEmpty()) {
+        reason = QStringLiteral("--compare compares the files as they are read: no --expr with it");
         return false;
     }
     if (options.differences && options.addFiles.isEmpty()) {
@@ -683,7 +680,8 @@ int BatchCompare(const TBatchOptions& options, QByteArray& out, QByteArray& err)
     read.Threads = options.threads;
     read.SplitHeaderNames = options.splitHeader;
     QString error;
-    if (!first.Load(options.input, read, error) || !other.Load(options.compareWith, read, error))
+    const int plot = options.plot - 1;  // -1: the last
+    if (!first.Load(options.input, read, error, plot) || !other.Load(options.compareWith, read, error, plot))
         return fail(error);
     const QString mismatch = FirstColumnMismatch(first.Columns(), other.Columns());
     if (!mismatch.isEmpty())
@@ -698,7 +696,12 @@ int BatchCompare(const TBatchOptions& options, QByteArray& out, QByteArray& err)
         const TRunVector& b = other.Columns().Vectors[static_cast<std::size_t>(pair.Other)];
         const TCompareTolerance tolerance = options.tolerances.For(pair.Name.toStdString());
         const TCurveComparison r = CompareCurves(a.X, a.Y, b.X, b.Y, tolerance);
-        pass = pass && r.Pass();
+        // A run that stopped early is compared on the overlap only: that is no pass for the
+        // whole run unless asked for.
+        const bool partial = r.Ordered && r.Overlaps &&
+                             (a.X.front() != b.X.front() || a.X.back() != b.X.back());
+        const bool pairPass = r.Pass() && (!partial || options.allowPartial);
+        pass = pass && pairPass;
         json.Begin('{');
         json.Key("name");
         json.Value(pair.Name);
@@ -737,9 +740,12 @@ int BatchCompare(const TBatchOptions& options, QByteArray& out, QByteArray& err)
         if (!r.Ordered || !r.Overlaps) {
             json.Key("error");
             json.Value(!r.Ordered ? QStringLiteral("X values not ascending") : QStringLiteral("X ranges do not overlap"));
+        } else if (partial && !options.allowPartial) {
+            json.Key("error");
+            json.Value(QStringLiteral("X ranges differ: only their overlap was compared"));
         }
         json.Key("pass");
-        json.Value(r.Pass());
+        json.Value(pairPass);
         json.End('}');
     }
     json.End(']');
@@ -748,6 +754,12 @@ int BatchCompare(const TBatchOptions& options, QByteArray& out, QByteArray& err)
     for (const QString& name : match.Missing)
         json.Value(name);
     json.End(']');
+    // Nothing compared is no pass: the files share no vector.
+    if (match.Pairs.empty()) {
+        pass = false;
+        json.Key("error");
+        json.Value(QStringLiteral("no vector is in both files"));
+    }
     json.Key("pass");
     json.Value(pass);
     json.End('}');
@@ -771,15 +783,24 @@ int RunOnForm(TForm1& form, const TBatchOptions& options, QByteArray& out, QByte
     SizeClientArea(form, options.size);
 
     QString error;
-    try {
-        TTextFile file;
-        file.Open(options.input);
-        form.LoadCSVFile(file);
-        file.Close();
-    } catch (const EInOutError&) {
-        error = QStringLiteral("Cannot open file ") + options.input;
-    } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
+    // A plot the file lacks is an error, not its last plot: its headers are counted first (their
+    // data skipped). The first plot exists in every raw file that has one.
+    if (options.plot > 1 && IsSpiceRawFile(options.input)) {
+        const int count = static_cast<int>(ListSpiceRawPlots(options.input).size());
+        if (count > 0 && options.plot > count)
+            error = MissingPlotMessage(options.input, options.plot - 1, count);
+    }
+    if (error.isEmpty()) {
+        try {
+            TTextFile file;
+            file.Open(options.input);
+            form.LoadCSVFile(file);
+            file.Close();
+        } catch (const EInOutError&) {
+            error = QStringLiteral("Cannot open file ") + options.input;
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
     }
     // The computed vectors, in order, once the file is in.
     for (qsizetype i = 0; error.isEmpty() && i < options.expressions.size(); ++i) {

@@ -6,10 +6,11 @@
 //                 [--png FILE.png [--scale S]] [--pdf FILE.pdf] [--measure A:B [--level L]]
 //                 [--expr NAME=EXPRESSION]... [--split-header] [--plot N]
 //                 [--add OTHER]... [--differences [--abs A] [--rel R] [--tol NAME=A,R]...] INPUT [OUTPUT.svg]
-//   zintra-export --compare OTHER [--abs A] [--rel R] [--tol NAME=A,R]... INPUT
+//   zintra-export --compare OTHER [--abs A] [--rel R] [--tol NAME=A,R]... [--allow-partial] [--plot N] INPUT
 //
 // --split-header: names from a header without commas and quotes, as the File option does.
-// --plot N: plot N (1 the first) of a raw file instead of its last.
+// --plot N: plot N (1 the first) of a raw file instead of its last (of both runs with
+// --compare); a plot the file lacks fails the run (exit 1), naming the file's plot count.
 //
 // --measure prints the measurements of every vector over [A, B] (measure/measure.h), ordered
 // and clamped to the data's X range, as one JSON object; with --summary it is the summary's
@@ -23,8 +24,11 @@
 // pair {"name", "points", "overlap", "maxAbsDiff", "at", "maxRelDiff", "pass", ...}, the names in
 // only one file under "missing", and "pass" for the whole. --abs A and --rel R set the tolerance
 // |d| <= A + R * |first| (defaults 0 and 1e-3); --tol NAME=A,R sets it for one vector name.
-// Exit codes with --compare: 0 every pair passes, 3 a pair fails, 1 a file cannot be loaded or
-// the files cannot be compared, 2 wrong arguments.
+// A pair whose runs do not cover the same X range (one stopped early) fails, with an "error",
+// unless --allow-partial is given; a comparison of no pair (no vector in both files) fails too.
+// --expr is refused with --compare.
+// Exit codes with --compare: 0 every pair passes, 3 a pair fails or none was compared, 1 a file
+// cannot be loaded or the files cannot be compared, 2 wrong arguments.
 // Exit codes otherwise: 0 done; 1 the load, an expression or the measurement failed (the JSON
 // then says why) or an output file could not be written; 2 wrong arguments (usage on the error
 // stream).
@@ -58,6 +62,7 @@ struct TBatchOptions {
     double level = 0.0;
     QStringList expressions;  // NAME=EXPRESSION, in order
     QString compareWith;  // --compare OTHER; empty: no comparison
+    bool allowPartial = false;  // --allow-partial: a pair compared on part of its X ranges may pass
     QStringList addFiles;     // --add OTHER: files drawn with INPUT, as File|Add file to compare… does
     bool differences = false; // --differences: their difference panels, as Tools|Show differences
     bool toleranceGiven = false;

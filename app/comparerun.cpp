@@ -16,7 +16,7 @@ bool TCompareRun::Load(const QString& fileName, QString& error)
     return Load(fileName, TReadOptions{}, error);
 }
 
-bool TCompareRun::Load(const QString& fileName, const TReadOptions& options, QString& error)
+bool TCompareRun::Load(const QString& fileName, const TReadOptions& options, QString& error, int plot)
 {
     m_columns = {};
     m_table.reset();
@@ -28,7 +28,12 @@ bool TCompareRun::Load(const QString& fileName, const TReadOptions& options, QSt
         file.Open(fileName);
         TTableRead read;
         if (IsSpiceRawFile(fileName)) {
-            read = SpiceRawAsRead(ReadSpiceRaw(fileName));
+            TSpiceRawResult raw = ReadSpiceRaw(fileName, plot);
+            if (plot >= 0 && raw.Plot >= 0 && raw.Plot != plot) {
+                error = MissingPlotMessage(fileName, plot, static_cast<int>(raw.Plots.size()));
+                return false;
+            }
+            read = SpiceRawAsRead(std::move(raw));
         } else {
             read = ReadDataTable(file, {}, options);
         }
@@ -50,6 +55,15 @@ bool TCompareRun::Load(const QString& fileName, const TReadOptions& options, QSt
         return false;
     }
     return true;
+}
+
+QString MissingPlotMessage(const QString& fileName, int plot, int count)
+{
+    return QStringLiteral("no plot %1: %2 holds %3 plot%4")
+        .arg(plot + 1)
+        .arg(fileName)
+        .arg(count)
+        .arg(count == 1 ? QString() : QStringLiteral("s"));
 }
 
 TRunColumns RunColumnsOf(const TForm1& form)

@@ -1,6 +1,6 @@
 #pragma once
 // A run loaded for comparison: the file read by the loader's own reader with File|Load's read
-// options (data/readtable.h, or the raw reader for a raw file's last plot), held as its table,
+// options (data/readtable.h, or the raw reader for a raw file's last plot or a chosen one), held as its table,
 // and its columns as TRunColumns. No window is built, so a run costs its read alone and may be
 // loaded on any thread.
 
@@ -24,7 +24,9 @@ public:
     // Reads fileName; false (and the loader's message in error) when it cannot be read whole.
     bool Load(const QString& fileName, QString& error);
     // The same with the window's read options (threads, names from blank-separated headers).
-    bool Load(const QString& fileName, const TReadOptions& options, QString& error);
+    // plot: a raw file's plot, 0 the first, -1 the last; one the file lacks is an error naming
+    // the count. A text file has no plots and ignores it.
+    bool Load(const QString& fileName, const TReadOptions& options, QString& error, int plot = -1);
     const TRunColumns& Columns() const { return m_columns; }
     const QString& FileName() const { return m_fileName; }
     // The table the columns view; null before a load succeeded or for a file without vectors.
@@ -35,6 +37,9 @@ private:
     TRunColumns m_columns;
     QString m_fileName;
 };
+
+// Why plot (0 the first) of a raw file of count plots cannot be shown.
+QString MissingPlotMessage(const QString& fileName, int plot, int count);
 
 // The columns of a window's current file.
 TRunColumns RunColumnsOf(const TForm1& form);

@@ -189,8 +189,9 @@ public:
     // written); throws EInOutError when writing fails or the name is too long.
     bool WriteChartSVGFile(int panelIndex, const QString& fileName);
     // Every panel as the Output menu writes it after its dialog, with chosenPath as the chosen
-    // path; a panel whose file cannot be created is skipped and listed in failed.
-    QStringList WriteAllChartsSVG(const QString& chosenPath, QStringList* failed = nullptr);
+    // path; a panel whose file cannot be created is skipped and listed in failed (and why, in
+    // the same order, in reasons).
+    QStringList WriteAllChartsSVG(const QString& chosenPath, QStringList* failed = nullptr, QStringList* reasons = nullptr);
 
 public:
     // Tells PanelsChanging on construction and PanelsChanged on destruction (outermost only).

@@ -57,13 +57,21 @@ void TForm1::MenuItemOutputSVGClick()
 
         // The panels are written together; their lines come out in panel order, those before a
         // failure ahead of its error, as one panel after the other would give them.
+        // A file that could not be created is also shown in the error box the window's other
+        // writers use: a program started from the desktop has no standard output to see it on.
         QStringList failed;
-        const auto report = [&failed] {
+        QStringList reasons;
+        const auto report = [&failed, &reasons] {
             for (qsizetype i = 0; i < failed.size(); ++i)
                 WriteLineToStdOut(QStringLiteral("Error writing SVG file."));
+            QStringList lines;
+            for (qsizetype i = 0; i < failed.size(); ++i)
+                lines << QStringLiteral("Cannot create file %1: %2").arg(failed[i], reasons.value(i));
+            if (!lines.isEmpty())
+                TApplication::ShowError(lines.join(u'\n'));
         };
         try {
-            WriteAllChartsSVG(chosenPath, &failed);
+            WriteAllChartsSVG(chosenPath, &failed, &reasons);
         } catch (const EInOutError&) {
             report();
             throw;
@@ -103,16 +111,14 @@ bool TForm1::WriteChartSVGFile(int panelIndex, const QString& fileName)
     if (QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()).size() > kMaxFullName)
         throw EInOutError(svg::WriteErrorMessage(fileName, QStringLiteral("the full name is longer than 259 characters")));
 
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    svg::TLineOut out(file);
-    svg::WriteChartDocument(*chart, out);
-    out.Finish();
-    return true;
+    const svg::TPanelResult result =
+        svg::WritePanelFile(fileName, [chart](svg::TLineOut& out) { svg::WriteChartDocument(*chart, out); });
+    if (result.outcome == svg::TPanelOutcome::Failed)
+        throw EInOutError(result.error);
+    return result.outcome == svg::TPanelOutcome::Written;
 }
 
-QStringList TForm1::WriteAllChartsSVG(const QString& chosenPath, QStringList* failed)
+QStringList TForm1::WriteAllChartsSVG(const QString& chosenPath, QStringList* failed, QStringList* reasons)
 {
     const TChosenPath parts = SplitChosenPath(chosenPath);
     // What each file needs is read here, on the window's thread; the files are then written
@@ -143,6 +149,8 @@ QStringList TForm1::WriteAllChartsSVG(const QString& chosenPath, QStringList* fa
         case svg::TPanelOutcome::NotCreated:
             if (failed)
                 failed->append(files[i].fileName);
+            if (reasons)
+                reasons->append(QString::fromStdString(results[i].error));
             break;
         case svg::TPanelOutcome::Failed:
             throw EInOutError(results[i].error);

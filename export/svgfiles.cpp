@@ -8,43 +8,63 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace svg {
 
 namespace {
 
-// The target written directly, as the one-by-one export does.
-TPanelResult WriteDirect(const TPanelFile& panel)
+// Where fileName's document goes: a symbolic link is followed to the file it names, so the
+// link stays a link (a dangling one names the file to create).
+QString ResolvedTarget(const QString& fileName)
 {
-    TPanelResult result;
-    QFile file(panel.fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        result.outcome = TPanelOutcome::NotCreated;
-        return result;
-    }
-    try {
-        TLineOut out(file);
-        WriteChartDocument(panel.document, out);
-        out.Finish();
-        result.outcome = TPanelOutcome::Written;
-    } catch (const std::exception& e) {  // EInOutError, or memory running out
-        result.outcome = TPanelOutcome::Failed;
-        result.error = e.what();
-    }
-    return result;
+    QFileInfo info(fileName);
+    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? fileName : info.filePath();
 }
 
-// Writes the document into a new spool file beside the target; its name, or empty when the
-// spool could not be written whole (nothing is left behind then).
-QString WriteSpool(const TPanelFile& panel)
+enum class TTarget {
+    Replace,  // a regular file, or none yet: a complete document is renamed over it
+    Device,   // a character device (/dev/null, a link to /dev/full): written directly
+    Refuse,   // a named pipe would hold the export until a reader came; a folder cannot be a file
+};
+
+TTarget TargetKind(const QString& target)
 {
-    const QString folder = QFileInfo(panel.fileName).absolutePath();
-    QFile file;
+#ifdef Q_OS_UNIX
+    struct stat status {};
+    if (::stat(QFile::encodeName(target).constData(), &status) != 0)
+        return TTarget::Replace;  // none yet; creating the file says whether it can be
+    if (S_ISREG(status.st_mode))
+        return TTarget::Replace;
+    return S_ISCHR(status.st_mode) ? TTarget::Device : TTarget::Refuse;
+#else
+    const QFileInfo info(target);
+    return !info.exists() || info.isFile() ? TTarget::Replace : TTarget::Refuse;
+#endif
+}
+
+TPanelResult NotCreated(const QString& reason)
+{
+    return {TPanelOutcome::NotCreated, reason.toStdString()};
+}
+
+// A new spool file beside target, open for writing; false when none can be created there.
+bool OpenSpool(const QString& target, QFile& file)
+{
+    const QString folder = QFileInfo(target).absolutePath();
     // A name nobody else uses; NewOnly never opens an existing file, and a plain create gives
     // the file the permissions a directly written target would get.
     for (int attempt = 0; attempt < 8 && !file.isOpen(); ++attempt) {
@@ -53,73 +73,110 @@ QString WriteSpool(const TPanelFile& panel)
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && file.error() != QFileDevice::OpenError)
             break;
     }
-    if (!file.isOpen())
-        return {};
+    return file.isOpen();
+}
+
+// The document written into the file itself, as into a device: nothing can be renamed over it.
+TPanelResult WriteInto(const QString& fileName, const std::function<void(TLineOut&)>& write)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return NotCreated(file.errorString());
     try {
         TLineOut out(file);
-        WriteChartDocument(panel.document, out);
+        write(out);
+        out.Finish();
+    } catch (const std::exception& e) {  // EInOutError, or memory running out
+        return {TPanelOutcome::Failed, e.what()};
+    }
+    return {TPanelOutcome::Written, {}};
+}
+
+// The document into a spool beside target; its name, or empty when it could not be written
+// whole (nothing is left behind then, and why is in result).
+QString WriteSpool(const QString& fileName, const QString& target, const std::function<void(TLineOut&)>& write,
+                   TPanelResult& result)
+{
+    QFile file;
+    if (!OpenSpool(target, file)) {
+        result = NotCreated(file.errorString());
+        return {};
+    }
+    try {
+        TLineOut out(file);
+        write(out);
         out.Finish();
         return file.fileName();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The error names the file asked for, not the spool.
+        result = {TPanelOutcome::Failed,
+                  QString::fromUtf8(e.what()).replace(file.fileName(), fileName).toStdString()};
         file.close();
         file.remove();
         return {};
     }
 }
 
-// The spool made the target, as the one-by-one export would have made it.
+// A complete spool made the target by one rename: the target is whole or as it was. An
+// existing file keeps its permissions (its hard links are not kept: the name gets a new file).
+TPanelResult Commit(const QString& fileName, const QString& target, const QString& spool)
+{
+    if (const QFileInfo existing(target); existing.exists())
+        QFile::setPermissions(spool, existing.permissions());
+    if (std::rename(QFile::encodeName(spool).constData(), QFile::encodeName(target).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(spool);
+        return {TPanelOutcome::Failed, WriteErrorMessage(fileName, reason)};
+    }
+    return {TPanelOutcome::Written, {}};
+}
+
+TPanelResult WriteDirect(const TPanelFile& panel)
+{
+    return WritePanelFile(panel.fileName, [&panel](TLineOut& out) { WriteChartDocument(panel.document, out); });
+}
+
+// A spool written by a task made the target at the panel's turn. The target is looked at
+// again: it may have become something else while the spool was written.
 TPanelResult Settle(const TPanelFile& panel, const QString& spool)
 {
-    TPanelResult result;
-    const QFileInfo target(panel.fileName);
-    if (!target.exists() && !target.isSymLink() && QFile::rename(spool, panel.fileName)) {
-        result.outcome = TPanelOutcome::Written;
-        return result;
-    }
-    QFile in(spool);
-    if (!in.open(QIODevice::ReadOnly)) {
+    const QString target = ResolvedTarget(panel.fileName);
+    if (TargetKind(target) != TTarget::Replace) {
         QFile::remove(spool);
         return WriteDirect(panel);
     }
-    QFile out(panel.fileName);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        in.close();
-        QFile::remove(spool);
-        result.outcome = TPanelOutcome::NotCreated;
-        return result;
-    }
-    std::vector<char> block(TLineOut::kBlockSize);
-    result.outcome = TPanelOutcome::Written;
-    for (;;) {
-        const qint64 got = in.read(block.data(), static_cast<qint64>(block.size()));
-        if (got < 0) {  // the spool cannot be read back: write the document itself
-            in.close();
-            out.close();
-            QFile::remove(spool);
-            return WriteDirect(panel);
-        }
-        if (got == 0)
-            break;
-        if (out.write(block.data(), got) != got) {
-            result.outcome = TPanelOutcome::Failed;
-            break;
-        }
-    }
-    if (result.outcome == TPanelOutcome::Written && !out.flush())
-        result.outcome = TPanelOutcome::Failed;
-    if (result.outcome == TPanelOutcome::Failed)
-        result.error = WriteErrorMessage(out.fileName(), out.errorString());
-    out.close();
-    if (result.outcome == TPanelOutcome::Written && out.error() != QFileDevice::NoError) {
-        result.outcome = TPanelOutcome::Failed;
-        result.error = WriteErrorMessage(out.fileName(), out.errorString());
-    }
-    in.close();
-    QFile::remove(spool);
-    return result;
+    return Commit(panel.fileName, target, spool);
+}
+
+// A task's spool for panel, or empty: the panel is then written directly at its turn, which
+// also reports why it could not be.
+QString WriteTaskSpool(const TPanelFile& panel)
+{
+    const QString target = ResolvedTarget(panel.fileName);
+    if (TargetKind(target) != TTarget::Replace)
+        return {};
+    TPanelResult ignored;
+    return WriteSpool(panel.fileName, target, [&panel](TLineOut& out) { WriteChartDocument(panel.document, out); },
+                      ignored);
 }
 
 }  // namespace
+
+TPanelResult WritePanelFile(const QString& fileName, const std::function<void(TLineOut&)>& write)
+{
+    const QString target = ResolvedTarget(fileName);
+    switch (TargetKind(target)) {
+    case TTarget::Refuse:
+        return NotCreated(QStringLiteral("it is not a regular file"));
+    case TTarget::Device:
+        return WriteInto(fileName, write);
+    case TTarget::Replace:
+        break;
+    }
+    TPanelResult result;
+    const QString spool = WriteSpool(fileName, target, write, result);
+    return spool.isEmpty() ? result : Commit(fileName, target, spool);
+}
 
 std::vector<TPanelResult> WritePanelFiles(const std::vector<TPanelFile>& files, int threads)
 {
@@ -149,7 +206,7 @@ std::vector<TPanelResult> WritePanelFiles(const std::vector<TPanelFile>& files, 
             const size_t i = next.fetch_add(1);
             if (i >= n)
                 return;
-            QString spool = stop.load() ? QString() : WriteSpool(files[i]);
+            QString spool = stop.load() ? QString() : WriteTaskSpool(files[i]);
             const std::lock_guard<std::mutex> lock(mutex);
             spools[i] = std::move(spool);
             done[i] = 1;

@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QMimeData>
 #include <QPageLayout>
@@ -49,9 +50,13 @@ void PaintPanel(QPainter& painter, TChart& chart, const QWidget* skip)
     }
 }
 
-// Writes bytes to fileName whole, or not at all; the message of the failure, else empty.
+// Writes bytes to fileName whole, or not at all; the message of the failure, else empty. Only a
+// regular file is replaced: the replace renames a new file over the target, which would put a
+// plain file in place of a device or a named pipe (as root, even of /dev/null).
 QString SaveBytes(const QString& fileName, const QByteArray& bytes)
 {
+    if (const QFileInfo target(fileName); target.exists() && !target.isFile())
+        return QStringLiteral("Cannot create file %1: it is not a regular file").arg(fileName);
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return QStringLiteral("Cannot create file %1: %2").arg(fileName, file.errorString());

@@ -63,7 +63,8 @@ constexpr const char* kOther = "TIME,\"w\",\"v\",\"z\"\n"
 
 TEST_F(BatchCompare, PairsByNameOnTheOverlap)
 {
-    const TResult r = Run({QStringLiteral("--compare"), Write("b.csv", kOther), Write("a.csv", kFirst)});
+    const TResult r = Run({QStringLiteral("--compare"), Write("b.csv", kOther), QStringLiteral("--allow-partial"),
+                           Write("a.csv", kFirst)});
     EXPECT_EQ(r.Code, 3);
     const QJsonObject v = Vector(r, QStringLiteral("v"));
     EXPECT_EQ(v[QStringLiteral("points")].toArray(), (QJsonArray{4, 5}));
@@ -98,9 +99,46 @@ TEST_F(BatchCompare, TolerancesFromTheCommandLine)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        QStringList arguments{QStringLiteral("--compare"), b};
+        QStringList arguments{QStringLiteral("--compare"), b, QStringLiteral("--allow-partial")};
         arguments << c.Options << a;
         EXPECT_EQ(Run(arguments).Code, c.Code);
+    }
+}
+
+// A pass needs something compared, over the whole of both runs unless a partial overlap is allowed.
+TEST_F(BatchCompare, NothingOrOnlyPartCompared)
+{
+    const QString a = Write("a.csv", "time,\"v\"\n0,1\n1,1\n2,1\n3,1\n");
+    const QString early = Write("early.csv", "time,\"v\"\n0,1\n1,1\n2,1\n");  // stopped at 2
+    const QString late = Write("late.csv", "time,\"v\"\n1,1\n2,1\n3,1\n");    // began at 1
+    const QString other = Write("other.csv", "time,\"q\"\n0,1\n1,1\n2,1\n3,1\n");
+    struct TCase {
+        const char* Name;
+        QStringList Arguments;
+        int Code;
+        int Vectors;
+        bool ErrorOnVector;  // the vector, else the whole object, says why it failed
+    };
+    const TCase cases[] = {
+        {"NoNameShared", {QStringLiteral("--compare"), other, a}, 3, 0, false},
+        {"OtherStoppedEarly", {QStringLiteral("--compare"), early, a}, 3, 1, true},
+        {"FirstStoppedEarly", {QStringLiteral("--compare"), a, early}, 3, 1, true},
+        {"OtherBeganLate", {QStringLiteral("--compare"), late, a}, 3, 1, true},
+        {"PartialAllowed", {QStringLiteral("--compare"), early, QStringLiteral("--allow-partial"), a}, 0, 1, false},
+        {"WholeRange", {QStringLiteral("--compare"), a, a}, 0, 1, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TResult r = Run(c.Arguments);
+        EXPECT_EQ(r.Code, c.Code);
+        EXPECT_EQ(r.Json[QStringLiteral("pass")].toBool(), c.Code == 0);
+        const QJsonArray vectors = r.Json[QStringLiteral("vectors")].toArray();
+        ASSERT_EQ(vectors.size(), c.Vectors);
+        if (c.Vectors > 0) {
+            EXPECT_EQ(vectors[0][QStringLiteral("pass")].toBool(), c.Code == 0);
+            EXPECT_EQ(vectors[0][QStringLiteral("error")].isString(), c.ErrorOnVector);
+        }
+        EXPECT_EQ(r.Json[QStringLiteral("error")].isString(), c.Code != 0 && !c.ErrorOnVector);
     }
 }
 
@@ -139,6 +177,8 @@ TEST_F(BatchCompare, WrongArguments)
         {QStringLiteral("--compare"), a, QStringLiteral("--tol"), QStringLiteral("=1,1"), a},
         {QStringLiteral("--compare"), a, QStringLiteral("--measure"), QStringLiteral("0:1"), a},
         {QStringLiteral("--compare"), a, a, QStringLiteral("out.svg")},
+        {QStringLiteral("--compare"), a, QStringLiteral("--expr"), QStringLiteral("q=v*2"), a},
+        {QStringLiteral("--allow-partial"), a},
     };
     for (const QStringList& arguments : bad) {
         SCOPED_TRACE(arguments.join(u' ').toStdString());

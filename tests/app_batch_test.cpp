@@ -283,6 +283,36 @@ TEST(Batch, WrongArguments)
     }
 }
 
+// The usage line whole, and the message of every option given without its value.
+TEST(Batch, UsageAndOptionsWithoutTheirValue)
+{
+    EXPECT_EQ(BatchUsage(), QStringLiteral(
+                                "usage: zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--threads N] [--log-x] "
+                                "[--log-y] [--engineering] [--png FILE.png [--scale S]] [--pdf FILE.pdf] [--measure A:B "
+                                "[--level L]] [--expr NAME=EXPRESSION]... [--split-header] [--plot N] [--compare OTHER "
+                                "[--abs A] [--rel R] [--tol NAME=A,R]... [--allow-partial]] [--add OTHER]... "
+                                "[--differences] INPUT [OUTPUT.svg]"));
+    const std::pair<const char*, const char*> rows[] = {
+        {"--size", "WIDTHxHEIGHT"},    {"--threads", "a count from 1 to 1024"}, {"--png", "a value"},
+        {"--scale", "a value"},        {"--pdf", "a value"},                   {"--measure", "A:B"},
+        {"--level", "a number"},       {"--expr", "NAME=EXPRESSION"},          {"--plot", "a plot number"},
+        {"--compare", "a file name"},  {"--abs", "a number"},                  {"--rel", "a number"},
+        {"--tol", "NAME=A,R"},         {"--add", "a file name"},
+    };
+    for (const auto& [name, value] : rows) {
+        SCOPED_TRACE(name);
+        const BatchRun run = RunExport({"a.csv", name});
+        EXPECT_EQ(run.code, 2);
+        EXPECT_TRUE(run.err.startsWith(QByteArray("zintra-export: ") + name + " needs " + value + '\n'))
+            << run.err.constData();
+    }
+    // Only options with a value take it after "=", and only those written so before.
+    for (const char* joined : {"--add=a.csv", "--compare=a.csv", "--threads=2", "--summary=1", "--abs=1"}) {
+        SCOPED_TRACE(joined);
+        EXPECT_TRUE(RunExport({joined, "a.csv"}).err.startsWith(QByteArray("zintra-export: unknown option '") + joined + "'\n"));
+    }
+}
+
 // The thread count changes how the data lines are parsed, never what the command prints, on a
 // good file and on one whose bad value stops the load.
 TEST(Batch, ThreadCountGivesTheSameOutput)

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString kExample = QStringLiteral(ZINTRA_SOURCE_DIR "/examples/opamp_ac.csv");
@@ -51,6 +53,9 @@ TEST(BatchPicture, WrongArgumentsAndFailures)
 {
     const QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("w.png"));
+    // A named pipe stands for every target that is no regular file (a device like /dev/null).
+    const QString pipe = dir.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     const struct {
         const char* name;
         QStringList arguments;
@@ -64,6 +69,8 @@ TEST(BatchPicture, WrongArgumentsAndFailures)
         {"empty pdf name", {"--pdf=", kExample}, 2, "--pdf needs a file name"},
         {"png into a missing folder", {"--png", dir.filePath("none/w.png"), kExample}, 1, "w.png"},
         {"pdf into a missing folder", {"--pdf", dir.filePath("none/w.pdf"), kExample}, 1, "w.pdf"},
+        {"png onto a named pipe", {"--png", pipe, kExample}, 1, "is not a regular file"},
+        {"pdf onto a named pipe", {"--pdf", pipe, kExample}, 1, "is not a regular file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,6 +80,7 @@ TEST(BatchPicture, WrongArgumentsAndFailures)
         EXPECT_TRUE(err.contains(c.message)) << err.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(png)) << "nothing written after wrong arguments";
+    EXPECT_TRUE(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile()) << "the pipe is not replaced";
 }
 
 TEST(BatchPicture, NoPictureAfterALoadError)

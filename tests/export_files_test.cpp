@@ -15,9 +15,15 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <ostream>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -227,6 +233,130 @@ TEST(ExportFailure, WriteErrorThrowsAndKeepsEarlierFiles)
     }
 }
 
+// Every entry of folder, hidden ones (a spool) included.
+QStringList EntriesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Files may grow to limit bytes while it lives, as on a disk that is full beyond that: a write
+// past it fails (EFBIG) instead of ending the process.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t limit)
+    {
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        m_set = ::getrlimit(RLIMIT_FSIZE, &m_old) == 0;
+        rlimit lower = m_old;
+        lower.rlim_cur = limit;
+        m_set = m_set && ::setrlimit(RLIMIT_FSIZE, &lower) == 0;
+    }
+    ~TFileSizeLimit()
+    {
+        if (m_set)
+            ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    bool Set() const { return m_set; }
+
+private:
+    rlimit m_old{};
+    bool m_set = false;
+    void (*m_signal)(int) = SIG_DFL;
+};
+
+// A disk full in the middle of a panel: that panel's file is not left cut short. A new one is
+// absent, a replaced one as it was, and no spool stays behind.
+TEST(ExportFailure, FullDiskLeavesNoPartialFile)
+{
+    const QTemporaryDir dir;
+    TForm1 form;
+    AddTestPanel(form, QStringLiteral("a"));
+    AddTestPanel(form, QStringLiteral("b"), {TPoints(20000, {1.5, 2.5})});  // far over the limit
+    AddTestPanel(form, QStringLiteral("c"));
+    const QString b = dir.filePath(QStringLiteral("run-1-b.svg"));
+    const struct {
+        const char* name;
+        std::function<void()> run;
+        bool existing;  // run-1-b.svg holds an earlier export
+    } entries[] = {
+        {"WriteChartSVG, new file",
+         [&] {
+             for (int i = 0; i < 3; ++i)
+                 form.WriteChartSVG(i, dir.path() + u'/', QStringLiteral("run"));
+         },
+         false},
+        {"WriteAllChartsSVG, new file", [&] { form.WriteAllChartsSVG(dir.filePath(QStringLiteral("run.svg"))); }, false},
+        {"WriteAllChartsSVG, replaced file", [&] { form.WriteAllChartsSVG(dir.filePath(QStringLiteral("run.svg"))); }, true},
+    };
+    for (const auto& entry : entries) {
+        SCOPED_TRACE(entry.name);
+        for (const QString& name : EntriesIn(dir.path()))
+            QFile::remove(dir.filePath(name));
+        if (entry.existing) {
+            QFile old(b);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("earlier");
+        }
+        {
+            const TFileSizeLimit limit(64 * 1024);
+            ASSERT_TRUE(limit.Set());
+            try {
+                entry.run();
+                ADD_FAILURE() << "no EInOutError";
+            } catch (const EInOutError& e) {
+                EXPECT_NE(std::string(e.what()).find("run-1-b.svg"), std::string::npos) << e.what();
+            }
+        }
+        EXPECT_TRUE(IsCompleteDocument(dir.filePath(QStringLiteral("run-0-a.svg"))));
+        QStringList expected{QStringLiteral("run-0-a.svg")};
+        if (entry.existing) {
+            EXPECT_EQ(ReadAll(b), QByteArray("earlier"));
+            expected << QStringLiteral("run-1-b.svg");
+        }
+        EXPECT_EQ(EntriesIn(dir.path()), expected);
+    }
+}
+
+// A named pipe where a panel's file goes is refused as a file that cannot be created: nothing
+// is written into it (the export would wait for a reader) and it stays a pipe.
+TEST(ExportFailure, NamedPipeIsRefused)
+{
+    const QTemporaryDir dir;
+    TForm1 form;
+    AddTestPanel(form, QStringLiteral("a"));
+    AddTestPanel(form, QStringLiteral("b"));
+    AddTestPanel(form, QStringLiteral("c"));
+    const QString pipe = dir.filePath(QStringLiteral("run-1-b.svg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // A reader that never blocks, so a writer that is let through does not hang the test.
+    const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const std::unique_ptr<int, void (*)(int*)> closeReader(new int(reader), [](int* fd) {
+        ::close(*fd);
+        delete fd;
+    });
+
+    ::testing::internal::CaptureStdout();
+    for (int i = 0; i < 3; ++i)
+        form.WriteChartSVG(i, dir.path() + u'/', QStringLiteral("run"));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Error writing SVG file.\n");
+    QStringList failed;
+    QStringList reasons;
+    const QStringList written = form.WriteAllChartsSVG(dir.filePath(QStringLiteral("run.svg")), &failed, &reasons);
+    EXPECT_EQ(failed, QStringList{pipe});
+    EXPECT_EQ(reasons, QStringList{"it is not a regular file"});
+    EXPECT_EQ(written, (QStringList{dir.filePath(QStringLiteral("run-0-a.svg")), dir.filePath(QStringLiteral("run-2-c.svg"))}));
+
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "something was written into the pipe";
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(pipe).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_TRUE(IsCompleteDocument(dir.filePath(QStringLiteral("run-0-a.svg"))));
+    EXPECT_TRUE(IsCompleteDocument(dir.filePath(QStringLiteral("run-2-c.svg"))));
+}
+
 // The full name may have 259 characters; one more is refused before anything is created.
 TEST(ExportFailure, FullNameLongerThan259IsRefused)
 {
@@ -375,6 +505,33 @@ TEST_F(ExportMenu, DialogSettings)
     EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
     EXPECT_TRUE(d->isSizeGripEnabled());
     EXPECT_TRUE(d->testOption(QFileDialog::DontConfirmOverwrite));
+}
+
+// A file that cannot be created is shown in the same error box as the other writers' failures,
+// besides its line on standard output; the other panels are still written.
+TEST_F(ExportMenu, UncreatableFileShowsTheErrorBox)
+{
+    AddTestPanel(form, QStringLiteral("a"));
+    AddTestPanel(form, QStringLiteral("b"));
+    AddTestPanel(form, QStringLiteral("c"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("out-1-b.svg")));  // a folder in the way
+
+    QString boxText;
+    OnModal<QFileDialog>([&](QFileDialog* d) { TypeName(d, dir.path(), QStringLiteral("out.svg")); });
+    OnModal<QMessageBox>([&](QMessageBox* b) {
+        boxText = b->text();
+        b->accept();
+    });
+    ::testing::internal::CaptureStdout();
+    form.MenuItemOutputSVG->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !boxText.isEmpty(); }, 15000));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Error writing SVG file.\n");
+    EXPECT_TRUE(boxText.startsWith(QStringLiteral("Cannot create file ") + dir.filePath(QStringLiteral("out-1-b.svg")) +
+                                   QStringLiteral(": ")))
+        << boxText.toStdString();
+    EXPECT_FALSE(boxText.contains(u'\n')) << "one line per file that could not be created";
+    EXPECT_TRUE(IsCompleteDocument(dir.filePath(QStringLiteral("out-0-a.svg"))));
+    EXPECT_TRUE(IsCompleteDocument(dir.filePath(QStringLiteral("out-2-c.svg"))));
 }
 
 // A write error reaches the application's error box; the files before it stay.

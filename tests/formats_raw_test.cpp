@@ -164,7 +164,10 @@ TEST_F(RawInTheWindow, BatchPlotOption)
         {{"--summary", File("both.bin.raw")}, 0, "\"bottomTitle\":\"frequency\""},
         {{"--summary", "--plot", "1", File("both.bin.raw")}, 0, "\"title\":[\"v(in) vs time\"]"},
         {{"--summary", "--plot=2", File("both.bin.raw")}, 0, "\"bottomTitle\":\"frequency\""},
-        {{"--summary", "--plot=9", File("both.bin.raw")}, 0, "\"bottomTitle\":\"frequency\""},
+        {{"--summary", "--plot=9", File("both.bin.raw")}, 1, "no plot 9: " + File("both.bin.raw").toUtf8() + " holds 2 plots"},
+        // --compare reads the same plot of both runs.
+        {{"--compare", File("tran.bin.raw"), "--plot", "1", File("both.bin.raw")}, 0, "\"pass\":true}"},
+        {{"--compare", File("tran.bin.raw"), "--plot=2", File("both.bin.raw")}, 1, "holds 1 plot\""},
         {{"--plot", "0", File("both.bin.raw")}, 2, "bad plot '0': a number from 1"},
         {{"--plot=x", File("both.bin.raw")}, 2, "bad plot 'x': a number from 1"},
         {{File("both.bin.raw"), "--plot"}, 2, "--plot needs a plot number"},
