@@ -1,7 +1,7 @@
 #include "compute/columnfunctions.h"
 
 #include "compute/parallel.h"
-#include "measure/blocksums.h"
+#include "columns/blocksums.h"
 
 #include <algorithm>
 #include <atomic>
