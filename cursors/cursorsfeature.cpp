@@ -207,10 +207,11 @@ void TCursorsFeature::Refresh()
         return;
     m_refreshing = true;
     const TValueBuffer firstColumn = m_host.FirstColumn ? m_host.FirstColumn() : TValueBuffer();
-    if (firstColumn.get() != m_firstColumn) {
+    // The column itself, whatever its length.
+    if (!m_firstColumn.Of(firstColumn, 0)) {
         // Another file: what is being built for the last one is of no use any more.
         m_cache->Clear();
-        m_firstColumn = firstColumn.get();
+        m_firstColumn = TColumnKey(firstColumn, 0);
     }
     const std::vector<TMeasureVector> vectors = Vectors();
     for (TChart* chart : m_charts) {

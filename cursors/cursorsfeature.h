@@ -100,7 +100,7 @@ private:
     const QVector<TChart*>& m_charts;
     const QVector<TFastLineSeries*>& m_series;
     TCursorsHost m_host;
-    const void* m_firstColumn{};  // the file the cache holds sums of
+    TColumnKey m_firstColumn;  // the file the cache holds sums of
     QSet<const QObject*> m_knownSeries;  // their end cancels the cache's work
     TCursorTool* m_tool{};
     TMeasureTable* m_table{};

@@ -32,7 +32,6 @@ public:
     // Lets go of the samples while the panels change (a load frees its columns), keeping the
     // cursors where they are; nothing moves them until the next SetPanels.
     void ReleaseSamples() { m_samples = {}; }
-    const TColumnView& Samples() const { return m_samples; }
     QVector<TChart*> Panels() const;
     // Charts whose pointer moves and presses are watched (the panels and any other panel).
     void Watch(TChart* chart);
