@@ -9,6 +9,8 @@
 // WindowAdd: the whole of Tools|Add computed vector… in a (hidden) window on a file of those
 // columns: parse, evaluate, and the result made a new column of the file's table with its
 // series and panel, no point copied; against Difference it shows what the window adds.
+// LongSum: V(a)+V(a)+… of 30,000 terms on the first 200,000 points; its counter gives the
+// scratch the evaluation held (all pieces together), which stays a block per running piece.
 // Each line gives ns per point; the last lines print each time as a ratio to WriteResult.
 #include "app/application.h"
 #include "app/computed.h"
@@ -23,6 +25,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -143,6 +146,24 @@ void WindowAdd(benchmark::State& state)
     SetPerPoint(state, data.columns[0].count);
 }
 
+void LongSum(benchmark::State& state)
+{
+    const TData& data = Data();
+    const qsizetype n = std::min<qsizetype>(data.columns[0].count, 200'000);
+    std::vector<TColumnSpan> columns = data.columns;
+    for (TColumnSpan& column : columns)
+        column.count = n;
+    const TExpression expression =
+        TExpression::Parse(QStringLiteral("V(a)") + QStringLiteral("+V(a)").repeated(29'999), data.names);
+    TEvaluationCost cost;
+    for (auto _ : state) {
+        const TComputedColumn result = EvaluateExpression(expression, columns, nullptr, &cost);
+        benchmark::DoNotOptimize(result.values.data());
+    }
+    state.counters["scratchBytes"] = static_cast<double>(cost.scratchBytes);
+    SetPerPoint(state, n);
+}
+
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -186,6 +207,7 @@ int main(int argc, char** argv)
     add("Derivative", [](benchmark::State& s) { Evaluate(s, "d(V(a))"); });
     add("Integral", [](benchmark::State& s) { Evaluate(s, "integ(V(a)-V(b))"); });
     add("Shift", [](benchmark::State& s) { Evaluate(s, "shift(V(a), 1u)"); });
+    add("LongSum", LongSum);
     TRatioReporter reporter;
     bench.Run(&reporter);
     return 0;

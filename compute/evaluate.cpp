@@ -85,8 +85,8 @@ struct TStep {
 // A node's subtree as a list of steps in an order where every argument is ready before its use,
 // each result in a scratch slot that is taken back once the step that reads it has run. A number
 // or a column needs no slot; a chain such as a+a+…+a needs one, whatever its length, and any
-// tree needs no more slots than its depth. Built without recursion, so the depth of a long chain
-// never meets the stack.
+// tree no more than its depth (deep only through parentheses, which the reader limits). Built
+// without recursion, so a long chain never meets the stack.
 struct TPlan {
     std::vector<TStep> steps;
     std::vector<TOperand> operands;

@@ -132,6 +132,11 @@ TEST(ComputeExpression, ValuesOfTheGrammar)
         {"deg", QStringLiteral("deg(atan2(1,1))+0*x"), {45, 45, 45, 45, 45}},
         {"min of several", QStringLiteral("min(V(a), V(b), 1.5)"), {0.5, 0.5, 1, -1, 1.5}},
         {"max with a number", QStringLiteral("max(V(a), 3)"), {3, 3, 3, 4, 5}},
+        {"min with numbers first", QStringLiteral("min(3, 2, V(a))"), {1, 2, 2, 2, 2}},
+        {"max of results", QStringLiteral("max(abs(V(b)), -V(a), V(b)*2)"), {1, 1, 2, 1, 4}},
+        {"min passes a NaN on", QStringLiteral("min(sqrt(V(b)), 1, V(a))"),
+         {std::sqrt(0.5), std::sqrt(0.5), 1, kNaN, 1}, 1},
+        {"results nested on both sides", QStringLiteral("(V(a)*2+1)*(V(b)-abs(V(b)))/(x+1)"), {0, 0, 0, -3.6, 0}},
         {"a constant spans the first column", QStringLiteral("2*3"), {6, 6, 6, 6, 6}},
         // Slope of time² on uneven steps: exact 2·x inside, one-sided at the ends.
         {"d on uneven steps", QStringLiteral("d(sq)"), {1, 2, 6, 8, 11}},
