@@ -5,6 +5,8 @@
 #include "app/keyswindow.h"
 #include "app/plot.h"
 #include "app/recentfiles.h"
+#include "app/reload.h"
+#include "chart/fastlineseries.h"
 #include "compare/comparefeature.h"
 #include "data/table.h"
 #include "export/outputcommands.h"
@@ -76,6 +78,36 @@ QAction* AddExtraItem(QMenu* baseMenu, const char* objectName, const QString& te
     return action;
 }
 
+TCompareHost TForm1::CompareHost()
+{
+    TCompareHost host;
+    host.AddFileItem = [this](const char* name, const QString& text) { return AddExtraItem(MenuItemFile, name, text); };
+    host.Tools = ExtraMenu(MainMenu1, QStringLiteral("Tools"));
+    host.AddOption = [this](QMenu* menu, const char* name, const QString& text, const QString& key) {
+        return AddOption(menu, name, text, key);
+    };
+    host.Table = [this] { return Table(); };
+    host.ReadRaw = [this](const QString& fileName) { return ReadSpiceRawTable(fileName); };
+    host.ReadOptions = [this] {
+        TReadOptions options = ReadOptions;
+        options.SplitHeaderNames = SplitHeaderNames;
+        return options;
+    };
+    host.Background = [this] { return QColor::fromRgba(BackgroundColour); };
+    host.Palette = [this] {
+        QVector<QColor> palette;
+        for (const TAlphaColor colour : SeriesPalette)
+            palette.append(QColor::fromRgba(colour));
+        return palette;
+    };
+    host.ShowInReadout = [this](TFastLineSeries* series) {
+        connect(series, &TFastLineSeries::OnMouseEnter, this, &TForm1::SeriesMouseEnter);
+        connect(series, &TFastLineSeries::OnMouseLeave, this, &TForm1::SeriesMouseExit);
+    };
+    host.DroppedFile = [](const QMimeData& data) { return FirstDroppableFile(data); };
+    return host;
+}
+
 void TForm1::BuildFeatures()
 {
     // Each feature: one line that makes its member, which adds its menu items and connections.
@@ -89,7 +121,9 @@ void TForm1::BuildFeatures()
                                      [this] { return m_viewOptions && m_viewOptions->Engineering(); },
                                      [this](int k) { return m_computedVectors ? m_computedVectors->NanCount(k) : 0; }});
     m_computedVectors = new TComputedVectors(*this);
-    m_compare = new TCompareFeature(*this, [this](QMenu* menu, const char* name, const QString& text, const QString& key) { return AddOption(menu, name, text, key); });
+    m_compare = new TCompareFeature(*this, m_panels, CompareHost());
+    // A load command replaces the added files; the live reload, which tells no FileLoaded, keeps them.
+    connect(this, &TForm1::FileLoaded, m_compare, &TCompareFeature::FileLoaded);
     m_cursors->SetMoreSeries([this] {  // the added runs are measured too
         std::vector<TMeasureSeriesGroup> groups;
         for (int run = 0; run < m_compare->RunCount(); ++run)

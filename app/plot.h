@@ -9,6 +9,7 @@
 
 #include "app/features.h"
 #include "data/readtable.h"
+#include "panels/panelmodel.h"
 
 #include <array>
 #include <functional>
@@ -34,12 +35,14 @@ struct TTableRead;
 
 using TAlphaColor = std::uint32_t;  // ARGB, alpha in the top byte
 
-// What changed the panels or the series on them (TForm1::PanelsChanged).
-enum class TPanelChange { Load, Close, Reverse, Combine, Separate, Colours, AddVector };
 using TSeriesPalette = std::array<TAlphaColor, 11>;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
+private:
+    // The panels and vectors (panels/panelmodel.h). Declared first: the lists below read it.
+    TPanelModel m_panels;
+
 public:
     // What the window is built for: the screen, or the batch command's hidden window, which
     // never asks for a file and so has no file dialogs (they cost more to build and to take down
@@ -49,13 +52,16 @@ public:
     ~TForm1() override;
     TUse Use() const { return m_use; }
 
-    // The window's shared state, under the names every subsystem uses.
-    QVector<TChart*> Charts;
-    QVector<TSpeedButton*> CloseButtons;
-    QVector<TSpeedButton*> ReverseButtons;
-    QVector<TFastLineSeries*> VectorSeries;
-    QStringList YNames;
-    QStringList XNames;
+    // The window's shared state, under the names every subsystem uses. The panel and vector
+    // lists are the panel model's, read only here: only its commands change them.
+    TPanelModel& Panels() { return m_panels; }
+    const TPanelModel& Panels() const { return m_panels; }
+    const QVector<TChart*>& Charts{m_panels.Charts()};
+    const QVector<TSpeedButton*>& CloseButtons{m_panels.CloseButtons()};
+    const QVector<TSpeedButton*>& ReverseButtons{m_panels.ReverseButtons()};
+    const QVector<TFastLineSeries*>& VectorSeries{m_panels.VectorSeries()};
+    const QStringList& YNames{m_panels.YNames()};
+    const QStringList& XNames{m_panels.XNames()};
     TAlphaColor BackgroundColour{0xFFFFFFFF};
     TAlphaColor ForegroundColour{0xFF000000};
     TSeriesPalette SeriesPalette{};
@@ -136,9 +142,6 @@ public:
     const TComputedVectors& ComputedVectors() const { return *m_computedVectors; }
 
 signals:
-    // The panels were laid out again (after a load, a close, a combine, a separate or a resize):
-    // features that set panels up hook here.
-    void ChartsArranged();
     // A file was loaded without an error (start-up, File|Load, F5, a drop, a recent entry).
     void FileLoaded(const QString& fileName);
     // RestoreOptions has run: features that keep more than options read it now.
@@ -146,12 +149,6 @@ signals:
     // The start-up load stopped at an error of its data, after its error box: the viewer ends
     // with exit code 1.
     void StartupLoadFailed();
-    // Around a load or a panel command (Close, Reverse, Combine, Separate, a colour scheme, a
-    // vector added): features that put series of their own on the panels take them off before,
-    // so the command sees the panels as it made them, and put them back after. Nested commands
-    // are told once, by the outermost.
-    void PanelsChanging();
-    void PanelsChanged(TPanelChange change);
 
 public slots:
     void FormResize();
@@ -193,25 +190,13 @@ public:
     QStringList WriteAllChartsSVG(const QString& chosenPath, QStringList* failed = nullptr);
 
 public:
-    // Tells PanelsChanging on construction and PanelsChanged on destruction (outermost only).
-    class TPanelChangeScope {
-    public:
-        TPanelChangeScope(TForm1& form, TPanelChange change);
-        ~TPanelChangeScope();
-        TPanelChangeScope(const TPanelChangeScope&) = delete;
-        TPanelChangeScope& operator=(const TPanelChangeScope&) = delete;
-    private:
-        TForm1& m_form;
-        TPanelChange m_change;
-    };
-
     class TCompareFeature& Compare() const { return *m_compare; }  // File|Add file to compare (compare/)
 
 private:
-    int m_panelChangeDepth{0};
     class TCompareFeature* m_compare{};
     void BuildForm(TUse use);  // the form description: every component with its settings
     void BuildFeatures();  // everything beyond the base form, connected in one place
+    struct TCompareHost CompareHost();  // what File|Add file to compare takes of the window
 
     // A checkable, remembered option (off by default) appended to menu; in a base menu after
     // the separator that ends its own items.

@@ -51,7 +51,7 @@ void TForm1::ArrangeCharts()
         chart->BottomAxis().Title.Visible = BottomTitleFits(grid.Height);
         chart->Repaint();
     }
-    emit ChartsArranged();
+    emit m_panels.Arranged();
 }
 
 void TForm1::FormResize()
