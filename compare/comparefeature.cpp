@@ -86,6 +86,15 @@ TCompareFeature::TCompareFeature(QMainWindow& window, TPanelModel& panels, TComp
 
     connect(&panels, &TPanelModel::Changing, this, &TCompareFeature::PanelsChanging);
     connect(&panels, &TPanelModel::Changed, this, &TCompareFeature::PanelsChanged);
+    // A new grid (a resize) can bring a vector with differences to a column's last cell.
+    connect(&panels, &TPanelModel::Arranged, this, [this] {
+        if (m_placing || m_differencePanels.isEmpty())
+            return;
+        bool layout = false;
+        Order(layout);
+        if (layout)
+            m_panels.Arrange();  // tells Arranged again, with nothing left to move
+    });
     window.installEventFilter(this);  // a drop with Shift held
 }
 
@@ -656,23 +665,29 @@ void TCompareFeature::UpdateDifferenceTitle(TChart* panel)
     panel->Repaint();
 }
 
-// Each panel of differences directly after its vector's panel, so it sits under it in the grid.
+// Each panel of differences directly after its vector's panel, in the same column of the grid,
+// so it sits under it.
 void TCompareFeature::Order(bool& layout)
 {
     const QVector<TChart*>& charts = m_panels.Charts();
-    QVector<TChart*> order;
-    order.reserve(charts.size());
     QVector<TChart*> differencePanels;
     for (const QPointer<TChart>& p : std::as_const(m_differencePanels))
         if (IsShown(p))
             differencePanels.append(p);
+    QVector<QVector<TChart*>> groups;
+    std::vector<int> sizes;
     for (TChart* chart : std::as_const(charts)) {
         if (differencePanels.contains(chart))
             continue;
-        order.append(chart);
+        groups.append({chart});
         if (const QPointer<TChart> d = m_differencePanels.value(chart); d && IsShown(d))
-            order.append(d);
+            groups.back().append(d);
+        sizes.push_back(static_cast<int>(groups.back().size()));
     }
+    QVector<TChart*> order;
+    order.reserve(charts.size());
+    for (const int g : KeepPairsInColumns(sizes, m_panels.Grid().Rows))
+        order += groups[g];
     if (m_panels.Reorder(order))
         layout = true;
 }

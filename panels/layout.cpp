@@ -37,6 +37,32 @@ QRect GridCell(const TGridLayout& grid, int index)
     return {column * grid.Width + 1, row * grid.Height + 1, grid.Width - 1, grid.Height};
 }
 
+std::vector<int> KeepPairsInColumns(const std::vector<int>& sizes, int rows)
+{
+    const auto n = sizes.size();
+    std::vector<int> order;
+    order.reserve(n);
+    std::vector<bool> placed(n, false);
+    std::size_t next = 0;  // the first group not placed
+    long long cell = 0;
+    while (order.size() < n) {
+        while (placed[next])
+            ++next;
+        std::size_t take = next;
+        if (sizes[next] == 2 && rows > 1 && cell % rows == rows - 1) {
+            for (std::size_t j = next + 1; j < n; ++j)
+                if (!placed[j] && sizes[j] == 1) {
+                    take = j;
+                    break;
+                }
+        }
+        placed[take] = true;
+        order.push_back(static_cast<int>(take));
+        cell += sizes[take];
+    }
+    return order;
+}
+
 void TForm1::ArrangeCharts()
 {
     const int n = static_cast<int>(Charts.size());
