@@ -9,6 +9,7 @@
 
 #include "app/features.h"
 #include "data/readtable.h"
+#include "panels/colourschemes.h"
 #include "panels/panelmodel.h"
 
 #include <array>
@@ -30,12 +31,10 @@ class TLoader;
 class TSpeedButton;
 class TTextFile;
 class TComputedVectors;
+class TReadoutBox;
 struct TDataTable;
 struct TTableRead;
 
-using TAlphaColor = std::uint32_t;  // ARGB, alpha in the top byte
-
-using TSeriesPalette = std::array<TAlphaColor, 11>;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -259,7 +258,7 @@ private:
     void DiscardLoad();  // the series, panels and names of the current load
     // --- panels ---
     // --- readout ---
-    class TReadoutBox;  // the read-out box's parent and visibility (readout/readoutbox.h)
+    // The read-out box's parent and visibility (readout/readoutbox.h).
     TReadoutBox* m_readoutBox{};  // made on first use, a child of the window
     TReadoutBox& ReadoutBox();
     bool ShowSeriesReadout(const TFastLineSeries& series);

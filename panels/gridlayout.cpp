@@ -1,7 +1,5 @@
-// The panel grid and the window's resize handler.
+// The panel grid: its shape, each panel's cell, and the order that keeps a pair in one column.
 
-#include "app/plot.h"
-#include "chart/chart.h"
 #include "panels/gridlayout.h"
 
 TGridLayout ComputeGrid(int n, int clientWidth, int clientHeight)
@@ -61,26 +59,4 @@ std::vector<int> KeepPairsInColumns(const std::vector<int>& sizes, int rows)
         cell += sizes[take];
     }
     return order;
-}
-
-void TForm1::ArrangeCharts()
-{
-    const int n = static_cast<int>(Charts.size());
-    if (n == 0)
-        return;
-    const TGridLayout grid = ComputeGrid(n, ClientArea->width(), ClientArea->height());
-    for (int i = 0; i < n; ++i) {
-        TChart* chart = Charts[i];
-        chart->setGeometry(GridCell(grid, i));
-        chart->setVisible(true);
-        chart->Title().Visible = ChartTitleFits(grid.Height);
-        chart->BottomAxis().Title.Visible = BottomTitleFits(grid.Height);
-        chart->Repaint();
-    }
-    emit m_panels.Arranged();
-}
-
-void TForm1::FormResize()
-{
-    ArrangeCharts();
 }

@@ -1,9 +1,11 @@
 // The panel commands: Close and Reverse (each panel's X and R buttons), Combine and Separate
-// (Graph menu). The panel model makes the change; the window adds its colours and the layout.
+// (Graph menu), and the layout with the window's resize handler. The panel model makes the
+// change; the window adds its colours and the layout.
 
 #include "app/plot.h"
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
+#include "panels/gridlayout.h"
 #include "panels/speedbutton.h"
 
 void TForm1::ChartMouseUp(TSpeedButton* sender, Qt::MouseButton button, Qt::KeyboardModifiers,
@@ -59,5 +61,27 @@ void TForm1::MenuItemGraphSeparateClick()
     m_panels.Separate();
     ApplyColourScheme();
     AssignSeries0Colours();
+    ArrangeCharts();
+}
+
+void TForm1::ArrangeCharts()
+{
+    const int n = static_cast<int>(Charts.size());
+    if (n == 0)
+        return;
+    const TGridLayout grid = ComputeGrid(n, ClientArea->width(), ClientArea->height());
+    for (int i = 0; i < n; ++i) {
+        TChart* chart = Charts[i];
+        chart->setGeometry(GridCell(grid, i));
+        chart->setVisible(true);
+        chart->Title().Visible = ChartTitleFits(grid.Height);
+        chart->BottomAxis().Title.Visible = BottomTitleFits(grid.Height);
+        chart->Repaint();
+    }
+    emit m_panels.Arranged();
+}
+
+void TForm1::FormResize()
+{
     ArrangeCharts();
 }
