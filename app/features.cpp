@@ -1,6 +1,7 @@
 // The features beyond the base form, connected to the window in one place.
 #include "app/features.h"
 
+#include "app/application.h"
 #include "app/computed.h"
 #include "app/keyswindow.h"
 #include "app/plot.h"
@@ -113,7 +114,10 @@ void TForm1::BuildFeatures()
     // Each feature: one line that makes its member, which adds its menu items and connections.
     m_loader = new TLoader(*this, *ClientArea);  // loads off the window's thread, their progress and Esc
     BuildViewOptions();
-    m_outputCommands = new TOutputCommands(*this);
+    m_outputCommands = new TOutputCommands(
+        *this, m_panels,
+        {MenuItemOutput, [this](const char* name, const QString& text) { return AddExtraItem(MenuItemOutput, name, text); },
+         m_use == TUse::Screen, [this] { return PictureGrid(); }, [](const QString& message) { TApplication::ShowError(message); }});
     m_recentFiles = new TRecentFiles(*this);
     m_keysCommand = new TKeysCommand(*this);
     m_cursors = new TCursorsFeature(*this, *ClientArea, *ExtraMenu(MainMenu1, QStringLiteral("Tools")), Charts, VectorSeries,
@@ -131,7 +135,8 @@ void TForm1::BuildFeatures()
         return groups;
     });
     m_formats = new TFormatsFeature(*this, AddOption(MenuItemFile, "MenuItemFileHeaderNames",
-        QStringLiteral("Names from blank-separated headers"), QStringLiteral("File/NamesFromBlankHeaders")));
+        QStringLiteral("Names from blank-separated headers"), QStringLiteral("File/NamesFromBlankHeaders")),
+        [this](bool on) { SplitHeaderNames = on; });
 }
 
 void TForm1::RestoreOptions()

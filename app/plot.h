@@ -32,6 +32,9 @@ class TSpeedButton;
 class TTextFile;
 class TComputedVectors;
 class TReadoutBox;
+namespace picture {
+struct TGrid;
+}
 struct TDataTable;
 struct TTableRead;
 
@@ -187,6 +190,9 @@ public:
     // Every panel as the Output menu writes it after its dialog, with chosenPath as the chosen
     // path; a panel whose file cannot be created is skipped and listed in failed.
     QStringList WriteAllChartsSVG(const QString& chosenPath, QStringList* failed = nullptr);
+    // The client area and its panels as the Output menu's pictures and the batch command draw
+    // them (export/windowpicture.h).
+    picture::TGrid PictureGrid();
 
 public:
     class TCompareFeature& Compare() const { return *m_compare; }  // File|Add file to compare (compare/)
