@@ -1,6 +1,7 @@
 #pragma once
-// The main window. Declared once here; its methods are defined in the folder of the subsystem
-// they belong to (app, data, panels, readout, export).
+// The main window. Declared once here and defined in app/ only: its methods are the glue between
+// the window and the features, which get the panel model (panels/panelmodel.h) and hosts of what
+// they need, never this header.
 
 #include <QMainWindow>
 #include <QString>
@@ -114,7 +115,7 @@ public:
     static QString AboutText();
     static QString HelpText();  // lines separated by single carriage returns
 
-    // Loading (data/): reads the file into a table, then shows it (ShowTable).
+    // Loading (app/loadcsvfile.cpp): reads the file into a table, then shows it (ShowTable).
     void LoadCSVFile(TTextFile& file);
     // Replaces the window's contents with a finished read: the panels and one series per vector,
     // as views of the table's columns. Rethrows the error the read stopped at, after building
@@ -122,18 +123,18 @@ public:
     void ShowTable(TTableRead read);
     // The current file's table, which every series of VectorSeries views; null when there is none.
     std::shared_ptr<const TDataTable> Table() const;
-    // A raw file of another simulator (formats/rawload.cpp) as a finished read: its plot (the
+    // A raw file of another simulator (app/rawload.cpp) as a finished read: its plot (the
     // one chosen with Shift+File|Load, else the last) with the reader's error, if any.
     TTableRead ReadSpiceRawTable(const QString& fileName) const;
     class TFormatsFeature* Formats() const { return m_formats; }
 
-    // Panels (panels/).
+    // Panels: built here (app/addchart.cpp), changed by the panel model.
     void AddChart();
     void ArrangeCharts();
     void ApplyColourScheme();
     void ChartCloseClick(int cSB);
     void ReverseChart(int rC);
-    // A vector added to the current file after its load (panels/addvector.cpp): values (at most
+    // A vector added to the current file after its load (app/addvector.cpp): values (at most
     // as many as the first column, with their stats) become a new column of the table, drawn
     // against its first column on a panel of its own or on the combined panel when the window
     // shows one. Returns its index in VectorSeries; Table() then holds it as column index + 1.
@@ -169,7 +170,7 @@ public slots:
     void ChartReverseMouseUp(TSpeedButton* sender, Qt::MouseButton button,
                              Qt::KeyboardModifiers shift, double x, double y);
 
-    // Read-out (readout/).
+    // Read-out (app/readout.cpp).
     void SeriesMouseEnter(TFastLineSeries* sender);
     void SeriesMouseExit(TFastLineSeries* sender);
     void ChartMouseMove(TChart* sender, Qt::KeyboardModifiers shift, double x, double y);
@@ -179,7 +180,7 @@ public slots:
                            QString& labelText);
 
 public:
-    // Export (export/).
+    // Export (app/svgexport.cpp).
     void WriteChartSVG(int panelIndex, const QString& folder, const QString& baseName);
     // The file name of panel panelIndex: folder + baseName + "-" + index + "-" + the title line
     // through KeepNameChars + ".svg".
