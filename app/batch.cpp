@@ -264,9 +264,9 @@ int WriteBatchPictures(TForm1& form, const TBatchOptions& options, QByteArray& o
         }
     };
     if (!options.png.isEmpty())
-        report(options.png, picture::WriteGridPng(form, options.png, options.pngScale));
+        report(options.png, picture::WriteGridPng(form.PictureGrid(), options.png, options.pngScale));
     if (!options.pdf.isEmpty())
-        report(options.pdf, picture::WriteGridPdf(form, options.pdf));
+        report(options.pdf, picture::WriteGridPdf(form.PictureGrid(), options.pdf));
     return code;
 }
 

@@ -1,10 +1,14 @@
 // The features beyond the base form, connected to the window in one place.
 #include "app/features.h"
 
+#include "app/application.h"
 #include "app/computed.h"
 #include "app/keyswindow.h"
 #include "app/plot.h"
 #include "app/recentfiles.h"
+#include "app/reload.h"
+#include "chart/fastlineseries.h"
+#include "comparison/comparefeature.h"
 #include "comparison/comparefeature.h"
 #include "data/table.h"
 #include "export/outputcommands.h"
@@ -76,12 +80,45 @@ QAction* AddExtraItem(QMenu* baseMenu, const char* objectName, const QString& te
     return action;
 }
 
+TCompareHost TForm1::CompareHost()
+{
+    TCompareHost host;
+    host.AddFileItem = [this](const char* name, const QString& text) { return AddExtraItem(MenuItemFile, name, text); };
+    host.Tools = ExtraMenu(MainMenu1, QStringLiteral("Tools"));
+    host.AddOption = [this](QMenu* menu, const char* name, const QString& text, const QString& key) {
+        return AddOption(menu, name, text, key);
+    };
+    host.Table = [this] { return Table(); };
+    host.ReadRaw = [this](const QString& fileName) { return ReadSpiceRawTable(fileName); };
+    host.ReadOptions = [this] {
+        TReadOptions options = ReadOptions;
+        options.SplitHeaderNames = SplitHeaderNames;
+        return options;
+    };
+    host.Background = [this] { return QColor::fromRgba(BackgroundColour); };
+    host.Palette = [this] {
+        QVector<QColor> palette;
+        for (const TAlphaColor colour : SeriesPalette)
+            palette.append(QColor::fromRgba(colour));
+        return palette;
+    };
+    host.ShowInReadout = [this](TFastLineSeries* series) {
+        connect(series, &TFastLineSeries::OnMouseEnter, this, &TForm1::SeriesMouseEnter);
+        connect(series, &TFastLineSeries::OnMouseLeave, this, &TForm1::SeriesMouseExit);
+    };
+    host.DroppedFile = [](const QMimeData& data) { return FirstDroppableFile(data); };
+    return host;
+}
+
 void TForm1::BuildFeatures()
 {
     // Each feature: one line that makes its member, which adds its menu items and connections.
     m_loader = new TLoader(*this, *ClientArea);  // loads off the window's thread, their progress and Esc
     BuildViewOptions();
-    m_outputCommands = new TOutputCommands(*this);
+    m_outputCommands = new TOutputCommands(
+        *this, m_panels,
+        {MenuItemOutput, [this](const char* name, const QString& text) { return AddExtraItem(MenuItemOutput, name, text); },
+         m_use == TUse::Screen, [this] { return PictureGrid(); }, [](const QString& message) { TApplication::ShowError(message); }});
     m_recentFiles = new TRecentFiles(*this);
     m_keysCommand = new TKeysCommand(*this);
     m_cursors = new TCursorsFeature(*this, *ClientArea, *ExtraMenu(MainMenu1, QStringLiteral("Tools")), Charts, VectorSeries,
@@ -89,7 +126,9 @@ void TForm1::BuildFeatures()
                                      [this] { return m_viewOptions && m_viewOptions->Engineering(); },
                                      [this](int k) { return m_computedVectors ? m_computedVectors->NanCount(k) : 0; }});
     m_computedVectors = new TComputedVectors(*this);
-    m_compare = new TCompareFeature(*this, [this](QMenu* menu, const char* name, const QString& text, const QString& key) { return AddOption(menu, name, text, key); });
+    m_compare = new TCompareFeature(*this, m_panels, CompareHost());
+    // A load command replaces the added files; the live reload, which tells no FileLoaded, keeps them.
+    connect(this, &TForm1::FileLoaded, m_compare, &TCompareFeature::FileLoaded);
     m_cursors->SetMoreSeries([this] {  // the added runs are measured too
         std::vector<TMeasureSeriesGroup> groups;
         for (int run = 0; run < m_compare->RunCount(); ++run)
@@ -97,10 +136,11 @@ void TForm1::BuildFeatures()
         return groups;
     });
     // After the compare feature's own handlers, so its series are back when the cursors look.
-    connect(this, &TForm1::PanelsChanging, m_cursors, &TCursorsFeature::PanelsChanging);
-    connect(this, &TForm1::PanelsChanged, m_cursors, &TCursorsFeature::PanelsChanged);
+    connect(&m_panels, &TPanelModel::Changing, m_cursors, &TCursorsFeature::PanelsChanging);
+    connect(&m_panels, &TPanelModel::Changed, m_cursors, &TCursorsFeature::PanelsChanged);
     m_formats = new TFormatsFeature(*this, AddOption(MenuItemFile, "MenuItemFileHeaderNames",
-        QStringLiteral("Names from blank-separated headers"), QStringLiteral("File/NamesFromBlankHeaders")));
+        QStringLiteral("Names from blank-separated headers"), QStringLiteral("File/NamesFromBlankHeaders")),
+        [this](bool on) { SplitHeaderNames = on; });
 }
 
 void TForm1::RestoreOptions()

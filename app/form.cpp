@@ -74,6 +74,8 @@ QLabel* MakeBoxLabel(QWidget* box, const char* name, const QString& text, int to
 
 TForm1::TForm1(QWidget* parent, TUse use) : QMainWindow(parent), m_use(use)
 {
+    m_panels.SetWindow({[this] { AddChart(); }, [this] { ArrangeCharts(); }, [this] { ApplyColourScheme(); },
+                        [this] { return ClientArea ? ClientArea->size() : QSize(); }});
     BuildForm(use);
 }
 
@@ -85,13 +87,9 @@ TForm1::~TForm1()
     // The series first, all at once through their holder (each detaches from its panel), so
     // that no panel deletes its series one by one out of a long child list; then the children
     // go with the window. Empty the lists first so nothing can reach a destroyed object.
-    VectorSeries.clear();
+    m_panels.ClearVectors();
     delete m_seriesHolder;
-    Charts.clear();
-    CloseButtons.clear();
-    ReverseButtons.clear();
-    YNames.clear();
-    XNames.clear();
+    m_panels.TakeAll();
 }
 
 QFileDialog* TForm1::MakeOpenDialogCSV()

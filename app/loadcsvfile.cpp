@@ -15,7 +15,7 @@
 
 void TForm1::LoadCSVFile(TTextFile& file)
 {
-    const TPanelChangeScope change(*this, TPanelChange::Load);
+    const TPanelModel::TChangeScope change(m_panels, TPanelChange::Load);
     // The old contents go before the read, so two files are never held at once.
     DiscardLoad();
     // Raw files of other simulators are known by their content, whatever their name.
@@ -38,22 +38,17 @@ void TForm1::DiscardLoad()
     // 1. The series first (each detaches itself from its panel), then the panels with their
     // buttons. Loads come from the menu and from start-up, never from an event of a panel, so
     // nothing being destroyed is on the call stack.
-    VectorSeries.clear();
+    m_panels.ClearVectors();
     delete m_seriesHolder;  // each series detaches itself from its panel as it goes
     m_seriesHolder = new QObject(this);
     m_table.reset();
-    const QVector<TChart*> oldCharts = std::exchange(Charts, {});
-    CloseButtons.clear();
-    ReverseButtons.clear();
-    for (TChart* chart : oldCharts)
+    for (TChart* chart : m_panels.TakeAll())
         delete chart;
-    YNames.clear();
-    XNames.clear();
 }
 
 void TForm1::ShowTable(TTableRead read)
 {
-    const TPanelChangeScope change(*this, TPanelChange::Load);
+    const TPanelModel::TChangeScope change(m_panels, TPanelChange::Load);
     DiscardLoad();
 
     // 2. Line 2 fixed the vector count, unless reading stopped before it.
@@ -64,14 +59,12 @@ void TForm1::ShowTable(TTableRead read)
     // 3.-4.
     if (n > 10)
         CombineVectors = true;
-    YNames = std::move(read.YNames);
-    XNames = std::move(read.XNames);
+    m_panels.SetNames(std::move(read.YNames), std::move(read.XNames));
 
     // 5.-6. One panel per vector (or one in all), for the names the header gave.
     for (int k = 0; k < read.NamedVectors; ++k) {
         if (k == 0 || !CombineVectors) {
-            AddChart();
-            TChart* chart = Charts.constLast();
+            TChart* chart = m_panels.NewPanel();
             chart->Title().Text.append(YNames[k] + QStringLiteral(" vs ") + XNames[k]);
             chart->BottomAxis().Title.Caption = XNames[k];
             chart->LeftAxis().Title.Caption = YNames[k];
@@ -89,7 +82,7 @@ void TForm1::ShowTable(TTableRead read)
     if (n > 0 && read.Table) {
         m_table = read.Table;
         const TDataTable& table = *m_table;
-        VectorSeries.reserve(n);
+        m_panels.ReserveVectors(n);
         for (int l = 0; l < n; ++l) {
             auto* series = new TFastLineSeries(m_seriesHolder);
             series->Tag = l;
@@ -103,7 +96,7 @@ void TForm1::ShowTable(TTableRead read)
             connect(series, &TFastLineSeries::OnMouseEnter, this, &TForm1::SeriesMouseEnter);
             connect(series, &TFastLineSeries::OnMouseLeave, this, &TForm1::SeriesMouseExit);
             series->DrawAllPoints = false;
-            VectorSeries.append(series);
+            m_panels.AppendVector(series);
         }
     }
     if (read.Error)

@@ -1,6 +1,7 @@
 #pragma once
-// The main window. Declared once here; its methods are defined in the folder of the subsystem
-// they belong to (app, data, panels, readout, export).
+// The main window. Declared once here and defined in app/ only: its methods are the glue between
+// the window and the features, which get the panel model (panels/panelmodel.h) and hosts of what
+// they need, never this header.
 
 #include <QMainWindow>
 #include <QString>
@@ -9,6 +10,8 @@
 
 #include "app/features.h"
 #include "data/readtable.h"
+#include "panels/colourschemes.h"
+#include "panels/panelmodel.h"
 
 #include <array>
 #include <functional>
@@ -29,17 +32,20 @@ class TLoader;
 class TSpeedButton;
 class TTextFile;
 class TComputedVectors;
+class TReadoutBox;
+namespace picture {
+struct TGrid;
+}
 struct TDataTable;
 struct TTableRead;
 
-using TAlphaColor = std::uint32_t;  // ARGB, alpha in the top byte
-
-// What changed the panels or the series on them (TForm1::PanelsChanged).
-enum class TPanelChange { Load, Close, Reverse, Combine, Separate, Colours, AddVector };
-using TSeriesPalette = std::array<TAlphaColor, 11>;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
+private:
+    // The panels and vectors (panels/panelmodel.h). Declared first: the lists below read it.
+    TPanelModel m_panels;
+
 public:
     // What the window is built for: the screen, or the batch command's hidden window, which
     // never asks for a file and so has no file dialogs (they cost more to build and to take down
@@ -49,13 +55,16 @@ public:
     ~TForm1() override;
     TUse Use() const { return m_use; }
 
-    // The window's shared state, under the names every subsystem uses.
-    QVector<TChart*> Charts;
-    QVector<TSpeedButton*> CloseButtons;
-    QVector<TSpeedButton*> ReverseButtons;
-    QVector<TFastLineSeries*> VectorSeries;
-    QStringList YNames;
-    QStringList XNames;
+    // The window's shared state, under the names every subsystem uses. The panel and vector
+    // lists are the panel model's, read only here: only its commands change them.
+    TPanelModel& Panels() { return m_panels; }
+    const TPanelModel& Panels() const { return m_panels; }
+    const QVector<TChart*>& Charts{m_panels.Charts()};
+    const QVector<TSpeedButton*>& CloseButtons{m_panels.CloseButtons()};
+    const QVector<TSpeedButton*>& ReverseButtons{m_panels.ReverseButtons()};
+    const QVector<TFastLineSeries*>& VectorSeries{m_panels.VectorSeries()};
+    const QStringList& YNames{m_panels.YNames()};
+    const QStringList& XNames{m_panels.XNames()};
     TAlphaColor BackgroundColour{0xFFFFFFFF};
     TAlphaColor ForegroundColour{0xFF000000};
     TSeriesPalette SeriesPalette{};
@@ -106,7 +115,7 @@ public:
     static QString AboutText();
     static QString HelpText();  // lines separated by single carriage returns
 
-    // Loading (data/): reads the file into a table, then shows it (ShowTable).
+    // Loading (app/loadcsvfile.cpp): reads the file into a table, then shows it (ShowTable).
     void LoadCSVFile(TTextFile& file);
     // Replaces the window's contents with a finished read: the panels and one series per vector,
     // as views of the table's columns. Rethrows the error the read stopped at, after building
@@ -114,18 +123,18 @@ public:
     void ShowTable(TTableRead read);
     // The current file's table, which every series of VectorSeries views; null when there is none.
     std::shared_ptr<const TDataTable> Table() const;
-    // A raw file of another simulator (formats/rawload.cpp) as a finished read: its plot (the
+    // A raw file of another simulator (app/rawload.cpp) as a finished read: its plot (the
     // one chosen with Shift+File|Load, else the last) with the reader's error, if any.
     TTableRead ReadSpiceRawTable(const QString& fileName) const;
     class TFormatsFeature* Formats() const { return m_formats; }
 
-    // Panels (panels/).
+    // Panels: built here (app/addchart.cpp), changed by the panel model.
     void AddChart();
     void ArrangeCharts();
     void ApplyColourScheme();
     void ChartCloseClick(int cSB);
     void ReverseChart(int rC);
-    // A vector added to the current file after its load (panels/addvector.cpp): values (at most
+    // A vector added to the current file after its load (app/addvector.cpp): values (at most
     // as many as the first column, with their stats) become a new column of the table, drawn
     // against its first column on a panel of its own or on the combined panel when the window
     // shows one. Returns its index in VectorSeries; Table() then holds it as column index + 1.
@@ -136,9 +145,6 @@ public:
     const TComputedVectors& ComputedVectors() const { return *m_computedVectors; }
 
 signals:
-    // The panels were laid out again (after a load, a close, a combine, a separate or a resize):
-    // features that set panels up hook here.
-    void ChartsArranged();
     // A file was loaded without an error (start-up, File|Load, F5, a drop, a recent entry).
     void FileLoaded(const QString& fileName);
     // RestoreOptions has run: features that keep more than options read it now.
@@ -146,12 +152,6 @@ signals:
     // The start-up load stopped at an error of its data, after its error box: the viewer ends
     // with exit code 1.
     void StartupLoadFailed();
-    // Around a load or a panel command (Close, Reverse, Combine, Separate, a colour scheme, a
-    // vector added): features that put series of their own on the panels take them off before,
-    // so the command sees the panels as it made them, and put them back after. Nested commands
-    // are told once, by the outermost.
-    void PanelsChanging();
-    void PanelsChanged(TPanelChange change);
 
 public slots:
     void FormResize();
@@ -170,7 +170,7 @@ public slots:
     void ChartReverseMouseUp(TSpeedButton* sender, Qt::MouseButton button,
                              Qt::KeyboardModifiers shift, double x, double y);
 
-    // Read-out (readout/).
+    // Read-out (app/readout.cpp).
     void SeriesMouseEnter(TFastLineSeries* sender);
     void SeriesMouseExit(TFastLineSeries* sender);
     void ChartMouseMove(TChart* sender, Qt::KeyboardModifiers shift, double x, double y);
@@ -180,7 +180,7 @@ public slots:
                            QString& labelText);
 
 public:
-    // Export (export/).
+    // Export (app/svgexport.cpp).
     void WriteChartSVG(int panelIndex, const QString& folder, const QString& baseName);
     // The file name of panel panelIndex: folder + baseName + "-" + index + "-" + the title line
     // through KeepNameChars + ".svg".
@@ -192,27 +192,18 @@ public:
     // path; a panel whose file cannot be created is skipped and listed in failed (and why, in
     // the same order, in reasons).
     QStringList WriteAllChartsSVG(const QString& chosenPath, QStringList* failed = nullptr, QStringList* reasons = nullptr);
+    // The client area and its panels as the Output menu's pictures and the batch command draw
+    // them (export/windowpicture.h).
+    picture::TGrid PictureGrid();
 
 public:
-    // Tells PanelsChanging on construction and PanelsChanged on destruction (outermost only).
-    class TPanelChangeScope {
-    public:
-        TPanelChangeScope(TForm1& form, TPanelChange change);
-        ~TPanelChangeScope();
-        TPanelChangeScope(const TPanelChangeScope&) = delete;
-        TPanelChangeScope& operator=(const TPanelChangeScope&) = delete;
-    private:
-        TForm1& m_form;
-        TPanelChange m_change;
-    };
-
     class TCompareFeature& Compare() const { return *m_compare; }  // File|Add file to compare (compare/)
 
 private:
-    int m_panelChangeDepth{0};
     class TCompareFeature* m_compare{};
     void BuildForm(TUse use);  // the form description: every component with its settings
     void BuildFeatures();  // everything beyond the base form, connected in one place
+    struct TCompareHost CompareHost();  // what File|Add file to compare takes of the window
 
     // A checkable, remembered option (off by default) appended to menu; in a base menu after
     // the separator that ends its own items.
@@ -275,7 +266,7 @@ private:
     void DiscardLoad();  // the series, panels and names of the current load
     // --- panels ---
     // --- readout ---
-    class TReadoutBox;  // the read-out box's parent and visibility (readout/readoutbox.h)
+    // The read-out box's parent and visibility (readout/readoutbox.h).
     TReadoutBox* m_readoutBox{};  // made on first use, a child of the window
     TReadoutBox& ReadoutBox();
     bool ShowSeriesReadout(const TFastLineSeries& series);

@@ -41,8 +41,7 @@ void TForm1::FormCreate(const QStringList& arguments)
 {
     // Numbers are read and written by locale-independent code everywhere, so the full stop
     // holds as decimal separator whatever the user's locale: nothing to set here.
-    YNames.clear();
-    XNames.clear();
+    m_panels.SetNames({}, {});
     StartBlack = false;
     CombineVectors = false;
     BackgroundColour = WhiteScheme.Background;

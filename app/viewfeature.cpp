@@ -40,5 +40,5 @@ void TForm1::BuildViewOptions()
             OpenZintraSettings()->setValue(key, value);
     };
     m_viewOptions = new TViewOptions(std::move(host), actions, this);
-    connect(this, &TForm1::ChartsArranged, m_viewOptions, &TViewOptions::ChartsChanged);
+    connect(&m_panels, &TPanelModel::Arranged, m_viewOptions, &TViewOptions::ChartsChanged);
 }

@@ -62,7 +62,7 @@ struct TBenchPanel {
         const std::vector<double> xs = TimeColumn();
         for (int v = 0; v < kVectors; ++v)
             AddVector(*form, chart, xs, v);
-        form->Charts.append(chart);
+        form->Panels().Add(chart, nullptr, nullptr);
     }
     std::unique_ptr<TForm1> form;
 };
@@ -77,7 +77,7 @@ struct TBenchWindow {
             auto* chart = new TChart(form->ClientArea);
             chart->Title().Text = QStringList{QStringLiteral("V(n%1) vs time").arg(v)};
             AddVector(*form, chart, xs, v);
-            form->Charts.append(chart);
+            form->Panels().Add(chart, nullptr, nullptr);
         }
     }
     std::unique_ptr<TForm1> form;

@@ -25,13 +25,12 @@ void Fill(TForm1& form, int vectors, int points)
     }
     form.ClientArea->resize(672, 512);
     for (int v = 0; v < vectors; ++v) {
-        form.YNames.append(QStringLiteral("v%1").arg(v));
-        form.XNames.append(QStringLiteral("time"));
+        form.Panels().AppendNames(QStringLiteral("v%1").arg(v), QStringLiteral("time"));
         form.AddChart();
         auto* series = new TFastLineSeries(&form);
         series->SetColumns(xs, std::make_shared<const TColumnValues>(*ys), points);
         series->SetParentChart(form.Charts.constLast());
-        form.VectorSeries.append(series);
+        form.Panels().AppendVector(series);
     }
     form.ArrangeCharts();
 }

@@ -78,7 +78,7 @@ void GridImage(benchmark::State& state)
 {
     TForm1& form = Window();
     for (auto _ : state) {
-        const QImage image = picture::GridImage(form, static_cast<int>(state.range(0)));
+        const QImage image = picture::GridImage(form.PictureGrid(), static_cast<int>(state.range(0)));
         benchmark::DoNotOptimize(image.constBits());
     }
 }
@@ -89,7 +89,7 @@ void WritePng(benchmark::State& state)
     const QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("w.png"));
     for (auto _ : state) {
-        if (!picture::WriteGridPng(form, name, static_cast<int>(state.range(0))).isEmpty())
+        if (!picture::WriteGridPng(form.PictureGrid(), name, static_cast<int>(state.range(0))).isEmpty())
             state.SkipWithError("not written");
     }
     state.counters["bytes"] = static_cast<double>(QFileInfo(name).size());
@@ -101,7 +101,7 @@ void WritePdf(benchmark::State& state)
     const QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("w.pdf"));
     for (auto _ : state) {
-        if (!picture::WriteGridPdf(form, name).isEmpty())
+        if (!picture::WriteGridPdf(form.PictureGrid(), name).isEmpty())
             state.SkipWithError("not written");
     }
     state.counters["bytes"] = static_cast<double>(QFileInfo(name).size());

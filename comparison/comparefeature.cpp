@@ -1,9 +1,5 @@
 #include "comparison/comparefeature.h"
 
-#include "app/comparerun.h"
-#include "app/features.h"
-#include "app/plot.h"
-#include "app/reload.h"
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
 #include "comparison/tolerancedialog.h"
@@ -12,6 +8,7 @@
 #include "data/readtable.h"
 #include "data/spiceraw.h"
 #include "data/textfile.h"
+#include "panels/panelmodel.h"
 #include "panels/speedbutton.h"
 
 #include <QAction>
@@ -19,8 +16,8 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTimer>
@@ -67,30 +64,38 @@ int BaseSeriesOn(const TChart& chart)
 
 }  // namespace
 
-TCompareFeature::TCompareFeature(TForm1& form, const TOptionMaker& addOption) : QObject(&form), m_form(form)
+TCompareFeature::TCompareFeature(QMainWindow& window, TPanelModel& panels, TCompareHost host)
+    : QObject(&window), m_window(window), m_panels(panels), m_host(std::move(host))
 {
     setObjectName(QStringLiteral("CompareFeature"));
     m_holder = new QObject(this);
-    m_addAction = AddExtraItem(form.MenuItemFile, "MenuItemFileAddCompare", QStringLiteral("Add file to compare\u2026"));
+    m_addAction = m_host.AddFileItem("MenuItemFileAddCompare", QStringLiteral("Add file to compare\u2026"));
     connect(m_addAction, &QAction::triggered, this, &TCompareFeature::MenuItemFileAddCompareClick);
-    m_removeAction = AddExtraItem(form.MenuItemFile, "MenuItemFileRemoveCompare", QStringLiteral("Remove compared files"));
+    m_removeAction = m_host.AddFileItem("MenuItemFileRemoveCompare", QStringLiteral("Remove compared files"));
     m_removeAction->setEnabled(false);
     connect(m_removeAction, &QAction::triggered, this, &TCompareFeature::RemoveAll);
 
-    QMenu* tools = ExtraMenu(form.MainMenu1, QStringLiteral("Tools"));
+    QMenu* tools = m_host.Tools;
     tools->addSeparator();
-    m_differencesAction = addOption(tools, "MenuItemToolsShowDifferences", QStringLiteral("Show differences"),
+    m_differencesAction = m_host.AddOption(tools, "MenuItemToolsShowDifferences", QStringLiteral("Show differences"),
                                     QStringLiteral("Tools/ShowDifferences"));
     connect(m_differencesAction, &QAction::toggled, this, [this] { Place(TReason::Differences); });
     m_tolerancesAction = tools->addAction(QStringLiteral("Compare tolerances\u2026"));
     m_tolerancesAction->setObjectName(QStringLiteral("MenuItemToolsTolerances"));
     connect(m_tolerancesAction, &QAction::triggered, this, &TCompareFeature::MenuItemToolsTolerancesClick);
 
-    connect(&form, &TForm1::PanelsChanging, this, &TCompareFeature::PanelsChanging);
-    connect(&form, &TForm1::PanelsChanged, this, &TCompareFeature::PanelsChanged);
-    // A load command replaces everything; the live reload, which tells no FileLoaded, keeps them.
-    connect(&form, &TForm1::FileLoaded, this, &TCompareFeature::FileLoaded);
-    form.installEventFilter(this);  // a drop with Shift held
+    connect(&panels, &TPanelModel::Changing, this, &TCompareFeature::PanelsChanging);
+    connect(&panels, &TPanelModel::Changed, this, &TCompareFeature::PanelsChanged);
+    // A new grid (a resize) can bring a vector with differences to a column's last cell.
+    connect(&panels, &TPanelModel::Arranged, this, [this] {
+        if (m_placing || m_differencePanels.isEmpty())
+            return;
+        bool layout = false;
+        Order(layout);
+        if (layout)
+            m_panels.Arrange();  // tells Arranged again, with nothing left to move
+    });
+    window.installEventFilter(this);  // a drop with Shift held
 }
 
 TCompareFeature::~TCompareFeature() = default;
@@ -136,12 +141,17 @@ bool TCompareFeature::DifferencesShown() const
 
 bool TCompareFeature::IsShown(const TChart* chart) const
 {
-    return chart && m_form.Charts.contains(const_cast<TChart*>(chart));
+    return chart && m_panels.Contains(chart);
+}
+
+TRunColumns TCompareFeature::FirstColumns() const
+{
+    return RunColumnsOf(m_panels.VectorSeries(), m_panels.YNames(), m_panels.XNames().value(0));
 }
 
 QString TCompareFeature::FirstShortName() const
 {
-    const auto table = m_form.Table();
+    const auto table = m_host.Table();
     return table ? QFileInfo(table->FileName).completeBaseName() : QString();
 }
 
@@ -164,12 +174,12 @@ QString TCompareFeature::ShortNameFor(const QString& fileName) const
 QString TCompareFeature::AddFile(const QString& fileName)
 {
     const QString shown = QFileInfo(fileName).fileName();
-    if (m_form.VectorSeries.isEmpty() || !m_form.Table())
+    if (m_panels.VectorSeries().isEmpty() || !m_host.Table())
         return QStringLiteral("Load a file with File|Load first: added files are compared with it.");
     if (RunCount() >= kMaxAddedFiles)
         return QStringLiteral("At most %1 files can be added to compare; %2 was not added.").arg(kMaxAddedFiles).arg(shown);
     const QString canonical = Canonical(fileName);
-    bool already = Canonical(m_form.Table()->FileName) == canonical;
+    bool already = Canonical(m_host.Table()->FileName) == canonical;
     for (const auto& run : m_runs)
         already = already || Canonical(run->FileName) == canonical;
     if (already)
@@ -179,13 +189,11 @@ QString TCompareFeature::AddFile(const QString& fileName)
     TTableRead read;
     try {
         if (IsSpiceRawFile(fileName)) {
-            read = m_form.ReadSpiceRawTable(fileName);
+            read = m_host.ReadRaw(fileName);
         } else {
             TTextFile file;
             file.Open(fileName);
-            TReadOptions options = m_form.ReadOptions;
-            options.SplitHeaderNames = m_form.SplitHeaderNames;
-            read = ReadDataTable(file, {}, options);
+            read = ReadDataTable(file, {}, m_host.ReadOptions());
         }
         if (read.Error)
             std::rethrow_exception(read.Error);
@@ -202,7 +210,7 @@ QString TCompareFeature::AddFile(const QString& fileName)
     run->ShortName = ShortNameFor(fileName);
     run->Table = read.Table;
     run->Columns = RunColumnsOf(*run->Table, read.YNames, read.XNames.value(0));
-    if (const QString mismatch = FirstColumnMismatch(RunColumnsOf(m_form), run->Columns); !mismatch.isEmpty())
+    if (const QString mismatch = FirstColumnMismatch(FirstColumns(), run->Columns); !mismatch.isEmpty())
         return QStringLiteral("%1 was not added. %2").arg(shown, mismatch);
 
     const TDataTable& table = *run->Table;
@@ -219,8 +227,7 @@ QString TCompareFeature::AddFile(const QString& fileName)
                            table.ColumnStats[column]);
         series->SetLegendTitle((name.isEmpty() ? overlay.Key : name) + QStringLiteral(" \u2014 ") + run->ShortName);
         series->DrawAllPoints = false;
-        connect(series, &TFastLineSeries::OnMouseEnter, &m_form, &TForm1::SeriesMouseEnter);
-        connect(series, &TFastLineSeries::OnMouseLeave, &m_form, &TForm1::SeriesMouseExit);
+        m_host.ShowInReadout(series);
         overlay.Series = series;
         run->Overlays.push_back(overlay);
     }
@@ -233,19 +240,19 @@ QString TCompareFeature::AddFile(const QString& fileName)
 void TCompareFeature::AddFileFromUser(const QString& fileName)
 {
     if (const QString error = AddFile(fileName); !error.isEmpty())
-        QMessageBox::warning(&m_form, kTitle, error);
+        QMessageBox::warning(&m_window, kTitle, error);
 }
 
 void TCompareFeature::MenuItemFileAddCompareClick()
 {
-    QFileDialog dialog(&m_form, kTitle);
+    QFileDialog dialog(&m_window, kTitle);
     dialog.setObjectName(QStringLiteral("OpenDialogCompare"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters({QStringLiteral("All supported formats (*.csv *.dat)"), QStringLiteral("csv (*.csv)"),
                            QStringLiteral("dat (*.dat)"), QStringLiteral("raw (*.raw)")});
-    if (const auto table = m_form.Table())
+    if (const auto table = m_host.Table())
         dialog.setDirectory(QFileInfo(table->FileName).absolutePath());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
@@ -292,15 +299,15 @@ void TCompareFeature::RemoveAll()
     m_differencePanels.clear();
     m_removeAction->setEnabled(false);
     if (removed)
-        m_form.ArrangeCharts();
+        m_panels.Arrange();
 }
 
 bool TCompareFeature::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == &m_form && event->type() == QEvent::Drop) {
+    if (watched == &m_window && event->type() == QEvent::Drop) {
         auto* drop = static_cast<QDropEvent*>(event);
         if (drop->modifiers() & Qt::ShiftModifier) {
-            const QString fileName = drop->mimeData() ? FirstDroppableFile(*drop->mimeData()) : QString();
+            const QString fileName = drop->mimeData() ? m_host.DroppedFile(*drop->mimeData()) : QString();
             if (fileName.isEmpty())
                 return false;
             drop->acceptProposedAction();
@@ -329,7 +336,7 @@ void TCompareFeature::DetachAll()
         }
     // The first file's legends as its commands left them.
     for (auto it = m_baseLegends.cbegin(); it != m_baseLegends.cend(); ++it)
-        if (m_form.VectorSeries.contains(it.key()))
+        if (m_panels.VectorSeries().contains(it.key()))
             it.key()->SetShowInLegend(it.value());
     m_baseLegends.clear();
 }
@@ -339,7 +346,7 @@ void TCompareFeature::PanelsChanging()
     if (m_placing || (m_runs.empty() && m_differences.empty()))
         return;
     m_baseX.clear();
-    for (const TFastLineSeries* base : std::as_const(m_form.VectorSeries))
+    for (const TFastLineSeries* base : std::as_const(m_panels.VectorSeries()))
         m_baseX.insert(base, TColumnKey(base->XValues().Buffer(), static_cast<std::size_t>(base->Count())));
     DetachAll();
 }
@@ -358,14 +365,13 @@ TChart* TCompareFeature::OwnPanel(const QString& key)
     QPointer<TChart>& panel = m_ownPanels[key];
     if (IsShown(panel))
         return panel;
-    m_form.AddChart();
-    TChart* chart = m_form.Charts.constLast();
-    const QString x = m_form.XNames.value(0);
+    TChart* chart = m_panels.NewPanel();
+    const QString x = m_panels.XNames().value(0);
     chart->Title().Text.append(key + QStringLiteral(" vs ") + x);
     chart->BottomAxis().Title.Caption = x;
     chart->LeftAxis().Title.Caption = key;
     // The window's Reverse turns the first file's vectors only; this panel holds none of them.
-    connect(m_form.ReverseButtons.constLast(), &TSpeedButton::OnMouseUp, this,
+    connect(m_panels.ReverseButtons().constLast(), &TSpeedButton::OnMouseUp, this,
             [this, chart](TSpeedButton*, Qt::MouseButton button, Qt::KeyboardModifiers, double, double) {
                 if (button == Qt::LeftButton)
                     ReverseOwnPanel(chart);
@@ -399,13 +405,14 @@ void TCompareFeature::Place(TReason reason)
     m_placing = true;
     if (reason == TReason::Added || reason == TReason::Differences)
         DetachAll();  // placed afresh, as after a window change
-    QVector<TChart*>& charts = m_form.Charts;
+    const QVector<TChart*>& charts = m_panels.Charts();
     const int panelsBefore = static_cast<int>(charts.size());
     bool layout = false;
-    const bool hasFirst = !m_form.VectorSeries.isEmpty();
+    const bool hasFirst = !m_panels.VectorSeries().isEmpty();
     const bool combined = charts.size() == 1 && BaseSeriesOn(*charts[0]) > 1;
-    const TRunColumns first = RunColumnsOf(m_form);
-    const QColor background = QColor::fromRgba(m_form.BackgroundColour);
+    const TRunColumns first = FirstColumns();
+    const QColor background = m_host.Background();
+    const QVector<QColor> palette = m_host.Palette();
 
     int ownIndex = 0;
     for (std::size_t r = 0; r < m_runs.size(); ++r) {
@@ -425,8 +432,8 @@ void TCompareFeature::Place(TReason reason)
             }
             TChart* target = nullptr;
             QColor colour;
-            if (const int b = baseOf[k]; b >= 0 && b < m_form.VectorSeries.size()) {
-                TFastLineSeries* base = m_form.VectorSeries[b];
+            if (const int b = baseOf[k]; b >= 0 && b < m_panels.VectorSeries().size()) {
+                TFastLineSeries* base = m_panels.VectorSeries()[b];
                 const auto was = m_baseX.constFind(base);
                 if (reason == TReason::Reverse && was != m_baseX.constEnd() &&
                     !was->Of(base->XValues().Buffer(), static_cast<std::size_t>(base->Count()))) {
@@ -444,8 +451,8 @@ void TCompareFeature::Place(TReason reason)
                 else
                     target = IsShown(o.WasOn) ? o.WasOn.data() : nullptr;
                 const auto entry = static_cast<std::size_t>((first.Vectors.size() + static_cast<std::size_t>(ownIndex)) %
-                                                            m_form.SeriesPalette.size());
-                colour = Blend(QColor::fromRgba(m_form.SeriesPalette[entry]), background, Shade(static_cast<int>(r)));
+                                                            static_cast<std::size_t>(palette.size()));
+                colour = Blend(palette[static_cast<qsizetype>(entry)], background, Shade(static_cast<int>(r)));
                 ++ownIndex;
             }
             o.Placed = true;
@@ -472,8 +479,8 @@ void TCompareFeature::Place(TReason reason)
     }
     Order(layout);
     if (layout || charts.size() != panelsBefore) {
-        m_form.ApplyColourScheme();
-        m_form.ArrangeCharts();
+        m_panels.ApplyColours();
+        m_panels.Arrange();
     }
     m_placing = false;
 }
@@ -499,7 +506,7 @@ TFastLineSeries* TCompareFeature::DifferenceSeries(int base, int run) const
 QVector<TChart*> TCompareFeature::DifferencePanels() const
 {
     QVector<TChart*> out;
-    for (TChart* chart : m_form.Charts)
+    for (TChart* chart : m_panels.Charts())
         for (const QPointer<TChart>& panel : m_differencePanels)
             if (panel == chart)
                 out.append(chart);
@@ -528,8 +535,7 @@ TFastLineSeries* TCompareFeature::NewDifferenceSeries()
     series->Tag = m_nextTag--;
     series->XValues().Order = loNone;
     series->DrawAllPoints = false;
-    connect(series, &TFastLineSeries::OnMouseEnter, &m_form, &TForm1::SeriesMouseEnter);
-    connect(series, &TFastLineSeries::OnMouseLeave, &m_form, &TForm1::SeriesMouseExit);
+    m_host.ShowInReadout(series);
     return series;
 }
 
@@ -537,18 +543,18 @@ void TCompareFeature::PlaceDifferences(TReason reason, bool& layout)
 {
     for (TDifference& d : m_differences)
         d.Used = false;
-    const bool on = DifferencesShown() && !m_form.VectorSeries.isEmpty();
+    const bool on = DifferencesShown() && !m_panels.VectorSeries().isEmpty();
     std::vector<TDifferenceJob> jobs;
     if (on) {
-        const TRunColumns first = RunColumnsOf(m_form);
+        const TRunColumns first = FirstColumns();
         const bool freshPanels = reason == TReason::Load || reason == TReason::Separate || reason == TReason::Combine ||
                                  reason == TReason::Added || reason == TReason::Differences;
         for (std::size_t r = 0; r < m_runs.size(); ++r) {
             const TRun& run = *m_runs[r];
             for (const TRunPair& pair : MatchRuns(first, run.Columns).Pairs) {
-                if (pair.First >= m_form.VectorSeries.size())
+                if (pair.First >= m_panels.VectorSeries().size())
                     continue;
-                TFastLineSeries* base = m_form.VectorSeries[pair.First];
+                TFastLineSeries* base = m_panels.VectorSeries()[pair.First];
                 const bool reversed = run.Overlays[static_cast<std::size_t>(pair.Other)].Reversed;
                 TDifference* d = FindDifference(pair.First, static_cast<int>(r));
                 if (!d) {
@@ -584,16 +590,15 @@ void TCompareFeature::PlaceDifferences(TReason reason, bool& layout)
                     if (IsShown(panel)) {
                         target = panel;
                     } else if (freshPanels || !d->Placed) {
-                        m_form.AddChart();
-                        panel = m_form.Charts.constLast();
-                        panel->BottomAxis().Title.Caption = m_form.XNames.value(0);
+                        panel = m_panels.NewPanel();
+                        panel->BottomAxis().Title.Caption = m_panels.XNames().value(0);
                         target = panel;
                         layout = true;
                     }
                 }
                 d->Placed = true;
                 // The first added run's in its vector's own colour, later ones a step lighter each.
-                d->Series->SetSeriesColor(Blend(base->SeriesColor(), QColor::fromRgba(m_form.BackgroundColour),
+                d->Series->SetSeriesColor(Blend(base->SeriesColor(), m_host.Background(),
                                                 Shade(static_cast<int>(r)) - Shade(0)));
                 d->Series->SetShowInLegend(true);
                 d->Series->SetParentChart(target);
@@ -662,50 +667,41 @@ void TCompareFeature::UpdateDifferenceTitle(TChart* panel)
     panel->Repaint();
 }
 
-// Each panel of differences directly after its vector's panel, so it sits under it in the grid.
+// Each panel of differences directly after its vector's panel, in the same column of the grid,
+// so it sits under it.
 void TCompareFeature::Order(bool& layout)
 {
-    QVector<TChart*>& charts = m_form.Charts;
-    QVector<TChart*> order;
-    order.reserve(charts.size());
+    const QVector<TChart*>& charts = m_panels.Charts();
     QVector<TChart*> differencePanels;
     for (const QPointer<TChart>& p : std::as_const(m_differencePanels))
         if (IsShown(p))
             differencePanels.append(p);
+    QVector<QVector<TChart*>> groups;
+    std::vector<int> sizes;
     for (TChart* chart : std::as_const(charts)) {
         if (differencePanels.contains(chart))
             continue;
-        order.append(chart);
+        groups.append({chart});
         if (const QPointer<TChart> d = m_differencePanels.value(chart); d && IsShown(d))
-            order.append(d);
+            groups.back().append(d);
+        sizes.push_back(static_cast<int>(groups.back().size()));
     }
-    if (order == charts)
-        return;
-    // The close and reverse buttons are kept in the panels' order.
-    QVector<TSpeedButton*> closeButtons, reverseButtons;
-    for (TChart* chart : std::as_const(order)) {
-        const qsizetype at = charts.indexOf(chart);
-        closeButtons.append(m_form.CloseButtons.value(at));
-        reverseButtons.append(m_form.ReverseButtons.value(at));
-    }
-    charts = order;
-    m_form.CloseButtons = closeButtons;
-    m_form.ReverseButtons = reverseButtons;
-    layout = true;
+    QVector<TChart*> order;
+    order.reserve(charts.size());
+    for (const int g : KeepPairsInColumns(sizes, m_panels.Grid().Rows))
+        order += groups[g];
+    if (m_panels.Reorder(order))
+        layout = true;
 }
 
 void TCompareFeature::RemovePanel(TChart* panel)
 {
-    const qsizetype at = m_form.Charts.indexOf(panel);
+    const int at = m_panels.IndexOf(panel);
     if (at < 0)
         return;
     while (panel->SeriesCount() > 0)
         panel->Series(0)->SetParentChart(nullptr);  // the series are this feature's to keep or delete
-    m_form.Charts.removeAt(at);
-    if (at < m_form.CloseButtons.size())
-        m_form.CloseButtons.removeAt(at);
-    if (at < m_form.ReverseButtons.size())
-        m_form.ReverseButtons.removeAt(at);
+    m_panels.Remove(at);
     panel->hide();
     panel->deleteLater();  // takes its buttons with it
 }
@@ -715,7 +711,7 @@ void TCompareFeature::RemovePanel(TChart* panel)
 std::vector<TCompareFeature::TPairResult> TCompareFeature::Results() const
 {
     std::vector<TPairResult> out;
-    const TRunColumns first = RunColumnsOf(m_form);
+    const TRunColumns first = FirstColumns();
     for (const auto& run : m_runs) {
         for (const TRunPair& pair : MatchRuns(first, run->Columns).Pairs) {
             const TRunVector& a = first.Vectors[static_cast<std::size_t>(pair.First)];
@@ -749,7 +745,7 @@ void TCompareFeature::SetTolerances(const TCompareTolerances& tolerances)
 
 void TCompareFeature::MenuItemToolsTolerancesClick()
 {
-    TToleranceDialog dialog(&m_form, m_tolerances, [this](const TCompareTolerances& t) {
+    TToleranceDialog dialog(&m_window, m_tolerances, [this](const TCompareTolerances& t) {
         const TCompareTolerances kept = m_tolerances;
         m_tolerances = t;
         std::vector<TPairResult> results = Results();

@@ -9,7 +9,7 @@
 // tolerances… checks every pair with the rule zintra-export --compare applies.
 //
 // The added series leave the panels before every load and panel command and come back after it
-// (TForm1::PanelsChanging / PanelsChanged): the commands, their colours, titles and legends stay
+// (the panel model's Changing / Changed): the commands, their colours, titles and legends stay
 // those of the first file alone, and the added series follow their vector. Close hides them with
 // it, Combine brings them onto the combined panel, Separate back to their vector's panel, Reverse
 // turns them with it. A load command (File|Load, a recent file, a drop) replaces everything; F5
@@ -23,7 +23,9 @@
 #include "columns/valuebuffer.h"
 #include "compare/curvediff.h"
 #include "compare/runmatch.h"
+#include "data/readtable.h"
 
+#include <QColor>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -35,20 +37,38 @@
 #include <vector>
 
 class QAction;
+class QMainWindow;
 class QMenu;
+class QMimeData;
 class TChart;
 class TFastLineSeries;
-class TForm1;
+class TPanelModel;
 struct TDataTable;
 enum class TPanelChange;
+
+// What the feature takes of the window besides its panels, without knowing it.
+struct TCompareHost {
+    // Makes a remembered checkable option (the window's AddOption).
+    using TOptionMaker = std::function<QAction*(QMenu* menu, const char* objectName, const QString& text,
+                                                const QString& key)>;
+    std::function<QAction*(const char* objectName, const QString& text)> AddFileItem;  // at the end of File
+    QMenu* Tools{};
+    TOptionMaker AddOption;
+    std::function<std::shared_ptr<const TDataTable>()> Table;  // the first file's; null when none
+    std::function<TTableRead(const QString& fileName)> ReadRaw;  // a raw file, as File|Load reads it
+    std::function<TReadOptions()> ReadOptions;  // File|Load's, for the other formats
+    std::function<QColor()> Background;         // the colour scheme's
+    std::function<QVector<QColor>()> Palette;   // the series colours, in the order dealt out
+    std::function<void(TFastLineSeries*)> ShowInReadout;  // connects a series to the read-out
+    std::function<QString(const QMimeData&)> DroppedFile;  // the file a drop would load, or empty
+};
 
 class TCompareFeature : public QObject {
     Q_OBJECT
 public:
-    // Makes a remembered checkable option (the window's AddOption).
-    using TOptionMaker = std::function<QAction*(QMenu* menu, const char* objectName, const QString& text,
-                                                const QString& key)>;
-    TCompareFeature(TForm1& form, const TOptionMaker& addOption);
+    using TOptionMaker = TCompareHost::TOptionMaker;
+    // window: the dialogs' parent, whose drops are watched; panels: the window's.
+    TCompareFeature(QMainWindow& window, TPanelModel& panels, TCompareHost host);
     ~TCompareFeature() override;
 
     static constexpr int kMaxAddedFiles = 8;
@@ -99,6 +119,8 @@ public slots:
     void MenuItemFileAddCompareClick();  // its file dialog, then AddFileFromUser
     void MenuItemToolsTolerancesClick(); // the tolerance dialog
     void AddFileFromUser(const QString& fileName);  // AddFile, with a message box when refused
+    // A file was loaded by a load command: everything added goes unless kept (KeepOverNextLoadOf).
+    void FileLoaded(const QString& fileName);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -144,7 +166,7 @@ private:
     void Order(bool& layout);
     void RemovePanel(TChart* panel);
     void ReverseOwnPanel(TChart* panel);
-    void FileLoaded(const QString& fileName);
+    TRunColumns FirstColumns() const;  // the first file's, as the window shows them
     void DetachAll();
     bool IsShown(const TChart* chart) const;
     TDifference* FindDifference(int base, int run);
@@ -160,7 +182,9 @@ private:
     QString FirstShortName() const;
     QString ShortNameFor(const QString& fileName) const;
 
-    TForm1& m_form;
+    QMainWindow& m_window;
+    TPanelModel& m_panels;
+    TCompareHost m_host;
     QObject* m_holder{};  // owns the added and difference series
     std::vector<std::unique_ptr<TRun>> m_runs;
     std::vector<TDifference> m_differences;

@@ -1,9 +1,8 @@
 #include "export/outputcommands.h"
 
-#include "app/application.h"
-#include "app/plot.h"
 #include "chart/chart.h"
 #include "export/windowpicture.h"
+#include "panels/panelmodel.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -15,6 +14,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -56,37 +56,38 @@ QString Choose(QFileDialog* dialog)
 
 }  // namespace
 
-TOutputCommands::TOutputCommands(TForm1& form) : QObject(&form), m_form(form)
+TOutputCommands::TOutputCommands(QMainWindow& window, const TPanelModel& panels, TOutputHost host)
+    : QObject(&window), m_panels(panels), m_host(std::move(host))
 {
     setObjectName(QStringLiteral("OutputCommands"));
-    m_png = AddExtraItem(form.MenuItemOutput, "MenuItemOutputPNG", QStringLiteral("Write window to PNG…"));
-    m_pdf = AddExtraItem(form.MenuItemOutput, "MenuItemOutputPDF", QStringLiteral("Write window to PDF…"));
-    m_copy = AddExtraItem(form.MenuItemOutput, "MenuItemOutputCopy", QStringLiteral("Copy panel to clipboard"));
+    m_png = m_host.AddOutputItem("MenuItemOutputPNG", QStringLiteral("Write window to PNG…"));
+    m_pdf = m_host.AddOutputItem("MenuItemOutputPDF", QStringLiteral("Write window to PDF…"));
+    m_copy = m_host.AddOutputItem("MenuItemOutputCopy", QStringLiteral("Copy panel to clipboard"));
 
     QStringList pngFilters;
     for (const int scale : {2, 1, 3, 4})  // the default first
         pngFilters << kPngFilter.arg(scale);
-    if (form.Use() == TForm1::TUse::Screen) {
-        m_pngDialog = MakeSaveDialog(&form, "SaveDialogPNG", QStringLiteral("png"), pngFilters, QStringLiteral("window.png"));
-        m_pdfDialog = MakeSaveDialog(&form, "SaveDialogPDF", QStringLiteral("pdf"), {QStringLiteral("PDF (*.pdf)")},
+    if (m_host.Dialogs) {
+        m_pngDialog = MakeSaveDialog(&window, "SaveDialogPNG", QStringLiteral("png"), pngFilters, QStringLiteral("window.png"));
+        m_pdfDialog = MakeSaveDialog(&window, "SaveDialogPDF", QStringLiteral("pdf"), {QStringLiteral("PDF (*.pdf)")},
                                      QStringLiteral("window.pdf"));
     }
 
-    m_copyKey = new QAction(&form);
+    m_copyKey = new QAction(&window);
     m_copyKey->setObjectName(QStringLiteral("ActionCopyPanel"));
     m_copyKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
-    form.addAction(m_copyKey);
+    window.addAction(m_copyKey);
 
     connect(m_png, &QAction::triggered, this, &TOutputCommands::WritePng);
     connect(m_pdf, &QAction::triggered, this, &TOutputCommands::WritePdf);
     connect(m_copy, &QAction::triggered, this, [this] { CopyPanel(PanelForCopy()); });
     connect(m_copyKey, &QAction::triggered, this, &TOutputCommands::CopyKey);
     // Opened from the keyboard, the menu leaves the pointer where it was: remember its panel.
-    connect(form.MenuItemOutput, &QMenu::aboutToShow, this, [this] {
+    connect(m_host.Output, &QMenu::aboutToShow, this, [this] {
         if (TChart* chart = PanelAt(QCursor::pos()))
             m_lastPanel = chart;
     });
-    m_client = form.ClientArea;
+    m_client = m_host.Grid().ClientArea;
     m_client->installEventFilter(this);
 }
 
@@ -105,7 +106,7 @@ bool TOutputCommands::eventFilter(QObject* watched, QEvent* event)
 
 TChart* TOutputCommands::PanelAt(const QPoint& globalPos) const
 {
-    for (TChart* chart : std::as_const(m_form.Charts)) {
+    for (TChart* chart : m_panels.Charts()) {
         if (chart && chart->isVisible() && chart->rect().contains(chart->mapFromGlobal(globalPos)))
             return chart;
     }
@@ -116,9 +117,9 @@ TChart* TOutputCommands::PanelForCopy() const
 {
     if (TChart* chart = PanelAt(QCursor::pos()))
         return chart;
-    if (m_lastPanel && m_form.Charts.contains(m_lastPanel.data()))
+    if (m_lastPanel && m_panels.Contains(m_lastPanel.data()))
         return m_lastPanel.data();
-    return m_form.Charts.value(0);
+    return m_panels.Charts().value(0);
 }
 
 bool TOutputCommands::CopyPanel(TChart* chart)
@@ -154,8 +155,8 @@ void TOutputCommands::WritePng()
     for (int s = 1; s <= picture::kMaxScale; ++s)
         if (m_pngDialog->selectedNameFilter() == kPngFilter.arg(s))
             scale = s;
-    if (const QString error = picture::WriteGridPng(m_form, fileName, scale); !error.isEmpty())
-        TApplication::ShowError(error);
+    if (const QString error = picture::WriteGridPng(m_host.Grid(), fileName, scale); !error.isEmpty())
+        m_host.ShowError(error);
 }
 
 void TOutputCommands::WritePdf()
@@ -163,6 +164,6 @@ void TOutputCommands::WritePdf()
     const QString fileName = Choose(m_pdfDialog);
     if (fileName.isEmpty())
         return;
-    if (const QString error = picture::WriteGridPdf(m_form, fileName); !error.isEmpty())
-        TApplication::ShowError(error);
+    if (const QString error = picture::WriteGridPdf(m_host.Grid(), fileName); !error.isEmpty())
+        m_host.ShowError(error);
 }

@@ -3,18 +3,34 @@
 // clipboard (also Ctrl+C, unless a table or a text field has the focus, which then gets the
 // key for its own copy). The drawing is export/windowpicture.h's, shared with zintra-export.
 
+#include "export/windowpicture.h"
+
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class QAction;
 class QFileDialog;
+class QMainWindow;
+class QMenu;
 class TChart;
-class TForm1;
+class TPanelModel;
+
+// What the commands take of the window besides its panels, without knowing it.
+struct TOutputHost {
+    QMenu* Output{};  // the Output menu, watched for the panel under the pointer
+    std::function<QAction*(const char* objectName, const QString& text)> AddOutputItem;  // at its end
+    bool Dialogs{true};  // false in the batch command's window, which asks for no file
+    std::function<picture::TGrid()> Grid;  // what the pictures show
+    std::function<void(const QString& message)> ShowError;
+};
 
 class TOutputCommands : public QObject {
     Q_OBJECT
 public:
-    explicit TOutputCommands(TForm1& form);
+    // window: the dialogs' parent, which holds the copy key; panels: the window's.
+    TOutputCommands(QMainWindow& window, const TPanelModel& panels, TOutputHost host);
 
     QAction* PngAction() const { return m_png; }
     QAction* PdfAction() const { return m_pdf; }
@@ -35,7 +51,8 @@ private:
     TChart* PanelAt(const QPoint& globalPos) const;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    TForm1& m_form;
+    const TPanelModel& m_panels;
+    TOutputHost m_host;
     QAction* m_png{};
     QAction* m_pdf{};
     QAction* m_copy{};

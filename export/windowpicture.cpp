@@ -1,6 +1,5 @@
 #include "export/windowpicture.h"
 
-#include "app/plot.h"
 #include "chart/chart.h"
 #include "panels/speedbutton.h"
 
@@ -15,6 +14,7 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QSvgGenerator>
+#include <QWidget>
 
 #include <cmath>
 
@@ -74,44 +74,44 @@ void SetScreenResolution(QImage& image, const QWidget& widget)
 
 }  // namespace
 
-void PaintGrid(QPainter& painter, TForm1& form)
+void PaintGrid(QPainter& painter, const TGrid& grid)
 {
     // The client area's own face (its gradient) without its children, then each panel.
-    form.ClientArea->render(&painter, QPoint(), QRegion(), QWidget::RenderFlags());
-    for (TChart* chart : std::as_const(form.Charts)) {
-        if (!chart || chart->isHidden() || chart->parentWidget() != form.ClientArea)
+    grid.ClientArea->render(&painter, QPoint(), QRegion(), QWidget::RenderFlags());
+    for (TChart* chart : *grid.Panels) {
+        if (!chart || chart->isHidden() || chart->parentWidget() != grid.ClientArea)
             continue;
         painter.save();
         painter.translate(chart->pos());
-        PaintPanel(painter, *chart, form.Rectangle1);
+        PaintPanel(painter, *chart, grid.ReadoutBox);
         painter.restore();
     }
 }
 
-QImage GridImage(TForm1& form, int scale)
+QImage GridImage(const TGrid& grid, int scale)
 {
-    const QSize size = form.ClientArea->size() * scale;
+    const QSize size = grid.ClientArea->size() * scale;
     if (!ValidScale(scale) || size.isEmpty() || qint64(size.width()) * size.height() * 4 > kMaxImageBytes)
         return {};
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return {};
-    SetScreenResolution(image, *form.ClientArea);
+    SetScreenResolution(image, *grid.ClientArea);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.scale(scale, scale);
-    PaintGrid(painter, form);
+    PaintGrid(painter, grid);
     painter.end();
     return image;
 }
 
-QString WriteGridPng(TForm1& form, const QString& fileName, int scale)
+QString WriteGridPng(const TGrid& grid, const QString& fileName, int scale)
 {
     if (!ValidScale(scale))
         return QStringLiteral("The scale must be 1, 2, 3 or 4.");
-    const QImage image = GridImage(form, scale);
+    const QImage image = GridImage(grid, scale);
     if (image.isNull()) {
-        const QSize size = form.ClientArea->size() * scale;
+        const QSize size = grid.ClientArea->size() * scale;
         return QStringLiteral("A picture of %1 x %2 pixels is too large to write.").arg(size.width()).arg(size.height());
     }
     QByteArray bytes;
@@ -123,21 +123,21 @@ QString WriteGridPng(TForm1& form, const QString& fileName, int scale)
     return SaveBytes(fileName, bytes);
 }
 
-QString WriteGridPdf(TForm1& form, const QString& fileName)
+QString WriteGridPdf(const TGrid& grid, const QString& fileName)
 {
-    const QSize size = form.ClientArea->size();
+    const QSize size = grid.ClientArea->size();
     if (size.isEmpty())
         return QStringLiteral("The window has no area to write.");
     // One device pixel per screen pixel: sizes, pens and fonts as on screen, on a page that
     // fits the grid exactly.
-    const int dpi = ScreenDpi(*form.ClientArea);
+    const int dpi = ScreenDpi(*grid.ClientArea);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&buffer);
         writer.setCreator(QStringLiteral("Zintra"));
-        writer.setTitle(form.windowTitle());
+        writer.setTitle(grid.Title);
         writer.setResolution(dpi);
         writer.setPageLayout(QPageLayout(QPageSize(QSizeF(size.width() * 72.0 / dpi, size.height() * 72.0 / dpi),
                                                    QPageSize::Point, QString(), QPageSize::ExactMatch),
@@ -145,7 +145,7 @@ QString WriteGridPdf(TForm1& form, const QString& fileName)
         QPainter painter;
         if (!painter.begin(&writer))
             return QStringLiteral("Error writing file %1: the PDF could not be started").arg(fileName);
-        PaintGrid(painter, form);
+        PaintGrid(painter, grid);
         painter.end();
     }
     buffer.close();

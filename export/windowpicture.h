@@ -18,28 +18,38 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <QVector>
 
 #include <memory>
 
 class QMimeData;
 class QPainter;
+class QWidget;
 class TChart;
-class TForm1;
 
 namespace picture {
+
+// What a picture of the window shows: the client area with the panels on it, in grid order,
+// without the read-out box; the title goes into a PDF's properties.
+struct TGrid {
+    QWidget* ClientArea{};
+    const QVector<TChart*>* Panels{};
+    const QWidget* ReadoutBox{};
+    QString Title;
+};
 
 inline constexpr int kDefaultScale = 2;
 inline constexpr int kMaxScale = 4;
 inline bool ValidScale(int scale) { return scale >= 1 && scale <= kMaxScale; }
 
 // The client area's background and every shown panel at its place, in client coordinates.
-void PaintGrid(QPainter& painter, TForm1& form);
+void PaintGrid(QPainter& painter, const TGrid& grid);
 
 // The grid at scale x the client area's size; a null image when it would be too large to hold.
-QImage GridImage(TForm1& form, int scale);
+QImage GridImage(const TGrid& grid, int scale);
 // Write the grid to fileName; an empty string when written, else the message for the user.
-QString WriteGridPng(TForm1& form, const QString& fileName, int scale);
-QString WriteGridPdf(TForm1& form, const QString& fileName);
+QString WriteGridPng(const TGrid& grid, const QString& fileName, int scale);
+QString WriteGridPdf(const TGrid& grid, const QString& fileName);
 
 // One panel as shown, at scale x its size, and as an SVG document of the same drawing.
 QImage PanelImage(TChart& chart, int scale);

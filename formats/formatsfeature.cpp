@@ -1,11 +1,11 @@
 #include "formats/formatsfeature.h"
 
-#include "app/plot.h"
 #include "data/spiceraw.h"
 
 #include <QAction>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QMainWindow>
 
 namespace {
 
@@ -17,17 +17,17 @@ QString CanonicalOf(const QString& fileName)
 
 }  // namespace
 
-TFormatsFeature::TFormatsFeature(TForm1& form, QAction* headerNames)
-    : QObject(&form), m_form(form), m_headerNames(headerNames)
+TFormatsFeature::TFormatsFeature(QMainWindow& window, QAction* headerNames, std::function<void(bool)> setHeaderNames)
+    : QObject(&window), m_window(window), m_setHeaderNames(std::move(setHeaderNames)), m_headerNames(headerNames)
 {
     connect(m_headerNames, &QAction::toggled, this, &TFormatsFeature::HeaderNamesToggled);
 }
 
 void TFormatsFeature::HeaderNamesToggled(bool on)
 {
-    m_form.SplitHeaderNames = on;
+    m_setHeaderNames(on);
     // The names follow at once: the shown file is read again, as F5 does (nothing when none is).
-    if (auto* reload = m_form.findChild<QAction*>(QStringLiteral("ActionReload"), Qt::FindDirectChildrenOnly))
+    if (auto* reload = m_window.findChild<QAction*>(QStringLiteral("ActionReload"), Qt::FindDirectChildrenOnly))
         reload->trigger();
 }
 
@@ -48,7 +48,7 @@ bool TFormatsFeature::ChoosePlotBeforeMenuLoad(const QString& fileName, const QS
                      .arg(plots[p].Variables)
                      .arg(plots[p].Points);
     bool ok = false;
-    const QString chosen = QInputDialog::getItem(&m_form, QStringLiteral("Plots"), QStringLiteral("Plot to show:"), items,
+    const QString chosen = QInputDialog::getItem(&m_window, QStringLiteral("Plots"), QStringLiteral("Plot to show:"), items,
                                                  static_cast<int>(items.size() - 1), false, &ok);
     if (!ok)
         return false;

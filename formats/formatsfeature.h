@@ -6,14 +6,18 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QAction;
-class TForm1;
+class QMainWindow;
 
 class TFormatsFeature : public QObject {
     Q_OBJECT
 public:
-    // headerNames: the File menu's option, made by the window (remembered, off by default).
-    TFormatsFeature(TForm1& form, QAction* headerNames);
+    // headerNames: the File menu's option, made by the window (remembered, off by default);
+    // setHeaderNames: sets the window's read option. window: the dialogs' parent, with the
+    // reload action.
+    TFormatsFeature(QMainWindow& window, QAction* headerNames, std::function<void(bool)> setHeaderNames);
 
     QAction* HeaderNamesAction() const { return m_headerNames; }
 
@@ -29,7 +33,8 @@ public:
 private:
     void HeaderNamesToggled(bool on);
 
-    TForm1& m_form;
+    QMainWindow& m_window;
+    std::function<void(bool)> m_setHeaderNames;
     QAction* m_headerNames;
     QString m_plotFile;  // the file a plot was chosen for (as its canonical path)
     int m_plot = -1;

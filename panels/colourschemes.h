@@ -2,7 +2,11 @@
 // The two colour schemes: panel background, text and axis colour, and the 11 series colours in
 // the order they are dealt out. A scheme is only these values; nothing names the one in force.
 
-#include "app/plot.h"
+#include <array>
+#include <cstdint>
+
+using TAlphaColor = std::uint32_t;  // ARGB, alpha in the top byte
+using TSeriesPalette = std::array<TAlphaColor, 11>;
 
 struct TColourScheme {
     TAlphaColor Background;

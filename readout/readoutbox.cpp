@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-TForm1::TReadoutBox::TReadoutBox(QWidget& box, QObject* owner)
+TReadoutBox::TReadoutBox(QWidget& box, QObject* owner)
     : QObject(owner), m_box(&box), m_visible(!box.isHidden())
 {
     // The box sits just beside the pointer; a fast move can put the pointer on it for a moment,
@@ -12,17 +12,17 @@ TForm1::TReadoutBox::TReadoutBox(QWidget& box, QObject* owner)
     box.setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-TForm1::TReadoutBox::~TReadoutBox()
+TReadoutBox::~TReadoutBox()
 {
     disconnect(m_parentGone);
 }
 
-QWidget* TForm1::TReadoutBox::Parent() const
+QWidget* TReadoutBox::Parent() const
 {
     return m_box ? m_box->parentWidget() : nullptr;
 }
 
-void TForm1::TReadoutBox::SetParent(QWidget* parent)
+void TReadoutBox::SetParent(QWidget* parent)
 {
     if (!m_box || parent == Parent())
         return;
@@ -40,13 +40,13 @@ void TForm1::TReadoutBox::SetParent(QWidget* parent)
     Apply();
 }
 
-void TForm1::TReadoutBox::SetVisible(bool visible)
+void TReadoutBox::SetVisible(bool visible)
 {
     m_visible = visible;
     Apply();
 }
 
-void TForm1::TReadoutBox::MoveTo(double x, double y)
+void TReadoutBox::MoveTo(double x, double y)
 {
     if (!m_box)
         return;
@@ -58,7 +58,7 @@ void TForm1::TReadoutBox::MoveTo(double x, double y)
     m_box->move(pixel(x), pixel(y));
 }
 
-void TForm1::TReadoutBox::Apply()
+void TReadoutBox::Apply()
 {
     if (!m_box)
         return;

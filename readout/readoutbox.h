@@ -11,15 +11,15 @@
 // A panel destroyed while it holds the box hands it back first (the box would otherwise go with
 // it), so the window's Rectangle1 always points to a live widget.
 
-#include "app/plot.h"
-
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 
 #include <memory>
 
-class TForm1::TReadoutBox : public QObject {
+class QWidget;
+
+class TReadoutBox : public QObject {
 public:
     // Takes over box, whose current parent and visibility become the starting state.
     TReadoutBox(QWidget& box, QObject* owner);

@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QSet>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -451,6 +452,55 @@ TEST_F(CompareDifferences, ToleranceDialogShowsVerdictsAndKeepsWhatIsTyped)
     EXPECT_DOUBLE_EQ(Compare().Tolerances().For("V(a)").Abs, 0.25);
     EXPECT_DOUBLE_EQ(Compare().Tolerances().For("V(a)").Rel, 1e-3) << "the default where left empty";
     EXPECT_TRUE(Compare().Results()[0].Result.Pass());
+}
+
+// A difference panel sits in its vector's column, in the cell under its vector's panel, however
+// many columns the grid has, also after a resize has changed the grid; where its vector would
+// take a column's last cell, a panel that has no differences takes that cell instead.
+TEST(CompareDifferencePlacement, UnderItsVectorInEveryGrid)
+{
+    struct TCase {
+        const char* name;
+        QSize client;
+        QStringList first;  // V(out) alone differs
+        int columns;
+        QSize resized;  // the client area after the differences are shown, when not empty
+    };
+    const TCase cases[] = {
+        {"vector at the foot of the first of two columns", {672, 512}, {"V(a)", "V(out)", "V(c)"}, 2},
+        {"vector at the foot of the first of four columns", {1400, 512}, {"V(a)", "V(out)", "V(b)", "V(c)", "V(d)"}, 4},
+        {"vector at the head of the second column", {672, 512}, {"V(a)", "V(b)", "V(c)", "V(out)", "V(d)"}, 2},
+        {"one column", {672, 900}, {"V(a)", "V(out)", "V(c)"}, 1},
+        {"one column, then two", {672, 1100}, {"V(a)", "V(b)", "V(out)", "V(c)"}, 2, {672, 512}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QTemporaryDir dir;
+        TForm1 form;
+        form.ClientArea->resize(c.client);
+        TTextFile file;
+        file.Open(WriteTestFile(dir, "first.csv", Table("time", c.first, 0.1, 1.0, Ramp)));
+        form.LoadCSVFile(file);
+        ASSERT_EQ(form.Compare().AddFile(WriteTestFile(dir, "other.csv", Table("time", {"V(out)"}, 0.1, 1.0,
+                                                                                [](int, double x) { return x + 5; }))),
+                  QString());
+        form.Compare().DifferencesAction()->setChecked(true);
+        if (!c.resized.isEmpty()) {
+            form.ClientArea->resize(c.resized);
+            form.FormResize();
+        }
+        ASSERT_EQ(form.Compare().DifferencePanels().size(), 1);
+        ASSERT_EQ(form.Panels().Grid().Columns, c.columns);
+        const QRect vector = form.VectorSeries[static_cast<qsizetype>(c.first.indexOf("V(out)"))]->ParentChart()->geometry();
+        const QRect difference = form.Compare().DifferencePanels()[0]->geometry();
+        EXPECT_EQ(difference.left(), vector.left());
+        EXPECT_EQ(difference.top(), vector.bottom() + 1);
+        // Every panel keeps a cell of its own.
+        QSet<QPair<int, int>> cells;
+        for (const TChart* chart : form.Charts)
+            cells.insert({chart->x(), chart->y()});
+        EXPECT_EQ(cells.size(), form.Charts.size());
+    }
 }
 
 // zintra-export --add and --differences: the window's overlays and difference panels in the

@@ -430,7 +430,8 @@ TEST(HostileInput, Table)
         // Series first, in the order they were made, as a second load discards them: the window's
         // own teardown of hundreds of thousands of attached series costs seconds inside Qt (each
         // one looks itself up in the owner's list of children).
-        const QVector<TFastLineSeries*> series = std::exchange(form.VectorSeries, {});
+        const QVector<TFastLineSeries*> series = form.VectorSeries;
+        form.Panels().ClearVectors();
         for (TFastLineSeries* s : series)
             delete s;
     }

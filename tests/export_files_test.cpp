@@ -106,7 +106,8 @@ TEST(ExportNames, IndicesCountTheRemainingPanels)
     AddTestPanel(form, QStringLiteral("first"));
     AddTestPanel(form, QStringLiteral("second"));
     AddTestPanel(form, QStringLiteral("third"));
-    std::unique_ptr<TChart> closed(form.Charts.takeAt(1));
+    std::unique_ptr<TChart> closed(form.Charts[1]);
+    form.Panels().Remove(1);
     form.WriteAllChartsSVG(dir.filePath(QStringLiteral("chart.svg")));
     EXPECT_EQ(FilesIn(dir.path()), (QStringList{"chart-0-first.svg", "chart-1-third.svg"}));
 }

@@ -87,7 +87,7 @@ TEST(ExportPicture, PngAtEachScaleInBothSchemes)
         for (const int scale : {1, 2, 3, 4}) {
             SCOPED_TRACE(scale);
             const QString name = dir.filePath(QStringLiteral("w%1.png").arg(scale));
-            EXPECT_EQ(picture::WriteGridPng(*form, name, scale), QString());
+            EXPECT_EQ(picture::WriteGridPng(form->PictureGrid(), name, scale), QString());
             const QImage image(name);
             ASSERT_EQ(image.size(), client * scale);
             const QRect inPanel(panel.geometry().topLeft() * scale, panel.size() * scale);
@@ -107,10 +107,10 @@ TEST(ExportPicture, PngRefusesWrongScalesAndUnwritablePaths)
 {
     const auto form = LoadedWindow(false);
     const QTemporaryDir dir;
-    EXPECT_NE(picture::WriteGridPng(*form, dir.filePath(QStringLiteral("a.png")), 0), QString());
-    EXPECT_NE(picture::WriteGridPng(*form, dir.filePath(QStringLiteral("a.png")), 5), QString());
+    EXPECT_NE(picture::WriteGridPng(form->PictureGrid(), dir.filePath(QStringLiteral("a.png")), 0), QString());
+    EXPECT_NE(picture::WriteGridPng(form->PictureGrid(), dir.filePath(QStringLiteral("a.png")), 5), QString());
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("a.png"))));
-    const QString error = picture::WriteGridPng(*form, dir.filePath(QStringLiteral("no folder/a.png")), 2);
+    const QString error = picture::WriteGridPng(form->PictureGrid(), dir.filePath(QStringLiteral("no folder/a.png")), 2);
     EXPECT_TRUE(error.contains(QStringLiteral("a.png"))) << error.toStdString();
 }
 
@@ -119,7 +119,7 @@ TEST(ExportPicture, PdfIsOnePageFittedToTheGrid)
     const auto form = LoadedWindow(false);
     const QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("w.pdf"));
-    ASSERT_EQ(picture::WriteGridPdf(*form, name), QString());
+    ASSERT_EQ(picture::WriteGridPdf(form->PictureGrid(), name), QString());
     QFile file(name);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();

@@ -31,7 +31,7 @@ inline TChart* AddTestPanel(TForm1& form, const QString& title, const std::vecto
         for (const auto& [x, y] : points)
             line->AddXY(x, y);
     }
-    form.Charts.append(chart);
+    form.Panels().Add(chart, nullptr, nullptr);  // a bare chart: no buttons
     return chart;
 }
 

@@ -162,9 +162,7 @@ TEST(AddChart, ButtonsGoWithTheirPanel)
     QPointer<TSpeedButton> closeButton = form.CloseButtons[0];
     QPointer<TSpeedButton> reverseButton = form.ReverseButtons[0];
     TChart* chart = form.Charts[0];
-    form.Charts.clear();
-    form.CloseButtons.clear();
-    form.ReverseButtons.clear();
+    form.Panels().TakeAll();
     delete chart;  // the test stands in for the owner
     EXPECT_TRUE(closeButton.isNull());
     EXPECT_TRUE(reverseButton.isNull());
@@ -196,7 +194,7 @@ TEST(AddChart, AxisLabelsUseTheScientificFormatFromTheStart)
     series->SetParentChart(chart);
     series->AddXY(0.00125, 1500);
     series->AddXY(0.005, 4000);
-    form.VectorSeries.append(series);
+    form.Panels().AppendVector(series);
 
     QStringList labels;
     QObject::connect(chart, &TChart::OnGetAxisLabel, chart,

@@ -135,7 +135,7 @@ TEST_P(ColourScheme, MenuCommandStoresAndAppliesTheScheme)
     for (int k = 0; k < 2; ++k) {
         auto* extra = new TFastLineSeries(&form);
         extra->SetParentChart(form.Charts.constLast());
-        form.VectorSeries.append(extra);
+        form.Panels().AppendVector(extra);
     }
 
     (form.*c.command)();
@@ -251,7 +251,7 @@ TEST(AssignSeries0Colours, OneCounterAcrossPanelsWrapsAtEleven)
                 for (int s = 0; s < count; ++s) {
                     auto* series = new TFastLineSeries(&form);
                     series->SetParentChart(form.Charts.constLast());
-                    form.VectorSeries.append(series);
+                    form.Panels().AppendVector(series);
                     displayOrder.push_back(series);
                 }
             }

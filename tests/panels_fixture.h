@@ -42,8 +42,7 @@ inline void SimulateLoad(TForm1& form, const std::vector<TVectorData>& vectors,
                          const QString& xName = QStringLiteral("time"), bool combine = false)
 {
     for (const TVectorData& v : vectors) {
-        form.YNames.append(v.name);
-        form.XNames.append(xName);
+        form.Panels().AppendNames(v.name, xName);
     }
     const int panels = combine ? (vectors.empty() ? 0 : 1) : static_cast<int>(vectors.size());
     for (int i = 0; i < panels; ++i) {
@@ -61,7 +60,7 @@ inline void SimulateLoad(TForm1& form, const std::vector<TVectorData>& vectors,
         series->SetParentChart(form.Charts[combine ? 0 : i]);
         series->SetLegendTitle(vectors[static_cast<size_t>(i)].name);
         series->SetShowInLegend(combine);
-        form.VectorSeries.append(series);
+        form.Panels().AppendVector(series);
         const TVectorData& v = vectors[static_cast<size_t>(i)];
         for (size_t k = 0; k < v.xs.size(); ++k)
             series->AddXY(v.xs[k], v.ys[k], QString(), 1);

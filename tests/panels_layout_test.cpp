@@ -264,3 +264,28 @@ TEST(PanelGridLabels, TwoLabelsWithoutOverlapOnSmallPanels)
         }
     }
 }
+
+// Groups of one panel, or of a panel and the one under it, in a grid filled column by column:
+// a pair never starts on a column's last row while a single panel after it can take that cell.
+TEST(PanelGridPairs, APairStaysInOneColumn)
+{
+    struct TCase {
+        const char* name;
+        std::vector<int> sizes;
+        int rows;
+        std::vector<int> order;
+    };
+    const TCase cases[] = {
+        {"pair at a column's foot lets the next single by", {1, 2, 1}, 2, {0, 2, 1}},
+        {"pairs that fit keep their order", {2, 2}, 2, {0, 1}},
+        {"the first single after it, further on", {1, 1, 2, 1, 1}, 3, {0, 1, 3, 2, 4}},
+        {"no single to let by: the pair spans the break", {1, 2}, 2, {0, 1}},
+        {"one row: nothing can be under", {1, 2, 1}, 1, {0, 1, 2}},
+        {"one column of many rows", {1, 2, 1, 2}, 6, {0, 1, 2, 3}},
+        {"no groups", {}, 3, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(KeepPairsInColumns(c.sizes, c.rows), c.order);
+    }
+}

@@ -33,7 +33,7 @@ constexpr int kLabelWidth = 100;
 
 }  // namespace
 
-TForm1::TReadoutBox& TForm1::ReadoutBox()
+TReadoutBox& TForm1::ReadoutBox()
 {
     if (!m_readoutBox)
         m_readoutBox = new TReadoutBox(*Rectangle1, this);

@@ -28,7 +28,6 @@ TSpeedButton* MakePanelButton(TChart* panel, int x, int y, const QString& text)
 void TForm1::AddChart()
 {
     auto* chart = new TChart(ClientArea);
-    Charts.append(chart);
 
     chart->View3DWalls = false;
     chart->AxisVisible = true;
@@ -53,9 +52,8 @@ void TForm1::AddChart()
 
     TSpeedButton* closeButton = MakePanelButton(chart, 2, 2, QStringLiteral("X"));
     connect(closeButton, &TSpeedButton::OnMouseUp, this, &TForm1::ChartMouseUp);
-    CloseButtons.append(closeButton);
 
     TSpeedButton* reverseButton = MakePanelButton(chart, 2, 20, QStringLiteral("R"));
     connect(reverseButton, &TSpeedButton::OnMouseUp, this, &TForm1::ChartReverseMouseUp);
-    ReverseButtons.append(reverseButton);
+    m_panels.Add(chart, closeButton, reverseButton);
 }

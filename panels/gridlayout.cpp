@@ -1,7 +1,5 @@
-// The panel grid and the window's resize handler.
+// The panel grid: its shape, each panel's cell, and the order that keeps a pair in one column.
 
-#include "app/plot.h"
-#include "chart/chart.h"
 #include "panels/gridlayout.h"
 
 TGridLayout ComputeGrid(int n, int clientWidth, int clientHeight)
@@ -37,24 +35,28 @@ QRect GridCell(const TGridLayout& grid, int index)
     return {column * grid.Width + 1, row * grid.Height + 1, grid.Width - 1, grid.Height};
 }
 
-void TForm1::ArrangeCharts()
+std::vector<int> KeepPairsInColumns(const std::vector<int>& sizes, int rows)
 {
-    const int n = static_cast<int>(Charts.size());
-    if (n == 0)
-        return;
-    const TGridLayout grid = ComputeGrid(n, ClientArea->width(), ClientArea->height());
-    for (int i = 0; i < n; ++i) {
-        TChart* chart = Charts[i];
-        chart->setGeometry(GridCell(grid, i));
-        chart->setVisible(true);
-        chart->Title().Visible = ChartTitleFits(grid.Height);
-        chart->BottomAxis().Title.Visible = BottomTitleFits(grid.Height);
-        chart->Repaint();
+    const auto n = sizes.size();
+    std::vector<int> order;
+    order.reserve(n);
+    std::vector<bool> placed(n, false);
+    std::size_t next = 0;  // the first group not placed
+    long long cell = 0;
+    while (order.size() < n) {
+        while (placed[next])
+            ++next;
+        std::size_t take = next;
+        if (sizes[next] == 2 && rows > 1 && cell % rows == rows - 1) {
+            for (std::size_t j = next + 1; j < n; ++j)
+                if (!placed[j] && sizes[j] == 1) {
+                    take = j;
+                    break;
+                }
+        }
+        placed[take] = true;
+        order.push_back(static_cast<int>(take));
+        cell += sizes[take];
     }
-    emit ChartsArranged();
-}
-
-void TForm1::FormResize()
-{
-    ArrangeCharts();
+    return order;
 }

@@ -8,6 +8,7 @@
 #include "data/plotstrings.h"
 #include "export/svgdocument.h"
 #include "export/svgfiles.h"
+#include "export/windowpicture.h"
 
 #include <QDir>
 #include <QFile>
@@ -161,4 +162,9 @@ QStringList TForm1::WriteAllChartsSVG(const QString& chosenPath, QStringList* fa
     if (!tooLong.empty())
         throw EInOutError(tooLong);
     return written;
+}
+
+picture::TGrid TForm1::PictureGrid()
+{
+    return {ClientArea, &Charts, Rectangle1, windowTitle()};
 }

@@ -20,7 +20,7 @@ void StoreColourScheme(TForm1& form, const TColourScheme& scheme)
 
 void TForm1::MenuItemGraphWhiteClick()
 {
-    const TPanelChangeScope change(*this, TPanelChange::Colours);
+    const TPanelModel::TChangeScope change(m_panels, TPanelChange::Colours);
     StoreColourScheme(*this, WhiteScheme);
     ApplyColourScheme();
     AssignSeries0Colours();
@@ -28,7 +28,7 @@ void TForm1::MenuItemGraphWhiteClick()
 
 void TForm1::MenuItemGraphBlackClick()
 {
-    const TPanelChangeScope change(*this, TPanelChange::Colours);
+    const TPanelModel::TChangeScope change(m_panels, TPanelChange::Colours);
     StoreColourScheme(*this, BlackScheme);
     ApplyColourScheme();
     AssignSeries0Colours();
@@ -66,7 +66,8 @@ void TForm1::ApplyColourScheme()
     // The reverse buttons stay red in both schemes.
     const QColor closeText = QColor::fromRgba(CloseButtonTextColour(BackgroundColour));
     for (TSpeedButton* button : std::as_const(CloseButtons))
-        button->SetFontColor(closeText);
+        if (button != nullptr)
+            button->SetFontColor(closeText);
 }
 
 void TForm1::AssignSeries0Colours()

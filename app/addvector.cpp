@@ -18,7 +18,7 @@ int TForm1::AddVector(const QString& name, std::vector<double> values, const TVa
     if (static_cast<qsizetype>(values.size()) > rows)
         throw std::invalid_argument("a new column cannot be longer than the first column");
     const auto count = static_cast<qsizetype>(values.size());
-    const TPanelChangeScope change(*this, TPanelChange::AddVector);
+    const TPanelModel::TChangeScope change(m_panels, TPanelChange::AddVector);
 
     // The table is shared with every series that views it and never changes: the new column goes
     // into a new table that holds the same columns (references: no point is copied). A holder of
@@ -41,8 +41,7 @@ int TForm1::AddVector(const QString& name, std::vector<double> values, const TVa
     m_table = table;
 
     const auto index = static_cast<int>(VectorSeries.size());
-    YNames.append(name);
-    XNames.append(XNames.value(0));
+    m_panels.AppendNames(name, XNames.value(0));
 
     auto* series = new TFastLineSeries(m_seriesHolder);
     series->Tag = index;
@@ -52,7 +51,7 @@ int TForm1::AddVector(const QString& name, std::vector<double> values, const TVa
     connect(series, &TFastLineSeries::OnMouseLeave, this, &TForm1::SeriesMouseExit);
     series->DrawAllPoints = false;
     series->SetColumns(table->Columns[0], table->Columns.back(), count, firstStats, stats);
-    VectorSeries.append(series);
+    m_panels.AppendVector(series);
 
     // One panel holding several series (or the load's combined panel) takes it as one more series,
     // as a load of the file with this vector would; otherwise it gets a panel of its own.
