@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -658,7 +659,7 @@ bool ParseRawNumber(std::string_view text, double& value)
 }
 
 std::vector<qint64> ReadTextPoints(const QString& fileName, TRawLines& lines, const TPlotHeader& header,
-                                   TColumns& columns, QString& error)
+                                   TColumns& columns, QString& error, qint64& errorLine)
 {
     const TLayout layout = LayoutOf(header);
     const int variables = header.summary.Variables;
@@ -691,11 +692,12 @@ std::vector<qint64> ReadTextPoints(const QString& fileName, TRawLines& lines, co
     std::string line;
     const auto fail = [&](const QString& cause) {
         error = Located(fileName, lines.Place(), cause);
+        errorLine = lines.Place().line;
     };
     try {
         while (point < declared) {
             if (!lines.Next(header.utf16, line)) {
-                error = Located(fileName, lines.Place(), QStringLiteral("the file ends after %1 of the %2 points 'No. Points:' says").arg(point).arg(declared));
+                fail(QStringLiteral("the file ends after %1 of the %2 points 'No. Points:' says").arg(point).arg(declared));
                 break;
             }
             if (header.utf16)
@@ -716,6 +718,13 @@ std::vector<qint64> ReadTextPoints(const QString& fileName, TRawLines& lines, co
                 if (v < 0) {
                     if (token.find_first_not_of("0123456789") != std::string_view::npos) {
                         fail(QStringLiteral("%1 is no point index").arg(Quoted(token)));
+                        throw TRawError{};
+                    }
+                    // A point with a value too few or too many shifts every later one: the index says so.
+                    qint64 index = -1;
+                    if (const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), index);
+                        ec != std::errc() || index != point) {
+                        fail(QStringLiteral("%1 is not the index of point %2").arg(Quoted(token)).arg(point));
                         throw TRawError{};
                     }
                     v = 0;
@@ -756,7 +765,7 @@ std::vector<qint64> ReadTextPoints(const QString& fileName, TRawLines& lines, co
         }
     } catch (const TRawError& e) {
         if (error.isEmpty())
-            error = Located(fileName, lines.Place(), e.text);
+            fail(e.text);
     }
     return counts;
 }
@@ -941,6 +950,7 @@ std::vector<TPlotHeader> WalkPlots(const QString& fileName, TRawLines& lines, in
         }
     } catch (const TRawError& e) {
         result.Error = Located(fileName, lines.Place(), e.text);
+        result.ErrorLine = lines.Place().line;
     }
     return headers;
 }
@@ -970,8 +980,10 @@ TSpiceRawResult ReadSpiceRaw(const QString& fileName, int plot)
     // 1. The headers of every plot, up to the one asked for.
     const std::vector<TPlotHeader> headers = WalkPlots(fileName, lines, plot, result);
     if (headers.empty()) {
-        if (result.Error.isEmpty())
+        if (result.Error.isEmpty()) {
             result.Error = Located(fileName, {1, 0}, QStringLiteral("no plot: the file holds no raw header"));
+            result.ErrorLine = 1;
+        }
         return result;
     }
 
@@ -981,16 +993,19 @@ TSpiceRawResult ReadSpiceRaw(const QString& fileName, int plot)
     result.Plot = chosen;
     TColumns columns(static_cast<std::size_t>(ColumnCount(header.summary.Variables, header.summary.Complex)));
     QString dataError;
+    qint64 dataErrorLine = 0;
     std::vector<qint64> counts;
     if (!header.summary.Binary)
-        counts = ReadTextPoints(fileName, lines, header, columns, dataError);
+        counts = ReadTextPoints(fileName, lines, header, columns, dataError, dataErrorLine);
     else if (header.fastAccess)
         counts = ReadBinaryVariables(fileName, header, size, columns, dataError);
     else
         counts = ReadBinaryPoints(fileName, header, size, columns, dataError);
     result.Table = MakeTable(fileName, header, columns, counts);
-    if (!dataError.isEmpty())
+    if (!dataError.isEmpty()) {
         result.Error = dataError;
+        result.ErrorLine = dataErrorLine;
+    }
     return result;
 }
 
@@ -998,7 +1013,7 @@ TTableRead SpiceRawAsRead(TSpiceRawResult raw, const QString& tableName)
 {
     TTableRead read;
     if (!raw.Error.isEmpty())
-        read.Error = std::make_exception_ptr(EConvertError(raw.Error.toStdString()));
+        read.Error = std::make_exception_ptr(EFileContentError(raw.Error.toStdString(), {tableName.isEmpty() ? raw.Table.FileName : tableName, raw.ErrorLine}));
     TDataTable& table = raw.Table;
     if (table.Names.isEmpty()) {
         read.Stage = TTableRead::TStage::VectorCount;  // no plot was read: nothing to show

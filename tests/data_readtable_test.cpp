@@ -2,6 +2,7 @@
 // keeps, the partial-line rule, the room the columns hold once the read is over, and the
 // summaries it builds for drawing.
 #include "chart/pyramid.h"
+#include "data/errors.h"
 #include "data/readtable.h"
 #include "data/textfile.h"
 #include "printers.h"
@@ -258,6 +259,50 @@ TEST_F(ReadTable, ChunkedParallelReadEqualsTheSerialOne)
                 EXPECT_EQ(read.Table->FirstColumnShortStats.Min, serial.Table->FirstColumnShortStats.Min);
             }
         }
+    }
+}
+
+// The file and the line an error carries for its details, {"", -1} for a read without one.
+std::pair<QString, qint64> PlaceOf(const TTableRead& read)
+{
+    if (!read.Error)
+        return {QString(), -1};
+    try {
+        std::rethrow_exception(read.Error);
+    } catch (const std::exception& e) {
+        const std::optional<TErrorPlace> place = ErrorPlaceOf(e);
+        return place ? std::pair<QString, qint64>{place->File, place->Line} : std::pair<QString, qint64>{QString(), -1};
+    }
+}
+
+TEST_F(ReadTable, ErrorsCarryTheirFileAndLineWhateverTheChunks)
+{
+    const struct {
+        const char* name;
+        QByteArray text;
+        qint64 line;  // -1: no error
+    } rows[] = {
+        {"complete", "t,a\n0,1\n1,2\n", -1},
+        {"bad value", "t,a\n0,1\n1,x\n", 3},
+        {"after skipped and empty lines, CRLF", "t,a\r\n0,1\r\nskipped\r\n\r\n1,2,3\r\n1,2\r\n2,y\r\n3,4\r\n", 7},
+        {"bad x of line 2", "t,a\nz,1\n", 2},
+        {"header name", "t,\"a\"b\n0,1\n", 1},
+        {"no vector from line 2", "t\n0\n", 2},
+    };
+    for (const auto& row : rows) {
+        const QString path = Write(row.text);
+        for (int threads : {1, 3}) {
+            for (qsizetype chunk : {qsizetype{1}, qsizetype{5}, qsizetype{1} << 20}) {
+                SCOPED_TRACE(std::string(row.name) + " threads " + std::to_string(threads) + " chunk " + std::to_string(chunk));
+                const auto [file, line] = PlaceOf(ReadWith(path, Chunked(threads, chunk)));
+                EXPECT_EQ(line, row.line);
+                EXPECT_EQ(file, row.line < 0 ? QString() : path);
+            }
+        }
+        // A table named otherwise (a snapshot read for its file) names that file.
+        TTextFile file;
+        file.Open(path);
+        EXPECT_EQ(PlaceOf(ReadDataTable(file, QStringLiteral("shown.csv"))).first, row.line < 0 ? QString() : QStringLiteral("shown.csv"));
     }
 }
 
