@@ -532,8 +532,24 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
 
 namespace {
 
+// After "error": the file the error is about and its line there, each null when not known (and
+// both when there is no error).
+void WriteErrorPlace(TJson& json, bool error, const TErrorPlace& place)
+{
+    json.Key("errorFile");
+    if (error && !place.File.isEmpty())
+        json.Value(place.File);
+    else
+        json.Null();
+    json.Key("errorLine");
+    if (error && place.Line > 0)
+        json.Value(static_cast<double>(place.Line));
+    else
+        json.Null();
+}
+
 void WriteMeasure(TJson& json, const TForm1& form, const TBatchOptions& options, const QString& loadError,
-                  QString& measureError)
+                  QString& measureError, const TErrorPlace& loadErrorPlace)
 {
     // The window: ordered, then clamped to the X range of the longest vector (the first column).
     double from = std::min(options.measureFrom, options.measureTo);
@@ -597,19 +613,21 @@ void WriteMeasure(TJson& json, const TForm1& form, const TBatchOptions& options,
         json.Null();
     else
         json.Value(error);
+    WriteErrorPlace(json, !loadError.isEmpty(), loadErrorPlace);
     json.End('}');
 }
 
 }  // namespace
 
-QByteArray BatchMeasure(const TForm1& form, const TBatchOptions& options, const QString& error, QString& measureError)
+QByteArray BatchMeasure(const TForm1& form, const TBatchOptions& options, const QString& error, QString& measureError,
+                        const TErrorPlace& errorPlace)
 {
     TJson json;
-    WriteMeasure(json, form, options, error, measureError);
+    WriteMeasure(json, form, options, error, measureError, errorPlace);
     return json.text;
 }
 
-QByteArray BatchSummary(const TForm1& form, const QString& error, const QByteArray& measure)
+QByteArray BatchSummary(const TForm1& form, const QString& error, const QByteArray& measure, const TErrorPlace& errorPlace)
 {
     TJson json;
     json.Begin('{');
@@ -655,6 +673,7 @@ QByteArray BatchSummary(const TForm1& form, const QString& error, const QByteArr
         json.Null();
     else
         json.Value(error);
+    WriteErrorPlace(json, !error.isEmpty(), errorPlace);
     json.End('}');
     return json.text;
 }
@@ -667,9 +686,10 @@ int BatchCompare(const TBatchOptions& options, QByteArray& out, QByteArray& err)
     json.Value(options.input);
     json.Key("other");
     json.Value(options.compareWith);
-    auto fail = [&](const QString& error) {
+    auto fail = [&](const QString& error, const TErrorPlace& place = {}) {
         json.Key("error");
         json.Value(error);
+        WriteErrorPlace(json, true, place);
         json.Key("pass");
         json.Value(false);
         json.End('}');
@@ -683,8 +703,10 @@ int BatchCompare(const TBatchOptions& options, QByteArray& out, QByteArray& err)
     read.Threads = options.threads;
     read.SplitHeaderNames = options.splitHeader;
     QString error;
-    if (!first.Load(options.input, read, error) || !other.Load(options.compareWith, read, error))
-        return fail(error);
+    if (!first.Load(options.input, read, error))
+        return fail(error, first.ErrorPlace());
+    if (!other.Load(options.compareWith, read, error))
+        return fail(error, other.ErrorPlace());
     const QString mismatch = FirstColumnMismatch(first.Columns(), other.Columns());
     if (!mismatch.isEmpty())
         return fail(mismatch);
@@ -771,6 +793,7 @@ int RunOnForm(TForm1& form, const TBatchOptions& options, QByteArray& out, QByte
     SizeClientArea(form, options.size);
 
     QString error;
+    TErrorPlace errorPlace;  // the file an error is about, and its line when known
     try {
         TTextFile file;
         file.Open(options.input);
@@ -778,8 +801,10 @@ int RunOnForm(TForm1& form, const TBatchOptions& options, QByteArray& out, QByte
         file.Close();
     } catch (const EInOutError&) {
         error = QStringLiteral("Cannot open file ") + options.input;
+        errorPlace = {options.input, 0};
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
+        errorPlace = ErrorPlaceOf(e).value_or(TErrorPlace{options.input, 0});
     }
     // The computed vectors, in order, once the file is in.
     for (qsizetype i = 0; error.isEmpty() && i < options.expressions.size(); ++i) {
@@ -796,8 +821,10 @@ int RunOnForm(TForm1& form, const TBatchOptions& options, QByteArray& out, QByte
     }
     // The added runs and their differences, as the window's File|Add file to compare… and
     // Tools|Show differences make them.
-    for (qsizetype i = 0; error.isEmpty() && i < options.addFiles.size(); ++i)
+    for (qsizetype i = 0; error.isEmpty() && i < options.addFiles.size(); ++i) {
         error = form.Compare().AddFile(options.addFiles[i]);
+        errorPlace = {options.addFiles[i], 0};
+    }
     if (error.isEmpty() && options.differences) {
         form.Compare().SetTolerances(options.tolerances);
         form.Compare().DifferencesAction()->setChecked(true);
@@ -808,9 +835,9 @@ int RunOnForm(TForm1& form, const TBatchOptions& options, QByteArray& out, QByte
     QByteArray measure;
     QString measureError;
     if (options.measure)
-        measure = BatchMeasure(form, options, error, measureError);
+        measure = BatchMeasure(form, options, error, measureError, errorPlace);
     if (options.summary)
-        out += BatchSummary(form, error, measure) + '\n';
+        out += BatchSummary(form, error, measure, errorPlace) + '\n';
     else if (options.measure)
         out += measure + '\n';
     if (!error.isEmpty() || !measureError.isEmpty()) {
