@@ -333,8 +333,6 @@ std::optional<TPlotHeader> ReadHeader(TRawLines& lines, bool utf16)
             if (variables < 0 || points < 0 || !listed)
                 throw TRawError{QStringLiteral("'%1' before %2").arg(line.left(7),
                     variables < 0 ? QStringLiteral("'No. Variables:'") : points < 0 ? QStringLiteral("'No. Points:'") : QStringLiteral("'Variables:'"))};
-            if (header.names.size() != variables)
-                throw TRawError{QStringLiteral("'Variables:' lists %1 variables, 'No. Variables:' says %2").arg(header.names.size()).arg(variables)};
             header.summary.Variables = static_cast<int>(variables);
             header.summary.Points = points;
             header.dataOffset = lines.Offset();
