@@ -1,5 +1,7 @@
 #include "app/application.h"
 
+#include "data/errors.h"
+
 #include <QMessageBox>
 
 #include <exception>
@@ -11,7 +13,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
+        ShowError(e);
     } catch (...) {
         ShowError(QStringLiteral("Unknown error"));
     }
@@ -23,13 +25,30 @@ void TApplication::ReportErrors(const std::function<void()>& body)
     try {
         body();
     } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
+        ShowError(e);
     } catch (...) {
         ShowError(QStringLiteral("Unknown error"));
     }
 }
 
-void TApplication::ShowError(const QString& message)
+void TApplication::ShowError(const QString& message, const QString& details)
 {
-    QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Error"), message);
+    if (details.isEmpty()) {
+        QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Error"), message);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), message, QMessageBox::Ok, QApplication::activeWindow());
+    box.setDetailedText(details);
+    box.exec();
+}
+
+void TApplication::ShowError(const std::exception& error)
+{
+    QString details;
+    if (const std::optional<TErrorPlace> place = ErrorPlaceOf(error)) {
+        details = QStringLiteral("File: ") + place->File;
+        if (place->Line > 0)
+            details += QStringLiteral("\nLine: %1").arg(place->Line);
+    }
+    ShowError(QString::fromUtf8(error.what()), details);
 }

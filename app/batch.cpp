@@ -529,8 +529,24 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
 
 namespace {
 
+// After "error": the file the error is about and its line there, each null when not known (and
+// both when there is no error).
+void WriteErrorPlace(TJson& json, bool error, const TErrorPlace& place)
+{
+    json.Key("errorFile");
+    if (error && !place.File.isEmpty())
+        json.Value(place.File);
+    else
+        json.Null();
+    json.Key("errorLine");
+    if (error && place.Line > 0)
+        json.Value(static_cast<double>(place.Line));
+    else
+        json.Null();
+}
+
 void WriteMeasure(TJson& json, const TForm1& form, const TBatchOptions& options, const QString& loadError,
-                  QString& measureError)
+                  QString& measureError, const TErrorPlace& loadErrorPlace)
 {
     // The window: ordered, then clamped to the X range of the longest vector (the first column).
     double from = std::min(options.measureFrom, options.measureTo);
@@ -594,19 +610,21 @@ void WriteMeasure(TJson& json, const TForm1& form, const TBatchOptions& options,
         json.Null();
     else
         json.Value(error);
+    WriteErrorPlace(json, !loadError.isEmpty(), loadErrorPlace);
     json.End('}');
 }
 
 }  // namespace
 
-QByteArray BatchMeasure(const TForm1& form, const TBatchOptions& options, const QString& error, QString& measureError)
+QByteArray BatchMeasure(const TForm1& form, const TBatchOptions& options, const QString& error, QString& measureError,
+                        const TErrorPlace& errorPlace)
 {
     TJson json;
-    WriteMeasure(json, form, options, error, measureError);
+    WriteMeasure(json, form, options, error, measureError, errorPlace);
     return json.text;
 }
 
-QByteArray BatchSummary(const TForm1& form, const QString& error, const QByteArray& measure)
+QByteArray BatchSummary(const TForm1& form, const QString& error, const QByteArray& measure, const TErrorPlace& errorPlace)
 {
     TJson json;
     json.Begin('{');
@@ -652,6 +670,7 @@ QByteArray BatchSummary(const TForm1& form, const QString& error, const QByteArr
         json.Null();
     else
         json.Value(error);
+    WriteErrorPlace(json, !error.isEmpty(), errorPlace);
     json.End('}');
     return json.text;
 }
@@ -664,9 +683,10 @@ int BatchCompare(const TBatchOptions& options, QByteArray& out, QByteArray& err)
     json.Value(options.input);
     json.Key("other");
     json.Value(options.compareWith);
-    auto fail = [&](const QString& error) {
+    auto fail = [&](const QString& error, const TErrorPlace& place = {}) {
         json.Key("error");
         json.Value(error);
+        WriteErrorPlace(json, true, place);
         json.Key("pass");
         json.Value(false);
         json.End('}');
@@ -677,12 +697,15 @@ int BatchCompare(const TBatchOptions& options, QByteArray& out, QByteArray& err)
     TCompareRun first;
     TCompareRun other;
     TReadOptions read;
+    read.NoVectorIsError = true;
     read.Threads = options.threads;
     read.SplitHeaderNames = options.splitHeader;
     QString error;
     const int plot = options.plot - 1;  // -1: the last
-    if (!first.Load(options.input, read, error, plot) || !other.Load(options.compareWith, read, error, plot))
-        return fail(error);
+    if (!first.Load(options.input, read, error, plot))
+        return fail(error, first.ErrorPlace());
+    if (!other.Load(options.compareWith, read, error, plot))
+        return fail(error, other.ErrorPlace());
     const QString mismatch = FirstColumnMismatch(first.Columns(), other.Columns());
     if (!mismatch.isEmpty())
         return fail(mismatch);
@@ -780,15 +803,19 @@ int RunOnForm(TForm1& form, const TBatchOptions& options, QByteArray& out, QByte
         form.Formats()->ChoosePlot(options.input, options.plot - 1);
     ApplyViewFlags(form, options);
     form.ReadOptions.Threads = options.threads;
+    form.ReadOptions.NoVectorIsError = true;
     SizeClientArea(form, options.size);
 
     QString error;
+    TErrorPlace errorPlace;  // the file an error is about, and its line when known
     // A plot the file lacks is an error, not its last plot: its headers are counted first (their
     // data skipped). The first plot exists in every raw file that has one.
     if (options.plot > 1 && IsSpiceRawFile(options.input)) {
         const int count = static_cast<int>(ListSpiceRawPlots(options.input).size());
-        if (count > 0 && options.plot > count)
+        if (count > 0 && options.plot > count) {
             error = MissingPlotMessage(options.input, options.plot - 1, count);
+            errorPlace = {options.input, 0};
+        }
     }
     if (error.isEmpty()) {
         try {
@@ -798,8 +825,10 @@ int RunOnForm(TForm1& form, const TBatchOptions& options, QByteArray& out, QByte
             file.Close();
         } catch (const EInOutError&) {
             error = QStringLiteral("Cannot open file ") + options.input;
+            errorPlace = {options.input, 0};
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
+            errorPlace = ErrorPlaceOf(e).value_or(TErrorPlace{options.input, 0});
         }
     }
     // The computed vectors, in order, once the file is in.
@@ -817,8 +846,10 @@ int RunOnForm(TForm1& form, const TBatchOptions& options, QByteArray& out, QByte
     }
     // The added runs and their differences, as the window's File|Add file to compare… and
     // Tools|Show differences make them.
-    for (qsizetype i = 0; error.isEmpty() && i < options.addFiles.size(); ++i)
+    for (qsizetype i = 0; error.isEmpty() && i < options.addFiles.size(); ++i) {
         error = form.Compare().AddFile(options.addFiles[i]);
+        errorPlace = {options.addFiles[i], 0};
+    }
     if (error.isEmpty() && options.differences) {
         form.Compare().SetTolerances(options.tolerances);
         form.Compare().DifferencesAction()->setChecked(true);
@@ -829,9 +860,9 @@ int RunOnForm(TForm1& form, const TBatchOptions& options, QByteArray& out, QByte
     QByteArray measure;
     QString measureError;
     if (options.measure)
-        measure = BatchMeasure(form, options, error, measureError);
+        measure = BatchMeasure(form, options, error, measureError, errorPlace);
     if (options.summary)
-        out += BatchSummary(form, error, measure) + '\n';
+        out += BatchSummary(form, error, measure, errorPlace) + '\n';
     else if (options.measure)
         out += measure + '\n';
     if (!error.isEmpty() || !measureError.isEmpty()) {

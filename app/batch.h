@@ -39,6 +39,7 @@
 #include <QStringList>
 
 #include "compare/curvediff.h"
+#include "data/errors.h"
 
 #include <memory>
 
@@ -83,10 +84,13 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
 // message, or empty for none (written as null). Every double reads back to the same value.
 // measure: the measurement object (BatchMeasure) to hold as the member "measure", or empty.
 // Computed vectors, when there are any, are also listed under "computed" with their NaN counts.
-QByteArray BatchSummary(const TForm1& form, const QString& error, const QByteArray& measure = {});
+// errorPlace: the file the error is about and its line there ("errorFile", "errorLine").
+QByteArray BatchSummary(const TForm1& form, const QString& error, const QByteArray& measure = {},
+                        const TErrorPlace& errorPlace = {});
 // The measurements of every vector of the window over [from, to] as one JSON object. error: the
 // load's error, or empty; a measurement error is found here and set in measureError.
-QByteArray BatchMeasure(const TForm1& form, const TBatchOptions& options, const QString& error, QString& measureError);
+QByteArray BatchMeasure(const TForm1& form, const TBatchOptions& options, const QString& error, QString& measureError,
+                        const TErrorPlace& errorPlace = {});
 
 // The comparison of INPUT with options.compareWith as one JSON object; returns the exit code.
 int BatchCompare(const TBatchOptions& options, QByteArray& out, QByteArray& err);

@@ -21,6 +21,7 @@ bool TCompareRun::Load(const QString& fileName, const TReadOptions& options, QSt
     m_columns = {};
     m_table.reset();
     m_fileName = fileName;
+    m_errorPlace = {fileName, 0};
     try {
         // As File|Load: the file opened first (its message when it cannot be), then read by the
         // reader its content calls for; any error the read stopped at refuses the run.
@@ -52,6 +53,7 @@ bool TCompareRun::Load(const QString& fileName, const TReadOptions& options, QSt
     } catch (const std::exception& e) {
         m_columns = {};
         error = QString::fromUtf8(e.what());
+        m_errorPlace = ErrorPlaceOf(e).value_or(m_errorPlace);
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 // loaded on any thread.
 
 #include "compare/runmatch.h"
+#include "data/errors.h"
 #include "data/readtable.h"
 
 #include <QString>
@@ -29,6 +30,8 @@ public:
     bool Load(const QString& fileName, const TReadOptions& options, QString& error, int plot = -1);
     const TRunColumns& Columns() const { return m_columns; }
     const QString& FileName() const { return m_fileName; }
+    // Where the last failed load's error stands: the file, and its line when known (else 0).
+    const TErrorPlace& ErrorPlace() const { return m_errorPlace; }
     // The table the columns view; null before a load succeeded or for a file without vectors.
     const std::shared_ptr<const TDataTable>& Table() const { return m_table; }
 
@@ -36,6 +39,7 @@ private:
     std::shared_ptr<const TDataTable> m_table;  // owns the values the columns point into
     TRunColumns m_columns;
     QString m_fileName;
+    TErrorPlace m_errorPlace;
 };
 
 // Why plot (0 the first) of a raw file of count plots cannot be shown.

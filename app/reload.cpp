@@ -426,7 +426,7 @@ void TForm1::ShowReloaded(TTableRead read)
             RestorePanels(*this, views, shownTags, seriesColours);
     } catch (const std::exception& e) {
         // The read ran to the end, so only a fault such as running out of memory gets here.
-        TApplication::ShowError(QString::fromUtf8(e.what()));
+        TApplication::ShowError(e);
     }
 }
 
@@ -460,7 +460,7 @@ void TForm1::LoadFileAs(const QString& fileName, TLoadOrigin origin, std::functi
         } catch (const std::exception& e) {
             // The box File|Load's errors reach, shown here rather than by unwinding through the
             // toolkit's shortcut, menu and timer code, which is not built to be unwound.
-            TApplication::ShowError(QString::fromUtf8(e.what()));
+            TApplication::ShowError(e);
         }
         if (after)
             after();

@@ -83,7 +83,7 @@ void TForm1::StartupLoad(const QString& fileName)
         } catch (const EInOutError&) {
             WriteLineToStdOut(QStringLiteral("Cannot open file ") + fileName);
         } catch (const std::exception& e) {
-            TApplication::ShowError(QString::fromUtf8(e.what()));
+            TApplication::ShowError(e);
             emit StartupLoadFailed();
         }
     }, [this, path, origin, signature, pending] {

@@ -252,6 +252,7 @@ struct TChunk {
     int BadField = -1;              // -1: the line's x; f: vector f's value
     std::vector<double> Partial;    // x and the values before BadField of the stopping line
     std::string BadText;
+    qsizetype Lines = 0;            // the lines parsed, the stopping one included
 };
 
 // The line rules of the serial read, on one chunk: skips what it skips, stops where it stops.
@@ -261,12 +262,14 @@ void ParseChunk(TChunk& chunk, int n, TFileDelimiters delimiters)
     const std::size_t width = static_cast<std::size_t>(n) + 1;
     chunk.Rows.clear();
     chunk.RowCount = 0;
+    chunk.Lines = 0;
     const char* p = chunk.Bytes.data();
     const char* const end = p + chunk.Bytes.size();
     while (p < end) {
         const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
         const std::string_view line(p, static_cast<std::size_t>(eol - p));
         p = eol + 1;
+        ++chunk.Lines;
         if (SplitDataLine(line, fields, delimiters) == TLineDelimiter::None || fields.size() != width)
             continue;
         const std::size_t at = chunk.Rows.size();
@@ -310,6 +313,9 @@ TTableRead ReadDataTable(TTextFile& file, const QString& tableName, const TReadO
     }
     const int n = result.VectorCount;
 
+    // The file as errors name it.
+    const QString shownName = tableName.isEmpty() ? file.FileName() : tableName;
+
     // The header again from the start, cut once for all names: a name read by its own
     // GetQuotedField call would cost the whole header each, quadratic in the number of vectors.
     result.Stage = TTableRead::TStage::Names;
@@ -345,7 +351,7 @@ TTableRead ReadDataTable(TTextFile& file, const QString& tableName, const TReadO
             result.NamedVectors = k + 1;
         }
     } catch (...) {
-        result.Error = std::current_exception();
+        result.Error = WithErrorPlace(std::current_exception(), {shownName, 1});
         return result;
     }
     if (n == 0) {
@@ -353,9 +359,9 @@ TTableRead ReadDataTable(TTextFile& file, const QString& tableName, const TReadO
         // semicolon table, say): said so, instead of an empty window and no message.
         try {
             bool data = line2Shown.has_value();
-            while (!data && !file.Eof())
+            while (options.NoVectorIsError && !data && !file.Eof())
                 data = HasContent(file.ReadLine());
-            if (data) {
+            if (options.NoVectorIsError && data) {
                 result.Stage = TTableRead::TStage::Data;
                 throw EConvertError(line2Shown
                     ? "no data line read: line 2 '" + MessageText(DecodeLine(*line2Shown))
@@ -363,7 +369,7 @@ TTableRead ReadDataTable(TTextFile& file, const QString& tableName, const TReadO
                     : std::string("no data line read: line 2 holds no value, and it fixes the vector count"));
             }
         } catch (...) {
-            result.Error = std::current_exception();
+            result.Error = WithErrorPlace(std::current_exception(), {shownName, 2});
             return result;
         }
         result.Stage = TTableRead::TStage::Done;
@@ -387,6 +393,8 @@ TTableRead ReadDataTable(TTextFile& file, const QString& tableName, const TReadO
         bool More = false;         // lines follow these chunks
     };
     TGroup groups[2];
+    qint64 linesBefore = 0;  // data lines of the chunks put into the columns so far
+    qint64 badLine = 0;      // the line a bad value stopped the read at
     for (TGroup& group : groups)
         group.Chunks.resize(static_cast<std::size_t>(threads));
     // Up to `threads` chunks of whole lines, in order: the reader gives lines one after the other.
@@ -462,8 +470,10 @@ TTableRead ReadDataTable(TTextFile& file, const QString& tableName, const TReadO
                             fill.Value(f) = chunk.Partial[static_cast<std::size_t>(f) + 1];
                         fill.FlushBefore(chunk.BadField, chunk.Partial[0]);
                     }
+                    badLine = 2 + linesBefore + chunk.Lines - 1;  // data lines begin at line 2
                     ThrowFloatError(chunk.BadText);
                 }
+                linesBefore += chunk.Lines;
             }
             if (group.Error)
                 std::rethrow_exception(group.Error);
@@ -478,7 +488,7 @@ TTableRead ReadDataTable(TTextFile& file, const QString& tableName, const TReadO
         result.Error = std::current_exception();
         return result;  // the caller keeps what it had: nothing of this read is wanted
     } catch (...) {
-        result.Error = std::current_exception();
+        result.Error = badLine > 0 ? WithErrorPlace(std::current_exception(), {shownName, badLine}) : std::current_exception();
         try {
             fill.Flush();  // a read error keeps the rows read before it
         } catch (...) {

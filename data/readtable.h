@@ -48,6 +48,10 @@ struct TReadOptions {
     std::function<void(qint64 done, qint64 total)> Progress;
     // Names from a header without commas and quotes, split like its data lines.
     bool SplitHeaderNames{false};
+    // Lines after the header from which line 2 gives no vector (a semicolon table, say) are an
+    // error that says why. The window shows such a file as no panels; the batch command asks for
+    // the error, so that a read of nothing is never reported as a success.
+    bool NoVectorIsError{false};
 };
 
 // A read stopped by its caller.

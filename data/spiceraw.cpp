@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -332,8 +333,6 @@ std::optional<TPlotHeader> ReadHeader(TRawLines& lines, bool utf16)
             if (variables < 0 || points < 0 || !listed)
                 throw TRawError{QStringLiteral("'%1' before %2").arg(line.left(7),
                     variables < 0 ? QStringLiteral("'No. Variables:'") : points < 0 ? QStringLiteral("'No. Points:'") : QStringLiteral("'Variables:'"))};
-            if (header.names.size() != variables)
-                throw TRawError{QStringLiteral("'Variables:' lists %1 variables, 'No. Variables:' says %2").arg(header.names.size()).arg(variables)};
             header.summary.Variables = static_cast<int>(variables);
             header.summary.Points = points;
             header.dataOffset = lines.Offset();
@@ -658,7 +657,7 @@ bool ParseRawNumber(std::string_view text, double& value)
 }
 
 std::vector<qint64> ReadTextPoints(const QString& fileName, TRawLines& lines, const TPlotHeader& header,
-                                   TColumns& columns, QString& error)
+                                   TColumns& columns, QString& error, qint64& errorLine)
 {
     const TLayout layout = LayoutOf(header);
     const int variables = header.summary.Variables;
@@ -691,11 +690,12 @@ std::vector<qint64> ReadTextPoints(const QString& fileName, TRawLines& lines, co
     std::string line;
     const auto fail = [&](const QString& cause) {
         error = Located(fileName, lines.Place(), cause);
+        errorLine = lines.Place().line;
     };
     try {
         while (point < declared) {
             if (!lines.Next(header.utf16, line)) {
-                error = Located(fileName, lines.Place(), QStringLiteral("the file ends after %1 of the %2 points 'No. Points:' says").arg(point).arg(declared));
+                fail(QStringLiteral("the file ends after %1 of the %2 points 'No. Points:' says").arg(point).arg(declared));
                 break;
             }
             if (header.utf16)
@@ -716,6 +716,13 @@ std::vector<qint64> ReadTextPoints(const QString& fileName, TRawLines& lines, co
                 if (v < 0) {
                     if (token.find_first_not_of("0123456789") != std::string_view::npos) {
                         fail(QStringLiteral("%1 is no point index").arg(Quoted(token)));
+                        throw TRawError{};
+                    }
+                    // A point with a value too few or too many shifts every later one: the index says so.
+                    qint64 index = -1;
+                    if (const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), index);
+                        ec != std::errc() || index != point) {
+                        fail(QStringLiteral("%1 is not the index of point %2").arg(Quoted(token)).arg(point));
                         throw TRawError{};
                     }
                     v = 0;
@@ -756,7 +763,7 @@ std::vector<qint64> ReadTextPoints(const QString& fileName, TRawLines& lines, co
         }
     } catch (const TRawError& e) {
         if (error.isEmpty())
-            error = Located(fileName, lines.Place(), e.text);
+            fail(e.text);
     }
     return counts;
 }
@@ -941,6 +948,7 @@ std::vector<TPlotHeader> WalkPlots(const QString& fileName, TRawLines& lines, in
         }
     } catch (const TRawError& e) {
         result.Error = Located(fileName, lines.Place(), e.text);
+        result.ErrorLine = lines.Place().line;
     }
     return headers;
 }
@@ -970,8 +978,10 @@ TSpiceRawResult ReadSpiceRaw(const QString& fileName, int plot)
     // 1. The headers of every plot, up to the one asked for.
     const std::vector<TPlotHeader> headers = WalkPlots(fileName, lines, plot, result);
     if (headers.empty()) {
-        if (result.Error.isEmpty())
+        if (result.Error.isEmpty()) {
             result.Error = Located(fileName, {1, 0}, QStringLiteral("no plot: the file holds no raw header"));
+            result.ErrorLine = 1;
+        }
         return result;
     }
 
@@ -981,16 +991,19 @@ TSpiceRawResult ReadSpiceRaw(const QString& fileName, int plot)
     result.Plot = chosen;
     TColumns columns(static_cast<std::size_t>(ColumnCount(header.summary.Variables, header.summary.Complex)));
     QString dataError;
+    qint64 dataErrorLine = 0;
     std::vector<qint64> counts;
     if (!header.summary.Binary)
-        counts = ReadTextPoints(fileName, lines, header, columns, dataError);
+        counts = ReadTextPoints(fileName, lines, header, columns, dataError, dataErrorLine);
     else if (header.fastAccess)
         counts = ReadBinaryVariables(fileName, header, size, columns, dataError);
     else
         counts = ReadBinaryPoints(fileName, header, size, columns, dataError);
     result.Table = MakeTable(fileName, header, columns, counts);
-    if (!dataError.isEmpty())
+    if (!dataError.isEmpty()) {
         result.Error = dataError;
+        result.ErrorLine = dataErrorLine;
+    }
     return result;
 }
 
@@ -998,7 +1011,7 @@ TTableRead SpiceRawAsRead(TSpiceRawResult raw, const QString& tableName)
 {
     TTableRead read;
     if (!raw.Error.isEmpty())
-        read.Error = std::make_exception_ptr(EConvertError(raw.Error.toStdString()));
+        read.Error = std::make_exception_ptr(EFileContentError(raw.Error.toStdString(), {tableName.isEmpty() ? raw.Table.FileName : tableName, raw.ErrorLine}));
     TDataTable& table = raw.Table;
     if (table.Names.isEmpty()) {
         read.Stage = TTableRead::TStage::VectorCount;  // no plot was read: nothing to show

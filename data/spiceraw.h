@@ -40,6 +40,7 @@ struct TSpiceRawResult {
     // Empty when the plot was read whole. Otherwise the cause, naming the file and the line or
     // byte offset; what was read before it is in Table.
     QString Error;
+    qint64 ErrorLine = 0;  // the line Error names, 0 for none (a byte offset, or no error)
     std::vector<TRawPlotSummary> Plots;  // every plot whose header was read, in file order
     int Plot = -1;                       // the plot in Table, -1 for none
 };

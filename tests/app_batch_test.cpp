@@ -133,6 +133,7 @@ TEST(Batch, EveryFixtureMatchesTheWindow)
         SCOPED_TRACE(name.toStdString());
         TForm1 form;
         form.FormCreate({});
+        form.ReadOptions.NoVectorIsError = true;  // the batch command's one difference: a read of nothing is an error
         const QString error = WindowLoad(form, Fixture(name));
 
         const BatchRun run = RunExport({"--summary", Fixture(name)});
@@ -250,6 +251,51 @@ TEST(Batch, LoadErrors)
             EXPECT_EQ(panels[2]["series"][0]["count"].toInt(), 1);
             EXPECT_EQ(panels[2]["series"][0]["last"].toArray(), (QJsonArray{0, 3}));
         }
+    }
+}
+
+// Which file an error is about and at which line, beside the message.
+TEST(Batch, ErrorsNameTheirFileAndLine)
+{
+    QTemporaryDir dir;
+    const QString good = Fixture("load_crlf.csv");
+    const QString bad = Fixture("load_bad_number.csv");  // '1.2.3' on line 3
+    const QString badName = Fixture("summary_bad_header_name.csv");
+    const QString missing = dir.filePath(QStringLiteral("none.csv"));
+    const QString raw = dir.filePath(QStringLiteral("bad.raw"));
+    {
+        QFile file(raw);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Title: t\nPlotname: p\nFlags: real\nNo. Variables: 2\nNo. Points: 2\nVariables:\n\t0\ttime\ttime\n"
+                   "\t1\tv\tvoltage\nValues:\n0\t0\n\t1\n1\t1\n\tabc\n");
+    }
+    const struct {
+        const char* name;
+        QStringList arguments;
+        const char* member;     // the object that holds the error: "" the top, else that member
+        QJsonValue file, line;  // null when not known
+    } rows[] = {
+        {"no error", {"--summary", good}, "", QJsonValue(), QJsonValue()},
+        {"bad value", {"--summary", bad}, "", bad, 3},
+        {"bad header name", {"--summary", badName}, "", badName, 1},
+        {"missing file", {"--summary", missing}, "", missing, QJsonValue()},
+        {"raw file", {"--summary", raw}, "", raw, 13},
+        {"measure", {"--measure", "0:1", bad}, "", bad, 3},
+        {"measure in the summary", {"--summary", "--measure", "0:1", bad}, "measure", bad, 3},
+        {"compare: the first file", {"--compare", good, bad}, "", bad, 3},
+        {"compare: the other file", {"--compare", bad, good}, "", bad, 3},
+        {"added file", {"--summary", "--add", missing, good}, "", missing, QJsonValue()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const BatchRun run = RunExport(row.arguments);
+        QJsonObject object = FirstJsonLine(run);
+        if (*row.member)
+            object = object.value(QLatin1String(row.member)).toObject();
+        ASSERT_TRUE(object.contains("errorFile")) << run.out.toStdString();
+        EXPECT_EQ(object.value("error").isNull(), row.file.isNull()) << run.out.toStdString();
+        EXPECT_EQ(object.value("errorFile"), row.file);
+        EXPECT_EQ(object.value("errorLine"), row.line);
     }
 }
 

@@ -117,16 +117,14 @@ std::vector<LoadCase> Cases()
          {"a"}, "time", 1, {{{0, 1}}}},
         {"header marker without a number", "load_section_marker.csv", "header field 2, '%!%abc', is not a valid name: '%!%' without a number after it",
          {""}, "", 0, {}},
-        {"line 2 of a single field: no panel", "load_one_field.csv",
-         "no data line read: line 2 '1.0,' holds a single value, and it fixes the vector count (values are separated by commas, blanks or tabs)", {}, "", 0, {}},
+        {"line 2 of a single field: no panel", "load_one_field.csv", {}, {}, "", 0, {}},
         {"CRLF line ends", "load_crlf.csv", {}, {"a"}, "time", 1, {{{0, 1}, {1, 2}}}},
         {"0x1A ends the file", "load_eof_marker.csv", {}, {"a"}, "time", 1, {{{0, 1}, {1, 2}}}},
         {"UTF-8 names", "load_utf8_name.csv", {}, {QString::fromUtf8("Spannung \u20ac"), QString::fromUtf8("I(L1) \u03a9")},
          u8, 2, {{{0, 1}}, {{0, 2}}}},
         {"Windows-1252 names", "load_cp1252_name.csv", {}, {QString::fromUtf8("Spannung \u20ac")}, u8, 1, {{{0, 1}}}},
-        {"empty line 2: no vectors", "load_empty_line2.csv", "no data line read: line 2 holds no value, and it fixes the vector count", {}, "", 0, {}},
-        {"line 2 of blanks only: no vectors, never a negative count", "load_blank_line2.dat", "no data line read: line 2 holds no value, and it fixes the vector count", {}, "",
-         0, {}},
+        {"empty line 2: no vectors", "load_empty_line2.csv", {}, {}, "", 0, {}},
+        {"line 2 of blanks only: no vectors, never a negative count", "load_blank_line2.dat", {}, {}, "", 0, {}},
         {"empty file", "load_empty.csv", {}, {}, "", 0, {}},
         {"header only", "load_header_only.csv", {}, {}, "", 0, {}},
         {"tab-separated: the header is one comma field", "load_tab.dat", {}, {""}, "time\ta", 1, {{{0, 1}, {1, 2}}}},
@@ -387,7 +385,7 @@ TEST(LoadCSVFile, TableFollowsCommandsAndLoads)
     ASSERT_EQ(Load(form, Fixture("load_quoted_commas.csv")), QString());
     EXPECT_NE(form.Table(), table);
     EXPECT_EQ(table.use_count(), 1) << "nothing of the window holds the old columns";
-    ASSERT_TRUE(Load(form, Fixture("load_one_field.csv")).startsWith(QStringLiteral("no data line read: line 2 '1.0,'")));
+    ASSERT_EQ(Load(form, Fixture("load_one_field.csv")), QString());
     EXPECT_EQ(form.Table(), nullptr);
 }
 

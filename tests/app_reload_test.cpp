@@ -231,15 +231,17 @@ TEST(ReloadKey, ErrorReachesTheErrorBoxAsFromFileLoad)
     ShownWindow w({path});
     w.Activate();
     WriteInPlace(path, "time,a\n0,1\n1,x1\n");
-    QString text;
+    QString text, details;
     OnModal<QMessageBox>([&](QMessageBox* b) {
         text = b->text();
+        details = b->detailedText();
         b->accept();
     });
     // Queued, as a real key press is: the error leaves the handler into the application's net.
     QMetaObject::invokeMethod(&w.form, [&] { QTest::keyClick(&w.form, Qt::Key_F5); }, Qt::QueuedConnection);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !text.isEmpty(); }, 3000));
     EXPECT_EQ(text, QStringLiteral("'x1' is not a valid floating point value"));
+    EXPECT_EQ(details, QStringLiteral("File: ") + path + QStringLiteral("\nLine: 3"));  // the place, in the details only
 }
 
 // --- live reload ---

@@ -2,6 +2,7 @@
 // keeps, the partial-line rule, the room the columns hold once the read is over, and the
 // summaries it builds for drawing.
 #include "columns/pyramid.h"
+#include "data/errors.h"
 #include "data/readtable.h"
 #include "data/textfile.h"
 #include "printers.h"
@@ -31,11 +32,11 @@ protected:
         EXPECT_EQ(file.write(bytes), bytes.size());
         return path;
     }
-    static TTableRead Read(const QString& path)
+    static TTableRead Read(const QString& path, const TReadOptions& options = {})
     {
         TTextFile file;
         file.Open(path);
-        return ReadDataTable(file);
+        return ReadDataTable(file, {}, options);
     }
     static std::string Message(const TTableRead& read)
     {
@@ -51,6 +52,41 @@ protected:
     QTemporaryDir m_dir;
     int m_files = 0;
 };
+
+// Lines after the header that give no vector: asked for (the batch command), the read says why
+// instead of reading nothing; the window's read shows no panels, as before.
+TEST_F(ReadTable, NoVectorIsAnErrorWhenAsked)
+{
+    struct Row {
+        const char* name;
+        QByteArray text;
+        std::string error;  // empty: no error even when asked
+    };
+    const Row rows[] = {
+        {"one column", "t\n0\n",
+         "no data line read: line 2 '0' holds a single value, and it fixes the vector count (values are separated by commas, blanks or tabs)"},
+        {"semicolons", "t;a;b\n0;1;2\n1;2;3\n",
+         "no data line read: line 2 '0;1;2' holds a single value, and it fixes the vector count (values are separated by commas, blanks or tabs)"},
+        {"empty line 2, data after it", "t,a\n\n0,1\n", "no data line read: line 2 holds no value, and it fixes the vector count"},
+        {"header only", "t,a\n", ""},
+        {"header and blank lines", "t,a\n\n \t\n\n", ""},
+        {"empty file", "", ""},
+    };
+    TReadOptions asked;
+    asked.NoVectorIsError = true;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = Write(row.text);
+        const TTableRead plain = Read(path);
+        EXPECT_EQ(plain.Stage, Stage::Done);
+        EXPECT_EQ(Message(plain), "");
+        const TTableRead read = Read(path, asked);
+        EXPECT_EQ(read.Stage, row.error.empty() ? Stage::Done : Stage::Data);
+        EXPECT_EQ(Message(read), row.error);
+        EXPECT_EQ(read.VectorCount, 0);
+        EXPECT_EQ(read.Table, nullptr);
+    }
+}
 
 TEST_F(ReadTable, HowFarEachFileGets)
 {
@@ -69,15 +105,7 @@ TEST_F(ReadTable, HowFarEachFileGets)
         {"empty file", "", Stage::Done, "", {}, {}, 0, {}},
         {"header only", "t,a\n", Stage::Done, "", {}, {}, 0, {}},
         {"header and blank lines", "t,a\n\n \t\n\n", Stage::Done, "", {}, {}, 0, {}},
-        // Lines after the header that give no vector: the read says why instead of showing nothing.
-        {"one column", "t\n0\n", Stage::Data,
-         "no data line read: line 2 '0' holds a single value, and it fixes the vector count (values are separated by commas, blanks or tabs)",
-         {}, {}, 0, {}},
-        {"semicolons", "t;a;b\n0;1;2\n1;2;3\n", Stage::Data,
-         "no data line read: line 2 '0;1;2' holds a single value, and it fixes the vector count (values are separated by commas, blanks or tabs)",
-         {}, {}, 0, {}},
-        {"empty line 2, data after it", "t,a\n\n0,1\n", Stage::Data,
-         "no data line read: line 2 holds no value, and it fixes the vector count", {}, {}, 0, {}},
+        {"no vectors", "t\n0\n", Stage::Done, "", {}, {}, 0, {}},
         {"bad value of vector 1: vector 0 keeps the line", "t,a,b,c\n0,1,2,3\n1,4,x,6\n2,7,8,9\n", Stage::Data,
          "'x' is not a valid floating point value", {"a", "b", "c"}, {"t", "t", "t"}, 3, {2, 1, 1}},
         {"bad x: nobody keeps the line", "t,a\n0,1\nz,2\n", Stage::Data, "'z' is not a valid floating point value",
@@ -194,6 +222,7 @@ TReadOptions Chunked(int threads, qsizetype chunkBytes)
     TReadOptions options;
     options.Threads = threads;
     options.ChunkBytes = chunkBytes;
+    options.NoVectorIsError = true;  // as the batch command reads: no effect on a file with vectors
     return options;
 }
 
@@ -258,6 +287,51 @@ TEST_F(ReadTable, ChunkedParallelReadEqualsTheSerialOne)
                 EXPECT_EQ(read.Table->FirstColumnShortStats.Min, serial.Table->FirstColumnShortStats.Min);
             }
         }
+    }
+}
+
+// The file and the line an error carries for its details, {"", -1} for a read without one.
+std::pair<QString, qint64> PlaceOf(const TTableRead& read)
+{
+    if (!read.Error)
+        return {QString(), -1};
+    try {
+        std::rethrow_exception(read.Error);
+    } catch (const std::exception& e) {
+        const std::optional<TErrorPlace> place = ErrorPlaceOf(e);
+        return place ? std::pair<QString, qint64>{place->File, place->Line} : std::pair<QString, qint64>{QString(), -1};
+    }
+}
+
+TEST_F(ReadTable, ErrorsCarryTheirFileAndLineWhateverTheChunks)
+{
+    const struct {
+        const char* name;
+        QByteArray text;
+        qint64 line;  // -1: no error
+    } rows[] = {
+        {"complete", "t,a\n0,1\n1,2\n", -1},
+        {"bad value", "t,a\n0,1\n1,x\n", 3},
+        {"after skipped and empty lines, CRLF", "t,a\r\n0,1\r\nskipped\r\n\r\n1,2,3\r\n1,2\r\n2,y\r\n3,4\r\n", 7},
+        {"bad x of line 2", "t,a\nz,1\n", 2},
+        {"header name", "t,\"a\"b\n0,1\n", 1},
+        {"no vector from line 2", "t\n0\n", 2},
+    };
+    for (const auto& row : rows) {
+        const QString path = Write(row.text);
+        for (int threads : {1, 3}) {
+            for (qsizetype chunk : {qsizetype{1}, qsizetype{5}, qsizetype{1} << 20}) {
+                SCOPED_TRACE(std::string(row.name) + " threads " + std::to_string(threads) + " chunk " + std::to_string(chunk));
+                const auto [file, line] = PlaceOf(ReadWith(path, Chunked(threads, chunk)));
+                EXPECT_EQ(line, row.line);
+                EXPECT_EQ(file, row.line < 0 ? QString() : path);
+            }
+        }
+        // A table named otherwise (a snapshot read for its file) names that file.
+        TTextFile file;
+        file.Open(path);
+        EXPECT_EQ(PlaceOf(ReadDataTable(file, QStringLiteral("shown.csv"), Chunked(1, qsizetype{1} << 20))).first,
+                  row.line < 0 ? QString() : QStringLiteral("shown.csv"));
     }
 }
 

@@ -289,6 +289,8 @@ TEST(SpiceRawErrors, NameTheFilePlaceAndCauseAndKeepWhatWasRead)
         {"text: a bad value keeps the vectors before it", TextHeader("real", 3, "2", values.left(values.size() - 5) + "x\n\n"),
          "line 18: 'x' is not a valid floating point value", {2, 1}, {1, 3}},
         {"text: no index", TextHeader("real", 3, "1", "Values:\nabc\t1\n"), "line 12: 'abc' is no point index", {0, 0}, {}},
+        {"text: a point a value short shifts the next index", TextHeader("real", 3, "3", "Values:\n0\t0\n\t5\n1\t10\n\t0\n\t6\n2\t20\n\t0\n\t7\n"),
+         "line 14: '10' is not the index of point 1", {1, 1}, {5}},
         {"text: complex value without its comma", TextHeader("complex", 2, "1", "Values:\n 0\t1,0\n\t0.5\n"),
          "line 12: '0.5' is no complex value (real,imaginary)", {0, 0}, {}},
         {"binary: cut inside a point", TextHeader("real", 3, "3", "Binary:\n" + Doubles({0, 1, 2, 1, 3, 4, 2, 5})),
@@ -320,6 +322,8 @@ TEST(SpiceRawErrors, NameTheFilePlaceAndCauseAndKeepWhatWasRead)
         const QString path = WriteTestFile(dir, "broken.raw", c.bytes);
         const TSpiceRawResult r = ReadSpiceRaw(path);
         EXPECT_EQ(r.Error, path + QStringLiteral(": ") + c.error);
+        // The line the message names, for the details; none after binary data.
+        EXPECT_EQ(r.ErrorLine, c.error.startsWith(QStringLiteral("line ")) ? c.error.section(u' ', 1, 1).chopped(1).toLongLong() : 0);
         EXPECT_EQ(r.Table.Counts, c.counts);
         if (!c.counts.empty()) {
             EXPECT_EQ(Column(r, 1), c.lastOfVector0);
