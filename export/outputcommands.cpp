@@ -1,6 +1,7 @@
 #include "export/outputcommands.h"
 
 #include "app/application.h"
+#include "app/features.h"
 #include "app/plot.h"
 #include "chart/chart.h"
 #include "export/windowpicture.h"
@@ -12,12 +13,15 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QEvent>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QSettings>
 #include <QTextEdit>
 
 namespace {
@@ -49,9 +53,21 @@ QFileDialog* MakeSaveDialog(QWidget* parent, const char* name, const QString& su
 // The chosen file of an accepted dialog, else empty (also without a dialog: the batch's window).
 QString Choose(QFileDialog* dialog)
 {
-    if (!dialog || dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+    if (!dialog)
         return {};
-    return dialog->selectedFiles().constFirst();
+    const QString folder = OpenZintraSettings()->value(TOutputCommands::kFolderKey).toString();
+    if (!folder.isEmpty() && QDir(folder).exists()) {
+        // Moving to the folder must not lose the name the dialog offers.
+        const QStringList offered = dialog->selectedFiles();
+        dialog->setDirectory(folder);
+        if (!offered.isEmpty())
+            dialog->selectFile(QFileInfo(offered.constFirst()).fileName());
+    }
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return {};
+    const QString chosen = dialog->selectedFiles().constFirst();
+    OpenZintraSettings()->setValue(TOutputCommands::kFolderKey, QFileInfo(chosen).absolutePath());
+    return chosen;
 }
 
 }  // namespace
@@ -64,10 +80,11 @@ TOutputCommands::TOutputCommands(TForm1& form) : QObject(&form), m_form(form)
     m_copy = AddExtraItem(form.MenuItemOutput, "MenuItemOutputCopy", QStringLiteral("Copy panel to clipboard"));
 
     QStringList pngFilters;
-    for (const int scale : {2, 1, 3, 4})  // the default first
+    for (int scale = 1; scale <= picture::kMaxScale; ++scale)
         pngFilters << kPngFilter.arg(scale);
     if (form.Use() == TForm1::TUse::Screen) {
         m_pngDialog = MakeSaveDialog(&form, "SaveDialogPNG", QStringLiteral("png"), pngFilters, QStringLiteral("window.png"));
+        m_pngDialog->selectNameFilter(kPngFilter.arg(picture::kDefaultScale));
         m_pdfDialog = MakeSaveDialog(&form, "SaveDialogPDF", QStringLiteral("pdf"), {QStringLiteral("PDF (*.pdf)")},
                                      QStringLiteral("window.pdf"));
     }

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 class QAction;
 class QFileDialog;
@@ -15,6 +16,8 @@ class TOutputCommands : public QObject {
     Q_OBJECT
 public:
     explicit TOutputCommands(TForm1& form);
+    // The folder the PNG and PDF dialogs last wrote to; both open there, in later sessions too.
+    static inline const QString kFolderKey = QStringLiteral("output/folder");
 
     QAction* PngAction() const { return m_png; }
     QAction* PdfAction() const { return m_pdf; }

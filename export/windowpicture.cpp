@@ -71,8 +71,15 @@ void SetScreenResolution(QImage& image, const QWidget& widget)
 
 void PaintGrid(QPainter& painter, TForm1& form)
 {
-    // The client area's own face (its gradient) without its children, then each panel.
-    form.ClientArea->render(&painter, QPoint(), QRegion(), QWidget::RenderFlags());
+    // The picture holds the panels only: the thin seams the grid leaves between them and the
+    // window's edge take the panels' own face, not the window's gradient.
+    QColor face = Qt::white;
+    for (const TChart* chart : std::as_const(form.Charts))
+        if (chart) {
+            face = chart->Color();
+            break;
+        }
+    painter.fillRect(QRect(QPoint(), form.ClientArea->size()), face);
     for (TChart* chart : std::as_const(form.Charts)) {
         if (!chart || chart->isHidden() || chart->parentWidget() != form.ClientArea)
             continue;

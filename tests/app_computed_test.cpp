@@ -498,6 +498,29 @@ TEST(ComputedDialog, FaultShownAtItsPositionThenTheVectorIsAdded)
         EXPECT_NEAR(gain.YValues().Value(i), db.YValues().Value(i), 1e-6);
 }
 
+// Typing goes where the eye starts: the name first, Tab on to the expression.
+TEST(ComputedDialog, FocusStartsInNameAndTabGoesDown)
+{
+    TWindow w;
+    Load(w.form, Example("opamp_ac.csv"));
+    bool checked = false;
+    OnModal<TComputeDialog>([&](TComputeDialog* d) {
+        EXPECT_EQ(d->focusWidget(), d->NameEdit);
+        QTest::keyClicks(d->focusWidget(), QStringLiteral("gain"));
+        QTest::keyClick(d->focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(d->focusWidget(), d->ExpressionEdit);
+        QTest::keyClicks(d->focusWidget(), QStringLiteral("db(x)"));
+        QTest::keyClick(d->focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(d->focusWidget(), d->NamesList);
+        EXPECT_EQ(d->NameEdit->text(), QStringLiteral("gain"));
+        EXPECT_EQ(d->ExpressionEdit->text(), QStringLiteral("db(x)"));
+        d->reject();
+        checked = true;
+    });
+    w.Computed().MenuItem()->trigger();
+    EXPECT_TRUE(checked);
+}
+
 TEST(ComputedDialog, NamesGoInQuotesOnlyWhereTheyMust)
 {
     // Names are matched as written, blanks and quotes included; only a name that reads as a
