@@ -3,6 +3,7 @@
 
 #include "app/computed.h"
 #include "app/keyswindow.h"
+#include "app/notebar.h"
 #include "app/plot.h"
 #include "app/recentfiles.h"
 #include "compare/comparefeature.h"
@@ -88,6 +89,7 @@ void TForm1::BuildFeatures()
                                     {[this] { return m_table && !m_table->Columns.empty() ? m_table->Columns[0] : TValueBuffer(); },
                                      [this] { return m_viewOptions && m_viewOptions->Engineering(); },
                                      [this](int k) { return m_computedVectors ? m_computedVectors->NanCount(k) : 0; }});
+    m_notes = new TNoteBar(*this);
     m_computedVectors = new TComputedVectors(*this);
     m_compare = new TCompareFeature(*this, [this](QMenu* menu, const char* name, const QString& text, const QString& key) { return AddOption(menu, name, text, key); });
     m_cursors->SetMoreSeries([this] {  // the added runs are measured too
