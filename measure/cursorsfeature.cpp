@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -128,11 +129,11 @@ void TCursorsFeature::ShowTable(bool show)
         m_window.addDockWidget(Qt::RightDockWidgetArea, m_table);
         // The central widget's minimum is what the main window's layout gives way to last: the
         // splitter and a narrower window take from the dock, never the panels below it.
-        auto keepPanels = [this] {
-            if (QWidget* central = m_window.centralWidget())
-                central->setMinimumWidth(m_table && m_table->isVisibleTo(&m_window) && !m_table->isFloating()
-                                             ? kPanelsMinimumWidth
-                                             : 0);
+        // Guarded pointers only: the dock also tells its visibility while the window is being
+        // destroyed.
+        auto keepPanels = [central = QPointer<QWidget>(m_window.centralWidget()), table = QPointer<TMeasureTable>(m_table)] {
+            if (central && table)
+                central->setMinimumWidth(!table->isHidden() && !table->isFloating() ? kPanelsMinimumWidth : 0);
         };
         connect(m_table, &QDockWidget::topLevelChanged, this, keepPanels);
         connect(m_table, &QDockWidget::visibilityChanged, this, keepPanels);
