@@ -24,7 +24,7 @@
 
 namespace {
 
-// Long enough to read two lines, short enough not to sit over the panels.
+// This feature's note in the window's note bar.
 const QString kNoteSource = QStringLiteral("computed");
 // The longest the window waits for an evaluation without answering.
 constexpr auto kBusyAfter = std::chrono::milliseconds(50);

@@ -12,8 +12,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
-#include <QEvent>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
