@@ -2,6 +2,7 @@
 
 #include "app/computedialog.h"
 #include "app/features.h"
+#include "app/notebar.h"
 #include "app/plot.h"
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
@@ -12,12 +13,9 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QEvent>
-#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressDialog>
-#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -26,8 +24,8 @@
 
 namespace {
 
-// Long enough to read two lines, short enough not to sit over the panels.
-constexpr int kNoteMs = 12000;
+// This feature's note in the window's note bar.
+const QString kNoteSource = QStringLiteral("computed");
 // The longest the window waits for an evaluation without answering.
 constexpr auto kBusyAfter = std::chrono::milliseconds(50);
 
@@ -56,14 +54,6 @@ TComputedColumn EvaluateForWindow(QWidget& window, const QString& name, const TE
     return future.get();  // its error, if any, comes out here
 }
 
-// A note that a click puts away before its time.
-class TNoteLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-protected:
-    void mousePressEvent(QMouseEvent*) override { hide(); }
-};
-
 }  // namespace
 
 TComputedVectors::TComputedVectors(TForm1& form) : QObject(&form), m_form(form)
@@ -73,19 +63,11 @@ TComputedVectors::TComputedVectors(TForm1& form) : QObject(&form), m_form(form)
     m_menuItem->setObjectName(QStringLiteral("MenuItemToolsComputed"));
     connect(m_menuItem, &QAction::triggered, this, &TComputedVectors::MenuItemToolsComputedClick);
 
-    m_note = new TNoteLabel(form.ClientArea);
-    m_note->setObjectName(QStringLiteral("LabelComputedNote"));
-    m_note->setWordWrap(true);
-    m_note->setMargin(4);
-    m_note->setStyleSheet(QStringLiteral("QLabel { background: #FFF8DC; color: black; border: 1px solid #B8860B; }"));
-    m_note->hide();
-    m_note->setToolTip(QStringLiteral("Click to close"));
-    m_noteTimer = new QTimer(this);
-    m_noteTimer->setSingleShot(true);
-    m_noteTimer->setInterval(kNoteMs);
-    connect(m_noteTimer, &QTimer::timeout, m_note, &QWidget::hide);
-    m_area = form.ClientArea;
-    m_area->installEventFilter(this);
+    // A note says what the last file's vectors came to; the next load starts without it.
+    connect(&form.Panels(), &TPanelModel::Changed, this, [this](TPanelChange change) {
+        if (change == TPanelChange::Load)
+            m_form.Notes().SetNote(kNoteSource, {});
+    });
 }
 
 QStringList TComputedVectors::ColumnNames() const
@@ -188,35 +170,12 @@ void TComputedVectors::Reapply(const QList<TComputedDefinition>& definitions)
 
 QString TComputedVectors::NoteText() const
 {
-    return m_note->text();
+    return m_form.Notes().Note(kNoteSource);
 }
 
 void TComputedVectors::ShowNote(const QString& text)
 {
-    m_note->setText(text);
-    PlaceNote();
-    m_note->raise();
-    m_note->show();
-    m_noteTimer->start();
-}
-
-void TComputedVectors::PlaceNote()
-{
-    QWidget* area = m_area;
-    const int width = std::max(120, area->width() - 8);
-    m_note->setFixedWidth(width);
-    m_note->adjustSize();
-    m_note->move(4, std::max(0, area->height() - m_note->height() - 4));
-}
-
-bool TComputedVectors::eventFilter(QObject* watched, QEvent* event)
-{
-    // Only the stored pointers are used here: the filter also sees events while the window is
-    // being destroyed.
-    if (watched == m_area && event->type() == QEvent::Resize && m_note && m_note->isVisible())
-        PlaceNote();
-
-    return QObject::eventFilter(watched, event);
+    m_form.Notes().SetNote(kNoteSource, text);
 }
 
 void TComputedVectors::MenuItemToolsComputedClick()

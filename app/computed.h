@@ -7,7 +7,6 @@
 // A reload of the same file computes them again from the new data; one whose names no longer
 // fit is dropped with a note in the window.
 
-#include <QLabel>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -18,8 +17,6 @@
 #include <vector>
 
 class QAction;
-class QLabel;
-class QTimer;
 class QWidget;
 class TFastLineSeries;
 class TForm1;
@@ -64,13 +61,9 @@ public:
     // The note last shown in the window, empty when none.
     QString NoteText() const;
     QAction* MenuItem() const { return m_menuItem; }
-    QLabel* NoteLabel() const { return m_note.data(); }
 
 public slots:
     void MenuItemToolsComputedClick();  // the dialog
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct TEntry {
@@ -81,13 +74,9 @@ private:
     // The current file's column names and columns ([0] the first column).
     QStringList ColumnNames() const;
     static std::vector<TColumnSpan> Columns(const TDataTable& table);
-    void ShowNote(const QString& text);
-    void PlaceNote();
+    void ShowNote(const QString& text);  // in the window's note bar
 
     TForm1& m_form;
     QAction* m_menuItem{};
     std::vector<TEntry> m_entries;
-    QPointer<QWidget> m_area;  // the client area, which the note sits at the bottom of
-    QPointer<QLabel> m_note;
-    QTimer* m_noteTimer{};
 };

@@ -82,7 +82,10 @@ TComputeDialog::TComputeDialog(QWidget* parent, const QStringList& names, TTryAd
     layout->addWidget(NamesList);
     layout->addWidget(help);
     layout->addWidget(buttons);
-    ExpressionEdit->setFocus();
+    // Read top to bottom: the name first, then the expression and the list of names.
+    setTabOrder(NameEdit, ExpressionEdit);
+    setTabOrder(ExpressionEdit, NamesList);
+    NameEdit->setFocus();
 }
 
 void TComputeDialog::InsertName(const QString& name)

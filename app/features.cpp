@@ -4,6 +4,7 @@
 #include "app/application.h"
 #include "app/computed.h"
 #include "app/keyswindow.h"
+#include "app/notebar.h"
 #include "app/plot.h"
 #include "app/recentfiles.h"
 #include "app/reload.h"
@@ -118,13 +119,15 @@ void TForm1::BuildFeatures()
     m_outputCommands = new TOutputCommands(
         *this, m_panels,
         {MenuItemOutput, [this](const char* name, const QString& text) { return AddExtraItem(MenuItemOutput, name, text); },
-         m_use == TUse::Screen, [this] { return PictureGrid(); }, [](const QString& message) { TApplication::ShowError(message); }});
+         m_use == TUse::Screen, [this] { return PictureGrid(); }, [](const QString& message) { TApplication::ShowError(message); },
+         OpenZintraSettings});
     m_recentFiles = new TRecentFiles(*this);
     m_keysCommand = new TKeysCommand(*this);
     m_cursors = new TCursorsFeature(*this, *ClientArea, *ExtraMenu(MainMenu1, QStringLiteral("Tools")), Charts, VectorSeries,
                                     {[this] { return m_table && !m_table->Columns.empty() ? m_table->Columns[0] : TValueBuffer(); },
                                      [this] { return m_viewOptions && m_viewOptions->Engineering(); },
                                      [this](int k) { return m_computedVectors ? m_computedVectors->NanCount(k) : 0; }});
+    m_notes = new TNoteBar(*this);
     m_computedVectors = new TComputedVectors(*this);
     m_compare = new TCompareFeature(*this, m_panels, CompareHost());
     // A load command replaces the added files; the live reload, which tells no FileLoaded, keeps them.

@@ -141,6 +141,7 @@ public:
     int AddVector(const QString& name, std::vector<double> values, const TValueStats& stats);
 
     // Computed vectors (app/computed.h).
+    class TNoteBar& Notes() const { return *m_notes; }  // the notes below the panels
     TComputedVectors& ComputedVectors() { return *m_computedVectors; }
     const TComputedVectors& ComputedVectors() const { return *m_computedVectors; }
 
@@ -211,6 +212,7 @@ private:
     std::vector<class TRememberedOption> m_options;
     bool m_rememberOptions{false};
     TComputedVectors* m_computedVectors{};  // Tools|Add computed vector, kept over reloads
+    class TNoteBar* m_notes{};
 
     // Each subsystem adds its private members in its own block below.
     // --- app ---

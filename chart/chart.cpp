@@ -13,9 +13,9 @@ std::pair<double, double> TDataRange::Shown() const
         return {-1.0, 1.0};
     if (Low < High)
         return {Low, High};
-    // A constant: widen by a hundredth of its magnitude, and by at least the smallest normal
-    // double so even subnormal values get a range whose width is not zero.
-    const double delta = std::max(std::fabs(Low) * 0.01, DBL_MIN);
+    // A constant: widen by a hundredth of its magnitude, and by at least 1, so that a vector of
+    // zeros or a constant 1 gets a few readable labels with the line in the middle.
+    const double delta = std::max(std::fabs(Low) * 0.01, 1.0);
     return {std::max(Low - delta, -DBL_MAX), std::min(Low + delta, DBL_MAX)};
 }
 

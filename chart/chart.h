@@ -99,6 +99,10 @@ public:
     // The first call after a data change costs one pass over the points.
     qint64 HiddenPoints() const;
     QString LogNote() const;
+    // Whether the plot draws LogNote in its corner (on by default); a window that shows the
+    // notes outside the plot turns it off.
+    void SetLogNoteDrawn(bool drawn) { m_logNoteDrawn = drawn; }
+    bool LogNoteDrawn() const { return m_logNoteDrawn; }
     // Keeps the plot's left edge at least `pixels` from the widget's left, so panels above one
     // another can line their plots up; NaturalPlotLeft is where the labels alone put it in the
     // last paint.
@@ -160,4 +164,5 @@ private:
     void WheelZoom(QPointF at, double factor, bool zoomX, bool zoomY);
     std::unique_ptr<Impl> m_impl;
     std::vector<TChartMarker> m_markers;
+    bool m_logNoteDrawn{true};
 };

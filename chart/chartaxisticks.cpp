@@ -84,6 +84,8 @@ void TChartPainter::DrawMinorTicks(const TChartAxis& axis, const TAxisLabels& la
 
 void TChartPainter::DrawLogNote()
 {
+    if (!m_chart.LogNoteDrawn())
+        return;
     const QString note = m_chart.LogNote();
     if (note.isEmpty())
         return;

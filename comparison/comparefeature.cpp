@@ -2,6 +2,8 @@
 
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
+#include "comparison/runshade.h"
+#include "comparison/tolerancedialog.h"
 #include "comparison/tolerancedialog.h"
 #include "data/errors.h"
 #include "data/numbertext.h"
@@ -29,8 +31,8 @@ namespace {
 
 const QString kTitle = QStringLiteral("Add file to compare");
 
-// The k-th added run's shade: its vector's colour moved this far towards the background, so the
-// first file's line stays the strongest and each added run is a step lighter.
+// The k-th added run's difference line: its vector's colour moved this far towards the
+// background, a step lighter for each later run.
 double Shade(int run)
 {
     return 0.30 + 0.07 * std::min(run, 7);
@@ -441,7 +443,7 @@ void TCompareFeature::Place(TReason reason)
                     o.Reversed = !o.Reversed;
                 }
                 target = base->ParentChart();
-                colour = Blend(base->SeriesColor(), background, Shade(static_cast<int>(r)));
+                colour = AddedRunShade(base->SeriesColor(), background, static_cast<int>(r));
             } else if (hasFirst) {
                 const bool fresh = !o.Placed || reason == TReason::Load || reason == TReason::Separate;
                 if (reason == TReason::Combine)
@@ -452,7 +454,7 @@ void TCompareFeature::Place(TReason reason)
                     target = IsShown(o.WasOn) ? o.WasOn.data() : nullptr;
                 const auto entry = static_cast<std::size_t>((first.Vectors.size() + static_cast<std::size_t>(ownIndex)) %
                                                             static_cast<std::size_t>(palette.size()));
-                colour = Blend(palette[static_cast<qsizetype>(entry)], background, Shade(static_cast<int>(r)));
+                colour = AddedRunShade(palette[static_cast<qsizetype>(entry)], background, static_cast<int>(r));
                 ++ownIndex;
             }
             o.Placed = true;

@@ -150,7 +150,10 @@ bool TToleranceDialog::Check()
         else if (!c.Overlaps)
             verdict += QStringLiteral(": X ranges do not overlap");
         else if (c.Failures > 0)
-            verdict += QStringLiteral(": %1 points outside, the first at %2").arg(c.Failures).arg(Number(c.FirstFailureAt));
+            verdict += QStringLiteral(": %1 %2 outside, the first at %3")
+                           .arg(c.Failures)
+                           .arg(c.Failures == 1 ? QStringLiteral("point") : QStringLiteral("points"))
+                           .arg(Number(c.FirstFailureAt));
         failed += !c.Pass();
         m_results->setItem(row, 0, Cell(r.Name));
         m_results->setItem(row, 1, Cell(r.Run));

@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -126,6 +127,17 @@ void TCursorsFeature::ShowTable(bool show)
     if (show && !m_table) {
         m_table = new TMeasureTable(&m_window);
         m_window.addDockWidget(Qt::RightDockWidgetArea, m_table);
+        // The central widget's minimum is what the main window's layout gives way to last: the
+        // splitter and a narrower window take from the dock, never the panels below it.
+        // Guarded pointers only: the dock also tells its visibility while the window is being
+        // destroyed.
+        auto keepPanels = [central = QPointer<QWidget>(m_window.centralWidget()), table = QPointer<TMeasureTable>(m_table)] {
+            if (central && table)
+                central->setMinimumWidth(!table->isHidden() && !table->isFloating() ? kPanelsMinimumWidth : 0);
+        };
+        connect(m_table, &QDockWidget::topLevelChanged, this, keepPanels);
+        connect(m_table, &QDockWidget::visibilityChanged, this, keepPanels);
+        keepPanels();
         // Room for the name, the values at the cursors and the first measurements.
         m_window.resizeDocks({m_table}, {std::max(360, m_window.width() * 9 / 20)}, Qt::Horizontal);
         connect(m_table, &TMeasureTable::Closed, this, [this] { m_cursorsAction->setChecked(false); });

@@ -49,6 +49,9 @@ public:
                     const QVector<TFastLineSeries*>& series, TCursorsHost host);
     ~TCursorsFeature() override;
 
+    // While the table is docked the panels keep this much width; the dock gives way first.
+    static constexpr int kPanelsMinimumWidth = 320;
+
     TCursorTool& Tool() { return *m_tool; }
     TMeasureTable* Table() const { return m_table; }  // made on first show
     QAction* CursorsAction() const { return m_cursorsAction; }

@@ -10,14 +10,18 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QSettings>
+#include <QSettings>
 #include <QTextEdit>
 
 namespace {
@@ -47,11 +51,23 @@ QFileDialog* MakeSaveDialog(QWidget* parent, const char* name, const QString& su
 }
 
 // The chosen file of an accepted dialog, else empty (also without a dialog: the batch's window).
-QString Choose(QFileDialog* dialog)
+QString Choose(QFileDialog* dialog, const std::function<std::unique_ptr<QSettings>()>& settings)
 {
-    if (!dialog || dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+    if (!dialog)
         return {};
-    return dialog->selectedFiles().constFirst();
+    const QString folder = settings()->value(TOutputCommands::kFolderKey).toString();
+    if (!folder.isEmpty() && QDir(folder).exists()) {
+        // Moving to the folder must not lose the name the dialog offers.
+        const QStringList offered = dialog->selectedFiles();
+        dialog->setDirectory(folder);
+        if (!offered.isEmpty())
+            dialog->selectFile(QFileInfo(offered.constFirst()).fileName());
+    }
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return {};
+    const QString chosen = dialog->selectedFiles().constFirst();
+    settings()->setValue(TOutputCommands::kFolderKey, QFileInfo(chosen).absolutePath());
+    return chosen;
 }
 
 }  // namespace
@@ -65,10 +81,11 @@ TOutputCommands::TOutputCommands(QMainWindow& window, const TPanelModel& panels,
     m_copy = m_host.AddOutputItem("MenuItemOutputCopy", QStringLiteral("Copy panel to clipboard"));
 
     QStringList pngFilters;
-    for (const int scale : {2, 1, 3, 4})  // the default first
+    for (int scale = 1; scale <= picture::kMaxScale; ++scale)
         pngFilters << kPngFilter.arg(scale);
     if (m_host.Dialogs) {
         m_pngDialog = MakeSaveDialog(&window, "SaveDialogPNG", QStringLiteral("png"), pngFilters, QStringLiteral("window.png"));
+        m_pngDialog->selectNameFilter(kPngFilter.arg(picture::kDefaultScale));
         m_pdfDialog = MakeSaveDialog(&window, "SaveDialogPDF", QStringLiteral("pdf"), {QStringLiteral("PDF (*.pdf)")},
                                      QStringLiteral("window.pdf"));
     }
@@ -148,7 +165,7 @@ void TOutputCommands::CopyKey()
 
 void TOutputCommands::WritePng()
 {
-    const QString fileName = Choose(m_pngDialog);
+    const QString fileName = Choose(m_pngDialog, m_host.Settings);
     if (fileName.isEmpty())
         return;
     int scale = picture::kDefaultScale;
@@ -161,7 +178,7 @@ void TOutputCommands::WritePng()
 
 void TOutputCommands::WritePdf()
 {
-    const QString fileName = Choose(m_pdfDialog);
+    const QString fileName = Choose(m_pdfDialog, m_host.Settings);
     if (fileName.isEmpty())
         return;
     if (const QString error = picture::WriteGridPdf(m_host.Grid(), fileName); !error.isEmpty())

@@ -7,13 +7,16 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QFileDialog;
 class QMainWindow;
 class QMenu;
+class QSettings;
 class TChart;
 class TPanelModel;
 
@@ -24,6 +27,7 @@ struct TOutputHost {
     bool Dialogs{true};  // false in the batch command's window, which asks for no file
     std::function<picture::TGrid()> Grid;  // what the pictures show
     std::function<void(const QString& message)> ShowError;
+    std::function<std::unique_ptr<QSettings>()> Settings;  // where the last folder written to is kept
 };
 
 class TOutputCommands : public QObject {
@@ -31,6 +35,8 @@ class TOutputCommands : public QObject {
 public:
     // window: the dialogs' parent, which holds the copy key; panels: the window's.
     TOutputCommands(QMainWindow& window, const TPanelModel& panels, TOutputHost host);
+    // The folder the PNG and PDF dialogs last wrote to; both open there, in later sessions too.
+    static inline const QString kFolderKey = QStringLiteral("output/folder");
 
     QAction* PngAction() const { return m_png; }
     QAction* PdfAction() const { return m_pdf; }

@@ -76,8 +76,15 @@ void SetScreenResolution(QImage& image, const QWidget& widget)
 
 void PaintGrid(QPainter& painter, const TGrid& grid)
 {
-    // The client area's own face (its gradient) without its children, then each panel.
-    grid.ClientArea->render(&painter, QPoint(), QRegion(), QWidget::RenderFlags());
+    // The picture holds the panels only: the thin seams the grid leaves between them and the
+    // window's edge take the panels' own face, not the window's gradient.
+    QColor face = Qt::white;
+    for (const TChart* chart : *grid.Panels)
+        if (chart) {
+            face = chart->Color();
+            break;
+        }
+    painter.fillRect(QRect(QPoint(), grid.ClientArea->size()), face);
     for (TChart* chart : *grid.Panels) {
         if (!chart || chart->isHidden() || chart->parentWidget() != grid.ClientArea)
             continue;

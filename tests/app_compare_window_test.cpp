@@ -6,6 +6,7 @@
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
 #include "comparison/comparefeature.h"
+#include "comparison/runshade.h"
 #include "comparison/tolerancedialog.h"
 #include "cursors/cursorsfeature.h"
 #include "cursors/measuretable.h"
@@ -122,14 +123,11 @@ TEST_F(CompareWindow, AddedVectorsGoOnTheirVectorsPanelsAndNewNamesGetTheirOwn)
     EXPECT_TRUE(form.VectorSeries[1]->ShowInLegend());
     EXPECT_FALSE(form.VectorSeries[0]->ShowInLegend()) << "a panel of one file alone stays as it was";
 
-    // A lighter shade of V(b)'s colour: every channel between it and the white background.
+    // A shade of V(b)'s colour told apart from it at a glance, and readable on the white background.
     const QColor base = form.VectorSeries[1]->SeriesColor();
     const QColor shade = b->SeriesColor();
-    EXPECT_NE(shade, base);
-    for (auto channel : {&QColor::red, &QColor::green, &QColor::blue}) {
-        EXPECT_GE((shade.*channel)(), (base.*channel)());
-        EXPECT_LE((shade.*channel)(), 255);
-    }
+    EXPECT_GE(ColourDistance(shade, base), 20.0);
+    EXPECT_GE(ColourDistance(shade, Qt::white), 40.0);
     // The first file's own colours are those it has alone.
     TForm1 alone;
     TTextFile file;
@@ -204,9 +202,43 @@ TEST_F(CompareWindow, ANinthFileIsRefused)
     EXPECT_EQ(Compare().RunCount(), 8);
     EXPECT_EQ(PanelOf(0)->SeriesCount(), series);
     EXPECT_EQ(series, 9);
-    // Eight shades, each lighter than the one before.
-    for (int r = 1; r < 8; ++r)
-        EXPECT_GT(Compare().RunSeries(r, 0)->SeriesColor().lightness(), Compare().RunSeries(r - 1, 0)->SeriesColor().lightness()) << r;
+    // Eight shades, each its own and none the first file's colour.
+    QList<QRgb> colours{form.VectorSeries[0]->SeriesColor().rgb()};
+    for (int r = 0; r < 8; ++r) {
+        const QRgb shade = Compare().RunSeries(r, 0)->SeriesColor().rgb();
+        EXPECT_FALSE(colours.contains(shade)) << r;
+        colours << shade;
+    }
+}
+
+// Every series colour of both schemes: the added file's line is told apart from its vector's at
+// a glance (a distance of 20 in L*a*b*) and reads on the background (40).
+TEST_F(CompareWindow, AnAddedFileIsToldApartOnWhiteAndOnBlack)
+{
+    QStringList names;
+    for (int k = 0; k < 11; ++k)
+        names << QStringLiteral("V(%1)").arg(k);
+    Load(Write("first.csv", Table("time", names, 0.1, 1.0, Ramp)));
+    ASSERT_EQ(Compare().AddFile(Write("second.csv", Table("time", names, 0.07, 1.0, Ramp))), QString());
+    for (const bool black : {false, true}) {
+        SCOPED_TRACE(black ? "black" : "white");
+        if (black)
+            form.MenuItemGraphBlackClick();
+        const QColor background = QColor::fromRgba(form.BackgroundColour);
+        for (int k = 0; k < 11; ++k) {
+            const QColor base = form.VectorSeries[k]->SeriesColor();
+            const QColor shade = Compare().RunSeries(0, k)->SeriesColor();
+            EXPECT_GE(ColourDistance(shade, base), 20.0) << k << " " << base.name().toStdString() << " " << shade.name().toStdString();
+            EXPECT_GE(ColourDistance(shade, background), 40.0) << k << " " << shade.name().toStdString();
+        }
+    }
+}
+
+TEST(ColourDistance, ReadsAsLab)
+{
+    EXPECT_NEAR(ColourDistance(Qt::black, Qt::white), 100.0, 0.01);
+    EXPECT_DOUBLE_EQ(ColourDistance(QColor(0x8A2BE2), QColor(0x8A2BE2)), 0.0);
+    EXPECT_NEAR(ColourDistance(QColor(255, 0, 0), QColor(0, 0, 0)), 117.3, 0.2);  // L 53.2, a 80.1, b 67.2
 }
 
 TEST_F(CompareWindow, PanelCommandsKeepTheAddedSeriesWithTheirVector)
@@ -441,6 +473,12 @@ TEST_F(CompareDifferences, ToleranceDialogShowsVerdictsAndKeepsWhatIsTyped)
         EXPECT_TRUE(dialog->Summary()->text().contains(QLatin1String("numbers")));
         dialog->AbsEdit()->setText(QStringLiteral("0"));
         ASSERT_EQ(dialog->NamesTable()->rowCount(), 1);
+        // The difference peaks at 0.2 at x = 0.5; its neighbours on the grid stay within 0.15.
+        EXPECT_TRUE(dialog->ResultsTable()->item(0, 5)->text().startsWith(QLatin1String("FAIL: 5 points outside")))
+            << dialog->ResultsTable()->item(0, 5)->text().toStdString();
+        dialog->NamesTable()->item(0, 1)->setText(QStringLiteral("0.15"));
+        EXPECT_TRUE(dialog->Check());
+        EXPECT_EQ(dialog->ResultsTable()->item(0, 5)->text(), QStringLiteral("FAIL: 1 point outside, the first at 0.5"));
         dialog->NamesTable()->item(0, 1)->setText(QStringLiteral("0.25"));
         EXPECT_TRUE(dialog->Check());
         EXPECT_EQ(dialog->ResultsTable()->item(0, 5)->text(), QStringLiteral("pass"));

@@ -3,6 +3,7 @@
 #include "app/batch.h"
 #include "app/computed.h"
 #include "app/computedialog.h"
+#include "app/notebar.h"
 #include "app/plot.h"
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
@@ -437,9 +438,9 @@ TEST(ComputedVector, NaNPointsAreCountedAndNoted)
     EXPECT_EQ(nans, nonPositive);
     EXPECT_TRUE(w.Computed().NoteText().startsWith(QStringLiteral("lg: %1 of 501 points are not numbers").arg(nonPositive)))
         << w.Computed().NoteText().toStdString();
-    EXPECT_FALSE(w.Computed().NoteLabel()->isHidden());
-    QTest::mouseClick(w.Computed().NoteLabel(), Qt::LeftButton);
-    EXPECT_TRUE(w.Computed().NoteLabel()->isHidden());
+    EXPECT_FALSE(w.form.Notes().isHidden());
+    QTest::mouseClick(w.form.Notes().Label(), Qt::LeftButton);
+    EXPECT_TRUE(w.form.Notes().isHidden());
 
     // The vector's row in the measurement table says it too; the file's own rows say nothing.
     TCursorsFeature& cursors = *w.form.Cursors();
@@ -498,6 +499,29 @@ TEST(ComputedDialog, FaultShownAtItsPositionThenTheVectorIsAdded)
         EXPECT_NEAR(gain.YValues().Value(i), db.YValues().Value(i), 1e-6);
 }
 
+// Typing goes where the eye starts: the name first, Tab on to the expression.
+TEST(ComputedDialog, FocusStartsInNameAndTabGoesDown)
+{
+    TWindow w;
+    Load(w.form, Example("opamp_ac.csv"));
+    bool checked = false;
+    OnModal<TComputeDialog>([&](TComputeDialog* d) {
+        EXPECT_EQ(d->focusWidget(), d->NameEdit);
+        QTest::keyClicks(d->focusWidget(), QStringLiteral("gain"));
+        QTest::keyClick(d->focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(d->focusWidget(), d->ExpressionEdit);
+        QTest::keyClicks(d->focusWidget(), QStringLiteral("db(x)"));
+        QTest::keyClick(d->focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(d->focusWidget(), d->NamesList);
+        EXPECT_EQ(d->NameEdit->text(), QStringLiteral("gain"));
+        EXPECT_EQ(d->ExpressionEdit->text(), QStringLiteral("db(x)"));
+        d->reject();
+        checked = true;
+    });
+    w.Computed().MenuItem()->trigger();
+    EXPECT_TRUE(checked);
+}
+
 TEST(ComputedDialog, NamesGoInQuotesOnlyWhereTheyMust)
 {
     // Names are matched as written, blanks and quotes included; only a name that reads as a
@@ -554,7 +578,7 @@ TEST(ComputedReload, F5ComputesThemAgainFromTheNewData)
     EXPECT_EQ(w.form.VectorSeries[2]->YValues().Value(19), 19 * 3.0 + 19 * 3.0 + 1);
     EXPECT_EQ(w.form.Charts.size(), 3);
     EXPECT_EQ(w.Computed().Definitions(), (QList<TComputedDefinition>{{"s", "a+b"}}));
-    EXPECT_TRUE(w.Computed().NoteLabel()->isHidden());
+    EXPECT_TRUE(w.form.Notes().isHidden());
     // A column of the new file's table, not of the old one.
     ASSERT_TRUE(w.form.Table());
     EXPECT_EQ(w.form.Table()->Names, (QStringList{"time", "a", "b", "s"}));
@@ -569,7 +593,7 @@ TEST(ComputedReload, F5OnAFileThatIsGoneKeepsThemAsTheyAre)
     file.F5();
     EXPECT_EQ(w.form.YNames, (QStringList{"a", "b", "s"}));
     EXPECT_EQ(w.Computed().Count(), 1);
-    EXPECT_TRUE(w.Computed().NoteLabel()->isHidden());
+    EXPECT_TRUE(w.form.Notes().isHidden());
     ASSERT_TRUE(w.form.Table());
     EXPECT_EQ(w.form.Table()->Names, (QStringList{"time", "a", "b", "s"}));
 }
@@ -589,7 +613,7 @@ TEST(ComputedReload, NamesThatNoLongerFitAreDroppedWithANote)
     EXPECT_EQ(w.Computed().NoteText(),
               QStringLiteral("The reloaded file does not fit these computed vectors, so they were dropped:\n"
                              "s = a+b: position 3: unknown vector 'b'"));
-    EXPECT_FALSE(w.Computed().NoteLabel()->isHidden());
+    EXPECT_FALSE(w.form.Notes().isHidden());
 }
 
 TEST(ComputedReload, AnotherFileLeavesThemBehind)

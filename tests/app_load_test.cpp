@@ -376,7 +376,9 @@ TEST(LoadCSVFile, TableFollowsCommandsAndLoads)
     EXPECT_EQ(shortSeries->XValues().Buffer(), table->Columns[3]);
     EXPECT_EQ(shortSeries->YValues().Buffer(), table->Columns[0]);
     EXPECT_EQ(PointsOf(*shortSeries), (Points{{3, 0}}));
-    EXPECT_LT(form.Charts[last]->LeftAxis().Maximum(), 0.5) << "the first column's x = 1 is not in the view";
+    // The one value 0 widened on both sides; with the first column's x = 1 in the view it would be 0 to 1.
+    EXPECT_EQ(form.Charts[last]->LeftAxis().Minimum(), -1);
+    EXPECT_EQ(form.Charts[last]->LeftAxis().Maximum(), 1) << "the first column's x = 1 is not in the view";
     form.ReverseChart(last);
     expectViews("reversed twice");
     EXPECT_EQ(PointsOf(*shortSeries), (Points{{0, 3}}));

@@ -79,6 +79,34 @@ TEST(ChartAxis, DegenerateRangesAreWidened)
     }
 }
 
+// A constant v is shown over v ± max(|v| / 100, 1): the line in the middle and several labels,
+// each written differently.
+TEST(ChartAxis, ConstantGetsAReadableRange)
+{
+    const struct {
+        const char* name;
+        double v, low, high;
+    } rows[] = {{"zero", 0, -1, 1},         {"one", 1, 0, 2},          {"minus one", -1, -2, 0},
+                {"tiny", 1e-310, 1e-310 - 1, 1e-310 + 1}, {"ten", 10, 9, 11}, {"large", -5e6, -5.05e6, -4.95e6}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TChart chart;
+        chart.LeftAxis().AxisValuesFormat = QStringLiteral("#.##E-0");
+        auto* s = new TFastLineSeries;
+        s->SetParentChart(&chart);
+        s->AddXY(0, row.v);
+        s->AddXY(1, row.v);
+        const TChartAxis& left = chart.LeftAxis();
+        EXPECT_DOUBLE_EQ(left.Minimum(), row.low);
+        EXPECT_DOUBLE_EQ(left.Maximum(), row.high);
+        Paint(chart);
+        EXPECT_GE(left.TickText.size(), 3);
+        QStringList texts(left.TickText.begin(), left.TickText.end());
+        texts.removeDuplicates();
+        EXPECT_EQ(texts.size(), left.TickText.size()) << texts.join(u' ').toStdString();
+    }
+}
+
 TEST(ChartAxis, PaintFillsTicksAndRoundTripHolds)
 {
     TChart chart;

@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QLabel>
+#include <QMenuBar>
 #include <QTableWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -358,6 +359,37 @@ TEST_F(CursorsWindow, ClosingTheDockGivesTheClientAreaBack)
     EXPECT_FALSE(feature->CursorsAction()->isChecked());
     EXPECT_EQ(form->ClientArea->width(), clientWidth);
     EXPECT_FALSE(feature->CopyAction()->isEnabled());
+}
+
+// However wide the dock is dragged and however narrow the window gets, the panels keep 320 px.
+TEST_F(CursorsWindow, ThePanelsKeepTheirWidthBeforeTheDock)
+{
+    const int menu = form->MainMenu1->sizeHint().height();
+    form->resize(672, 512 + menu);
+    Settle();
+    feature->CursorsAction()->trigger();
+    Settle();
+    ASSERT_NE(Table(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Table()->isVisible(); }));
+    const int minimum = TCursorsFeature::kPanelsMinimumWidth;
+    EXPECT_GE(form->ClientArea->width(), minimum) << "at the default size";
+    EXPECT_GT(Table()->width(), 200);
+    form->resizeDocks({Table()}, {2000}, Qt::Horizontal);  // the splitter dragged all the way
+    Settle();
+    EXPECT_GE(form->ClientArea->width(), minimum);
+    for (const int width : {560, 400}) {
+        SCOPED_TRACE(width);
+        form->resize(width, 512 + menu);
+        Settle();
+        EXPECT_GE(form->ClientArea->width(), minimum);
+        EXPECT_GE(Panel(0)->width(), minimum - 1);
+    }
+    // Without the dock the window narrows as before.
+    Table()->close();
+    Settle();
+    form->resize(300, 512 + menu);
+    Settle();
+    EXPECT_LT(form->width(), minimum);
 }
 
 TEST_F(CursorsWindow, NumbersFollowTheEngineeringLabelsOptionInTheDockAndTheCopies)

@@ -7,13 +7,17 @@
 #include "data/textfile.h"
 #include "export/outputcommands.h"
 #include "export/windowpicture.h"
+#include "modal.h"
 #include "printers.h"
+#include "settings_guard.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
 #include <QCursor>
+#include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QImage>
 #include <QLayout>
@@ -100,6 +104,89 @@ TEST(ExportPicture, PngAtEachScaleInBothSchemes)
                 EXPECT_GT(MixedBlockShare(image.copy(inPanel)), 0.005) << "drawn at twice the size, not a screen image with its pixels doubled";
             }
         }
+    }
+}
+
+// Outside the panels (the grid's seam at the left edge, the rest below the last row) the picture
+// shows the panels' own face, never the window's gradient.
+TEST(ExportPicture, OnlyThePanelsAreDrawn)
+{
+    for (const bool black : {false, true}) {
+        SCOPED_TRACE(black ? "black" : "white");
+        const auto form = LoadedWindow(black, QSize(420, 323));
+        const QImage image = picture::GridImage(form->PictureGrid(), 1);
+        ASSERT_EQ(image.size(), form->ClientArea->size());
+        QRegion panels;
+        for (const TChart* chart : std::as_const(form->Charts))
+            panels += chart->geometry();
+        const QRegion outside = QRegion(image.rect()) - panels;
+        ASSERT_FALSE(outside.isEmpty());
+        const QRgb face = form->Charts[0]->Color().rgb();
+        int other = 0;
+        int all = 0;
+        for (const QRect& r : outside) {
+            all += r.width() * r.height();
+            other += r.width() * r.height() - CountColour(image, face, r);
+        }
+        EXPECT_GT(all, 400);  // the left seam and the strip below the panels
+        EXPECT_EQ(other, 0) << "of " << all << " pixels outside the panels";
+    }
+}
+
+// The scales read in order with the default chosen; the dialogs open in the folder written to
+// last, in a later session too.
+TEST(ExportPicture, DialogsListScalesInOrderAndOpenInTheLastFolder)
+{
+    const TSettingsGuard guard;
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).absolutePath();
+    {
+        auto form = LoadedWindow(false);
+        auto* commands = form->findChild<TOutputCommands*>();
+        ASSERT_TRUE(commands && commands->PngDialog());
+        QStringList scales;
+        for (int s = 1; s <= 4; ++s)
+            scales << QStringLiteral("PNG, %1 x the window's size (*.png)").arg(s);
+        EXPECT_EQ(commands->PngDialog()->nameFilters(), scales);
+        EXPECT_EQ(commands->PngDialog()->selectedNameFilter(), scales[1]);
+        OnModal<QFileDialog>([&](QFileDialog* d) {
+            d->setDirectory(folder);
+            auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!edit) {
+                ADD_FAILURE() << "no name field";
+                d->reject();
+                return;
+            }
+            edit->setText(QStringLiteral("w.png"));
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        form->findChild<QAction*>(QStringLiteral("MenuItemOutputPNG"))->trigger();
+        ASSERT_TRUE(QFile::exists(dir.filePath(QStringLiteral("w.png"))));
+        // The PDF's dialog follows to that folder.
+        QString opened;
+        OnModal<QFileDialog>([&](QFileDialog* d) {
+            opened = d->directory().absolutePath();
+            d->reject();
+        });
+        form->findChild<QAction*>(QStringLiteral("MenuItemOutputPDF"))->trigger();
+        EXPECT_EQ(opened, folder);
+    }
+    // It is remembered; a new window opens both dialogs in the folder remembered, here one that
+    // another session left.
+    EXPECT_EQ(OpenZintraSettings()->value(TOutputCommands::kFolderKey).toString(), folder);
+    QTemporaryDir other;
+    const QString earlier = QDir(other.path()).absolutePath();
+    OpenZintraSettings()->setValue(TOutputCommands::kFolderKey, earlier);
+    auto form = LoadedWindow(false);
+    for (const char* item : {"MenuItemOutputPNG", "MenuItemOutputPDF"}) {
+        SCOPED_TRACE(item);
+        QString opened;
+        OnModal<QFileDialog>([&](QFileDialog* d) {
+            opened = d->directory().absolutePath();
+            d->reject();
+        });
+        form->findChild<QAction*>(QString::fromLatin1(item))->trigger();
+        EXPECT_EQ(opened, earlier);
     }
 }
 

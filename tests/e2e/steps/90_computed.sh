@@ -7,8 +7,10 @@ svg_points() {
     wait_svg "$1" && grep "<polyline" "$1" | grep -o "[-0-9.E]*,[-0-9.E]* " | wc -l
 }
 
-add_computed() {  # add_computed EXPRESSION SHOTNAME: types it into the open dialog and presses Return
+add_computed() {  # add_computed EXPRESSION SHOTNAME [fresh]: types it into the open dialog and presses Return
     xdotool windowfocus --sync "$D"
+    # A dialog just opened has the focus in Name, above the expression; Tab goes down to it.
+    [ "${3:-}" = fresh ] && xdotool key Tab
     xdotool key ctrl+a
     xdotool type --delay 10 "$1"
     xdotool key Return
@@ -21,7 +23,7 @@ W=$(wait_window '^Zintra$')
 check "window with rc_lowpass.csv is mapped" '[ -n "$W" ]'
 check "Tools|Add computed vector… opens its dialog" \
     'menu_item Tools "Add computed vector…" && D=$(other_window "$W" "^Add computed vector$")'
-add_computed 'V(in)-' 90-computed-error
+add_computed 'V(in)-' 90-computed-error fresh
 check "the fault keeps the dialog open" 'xdotool search --onlyvisible --name "^Add computed vector$" >/dev/null'
 check "nothing was added" '! grep -q "^geom chart2 " "$LOG"'
 add_computed 'V(in)-V(out)' 91-computed-added
@@ -58,7 +60,7 @@ start_app computed-ac "$SRC/examples/opamp_ac.csv"
 W=$(wait_window '^Zintra$')
 check "Tools|Add computed vector… on the AC sweep" \
     'menu_item Tools "Add computed vector…" && D=$(other_window "$W" "^Add computed vector$")'
-add_computed 'db(mag(V(out)))' 92-computed-ac-added
+add_computed 'db(mag(V(out)))' 92-computed-ac-added fresh
 check "db(mag(V(out))) gets a fifth panel" 'geom chart4'
 sleep 0.3
 import -window root "$OUT/93-computed-ac.png"
