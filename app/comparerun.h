@@ -36,7 +36,7 @@ public:
     const std::shared_ptr<const TDataTable>& Table() const { return m_table; }
 
 private:
-    std::shared_ptr<const TDataTable> m_table;  // owns the values the columns point into
+    std::shared_ptr<const TDataTable> m_table;  // the columns hold their values too
     TRunColumns m_columns;
     QString m_fileName;
     TErrorPlace m_errorPlace;

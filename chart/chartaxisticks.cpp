@@ -3,6 +3,7 @@
 #include "chart/axisformat.h"
 #include "chart/chartimpl.h"
 #include "chart/chartpainter.h"
+#include "chart/fastlineseries.h"
 #include "chart/ticks.h"
 
 #include <QFontMetricsF>
@@ -105,15 +106,16 @@ void TChartPainter::DrawLogNote()
     m_painter->drawText(box, Qt::AlignCenter, note);
 }
 
-const double* TChartPainter::AxisCoordinates(const double* values, int count, const TScaleMap& map,
-                                             bool& anyLeftOut)
+const double* TChartPainter::AxisCoordinates(const TChartValueList& list, const TScaleMap& map, bool& anyLeftOut)
 {
+    const int count = list.Count();
+    const double* values = list.Data();
     if (!map.Logarithmic() || count <= 0)
         return values;
-    TChart::Impl::TLogColumn& column = m_impl.LogColumns[values];
-    if (column.Serial != m_impl.DataSerial || column.Count != count ||
+    TChart::Impl::TLogColumn& column = m_impl.LogColumns[list.Buffer().get()];
+    if (column.Serial != m_impl.DataSerial || !column.Key.Of(list.Buffer(), static_cast<std::size_t>(count)) ||
         column.Logs.size() != static_cast<size_t>(count)) {
-        column.Count = count;
+        column.Key = TColumnKey(list.Buffer(), static_cast<std::size_t>(count));
         column.Serial = m_impl.DataSerial;
         column.AnyLeftOut = false;
         column.Logs.resize(static_cast<size_t>(count));

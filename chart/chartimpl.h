@@ -5,6 +5,7 @@
 #include "chart/frame.h"
 #include "chart/polyline.h"
 #include "chart/serieslist.h"
+#include "columns/columnview.h"
 
 #include <QByteArray>
 #include <QFont>
@@ -150,14 +151,16 @@ struct TChart::Impl {
     std::vector<TReducedLine> PieceLines;  // pieces of series reduced in parallel
     // log10 of the columns drawn on logarithmic axes, by column buffer, so zooming, panning and
     // repaints cost what linear ones do; a column shared by several series is taken once.
-    // Rebuilt after any data change (DataSerial), dropped when a paint no longer uses it.
+    // Rebuilt after any data change (DataSerial), dropped when a paint no longer uses it. Found
+    // by the buffer's address and taken for it only when its key tells the very values it was
+    // built of: a freed column's memory may hold another one now.
     struct TLogColumn {
-        int Count{0};
+        TColumnKey Key;
         quint64 Serial{0};
         quint64 UsedBy{0};     // the paint that used it last
         bool AnyLeftOut{false};  // some value <= 0 or not finite
         std::vector<double> Logs;
     };
-    std::unordered_map<const double*, TLogColumn> LogColumns;
+    std::unordered_map<const TColumnValues*, TLogColumn> LogColumns;
     quint64 DataSerial{0};
 };

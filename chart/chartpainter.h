@@ -34,6 +34,7 @@
 #include <vector>
 
 class QFontMetricsF;
+class TChartValueList;
 class TMinMaxPyramid;
 
 class TChartPainter {
@@ -59,7 +60,7 @@ private:
     // A column in the coordinate its axis' pixels follow: log10 on a logarithmic axis (NaN for a
     // value <= 0, which the reduction then skips), else the values themselves. Taken from the
     // chart's cache of log columns: O(count) after a data change, O(1) otherwise.
-    const double* AxisCoordinates(const double* values, int count, const TScaleMap& map, bool& anyLeftOut);
+    const double* AxisCoordinates(const TChartValueList& values, const TScaleMap& map, bool& anyLeftOut);
     void DropUnusedLogColumns();
     void EmitLabels(TChartAxis& axis, TAxisLabels& labels);
     void DrawText(const QRectF& box, int flags, const QString& text, const TChartFont& font, const TTextShape& shape);

@@ -334,13 +334,13 @@ void TChartPainter::PlanReduction(TFastLineSeries& s, size_t slot, const TScaleM
             // reduction for ascending X.
             begin = std::max(begin, static_cast<int>(std::upper_bound(xs, xs + n, 0.0) - xs));
             end = std::max(end, begin);
-            xs = AxisCoordinates(xs, s.XValues().Count(), xMap, xOut);
+            xs = AxisCoordinates(s.XValues(), xMap, xOut);
             xOut = false;
         } else {
-            xs = AxisCoordinates(xs, s.XValues().Count(), xMap, xOut);
+            xs = AxisCoordinates(s.XValues(), xMap, xOut);
         }
         bool yOut = false;
-        ys = AxisCoordinates(ys, s.YValues().Count(), yMap, yOut);
+        ys = AxisCoordinates(s.YValues(), yMap, yOut);
         skip = skip || xOut || yOut;
         xFinite = xFinite && !xOut;
     }

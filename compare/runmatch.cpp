@@ -25,9 +25,8 @@ TRunColumns RunColumnsOf(const QVector<TFastLineSeries*>& series, const QStringL
     for (qsizetype k = 0; k < series.size(); ++k) {
         const TFastLineSeries* s = series[k];
         const auto n = static_cast<std::size_t>(s->Count());
-        run.Vectors.push_back({k < names.size() ? names[k] : QString(),
-                               {s->XValues().Data(), n},
-                               {s->YValues().Data(), n}});
+        run.Vectors.push_back({k < names.size() ? names[k] : QString(), TColumnView(s->XValues().Buffer(), n),
+                               TColumnView(s->YValues().Buffer(), n)});
     }
     return run;
 }
@@ -37,10 +36,10 @@ TRunColumns RunColumnsOf(const TDataTable& table, const QStringList& yNames, con
     TRunColumns run = NamedRun(yNames, header);
     if (table.Columns.empty())
         return run;
-    const double* x = table.Columns[0]->data();
     for (int k = 0; k < table.VectorCount(); ++k) {
         const auto n = static_cast<std::size_t>(table.Counts[static_cast<std::size_t>(k)]);
-        run.Vectors.push_back({yNames.value(k), {x, n}, {table.Columns[static_cast<std::size_t>(k) + 1]->data(), n}});
+        run.Vectors.push_back(
+            {yNames.value(k), TColumnView(table.Columns[0], n), TColumnView(table.Columns[static_cast<std::size_t>(k) + 1], n)});
     }
     return run;
 }

@@ -4,6 +4,8 @@
 // one file pair with the same-numbered occurrence in the other. Runs of different quantities
 // (their first columns named differently, compared without regard to case) are not compared.
 
+#include "columns/columnview.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -14,10 +16,12 @@
 class TFastLineSeries;
 struct TDataTable;
 
+// A vector's columns, held: a run's columns stay readable whatever becomes of the file or the
+// window they were taken from.
 struct TRunVector {
     QString Name;
-    std::span<const double> X;
-    std::span<const double> Y;
+    TColumnView X;
+    TColumnView Y;
 };
 
 struct TRunColumns {

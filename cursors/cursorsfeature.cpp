@@ -255,7 +255,7 @@ void TCursorsFeature::Refresh()
     bool ascending = false;
     for (const TMeasureVector& v : vectors) {
         if (v.PanelOnFirstColumn && v.Count > samples.size()) {
-            samples = TColumnView(v.XBuffer, v.Count);
+            samples = v.X;
             ascending = v.XAscending;
         }
     }
@@ -323,8 +323,8 @@ void TCursorsFeature::FillTable(const std::vector<TMeasureVector>& vectors)
         }
         // The values at the cursors are two binary searches: shown at once, sums or not.
         const double first = v.X[0], last = v.X[v.Count - 1];
-        const double yA = a ? MeasureValueAt(v.X, v.Y, v.Count, std::clamp(*a, first, last)) : NAN;
-        const double yB = b ? MeasureValueAt(v.X, v.Y, v.Count, std::clamp(*b, first, last)) : NAN;
+        const double yA = a ? MeasureValueAt(v.X.data(), v.Y.data(), v.Count, std::clamp(*a, first, last)) : NAN;
+        const double yB = b ? MeasureValueAt(v.X.data(), v.Y.data(), v.Count, std::clamp(*b, first, last)) : NAN;
         row.Cells << Text(yA) << Text(yB) << Text(yB - yA);
         if (any) {
             // What is not known yet reads "…": all while the sums are built, the crossing-based

@@ -23,11 +23,9 @@ std::vector<TMeasureVector> ShownVectors(const QVector<TFastLineSeries*>& series
         v.PanelOnFirstColumn = onFirst;
         const TChartValueList& xs = reversed ? s->YValues() : s->XValues();
         const TChartValueList& ys = reversed ? s->XValues() : s->YValues();
-        v.X = xs.Data();
-        v.Y = ys.Data();
-        v.XBuffer = xs.Buffer();
-        v.YBuffer = ys.Buffer();
         v.Count = static_cast<std::size_t>(s->Count());
+        v.X = TColumnView(xs.Buffer(), v.Count);
+        v.Y = TColumnView(ys.Buffer(), v.Count);
         v.XAscending = xs.Ascending();
         out.push_back(std::move(v));
     }

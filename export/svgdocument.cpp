@@ -148,9 +148,8 @@ void TLineOut::EndLine()
 
 void TLineOut::Points(const TFastLineSeries& series, const TAxisMap& x, const TAxisMap& y)
 {
-    Points({series.XValues().Data(), series.YValues().Data(),
-            std::min(series.XValues().Count(), series.YValues().Count())},
-           x, y);
+    const auto count = static_cast<std::size_t>(std::min(series.XValues().Count(), series.YValues().Count()));
+    Points({TColumnView(series.XValues().Buffer(), count), TColumnView(series.YValues().Buffer(), count)}, x, y);
 }
 
 void TLineOut::Points(const TSeriesColumns& series, const TAxisMap& x, const TAxisMap& y)
@@ -159,13 +158,13 @@ void TLineOut::Points(const TSeriesColumns& series, const TAxisMap& x, const TAx
         m_record->points.push_back({m_record->text.size() + m_buffer.size(), series, x, y});
         return;
     }
-    const int count = series.count;
-    const double* xs = series.xs;
-    const double* ys = series.ys;
+    const std::size_t count = std::min(series.xs.size(), series.ys.size());
+    const double* xs = series.xs.data();
+    const double* ys = series.ys.data();
     m_buffer.reserve(kBlockSize + kPointsPerCheck * (2 * kNumberTextMax + 2) + 256);
     char point[2 * kNumberTextMax + 2];
-    for (int j = 0; j < count; ++j) {
-        if (j % kPointsPerCheck == 0)
+    for (std::size_t j = 0; j < count; ++j) {
+        if (j % std::size_t{kPointsPerCheck} == 0)
             DrainIfFull();
         const double px = x(xs[j]);
         const double py = S - y(ys[j]);

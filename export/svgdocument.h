@@ -7,6 +7,8 @@
 // Cost: O(points) time; memory is one block of about 1 MB, written out whenever it fills, so a
 // series of any length streams to the file.
 
+#include "columns/columnview.h"
+
 #include <QString>
 
 #include <cmath>
@@ -61,12 +63,11 @@ std::string XmlText(const QString& text);
 
 // One panel's document read from its chart, to be written later on any thread: its text without
 // the point lists, and for each point list where it goes, the columns it comes from and the
-// maps. The columns are not copied: the caller keeps the chart unchanged until it is written
-// (the window's thread waits for the writers).
+// maps. The columns are not copied but held: whatever the chart's series do meanwhile (a load
+// frees their columns), the document written is the one read.
 struct TSeriesColumns {
-    const double* xs;
-    const double* ys;
-    int count;
+    TColumnView xs;
+    TColumnView ys;  // as many values as xs
 };
 struct TChartSnapshot {
     struct TPoints {

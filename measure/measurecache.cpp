@@ -9,6 +9,11 @@ bool TMeasureCache::TKey::operator<(const TKey& other) const
     return std::tie(X, Y, Count) < std::tie(other.X, other.Y, other.Count);
 }
 
+TMeasureCache::TKey TMeasureCache::KeyOf(const TMeasureSource& source)
+{
+    return {source.X.Buffer().get(), source.Y.Buffer().get(), source.Count};
+}
+
 TMeasureCache::TMeasureCache(std::function<void()> finished) : m_finished(std::move(finished)) {}
 
 TMeasureCache::~TMeasureCache()
@@ -30,8 +35,8 @@ TMeasureCache::~TMeasureCache()
 
 const TMeasureColumn* TMeasureCache::Column(const TMeasureSource& source)
 {
-    TEntry& entry = m_entries[TKey{source.X, source.Y, source.Count}];
-    if (entry.Stale()) {
+    TEntry& entry = m_entries[KeyOf(source)];
+    if (!entry.Of(source)) {
         Drop(entry);
         entry = TEntry{};
     }
@@ -40,18 +45,19 @@ const TMeasureColumn* TMeasureCache::Column(const TMeasureSource& source)
         return entry.Column.get();
     if (entry.Slot)
         return nullptr;
-    entry.XBuffer = source.XBuffer;
-    entry.YBuffer = source.YBuffer;
-    entry.Watched = source.XBuffer && source.YBuffer;
+    entry.X = TColumnKey(source.X.Buffer(), source.Count);
+    entry.Y = TColumnKey(source.Y.Buffer(), source.Count);
     // A column that is not ascending has no sums to build.
     const bool here = !source.XAscending ||
                       (source.Count < m_buildHereLimit && m_builtHere + source.Count <= kBuildHereBudget);
     if (here) {
         m_builtHere += source.XAscending ? source.Count : 0;
-        entry.Column = TMeasureColumn::Build(source.X, source.Y, source.Count, source.XAscending, 1, nullptr);
+        entry.Column =
+            TMeasureColumn::Build(source.X.data(), source.Y.data(), source.Count, source.XAscending, 1, nullptr);
         return entry.Column.get();
     }
     entry.Slot = std::make_shared<TSlot>();
+    entry.Slot->Key = KeyOf(source);
     entry.Slot->Source = source;
     Queue(entry.Slot);
     return nullptr;
@@ -73,7 +79,7 @@ TMeasureAnswer TMeasureCache::Measure(const TMeasureSource& source, double a, do
     TMeasureAnswer answer;
     if (!Column(source))
         return answer;
-    TEntry& entry = m_entries[TKey{source.X, source.Y, source.Count}];
+    TEntry& entry = m_entries[KeyOf(source)];
     const TMeasureColumn& column = *entry.Column;
     answer.Values = column.MeasureWithoutCrossings(a, b);
     TMeasurements& m = answer.Values;
@@ -95,7 +101,8 @@ TMeasureAnswer TMeasureCache::Measure(const TMeasureSource& source, double a, do
     if (entry.Walk)
         entry.Walk->Cancelled = true;
     entry.Walk = std::make_shared<TSlot>();
-    entry.Walk->Source = source;  // the caller's buffers, alive now
+    entry.Walk->Key = KeyOf(source);
+    entry.Walk->Source = source;  // holds the columns the walk reads
     entry.Walk->Column = entry.Column;
     entry.Walk->A = m.From;
     entry.Walk->B = m.To;
@@ -124,8 +131,7 @@ bool TMeasureCache::TakeFinished()
     for (const std::shared_ptr<TSlot>& slot : done) {
         if (slot->Cancelled)
             continue;
-        const TMeasureSource& s = slot->Source;
-        const auto it = m_entries.find(TKey{s.X, s.Y, s.Count});
+        const auto it = m_entries.find(slot->Key);
         if (it == m_entries.end())
             continue;
         TEntry& entry = it->second;
@@ -250,7 +256,7 @@ void TMeasureCache::Run()
                 }
             } else {
                 const TMeasureSource& s = slot.Source;
-                built[i] = TMeasureColumn::Build(s.X, s.Y, s.Count, s.XAscending, threads, &slot.Cancelled);
+                built[i] = TMeasureColumn::Build(s.X.data(), s.Y.data(), s.Count, s.XAscending, threads, &slot.Cancelled);
                 ran[i] = built[i] != nullptr;
             }
         };
@@ -272,8 +278,8 @@ void TMeasureCache::Run()
             }
             // The columns are not read any more: the buffers may go.
             slot.Column.reset();
-            slot.Source.XBuffer.reset();
-            slot.Source.YBuffer.reset();
+            slot.Source.X = {};
+            slot.Source.Y = {};
         }
         batch.clear();
         if (finished && m_finished) {

@@ -7,9 +7,9 @@
 // goes to one builder thread, which builds one column after the other with its blocks shared out
 // over every core. Until a column is taken in (TakeFinished, on the caller's thread) Column()
 // answers null and the caller shows the column as pending. A build or a walk holds its columns'
-// buffers, so the builder never reads freed memory; an entry only watches them, so the cache
-// never keeps a file alive (a load frees the last file before it reads the next), and an entry
-// whose buffers went is stale: its address may come back holding other values, and it is built
+// columns, so the builder never reads freed memory; an entry only keeps keys of them, so the
+// cache never keeps a file alive (a load frees the last file before it reads the next), and an
+// entry whose columns went is stale (the memory may come back holding other values) and is built
 // again. A column no longer asked for (Sweep) or a changed file (Clear) cancels its build,
 // within some 64k samples, and its result is dropped.
 //
@@ -21,7 +21,7 @@
 // Pure: the standard library only. All members but the `finished` callback are called on one
 // thread, the owner's.
 
-#include "columns/valuebuffer.h"
+#include "columns/columnview.h"
 #include "measure/measure.h"
 
 #include <condition_variable>
@@ -35,16 +35,13 @@
 #include <thread>
 #include <vector>
 
-// One vector's columns as the measurements read them (X the first column).
+// One vector's columns as the measurements read them (X the first column): their first Count
+// values, held while the sums are built or a window is walked.
 struct TMeasureSource {
-    const double* X{};
-    const double* Y{};
+    TColumnView X;
+    TColumnView Y;
     std::size_t Count{};
     bool XAscending{};
-    // The buffers X and Y point into, when they are shared ones: held while the sums are built.
-    // Without them the caller keeps the columns alive and unchanged as long as the cache is used.
-    TValueBuffer XBuffer;
-    TValueBuffer YBuffer;
 };
 
 // What Measure knows of a window now.
@@ -68,7 +65,7 @@ public:
     TMeasureCache& operator=(const TMeasureCache&) = delete;
 
     // The sums of source when they are ready, else null (they are then being built). Marks the
-    // source as asked for.
+    // source as asked for. The column answered reads source's values: it is used while source is.
     const TMeasureColumn* Column(const TMeasureSource& source);
     // Column() for every source, the ones built here first.
     void Prepare(const std::vector<const TMeasureSource*>& sources);
@@ -95,8 +92,16 @@ public:
     void SetWalkHereBudget(std::size_t samples) { m_walkHereBudget = samples; }
 
 private:
+    // Where an entry is looked for; the entry's keys tell whether it is of those very columns.
+    struct TKey {
+        const TColumnValues* X;
+        const TColumnValues* Y;
+        std::size_t Count;
+        bool operator<(const TKey& other) const;
+    };
     struct TSlot {
-        TMeasureSource Source;
+        TKey Key{};             // of its entry
+        TMeasureSource Source;  // let go once read
         std::atomic<bool> Cancelled{false};
         std::unique_ptr<TMeasureColumn> Built;  // the builder's result, under m_mutex
         // A walk instead of a build: the column and the window, and its result.
@@ -104,22 +109,19 @@ private:
         double A{}, B{};
         TMeasurements Measured;
     };
-    struct TKey {
-        const double* X;
-        const double* Y;
-        std::size_t Count;
-        bool operator<(const TKey& other) const;
-    };
     struct TEntry {
         std::shared_ptr<const TMeasureColumn> Column;  // ready
         std::shared_ptr<TSlot> Slot;                   // while being built
         std::shared_ptr<TSlot> Walk;                   // a window's crossings being walked
         std::optional<TMeasurements> Walked;           // the last window walked there
-        std::weak_ptr<const std::vector<double>> XBuffer, YBuffer;
-        bool Watched{};  // the source came with buffers
+        TColumnKey X, Y;
         bool Used{};
-        bool Stale() const { return Watched && (XBuffer.expired() || YBuffer.expired()); }
+        bool Of(const TMeasureSource& source) const
+        {
+            return X.Of(source.X.Buffer(), source.Count) && Y.Of(source.Y.Buffer(), source.Count);
+        }
     };
+    static TKey KeyOf(const TMeasureSource& source);
     void Drop(TEntry& entry);
     void Queue(std::shared_ptr<TSlot> slot);
     void Run();  // the builder's loop

@@ -113,4 +113,39 @@ TEST(CompareRunLoad, TheWindowsReadOptionsApply)
     EXPECT_EQ(Values(split.Columns().Vectors[1].Y), (std::vector<double>{2, 4}));
 }
 
+// Columns taken of a run or of a window read what they were taken of after a reload frees that
+// file: a difference or comparison made from them meanwhile never reads another file's memory.
+TEST(CompareRunLoad, ColumnsTakenOutliveAReload)
+{
+    const QTemporaryDir dir;
+    const auto write = [&](const char* name, const char* text) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return path;
+    };
+    const QString first = write("first.csv", "time,v\n0,1\n1,2\n2,3\n3,4\n");
+    const QString second = write("second.csv", "time,v\n0,-7\n1,-7\n2,-7\n3,-7\n");
+    const std::vector<double> time{0, 1, 2, 3}, v{1, 2, 3, 4};
+
+    TCompareRun run;
+    QString error;
+    ASSERT_TRUE(run.Load(first, error));
+    const TRunColumns ofRun = run.Columns();
+    TForm1 form;
+    ASSERT_TRUE(LoadInWindow(form, first).Error.isEmpty());
+    const TRunColumns ofWindow = RunColumnsOf(form);
+
+    ASSERT_TRUE(run.Load(second, error));
+    ASSERT_TRUE(LoadInWindow(form, second).Error.isEmpty());
+    for (const TRunColumns* kept : {&ofRun, &ofWindow}) {
+        SCOPED_TRACE(kept == &ofRun ? "run" : "window");
+        ASSERT_EQ(kept->Vectors.size(), 1u);
+        EXPECT_EQ(Values(kept->Vectors[0].X), time);
+        EXPECT_EQ(Values(kept->Vectors[0].Y), v);
+    }
+    EXPECT_EQ(Values(run.Columns().Vectors[0].Y), (std::vector<double>(4, -7)));
+}
+
 }  // namespace

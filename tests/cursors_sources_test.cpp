@@ -42,7 +42,7 @@ struct TOwnedVector {
     TValueBuffer X, Y;
     TMeasureSource Source() const
     {
-        return {X->data(), Y->data(), X->size(), true, X, Y};
+        return {TColumnView(X), TColumnView(Y), X->size(), true};
     }
     static TOwnedVector Make(std::size_t n, double phase)
     {
@@ -88,8 +88,8 @@ TEST(CursorsSources, TheFirstColumnIsTheTablesBufferNotItsValues)
             if (v.PanelOnFirstColumn)
                 panels.push_back(form.Charts[v.Index]);
             // Read the right way round either way: X is the file's first column.
-            EXPECT_EQ(v.X, FirstColumn(form)->data());
-            EXPECT_EQ(v.XBuffer, FirstColumn(form));
+            EXPECT_EQ(v.X.Buffer(), FirstColumn(form));
+            EXPECT_EQ(v.X.size(), 5u);
             EXPECT_EQ(v.Count, 5u);
             EXPECT_TRUE(v.XAscending);
             EXPECT_EQ(v.Y[4], v.Index == 0 ? 5.0 : 25.0);
@@ -202,10 +202,10 @@ TEST(CursorsSources, CacheDropsStaleWorkAndKeepsNoColumnAlive)
 
 TEST(CursorsSources, ColumnsThatAreNotAscendingNeedNoBuild)
 {
-    std::vector<double> x{0, 2, 1}, y{1, 2, 3};
     TMeasureCache cache;
     cache.SetBuildHereLimit(0);
-    const TMeasureSource source{x.data(), y.data(), 3, false, {}, {}};
+    const TMeasureSource source{TColumnView(MakeValueBuffer({0, 2, 1})), TColumnView(MakeValueBuffer({1, 2, 3})), 3,
+                                false};
     const TMeasureColumn* column = cache.Column(source);
     ASSERT_NE(column, nullptr);
     EXPECT_FALSE(column->Ascending());

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 #include <ostream>
 #include <limits>
 
@@ -343,6 +344,39 @@ TEST_F(ExportDocument, NonFinitePointsAreLeftOut)
     const QList<TSvgElement> polylines = ElementsNamed(Parse(), QStringLiteral("polyline"));
     ASSERT_EQ(polylines.size(), 1);
     EXPECT_EQ(polylines[0].attributes.value(QStringLiteral("points")).toString(), QStringLiteral("0,1000 1000,0 "));
+}
+
+// A snapshot is taken on the window's thread and written later on a writer's: a load that frees
+// the panel's columns in between leaves the document as it was read.
+TEST_F(ExportDocument, SnapshotHoldsTheColumnsItWasTakenOf)
+{
+    TChart* chart = AddTestPanel(form, QStringLiteral("reload"), {});
+    auto* line = new TFastLineSeries(&form);
+    line->SetParentChart(chart);
+    constexpr int n = 64;
+    std::vector<double> xs(n), ys(n);
+    for (int i = 0; i < n; ++i) {
+        xs[i] = i / double(n - 1);
+        ys[i] = (i % 7) / 6.0;
+    }
+    line->SetColumns(MakeValueBuffer(xs), MakeValueBuffer(ys), n);
+    chart->BottomAxis().SetMinMax(0, 1);
+    chart->LeftAxis().SetMinMax(0, 1);
+    WriteAndRead();
+    const QByteArray direct = bytes;
+    ASSERT_TRUE(direct.contains(R"(points="0,1000 )"));
+
+    const svg::TChartSnapshot snapshot = svg::SnapshotChart(*chart);
+    line->Clear();  // the series held the columns' last references
+    // Memory just freed is soon handed out again, here for other values.
+    const std::vector<std::vector<double>> reused(8, std::vector<double>(n, -3.0));
+    const QString name = dir.filePath(QStringLiteral("snapshot.svg"));
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    svg::TLineOut out(file);
+    svg::WriteChartDocument(snapshot, out);
+    out.Finish();
+    EXPECT_TRUE(ReadAll(name) == direct);
 }
 
 TEST(ExportNearZero, BelowAMillionthOfTheRangeIsZero)
