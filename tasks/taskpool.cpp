@@ -39,23 +39,46 @@ struct TTask::TState {
 
 namespace {
 
-// One posted job: up to Tickets workers may join it, each calling Work once. Tickets, Closed
-// and Queued are the pool's, under its mutex; so a worker joins (Active + 1) and the caller
-// closes the job in one order that both see, and the caller then waits for Active to be 0.
+// One posted job: up to Tickets workers may join it, each calling Work once. A worker joins
+// (Active + 1) before it takes a ticket, and the caller closes the tickets (-1) before it looks
+// at Active, all sequentially consistent: so either the caller sees the worker and waits for
+// it, or the worker sees the tickets gone and never touches Work. A job with no ticket left
+// may still sit in its queue until a worker looking for work drops it.
 struct TJob {
     const std::function<bool(bool)>* Work{nullptr};
     std::shared_ptr<TTask::TState> Task;  // a job of Start's
     TPriority Priority{TPriority::Background};
-    int Tickets{0};
-    bool Closed{false};
-    bool Queued{false};
+    std::atomic<int> Tickets{0};
     std::atomic<int> Active{0};
     std::mutex ErrorMutex;
     std::exception_ptr Error;
+
+    // A worker that leaves with work left gives its ticket back, unless the job is closed.
+    // True if the job had none left, so that it must go back in line.
+    bool ReturnTicket()
+    {
+        int n = Tickets.load();
+        while (n >= 0 && !Tickets.compare_exchange_weak(n, n + 1)) {
+        }
+        return n == 0;
+    }
+    void Leave()
+    {
+        if (Active.fetch_sub(1) == 1)
+            Active.notify_all();
+    }
+    void WaitForHelpers() const
+    {
+        for (int n = Active.load(); n > 0; n = Active.load())
+            Active.wait(n);
+    }
 };
 
-constexpr int Levels = 2;
-
+// The pool's threads. A paint's job goes into one slot, which the workers look at first, and
+// which they read without the background queue's mutex: a paint of a grid or of a drag posts
+// many small jobs in a row, and the awake workers must find each of them at once. A newer
+// paint's job takes the slot from an older one; that one's caller does what is left of it.
+// Every post counts in m_epoch, on which idle workers sleep.
 class TPool {
 public:
     static TPool& Instance()
@@ -67,45 +90,29 @@ public:
 
     int Count() const { return m_count; }
 
-    bool PaintWaiting() const noexcept { return m_paintWaiting.load(std::memory_order_relaxed); }
+    bool PaintWaiting() const noexcept { return m_paintOpen.load(std::memory_order_relaxed) > 0; }
 
     void Post(const std::shared_ptr<TJob>& job)
     {
-        bool wake = false;
-        {
+        if (job->Priority == TPriority::Paint) {
+            m_paintOpen.fetch_add(1);
+            std::lock_guard lock(m_paintMutex);
+            m_paint = job;
+            m_paintEpoch.fetch_add(1);
+        } else {
             std::lock_guard lock(m_mutex);
-            job->Queued = true;
-            m_queues[Level(job->Priority)].push_back(job);
-            NoteQueues();
-            m_epoch.fetch_add(1, std::memory_order_relaxed);
-            wake = m_sleeping > 0;
+            m_background.push_back(job);
+            m_backgroundQueued.store(m_background.size());
         }
-        if (wake) {
-            if (job->Tickets > 1)
-                m_wake.notify_all();
-            else
-                m_wake.notify_one();
-        }
+        m_epoch.fetch_add(1);
+        m_epoch.notify_all();
     }
 
-    // No worker joins job from now on.
+    // The caller's end of a job: no worker joins from now on.
     void Close(TJob& job)
     {
-        std::lock_guard lock(m_mutex);
-        job.Closed = true;
-        if (job.Queued)
-            Unqueue(job);
-    }
-
-    // Takes the ticket of a Start job nobody has taken yet, so that its waiter runs it itself.
-    bool Steal(TJob& job)
-    {
-        std::lock_guard lock(m_mutex);
-        if (!job.Queued || job.Tickets == 0)
-            return false;
-        job.Tickets = 0;
-        Unqueue(job);
-        return true;
+        if (job.Tickets.exchange(-1) > 0 && job.Priority == TPriority::Paint)
+            m_paintOpen.fetch_sub(1);
     }
 
 private:
@@ -123,32 +130,43 @@ private:
         }
     }
 
-    static int Level(TPriority priority) { return priority == TPriority::Paint ? 0 : 1; }
-
-    void NoteQueues() { m_paintWaiting.store(!m_queues[0].empty(), std::memory_order_relaxed); }
-
-    void Unqueue(TJob& job)
+    // Joins job and takes a ticket of it, or leaves it again if none is left.
+    bool Join(TJob& job)
     {
-        auto& queue = m_queues[Level(job.Priority)];
-        queue.erase(std::find_if(queue.begin(), queue.end(), [&](const auto& j) { return j.get() == &job; }));
-        job.Queued = false;
-        NoteQueues();
+        job.Active.fetch_add(1);
+        int n = job.Tickets.load();
+        while (n > 0 && !job.Tickets.compare_exchange_weak(n, n - 1)) {
+        }
+        if (n == 1 && job.Priority == TPriority::Paint)
+            m_paintOpen.fetch_sub(1);
+        if (n > 0)
+            return true;
+        job.Leave();
+        return false;
     }
 
-    // The first job of the highest priority that has a ticket left; the caller holds m_mutex.
-    std::shared_ptr<TJob> Take()
+    std::shared_ptr<TJob> TakePaint()
     {
-        for (auto& queue : m_queues) {
-            if (queue.empty())
-                continue;
-            std::shared_ptr<TJob> job = queue.front();
-            job->Active.fetch_add(1);
-            if (--job->Tickets == 0) {
-                queue.pop_front();
-                job->Queued = false;
-                NoteQueues();
-            }
-            return job;
+        std::shared_ptr<TJob> job;
+        {
+            std::lock_guard lock(m_paintMutex);
+            job = m_paint;
+        }
+        return job && Join(*job) ? job : nullptr;
+    }
+
+    // The first background job with a ticket left; jobs found without one leave the queue.
+    std::shared_ptr<TJob> TakeBackground()
+    {
+        std::lock_guard lock(m_mutex);
+        while (!m_background.empty()) {
+            std::shared_ptr<TJob> job = m_background.front();
+            const bool taken = Join(*job);
+            if (!taken || job->Tickets.load() <= 0)
+                m_background.pop_front();
+            m_backgroundQueued.store(m_background.size());
+            if (taken)
+                return job;
         }
         return nullptr;
     }
@@ -159,64 +177,76 @@ private:
         // How long a worker stays awake after a paint's job, waiting for the next one.
         constexpr auto AwakeFor = std::chrono::milliseconds(2);
         Clock::time_point awakeUntil{};
-        std::unique_lock lock(m_mutex);
+        std::uint64_t paintSeen = m_paintEpoch.load();
+        bool paintFirst = false;  // the paint's slot may hold a job with tickets
         for (;;) {
-            if (std::shared_ptr<TJob> job = Take()) {
-                lock.unlock();
-                bool left = false;
-                if (job->Task) {
-                    job->Task->Run();
-                } else {
-                    try {
-                        left = !(*job->Work)(false);
-                    } catch (...) {
-                        std::lock_guard errorLock(job->ErrorMutex);
-                        if (!job->Error)
-                            job->Error = std::current_exception();
-                    }
-                }
+            const std::uint64_t seen = m_epoch.load();
+            std::shared_ptr<TJob> job;
+            if (const std::uint64_t paintNow = m_paintEpoch.load(); paintNow != paintSeen) {
+                paintSeen = paintNow;
+                paintFirst = true;
+                awakeUntil = Clock::now() + AwakeFor;  // the paints go on: stay for them
+            }
+            if (paintFirst) {
+                job = TakePaint();
+                paintFirst = job != nullptr;
+            }
+            if (!job && m_backgroundQueued.load() > 0)
+                job = TakeBackground();
+            if (job) {
+                const bool left = !Run(*job);
                 if (job->Priority == TPriority::Paint)
                     awakeUntil = Clock::now() + AwakeFor;
-                lock.lock();
-                if (left && !job->Closed && job->Tickets++ == 0) {
+                if (left && job->ReturnTicket()) {
                     // Back in line for another worker, ahead of the jobs that came after it.
-                    job->Queued = true;
-                    m_queues[Level(job->Priority)].push_front(job);
-                    NoteQueues();
+                    std::lock_guard lock(m_mutex);
+                    m_background.push_front(job);
+                    m_backgroundQueued.store(m_background.size());
                 }
                 // The caller may return as soon as this reaches 0; nothing of its is read after.
-                if (job->Active.fetch_sub(1) == 1)
-                    job->Active.notify_all();
+                job->Leave();
                 continue;
             }
             if (Clock::now() < awakeUntil) {
-                const std::uint64_t seen = m_epoch.load(std::memory_order_relaxed);
-                lock.unlock();
                 // Yielding, not pausing: a waiting worker gives way at once to any other thread
                 // that wants its core, such as the display server taking the painted picture.
                 for (int spin = 1; m_epoch.load(std::memory_order_relaxed) == seen; ++spin) {
-                    if (spin % 16 == 0 && Clock::now() >= awakeUntil) {
-                        awakeUntil = {};
+                    if (spin % 16 == 0 && Clock::now() >= awakeUntil)
                         break;
-                    }
                     std::this_thread::yield();
                 }
-                lock.lock();
                 continue;
             }
-            ++m_sleeping;
-            m_wake.wait(lock);
-            --m_sleeping;
+            m_epoch.wait(seen);
         }
     }
 
+    // Runs a taken job; false if the worker left it with work left.
+    static bool Run(TJob& job)
+    {
+        if (job.Task) {
+            job.Task->Run();
+            return true;
+        }
+        try {
+            return (*job.Work)(false);
+        } catch (...) {
+            std::lock_guard errorLock(job.ErrorMutex);
+            if (!job.Error)
+                job.Error = std::current_exception();
+        }
+        return true;
+    }
+
     int m_count{0};
+    std::atomic<std::uint64_t> m_epoch{0};  // every post, for the workers that wait
+    std::mutex m_paintMutex;
+    std::shared_ptr<TJob> m_paint;
+    std::atomic<std::uint64_t> m_paintEpoch{0};
+    std::atomic<int> m_paintOpen{0};  // paint jobs that have tickets left
     std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::shared_ptr<TJob>> m_queues[Levels];
-    int m_sleeping{0};
-    std::atomic<std::uint64_t> m_epoch{0};  // counts the jobs posted, for the awake workers
-    std::atomic<bool> m_paintWaiting{false};
+    std::deque<std::shared_ptr<TJob>> m_background;
+    std::atomic<std::size_t> m_backgroundQueued{0};
 };
 
 }  // namespace
@@ -247,7 +277,7 @@ void RunShared(int helpers, const std::function<bool(bool)>& work, TPriority pri
     auto job = std::make_shared<TJob>();
     job->Work = &work;
     job->Priority = priority;
-    job->Tickets = helpers;
+    job->Tickets.store(helpers, std::memory_order_relaxed);
     pool.Post(job);
     std::exception_ptr error;
     try {
@@ -255,9 +285,9 @@ void RunShared(int helpers, const std::function<bool(bool)>& work, TPriority pri
     } catch (...) {
         error = std::current_exception();
     }
+    // No worker joins from now on; wait for those that did.
     pool.Close(*job);
-    for (int n = job->Active.load(); n > 0; n = job->Active.load())
-        job->Active.wait(n);
+    job->WaitForHelpers();
     if (!error)
         error = job->Error;
     if (error)
@@ -306,8 +336,11 @@ void TTask::Wait() const
     if (!m_state)
         return;
     // Not begun yet: run it here rather than wait for a worker (who may be this very thread).
-    if (auto posted = std::static_pointer_cast<TJob>(m_state->Posted.lock()); posted && TPool::Instance().Steal(*posted))
-        m_state->Run();
+    if (auto posted = std::static_pointer_cast<TJob>(m_state->Posted.lock())) {
+        int one = 1;
+        if (posted->Tickets.compare_exchange_strong(one, -1))
+            m_state->Run();
+    }
     std::unique_lock lock(m_state->Mutex);
     m_state->Ended.wait(lock, [&] { return m_state->Done; });
     if (m_state->Error)
@@ -335,7 +368,7 @@ TTask Start(std::function<void()> job, TPriority priority)
     auto posted = std::make_shared<TJob>();
     posted->Task = task.m_state;
     posted->Priority = priority;
-    posted->Tickets = 1;
+    posted->Tickets.store(1, std::memory_order_relaxed);
     task.m_state->Posted = posted;
     pool.Post(posted);
     return task;
