@@ -347,6 +347,14 @@ void TTask::Wait() const
         std::rethrow_exception(m_state->Error);
 }
 
+bool TTask::WaitFor(std::chrono::milliseconds timeout) const
+{
+    if (!m_state)
+        return true;
+    std::unique_lock lock(m_state->Mutex);
+    return m_state->Ended.wait_for(lock, timeout, [&] { return m_state->Done; });
+}
+
 bool TTask::Done() const
 {
     if (!m_state)

@@ -14,6 +14,7 @@
 //   every job runs on its caller (Start included). That is the one failure policy.
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -80,6 +81,8 @@ public:
     // Returns once the job has ended; rethrows what it threw. A default handle returns at once.
     void Wait() const;
     bool Done() const;
+    // Waits up to timeout for the job to end (never runs it here); true if it has.
+    bool WaitFor(std::chrono::milliseconds timeout) const;
     explicit operator bool() const { return m_state != nullptr; }
 
     struct TState;
