@@ -54,10 +54,11 @@ public:
     }
     void Advance(qint64 bytes)
     {
-        const qint64 done = m_done.fetch_add(bytes, std::memory_order_relaxed) + bytes;
-        if (m_progress) {
-            std::lock_guard lock(m_mutex);
-            m_progress(std::min(done, m_total), m_total);
+        {
+            std::lock_guard lock(m_mutex);  // so the reports only ever go up
+            m_done = std::min(m_done + bytes, m_total);
+            if (m_progress)
+                m_progress(m_done, m_total);
         }
         Check();
     }
@@ -68,8 +69,8 @@ private:
     const std::atomic<bool>* m_cancel{nullptr};
     std::function<void(qint64, qint64)> m_progress;
     qint64 m_total{0};
-    std::atomic<qint64> m_done{0};
     std::mutex m_mutex;
+    qint64 m_done{0};
 };
 
 // A place in the file for a message: a line number where lines count, else a byte offset.
