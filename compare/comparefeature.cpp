@@ -12,6 +12,8 @@
 #include "data/readtable.h"
 #include "data/spiceraw.h"
 #include "data/textfile.h"
+#include "formats/formatsfeature.h"
+#include "loading/loader.h"
 #include "panels/speedbutton.h"
 
 #include <QAction>
@@ -161,7 +163,7 @@ QString TCompareFeature::ShortNameFor(const QString& fileName) const
 
 // --- adding and removing files ---
 
-QString TCompareFeature::AddFile(const QString& fileName)
+QString TCompareFeature::Refusal(const QString& fileName) const
 {
     const QString shown = QFileInfo(fileName).fileName();
     if (m_form.VectorSeries.isEmpty() || !m_form.Table())
@@ -174,19 +176,53 @@ QString TCompareFeature::AddFile(const QString& fileName)
         already = already || Canonical(run->FileName) == canonical;
     if (already)
         return QStringLiteral("%1 is already in the window.").arg(shown);
+    return {};
+}
 
-    // As File|Load reads it: raw files by their content, the window's read options otherwise.
+TCompareFeature::TReadRequest TCompareFeature::ReadRequest(const QString& fileName) const
+{
+    TReadRequest request;
+    request.FileName = fileName;
+    request.Options = m_form.ReadOptions;
+    request.Options.SplitHeaderNames = m_form.SplitHeaderNames;
+    request.Plot = m_form.Formats() ? m_form.Formats()->PlotFor(fileName) : -1;
+    return request;
+}
+
+// As File|Load reads it: raw files by their content, the window's read options otherwise. Runs
+// on any thread: it touches nothing of the window.
+TTableRead TCompareFeature::Read(const TReadRequest& request)
+{
+    if (IsSpiceRawFile(request.FileName))
+        return SpiceRawAsRead(ReadSpiceRaw(request.FileName, request.Plot, request.Options));
+    TTextFile file;
+    file.Open(request.FileName);
+    return ReadDataTable(file, {}, request.Options);
+}
+
+QString TCompareFeature::AddFile(const QString& fileName)
+{
+    if (QString refusal = Refusal(fileName); !refusal.isEmpty())
+        return refusal;
     TTableRead read;
+    std::exception_ptr failure;
     try {
-        if (IsSpiceRawFile(fileName)) {
-            read = m_form.ReadSpiceRawTable(fileName);
-        } else {
-            TTextFile file;
-            file.Open(fileName);
-            TReadOptions options = m_form.ReadOptions;
-            options.SplitHeaderNames = m_form.SplitHeaderNames;
-            read = ReadDataTable(file, {}, options);
-        }
+        read = Read(ReadRequest(fileName));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    return AddRead(fileName, std::move(read), failure);
+}
+
+QString TCompareFeature::AddRead(const QString& fileName, TTableRead read, std::exception_ptr failure)
+{
+    // The window may have changed while the file was read.
+    if (QString refusal = Refusal(fileName); !refusal.isEmpty())
+        return refusal;
+    const QString shown = QFileInfo(fileName).fileName();
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
         if (read.Error)
             std::rethrow_exception(read.Error);
     } catch (const EInOutError&) {
@@ -232,8 +268,21 @@ QString TCompareFeature::AddFile(const QString& fileName)
 
 void TCompareFeature::AddFileFromUser(const QString& fileName)
 {
-    if (const QString error = AddFile(fileName); !error.isEmpty())
-        QMessageBox::warning(&m_form, kTitle, error);
+    if (const QString refusal = Refusal(fileName); !refusal.isEmpty()) {
+        QMessageBox::warning(&m_form, kTitle, refusal);
+        return;
+    }
+    // Read through the window's loader, as every load is: off the window's thread, with its
+    // progress shown and Esc to cancel it.
+    auto read = std::make_shared<TTableRead>();
+    m_form.Loader().Start(fileName, [request = ReadRequest(fileName), read](TLoadControl& control) {
+        TReadRequest mine = request;
+        mine.Options = control.Options(mine.Options);
+        *read = Read(mine);
+    }, [this, fileName, read](std::exception_ptr failure) {
+        if (const QString error = AddRead(fileName, std::move(*read), failure); !error.isEmpty())
+            QMessageBox::warning(&m_form, kTitle, error);
+    });
 }
 
 void TCompareFeature::MenuItemFileAddCompareClick()

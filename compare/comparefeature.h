@@ -22,6 +22,7 @@
 #include "chart/valuebuffer.h"
 #include "compare/curvediff.h"
 #include "compare/runmatch.h"
+#include "data/readtable.h"
 
 #include <QHash>
 #include <QObject>
@@ -29,6 +30,7 @@
 #include <QString>
 #include <QVector>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -103,6 +105,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What a read of a file to add takes from the window, taken on the window's thread.
+    struct TReadRequest {
+        QString FileName;
+        TReadOptions Options;
+        int Plot{-1};
+    };
+    // Why fileName cannot be added now (empty when it can).
+    QString Refusal(const QString& fileName) const;
+    TReadRequest ReadRequest(const QString& fileName) const;
+    static TTableRead Read(const TReadRequest& request);
+    // Adds the read of fileName (or says why not; failure: what the read threw).
+    QString AddRead(const QString& fileName, TTableRead read, std::exception_ptr failure);
+
     // Why the added series are placed again: a window change, or one of this feature's own.
     enum class TReason { Load, Close, Reverse, Combine, Separate, Colours, AddVector, Added, Differences };
     struct TOverlay {
