@@ -48,6 +48,7 @@ struct TJob {
     const std::function<bool(bool)>* Work{nullptr};
     std::shared_ptr<TTask::TState> Task;  // a job of Start's
     TPriority Priority{TPriority::Background};
+    bool InSlot{false};  // a paint's shared job, posted in the paint's slot
     std::atomic<int> Tickets{0};
     std::atomic<int> Active{0};
     std::mutex ErrorMutex;
@@ -94,14 +95,19 @@ public:
 
     void Post(const std::shared_ptr<TJob>& job)
     {
-        if (job->Priority == TPriority::Paint) {
+        job->InSlot = job->Priority == TPriority::Paint && !job->Task;
+        if (job->InSlot) {
             m_paintOpen.fetch_add(1);
             std::lock_guard lock(m_paintMutex);
             m_paint = job;
             m_paintEpoch.fetch_add(1);
         } else {
+            // A job of Start's at the paint's priority goes ahead of the background ones.
             std::lock_guard lock(m_mutex);
-            m_background.push_back(job);
+            if (job->Priority == TPriority::Paint)
+                m_background.push_front(job);
+            else
+                m_background.push_back(job);
             m_backgroundQueued.store(m_background.size());
         }
         m_epoch.fetch_add(1);
@@ -111,7 +117,7 @@ public:
     // The caller's end of a job: no worker joins from now on.
     void Close(TJob& job)
     {
-        if (job.Tickets.exchange(-1) > 0 && job.Priority == TPriority::Paint)
+        if (job.Tickets.exchange(-1) > 0 && job.InSlot)
             m_paintOpen.fetch_sub(1);
     }
 
@@ -137,7 +143,7 @@ private:
         int n = job.Tickets.load();
         while (n > 0 && !job.Tickets.compare_exchange_weak(n, n - 1)) {
         }
-        if (n == 1 && job.Priority == TPriority::Paint)
+        if (n == 1 && job.InSlot)
             m_paintOpen.fetch_sub(1);
         if (n > 0)
             return true;

@@ -7,8 +7,8 @@
 //   something else holds: nested calls and a machine of one core cannot deadlock.
 // - Two priorities. An idle worker takes a paint's job before any background one, and a worker
 //   helping with a background job leaves it between two items as soon as a paint's job waits.
-// - Idle workers sleep on a condition variable. After a paint's job they stay awake for a
-//   couple of milliseconds, yielding their core, because the paints of a grid or of a drag
+// - Idle workers block (an atomic wait on the count of posted jobs). After a paint's job they
+//   stay awake for a couple of milliseconds, yielding their core, because the paints of a grid or of a drag
 //   follow one another closely and waking a sleeping thread costs the waker tens of µs.
 // - If a worker thread cannot be made, the pool runs with those it has; with none at all,
 //   every job runs on its caller (Start included). That is the one failure policy.

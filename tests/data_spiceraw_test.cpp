@@ -5,6 +5,7 @@
 #include "rawfiles.h"
 #include "testfile.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 namespace {
 
@@ -419,6 +421,12 @@ QByteArray LargePlot(int points, bool binary)
     return TextHeader("real", 3, QByteArray::number(points), data);
 }
 
+// The threads of this process now (0 where the system does not list them).
+int ThreadsNow()
+{
+    return static_cast<int>(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
 }  // namespace
 
 TEST(SpiceRawLoad, ProgressGoesUpToTheFileSizeAndACancelStopsTheReadAtOnce)
@@ -437,7 +445,11 @@ TEST(SpiceRawLoad, ProgressGoesUpToTheFileSizeAndACancelStopsTheReadAtOnce)
 
         TReadOptions options;
         std::vector<std::pair<qint64, qint64>> reports;
-        options.Progress = [&](qint64 done, qint64 total) { reports.emplace_back(done, total); };
+        int threads = 0;
+        options.Progress = [&](qint64 done, qint64 total) {
+            reports.emplace_back(done, total);
+            threads = std::max(threads, ThreadsNow());
+        };
         const TSpiceRawResult whole = ReadSpiceRaw(path, -1, options);
         ASSERT_TRUE(whole.Error.isEmpty()) << whole.Error.toStdString();
         EXPECT_FALSE(whole.Cancelled);
@@ -450,6 +462,8 @@ TEST(SpiceRawLoad, ProgressGoesUpToTheFileSizeAndACancelStopsTheReadAtOnce)
             }
         }
         EXPECT_EQ(reports.back().first, size);
+        // The pool's threads and this one: the read starts none of its own.
+        EXPECT_LE(threads, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())) + 2);
 
         // Cancelled at its first report, the read returns within a fraction of its whole time.
         std::atomic<bool> cancel{false};
