@@ -10,6 +10,7 @@
 #include "compute/expression.h"
 #include "compute/parallel.h"
 #include "data/table.h"
+#include "tasks/taskpool.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,7 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <future>
+#include <optional>
 
 namespace {
 
@@ -38,8 +39,9 @@ TComputedColumn EvaluateForWindow(QWidget& window, const QString& name, const TE
     if (!window.isVisible())
         return EvaluateExpression(expression, columns);
     std::atomic<bool> stop{false};
-    auto future = std::async(std::launch::async, [&] { return EvaluateExpression(expression, columns, &stop); });
-    if (future.wait_for(kBusyAfter) != std::future_status::ready) {
+    std::optional<TComputedColumn> result;
+    Tasks::TTask evaluation = Tasks::Start([&] { result = EvaluateExpression(expression, columns, &stop); });
+    if (!evaluation.WaitFor(kBusyAfter)) {
         QWidget* parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : &window;
         QProgressDialog busy(QStringLiteral("Computing %1\u2026").arg(name), QStringLiteral("Cancel"), 0, 0, parent);
         busy.setObjectName(QStringLiteral("ProgressComputed"));
@@ -48,10 +50,11 @@ TComputedColumn EvaluateForWindow(QWidget& window, const QString& name, const TE
         busy.setMinimumDuration(0);
         QObject::connect(&busy, &QProgressDialog::canceled, [&stop] { stop = true; });
         busy.show();
-        while (future.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+        while (!evaluation.WaitFor(std::chrono::milliseconds(10)))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
-    return future.get();  // its error, if any, comes out here
+    evaluation.Wait();  // its error, if any, comes out here
+    return std::move(*result);
 }
 
 }  // namespace

@@ -90,7 +90,8 @@ TCompareHost TForm1::CompareHost()
         return AddOption(menu, name, text, key);
     };
     host.Table = [this] { return Table(); };
-    host.ReadRaw = [this](const QString& fileName) { return ReadSpiceRawTable(fileName); };
+    host.PlotFor = [this](const QString& fileName) { return m_formats ? m_formats->PlotFor(fileName) : -1; };
+    host.Loader = [this]() -> TLoader& { return Loader(); };
     host.ReadOptions = [this] {
         TReadOptions options = ReadOptions;
         options.SplitHeaderNames = SplitHeaderNames;

@@ -29,7 +29,7 @@ void TForm1::StartTableRead(std::shared_ptr<TTextFile> file, std::function<void(
     m_loader->Start(fileName, [file, options, plot, read](TLoadControl& control) {
         // Raw files of other simulators are known by their content, whatever their name.
         if (IsSpiceRawFile(file->FileName()))
-            *read = SpiceRawAsRead(ReadSpiceRaw(file->FileName(), plot));
+            *read = SpiceRawAsRead(ReadSpiceRaw(file->FileName(), plot, control.Options(options)));
         else
             *read = ReadDataTable(*file, {}, control.Options(options));
         file->Close();

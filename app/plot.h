@@ -108,7 +108,7 @@ public:
     // Loads fileName as File|Load does after its dialog (app/recentfiles.cpp).
     void LoadFileFromMenu(const QString& fileName);
     // Every load command of the window (start-up, File|Load, F5, drops, recent files, the live
-    // reload) reads on a thread of its own; the panels follow when the read has finished.
+    // reload) reads as a job of the task pool; the panels follow when the read has finished.
     // True while such a load runs.
     bool LoadRunning() const;
     TLoader& Loader() const { return *m_loader; }

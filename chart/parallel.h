@@ -1,8 +1,8 @@
 #pragma once
-// Runs fn(0) .. fn(count - 1) on the calling thread and whatever of the paint's helper threads
-// (one per core but one, kept for this) are idle, and returns when all have finished. For the
-// independent pieces of one paint's work; fn must not throw. Never waits for a busy helper:
-// pieces no helper takes, the calling thread does itself.
+// Runs fn(0) .. fn(count - 1) on the calling thread and whatever workers of the task pool are
+// idle, at the paint's priority, and returns when all have finished. For the independent pieces
+// of one paint's work; fn must not throw. Never waits for a busy worker: pieces no worker takes,
+// the calling thread does itself.
 
 #include <atomic>
 #include <functional>
@@ -30,7 +30,7 @@ private:
 
 void ParallelFor(int count, const std::function<void(int)>& fn);
 
-// The number of helper threads (0 on a machine of one core).
+// The number of worker threads that may help.
 int ParallelHelpers();
 
 // The same for items that come in consecutive groups (group g holds items [ends[g - 1],

@@ -1,9 +1,10 @@
 #include "columns/blocksums.h"
 
+#include "tasks/taskpool.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 namespace {
 
@@ -64,18 +65,14 @@ bool TMeasureBlockSums::Build(const double* x, const double* y, std::size_t n, u
             m_blocks[b] = {e.Min, e.Max, e.MinIndex, e.MaxIndex, s1, s2, nan};
         }
     };
-    // A thread is worth its start (some 50 µs) from about 64 blocks on.
-    const std::size_t workers = std::clamp<std::size_t>(count / 64, 1, std::max(1u, threads));
-    if (workers == 1) {
+    // A piece is worth handing out from about 64 blocks on.
+    const std::size_t pieces = std::clamp<std::size_t>(count / 64, 1, 4 * std::max(1u, threads));
+    if (pieces == 1 || threads <= 1) {
         fill(0, count);
     } else {
-        std::vector<std::thread> running;
-        running.reserve(workers - 1);
-        for (std::size_t w = 1; w < workers; ++w)
-            running.emplace_back(fill, count * w / workers, count * (w + 1) / workers);
-        fill(0, count / workers);
-        for (std::thread& t : running)
-            t.join();
+        Tasks::ParallelFor(static_cast<int>(pieces), [&](int w) {
+            fill(count * static_cast<std::size_t>(w) / pieces, count * (static_cast<std::size_t>(w) + 1) / pieces);
+        }, cancel);
     }
     return !(cancel && cancel->load());
 }

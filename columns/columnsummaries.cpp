@@ -1,39 +1,47 @@
 #include "columns/columnsummaries.h"
 
 #include "columns/pyramid.h"
+#include "tasks/taskpool.h"
 
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
 
 namespace {
 
-// One worker for all columns: each build already uses every core, and one at a time keeps the
-// thread pool free for the paints' own parallel reductions.
+// One builder for all columns, a job on the task pool while anything is queued: each build
+// already uses every core, and one at a time keeps the pool free for the paints' own
+// parallel reductions.
 class TBuilder {
 public:
     ~TBuilder()
     {
+        Tasks::TTask run;
         {
             std::lock_guard lock(m_mutex);
             m_stop = true;
+            m_pending -= static_cast<int>(m_queue.size());
             m_queue.clear();
+            run = m_run;
         }
-        m_wake.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
+        run.Wait();
     }
 
     // The slot of column is claimed; the job holds the column, so its values stay while read.
     void Enqueue(TValueBuffer column)
     {
+        {
+            std::lock_guard lock(m_mutex);
+            m_queue.push_back(std::move(column));
+            ++m_pending;
+            if (m_running)
+                return;
+            m_running = true;
+        }
+        // Outside the lock: with no worker to take it, the run happens right here.
+        Tasks::TTask run = Tasks::Start([this] { Run(); });
         std::lock_guard lock(m_mutex);
-        if (!m_thread.joinable())
-            m_thread = std::thread([this] { Run(); });
-        m_queue.push_back(std::move(column));
-        ++m_pending;
-        m_wake.notify_all();
+        m_run = std::move(run);
     }
 
     void WaitIdle()
@@ -43,13 +51,11 @@ public:
     }
 
 private:
+    // Builds what is queued, then ends: the next Enqueue starts another run.
     void Run()
     {
         std::unique_lock lock(m_mutex);
-        for (;;) {
-            m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-            if (m_stop)
-                return;
+        while (!m_stop && !m_queue.empty()) {
             TValueBuffer column = std::move(m_queue.front());
             m_queue.pop_front();
             lock.unlock();
@@ -65,15 +71,16 @@ private:
             if (--m_pending == 0)
                 m_idle.notify_all();
         }
+        m_running = false;
     }
 
     std::mutex m_mutex;
-    std::condition_variable m_wake;
     std::condition_variable m_idle;
     std::deque<TValueBuffer> m_queue;
     int m_pending{0};
     bool m_stop{false};
-    std::thread m_thread;
+    bool m_running{false};
+    Tasks::TTask m_run;  // the latest run
 };
 
 TBuilder& Builder()

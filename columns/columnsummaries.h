@@ -6,7 +6,7 @@
 // Where it is built:
 // - A loaded file's columns: by the reader, on all cores, as the last step of the load
 //   (BuildNow), so the first paint already has them.
-// - Any other column that is only viewed: on the first ask, on a worker thread, one column after the other, each on all cores (100 M points in about
+// - Any other column that is only viewed: on the first ask, on the task pool, one column after the other, each on all cores (100 M points in about
 //   0.1 s). Until it is done the ask answers null and the paint reduces by scanning the
 //   visible points, which draws the very same vertices; so the window's thread never waits
 //   for a build.

@@ -1,9 +1,10 @@
 #include "columns/pyramid.h"
 
+#include "tasks/taskpool.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 namespace {
 
@@ -208,23 +209,19 @@ void TMinMaxPyramid::Build(const double* values, int count, int threads)
 
     const std::int64_t blocks = TPyramidLayout::Blocks(0, count);
     if (threads <= 0)
-        threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        threads = Tasks::Concurrency();
     threads = static_cast<int>(std::clamp<std::int64_t>(blocks / MinBlocksPerThread, 1, threads));
     if (threads == 1) {
         BuildBase(values, 0, blocks);
     } else {
-        // Each thread writes its own range of level-0 blocks; nothing is shared but the input.
-        std::vector<std::thread> workers;
-        workers.reserve(static_cast<std::size_t>(threads - 1));
-        const std::int64_t share = (blocks + threads - 1) / threads;
-        for (int t = 1; t < threads; ++t) {
+        // Each piece writes its own range of level-0 blocks; nothing is shared but the input.
+        // A few pieces per thread, so a paint that comes meanwhile finds workers soon.
+        const int pieces = static_cast<int>(std::min<std::int64_t>(4 * threads, blocks / MinBlocksPerThread));
+        const std::int64_t share = (blocks + pieces - 1) / pieces;
+        Tasks::ParallelFor(pieces, [&](int t) {
             const std::int64_t first = std::min(blocks, t * share);
-            const std::int64_t last = std::min(blocks, first + share);
-            workers.emplace_back([this, values, first, last] { BuildBase(values, first, last); });
-        }
-        BuildBase(values, 0, std::min(blocks, share));
-        for (std::thread& w : workers)
-            w.join();
+            BuildBase(values, first, std::min(blocks, first + share));
+        });
     }
     for (int l = 1; l < levels; ++l)
         BuildUpper(l, 0);

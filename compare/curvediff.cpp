@@ -1,15 +1,14 @@
 #include "compare/curvediff.h"
 
+#include "tasks/taskpool.h"
+
 #include <algorithm>
 #include <atomic>
-#include <barrier>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <exception>
 #include <limits>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #if defined(__linux__)
@@ -387,56 +386,17 @@ bool OrderedRange(const double* x, std::size_t begin, std::size_t end)
     return !bad;
 }
 
-// Runs body(sync, t) on `threads` threads, t = 0 the calling one; sync is a barrier of all of
-// them, between the phases of one job. Returns when every thread has finished.
-template <class Body>
-void OnThreads(std::size_t threads, Body body)
+// Runs task(0) .. task(count - 1), on the task pool unless the job is to use one thread.
+template <class Task>
+void Phase(std::size_t threads, std::size_t count, Task task)
 {
-    std::barrier sync(static_cast<std::ptrdiff_t>(threads));
-    {
-        std::vector<std::jthread> helpers;
-        helpers.reserve(threads - 1);
-        std::size_t t = 1;
-        try {
-            for (; t < threads; ++t)
-                helpers.emplace_back([&, t] { body(sync, t); });
-        } catch (const std::system_error&) {
-            // Fewer threads: the barrier stops waiting for the ones that never started.
-            for (; t < threads; ++t)
-                sync.arrive_and_drop();
-        }
-        body(sync, 0);
-    }  // joined here
-}
-
-// The tasks [0, count) of one phase, taken in order by whichever thread is free.
-class TTasks {
-public:
-    explicit TTasks(std::size_t count) : m_count(count) {}
-    std::size_t Count() const { return m_count; }
-    template <class Task>
-    void Run(Task task)
-    {
-        for (std::size_t k = m_next.fetch_add(1, std::memory_order_relaxed); k < m_count;
-             k = m_next.fetch_add(1, std::memory_order_relaxed)) {
+    if (threads <= 1 || count <= 1) {
+        for (std::size_t k = 0; k < count; ++k)
             task(k);
-            if (m_done.fetch_add(1, std::memory_order_acq_rel) + 1 == m_count)
-                m_done.notify_all();
-        }
+        return;
     }
-    // Until every task has run (each was taken by a thread inside Run, so none is left waiting).
-    void Wait()
-    {
-        for (std::size_t done = m_done.load(std::memory_order_acquire); done < m_count;
-             done = m_done.load(std::memory_order_acquire))
-            m_done.wait(done, std::memory_order_acquire);
-    }
-
-private:
-    std::atomic<std::size_t> m_next{0};
-    std::atomic<std::size_t> m_done{0};
-    std::size_t m_count;
-};
+    Tasks::ParallelFor(static_cast<int>(count), [&](int k) { task(static_cast<std::size_t>(k)); });
+}
 
 // The ordering check of both X columns, in blocks.
 class TOrderCheck {
@@ -446,25 +406,22 @@ public:
           m_tasks(m_blocksA + (b.N + kOrderBlock - 1) / kOrderBlock)
     {
     }
-    std::size_t Tasks() const { return m_tasks.Count(); }
-    void Run()
+    std::size_t Tasks() const { return m_tasks; }
+    void Check(std::size_t k)
     {
-        m_tasks.Run([this](std::size_t k) {
-            const TCurve& c = k < m_blocksA ? m_a : m_b;
-            const std::size_t begin = (k < m_blocksA ? k : k - m_blocksA) * kOrderBlock;
-            if (!OrderedRange(c.X, begin, std::min(c.N, begin + kOrderBlock)))
-                m_bad.store(true, std::memory_order_relaxed);
-        });
+        const TCurve& c = k < m_blocksA ? m_a : m_b;
+        const std::size_t begin = (k < m_blocksA ? k : k - m_blocksA) * kOrderBlock;
+        if (!OrderedRange(c.X, begin, std::min(c.N, begin + kOrderBlock)))
+            m_bad.store(true, std::memory_order_relaxed);
     }
-    void Wait() { m_tasks.Wait(); }
-    // After Wait.
+    // After every Check.
     bool Ordered() const { return !m_bad.load(std::memory_order_relaxed); }
 
 private:
     const TCurve& m_a;
     const TCurve& m_b;
     std::size_t m_blocksA;
-    TTasks m_tasks;
+    std::size_t m_tasks;
     std::atomic<bool> m_bad{false};
 };
 
@@ -473,7 +430,7 @@ std::size_t ThreadsFor(const TCompareSplit& split, std::size_t samples)
 {
     if (split.Threads > 0)
         return static_cast<std::size_t>(split.Threads);
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const auto cores = static_cast<std::size_t>(Tasks::Concurrency());
     return std::clamp<std::size_t>(samples / kSamplesPerThread, 1, cores);
 }
 
@@ -594,13 +551,9 @@ TCurveComparison CompareCurves(std::span<const double> xa, std::span<const doubl
     const TPlan plan = PlanStretches(a, b, StretchesFor(split, a.N + b.N, threads));
     std::vector<TAccumulate> parts(plan.Stretches.size(), TAccumulate{tolerance});
     TOrderCheck order(a, b);
-    TTasks walk(plan.Stretches.size());
-    OnThreads(std::min(threads, std::max(order.Tasks(), walk.Count())), [&](std::barrier<>&, std::size_t) {
-        order.Run();
-        order.Wait();
-        if (order.Ordered())
-            walk.Run([&](std::size_t k) { WalkStretch(a, b, plan.Stretches[k], parts[k]); });
-    });
+    Phase(threads, order.Tasks(), [&](std::size_t k) { order.Check(k); });
+    if (order.Ordered())
+        Phase(threads, plan.Stretches.size(), [&](std::size_t k) { WalkStretch(a, b, plan.Stretches[k], parts[k]); });
     r.Ordered = order.Ordered();
     if (!r.Ordered)
         return r;
@@ -642,37 +595,24 @@ TDifferenceCurve DifferenceCurve(std::span<const double> xa, std::span<const dou
     std::vector<TCount> counts(plan.Stretches.size());
     std::vector<TWrite> writes(plan.Stretches.size());
     TOrderCheck order(a, b);
-    TTasks count(plan.Stretches.size());
-    TTasks write(plan.Stretches.size());
     std::size_t points = 0;
-    std::exception_ptr error;
-    OnThreads(std::min(threads, std::max(order.Tasks(), count.Count())), [&](std::barrier<>& sync, std::size_t t) {
-        if (t == 0 && plan.Overlaps) {
-            try {
-                SizeFor(result.X, plan.MostPoints);
-                SizeFor(result.D, plan.MostPoints);
-            } catch (...) {
-                error = std::current_exception();
-            }
+    // Item 0 sizes the result, the others check the order.
+    Phase(threads, order.Tasks() + 1, [&](std::size_t k) {
+        if (k > 0) {
+            order.Check(k - 1);
+        } else if (plan.Overlaps) {
+            SizeFor(result.X, plan.MostPoints);
+            SizeFor(result.D, plan.MostPoints);
         }
-        order.Run();
-        order.Wait();
-        if (order.Ordered())
-            count.Run([&](std::size_t k) { WalkStretch(a, b, plan.Stretches[k], counts[k]); });
-        sync.arrive_and_wait();
-        if (!order.Ordered() || error)
-            return;
-        if (t == 0) {
-            for (std::size_t k = 0; k < counts.size(); ++k) {
-                writes[k] = {result.X.data() + points, result.D.data() + points};
-                points += counts[k].Points;
-            }
-        }
-        sync.arrive_and_wait();
-        write.Run([&](std::size_t k) { WalkStretch(a, b, plan.Stretches[k], writes[k]); });
     });
-    if (error)
-        std::rethrow_exception(error);
+    if (order.Ordered()) {
+        Phase(threads, plan.Stretches.size(), [&](std::size_t k) { WalkStretch(a, b, plan.Stretches[k], counts[k]); });
+        for (std::size_t k = 0; k < counts.size(); ++k) {
+            writes[k] = {result.X.data() + points, result.D.data() + points};
+            points += counts[k].Points;
+        }
+        Phase(threads, plan.Stretches.size(), [&](std::size_t k) { WalkStretch(a, b, plan.Stretches[k], writes[k]); });
+    }
     if (!order.Ordered())
         return {};
     result.X.resize(points);

@@ -10,6 +10,7 @@
 #include "data/readtable.h"
 #include "data/spiceraw.h"
 #include "data/textfile.h"
+#include "loading/loader.h"
 #include "panels/panelmodel.h"
 #include "panels/speedbutton.h"
 
@@ -173,7 +174,7 @@ QString TCompareFeature::ShortNameFor(const QString& fileName) const
 
 // --- adding and removing files ---
 
-QString TCompareFeature::AddFile(const QString& fileName)
+QString TCompareFeature::Refusal(const QString& fileName) const
 {
     const QString shown = QFileInfo(fileName).fileName();
     if (m_panels.VectorSeries().isEmpty() || !m_host.Table())
@@ -186,17 +187,52 @@ QString TCompareFeature::AddFile(const QString& fileName)
         already = already || Canonical(run->FileName) == canonical;
     if (already)
         return QStringLiteral("%1 is already in the window.").arg(shown);
+    return {};
+}
 
-    // As File|Load reads it: raw files by their content, the window's read options otherwise.
+TCompareFeature::TReadRequest TCompareFeature::ReadRequest(const QString& fileName) const
+{
+    TReadRequest request;
+    request.FileName = fileName;
+    request.Options = m_host.ReadOptions();
+    request.Plot = m_host.PlotFor ? m_host.PlotFor(fileName) : -1;
+    return request;
+}
+
+// As File|Load reads it: raw files by their content, the window's read options otherwise. Runs
+// on any thread: it touches nothing of the window.
+TTableRead TCompareFeature::Read(const TReadRequest& request)
+{
+    if (IsSpiceRawFile(request.FileName))
+        return SpiceRawAsRead(ReadSpiceRaw(request.FileName, request.Plot, request.Options));
+    TTextFile file;
+    file.Open(request.FileName);
+    return ReadDataTable(file, {}, request.Options);
+}
+
+QString TCompareFeature::AddFile(const QString& fileName)
+{
+    if (QString refusal = Refusal(fileName); !refusal.isEmpty())
+        return refusal;
     TTableRead read;
+    std::exception_ptr failure;
     try {
-        if (IsSpiceRawFile(fileName)) {
-            read = m_host.ReadRaw(fileName);
-        } else {
-            TTextFile file;
-            file.Open(fileName);
-            read = ReadDataTable(file, {}, m_host.ReadOptions());
-        }
+        read = Read(ReadRequest(fileName));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    return AddRead(fileName, std::move(read), failure);
+}
+
+QString TCompareFeature::AddRead(const QString& fileName, TTableRead read, std::exception_ptr failure)
+{
+    // The window may have changed while the file was read.
+    if (QString refusal = Refusal(fileName); !refusal.isEmpty())
+        return refusal;
+    const QString shown = QFileInfo(fileName).fileName();
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
         if (read.Error)
             std::rethrow_exception(read.Error);
     } catch (const EInOutError&) {
@@ -241,8 +277,21 @@ QString TCompareFeature::AddFile(const QString& fileName)
 
 void TCompareFeature::AddFileFromUser(const QString& fileName)
 {
-    if (const QString error = AddFile(fileName); !error.isEmpty())
-        QMessageBox::warning(&m_window, kTitle, error);
+    if (const QString refusal = Refusal(fileName); !refusal.isEmpty()) {
+        QMessageBox::warning(&m_window, kTitle, refusal);
+        return;
+    }
+    // Read through the window's loader, as every load is: off the window's thread, with its
+    // progress shown and Esc to cancel it.
+    auto read = std::make_shared<TTableRead>();
+    m_host.Loader().Start(fileName, [request = ReadRequest(fileName), read](TLoadControl& control) {
+        TReadRequest mine = request;
+        mine.Options = control.Options(mine.Options);
+        *read = Read(mine);
+    }, [this, fileName, read](std::exception_ptr failure) {
+        if (const QString error = AddRead(fileName, std::move(*read), failure); !error.isEmpty())
+            QMessageBox::warning(&m_window, kTitle, error);
+    });
 }
 
 void TCompareFeature::MenuItemFileAddCompareClick()

@@ -32,6 +32,7 @@
 #include <QString>
 #include <QVector>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -42,6 +43,7 @@ class QMenu;
 class QMimeData;
 class TChart;
 class TFastLineSeries;
+class TLoader;
 class TPanelModel;
 struct TDataTable;
 enum class TPanelChange;
@@ -55,8 +57,9 @@ struct TCompareHost {
     QMenu* Tools{};
     TOptionMaker AddOption;
     std::function<std::shared_ptr<const TDataTable>()> Table;  // the first file's; null when none
-    std::function<TTableRead(const QString& fileName)> ReadRaw;  // a raw file, as File|Load reads it
-    std::function<TReadOptions()> ReadOptions;  // File|Load's, for the other formats
+    std::function<int(const QString& fileName)> PlotFor;  // the raw plot File|Load reads of it (-1: the last)
+    std::function<TReadOptions()> ReadOptions;  // File|Load's
+    std::function<TLoader&()> Loader;  // the window's loader, which reads off its thread with progress and Esc
     std::function<QColor()> Background;         // the colour scheme's
     std::function<QVector<QColor>()> Palette;   // the series colours, in the order dealt out
     std::function<void(TFastLineSeries*)> ShowInReadout;  // connects a series to the read-out
@@ -126,6 +129,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What a read of a file to add takes from the window, taken on the window's thread.
+    struct TReadRequest {
+        QString FileName;
+        TReadOptions Options;
+        int Plot{-1};
+    };
+    // Why fileName cannot be added now (empty when it can).
+    QString Refusal(const QString& fileName) const;
+    TReadRequest ReadRequest(const QString& fileName) const;
+    static TTableRead Read(const TReadRequest& request);
+    // Adds the read of fileName (or says why not; failure: what the read threw).
+    QString AddRead(const QString& fileName, TTableRead read, std::exception_ptr failure);
+
     // Why the added series are placed again: a window change, or one of this feature's own.
     enum class TReason { Load, Close, Reverse, Combine, Separate, Colours, AddVector, Added, Differences };
     struct TOverlay {

@@ -10,6 +10,7 @@
 #include "data/numberparse.h"
 #include "data/plotstrings.h"
 #include "data/textfile.h"
+#include "tasks/taskpool.h"
 
 #include <QFileInfo>
 
@@ -19,7 +20,6 @@
 #include <optional>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -30,27 +30,24 @@
 
 namespace {
 
-// fn(0) .. fn(count - 1) on up to `threads` threads, this one included; returns when all ran.
+// fn(0) .. fn(count - 1) on the task pool, or on this thread alone for a read of one thread;
+// returns when all ran.
 template <typename TFunction>
 void ForEachOnThreads(int threads, int count, const TFunction& fn)
 {
-    const int helpers = std::min(threads, count) - 1;
-    if (helpers <= 0) {
+    if (threads <= 1 || count <= 1) {
         for (int i = 0; i < count; ++i)
             fn(i);
         return;
     }
-    std::atomic<int> next{0};
-    const auto work = [&] {
-        for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1))
-            fn(i);
-    };
-    std::vector<std::jthread> workers;
-    workers.reserve(static_cast<std::size_t>(helpers));
-    for (int t = 0; t < helpers; ++t)
-        workers.emplace_back(work);
-    work();
+    Tasks::ParallelFor(count, fn);
 }
+
+// Waits for a pool job when it goes, a throw included.
+struct TJoined {
+    Tasks::TTask Task;
+    ~TJoined() { Task.Wait(); }
+};
 
 // Asks for the column's room on huge pages where the system gives them on request: a column of
 // a gigabyte then costs a few hundred page faults instead of a quarter of a million, and is
@@ -381,7 +378,7 @@ TTableRead ReadDataTable(TTextFile& file, const QString& tableName, const TReadO
     result.Stage = TTableRead::TStage::Data;
     const qint64 fileBytes = QFileInfo(file.FileName()).size();
     TColumnFill fill(n, fileBytes - headerBytes);
-    const int threads = options.Threads > 0 ? options.Threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int threads = options.Threads > 0 ? options.Threads : Tasks::Concurrency();
     const std::size_t chunkBytes = static_cast<std::size_t>(std::max<qsizetype>(options.ChunkBytes, 1));
     // Two groups of at most `threads` chunks are held at once, one being read while the other is
     // parsed and put into the columns: the working set is bounded whatever the file.
@@ -433,22 +430,15 @@ TTableRead ReadDataTable(TTextFile& file, const QString& tableName, const TReadO
         for (int k = 0;; k ^= 1) {
             TGroup& group = groups[k];
             // The next lines are read meanwhile; a throw below waits for that read to end.
-            std::jthread readAhead;
+            TJoined readAhead;
             if (!group.Error && group.More)
-                readAhead = std::jthread([&gather, &next = groups[k ^ 1]] { gather(next); });
+                readAhead.Task = Tasks::Start([&gather, &next = groups[k ^ 1]] { gather(next); });
             if (options.Cancel && options.Cancel->load(std::memory_order_relaxed))
                 throw ECancelled();
             std::vector<TChunk>& chunks = group.Chunks;
             const std::size_t used = group.Used;
-            if (used > 1) {
-                std::vector<std::jthread> workers;
-                workers.reserve(used - 1);
-                for (std::size_t c = 1; c < used; ++c)
-                    workers.emplace_back([&chunks, c, n, delimiters] { ParseChunk(chunks[c], n, delimiters); });
-                ParseChunk(chunks[0], n, delimiters);
-            } else if (used == 1) {
-                ParseChunk(chunks[0], n, delimiters);
-            }
+            ForEachOnThreads(threads, static_cast<int>(used),
+                             [&chunks, n, delimiters](int c) { ParseChunk(chunks[static_cast<std::size_t>(c)], n, delimiters); });
             if (options.Cancel && options.Cancel->load(std::memory_order_relaxed))
                 throw ECancelled();  // before the rows go into the columns: the longest step
             fill.Consumed(group.Bytes);

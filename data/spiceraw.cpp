@@ -10,6 +10,7 @@
 #include "data/numberparse.h"
 #include "data/readtable.h"
 #include "data/textfile.h"
+#include "tasks/taskpool.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,10 +22,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 
 static_assert(std::endian::native == std::endian::little, "raw files hold little-endian numbers");
 
@@ -37,6 +38,40 @@ constexpr double kDegreesPerRadian = 57.295779513082320876798154814105;
 
 struct TRawError {
     QString text;
+};
+
+// The cancel and progress of one read, as the table reader has them: the cancel is looked at
+// every block read (a few milliseconds apart on any thread of the read), the progress counts
+// the bytes of data read, reported as they come from whichever thread read them, one at a time.
+class TRawRun {
+public:
+    TRawRun() = default;
+    TRawRun(const TReadOptions& options, qint64 total) : m_cancel(options.Cancel), m_progress(options.Progress), m_total(total) {}
+
+    void Check() const
+    {
+        if (m_cancel && m_cancel->load(std::memory_order_relaxed))
+            throw ECancelled();
+    }
+    void Advance(qint64 bytes)
+    {
+        {
+            std::lock_guard lock(m_mutex);  // so the reports only ever go up
+            m_done = std::min(m_done + bytes, m_total);
+            if (m_progress)
+                m_progress(m_done, m_total);
+        }
+        Check();
+    }
+    // The bytes before the data, read by then.
+    void Start(qint64 bytes) { Advance(bytes); }
+
+private:
+    const std::atomic<bool>* m_cancel{nullptr};
+    std::function<void(qint64, qint64)> m_progress;
+    qint64 m_total{0};
+    std::mutex m_mutex;
+    qint64 m_done{0};
 };
 
 // A place in the file for a message: a line number where lines count, else a byte offset.
@@ -440,7 +475,7 @@ struct TRangeRead {
 
 // Reads points [first, last) of point-by-point data into the columns, with its own file handle.
 TRangeRead ReadPointRange(const QString& fileName, qint64 dataOffset, const TLayout& layout, qint64 first,
-                          qint64 last, TColumns& columns)
+                          qint64 last, TColumns& columns, TRawRun& run)
 {
     TRangeRead result;
     QFile file(fileName);
@@ -462,6 +497,7 @@ TRangeRead ReadPointRange(const QString& fileName, qint64 dataOffset, const TLay
             }
             got += n;
         }
+        run.Advance(got);
         const qint64 whole = got / layout.pointBytes;
         for (qint64 i = 0; i < whole; ++i) {
             const char* point = buffer.data() + i * layout.pointBytes;
@@ -487,26 +523,23 @@ TRangeRead ReadPointRange(const QString& fileName, qint64 dataOffset, const TLay
 
 int ThreadsFor(qint64 bytes)
 {
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = Tasks::Concurrency();
     return static_cast<int>(std::clamp<qint64>(bytes / kThreadBytes, 1, std::min(cores, 64)));
 }
 
 // Gives every column its size on several threads: the first touch of the pages is the costly part.
 void SizeColumns(TColumns& columns, const std::vector<qint64>& sizes, int threads)
 {
-    const auto size = [&](std::size_t from) {
-        for (std::size_t c = from; c < columns.size(); c += static_cast<std::size_t>(threads))
+    const auto size = [&](int from) {
+        for (auto c = static_cast<std::size_t>(from); c < columns.size(); c += static_cast<std::size_t>(threads))
             columns[c].resize(static_cast<std::size_t>(sizes[c]));
     };
-    std::vector<std::jthread> workers;
-    for (int t = 1; t < threads; ++t)
-        workers.emplace_back(size, static_cast<std::size_t>(t));
-    size(0);
+    Tasks::ParallelFor(threads, size);
 }
 
 // Binary point-by-point data. Returns the values each variable got.
 std::vector<qint64> ReadBinaryPoints(const QString& fileName, const TPlotHeader& header, qint64 fileSize,
-                                     TColumns& columns, QString& error)
+                                     TColumns& columns, QString& error, TRawRun& rawRun)
 {
     const TLayout layout = LayoutOf(header);
     const int variables = header.summary.Variables;
@@ -522,14 +555,9 @@ std::vector<qint64> ReadBinaryPoints(const QString& fileName, const TPlotHeader&
     const auto run = [&](int t) {
         const qint64 first = points * t / threads;
         const qint64 last = t + 1 == threads ? sized : points * (t + 1) / threads;
-        reads[static_cast<std::size_t>(t)] = ReadPointRange(fileName, header.dataOffset, layout, first, last, columns);
+        reads[static_cast<std::size_t>(t)] = ReadPointRange(fileName, header.dataOffset, layout, first, last, columns, rawRun);
     };
-    {
-        std::vector<std::jthread> workers;
-        for (int t = 1; t < threads; ++t)
-            workers.emplace_back(run, t);
-        run(0);
-    }
+    Tasks::ParallelFor(threads, run);
     // The points read without a gap from the start, and the variables of the point after them.
     qint64 read = 0;
     int partial = 0;
@@ -558,7 +586,7 @@ std::vector<qint64> ReadBinaryPoints(const QString& fileName, const TPlotHeader&
 
 // Binary variable-by-variable data (LTspice's fast access): each thread reads whole variables.
 std::vector<qint64> ReadBinaryVariables(const QString& fileName, const TPlotHeader& header, qint64 fileSize,
-                                        TColumns& columns, QString& error)
+                                        TColumns& columns, QString& error, TRawRun& rawRun)
 {
     const TLayout layout = LayoutOf(header);
     const int variables = header.summary.Variables;
@@ -603,6 +631,7 @@ std::vector<qint64> ReadBinaryVariables(const QString& fileName, const TPlotHead
                         break;
                     got += r;
                 }
+                rawRun.Advance(got);
                 for (qint64 i = 0; i < got / width; ++i)
                     Store(layout, v, buffer.data() + i * width, columns, p + i);
                 if (got < n * width) {
@@ -614,12 +643,7 @@ std::vector<qint64> ReadBinaryVariables(const QString& fileName, const TPlotHead
             }
         }
     };
-    {
-        std::vector<std::jthread> workers;
-        for (int t = 1; t < threads; ++t)
-            workers.emplace_back(run, t);
-        run(0);
-    }
+    Tasks::ParallelFor(threads, run);
     for (int v = 0; v < variables; ++v) {
         const auto vi = static_cast<std::size_t>(v);
         if (counts[vi] < declared) {
@@ -657,7 +681,7 @@ bool ParseRawNumber(std::string_view text, double& value)
 }
 
 std::vector<qint64> ReadTextPoints(const QString& fileName, TRawLines& lines, const TPlotHeader& header,
-                                   TColumns& columns, QString& error, qint64& errorLine)
+                                   TColumns& columns, QString& error, qint64& errorLine, TRawRun& run)
 {
     const TLayout layout = LayoutOf(header);
     const int variables = header.summary.Variables;
@@ -692,8 +716,13 @@ std::vector<qint64> ReadTextPoints(const QString& fileName, TRawLines& lines, co
         error = Located(fileName, lines.Place(), cause);
         errorLine = lines.Place().line;
     };
+    qint64 reported = lines.Offset();
     try {
         while (point < declared) {
+            if (const qint64 at = lines.Offset(); at - reported >= static_cast<qint64>(kReadBlock)) {
+                run.Advance(at - reported);
+                reported = at;
+            }
             if (!lines.Next(header.utf16, line)) {
                 fail(QStringLiteral("the file ends after %1 of the %2 points 'No. Points:' says").arg(point).arg(declared));
                 break;
@@ -792,19 +821,15 @@ std::vector<TValueStats> StatsOnThreads(const std::vector<TStatsRun>& runs, int 
         for (std::size_t k = 0; k < count; ++k)
             pieces.push_back({r, n * k / count, n * (k + 1) / count, {}});
     }
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t i = next.fetch_add(1); i < pieces.size(); i = next.fetch_add(1)) {
-            TPiece& piece = pieces[i];
-            piece.Stats = TValueStats::Of(runs[piece.Run].Values + piece.Begin, piece.End - piece.Begin);
-        }
+    const auto work = [&](int i) {
+        TPiece& piece = pieces[static_cast<std::size_t>(i)];
+        piece.Stats = TValueStats::Of(runs[piece.Run].Values + piece.Begin, piece.End - piece.Begin);
     };
-    {
-        std::vector<std::jthread> workers;
-        const std::size_t helpers = std::min(pieces.size(), static_cast<std::size_t>(std::max(threads, 1))) - 1;
-        for (std::size_t t = 0; t < helpers; ++t)
-            workers.emplace_back(work);
-        work();
+    if (threads <= 1) {
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+            work(static_cast<int>(i));
+    } else {
+        Tasks::ParallelFor(static_cast<int>(pieces.size()), work);
     }
     std::vector<TValueStats> stats(runs.size());
     std::vector<bool> started(runs.size(), false);
@@ -905,7 +930,8 @@ bool IsSpiceRawFile(const QString& fileName)
 namespace {
 
 // The headers of every plot, up to plot (all for -1); the walk's error, if any, in result.Error.
-std::vector<TPlotHeader> WalkPlots(const QString& fileName, TRawLines& lines, int plot, TSpiceRawResult& result)
+std::vector<TPlotHeader> WalkPlots(const QString& fileName, TRawLines& lines, int plot, TSpiceRawResult& result,
+                                   const TRawRun& run)
 {
     const qint64 size = lines.Size();
     std::vector<TPlotHeader> headers;
@@ -932,6 +958,7 @@ std::vector<TPlotHeader> WalkPlots(const QString& fileName, TRawLines& lines, in
                 // Text data ends where the next plot's title is.
                 std::string line;
                 for (;;) {
+                    run.Check();
                     const qint64 at = lines.Offset();
                     const qint64 lineNumber = lines.Line();
                     const bool known = lines.LineKnown();
@@ -960,11 +987,35 @@ std::vector<TRawPlotSummary> ListSpiceRawPlots(const QString& fileName)
     TSpiceRawResult result;
     TRawLines lines;
     if (lines.Open(fileName))
-        WalkPlots(fileName, lines, -1, result);
+        WalkPlots(fileName, lines, -1, result, TRawRun{});
     return result.Plots;
 }
 
+namespace {
+TSpiceRawResult ReadSpiceRawPlot(const QString& fileName, int plot, const TReadOptions& options);
+}  // namespace
+
 TSpiceRawResult ReadSpiceRaw(const QString& fileName, int plot)
+{
+    return ReadSpiceRaw(fileName, plot, TReadOptions{});
+}
+
+TSpiceRawResult ReadSpiceRaw(const QString& fileName, int plot, const TReadOptions& options)
+{
+    try {
+        return ReadSpiceRawPlot(fileName, plot, options);
+    } catch (const ECancelled&) {
+        // As the table reader: nothing of a cancelled read is kept.
+        TSpiceRawResult result;
+        result.Table.FileName = fileName;
+        result.Cancelled = true;
+        return result;
+    }
+}
+
+namespace {
+
+TSpiceRawResult ReadSpiceRawPlot(const QString& fileName, int plot, const TReadOptions& options)
 {
     TSpiceRawResult result;
     result.Table.FileName = fileName;
@@ -974,9 +1025,11 @@ TSpiceRawResult ReadSpiceRaw(const QString& fileName, int plot)
         return result;
     }
     const qint64 size = lines.Size();
+    TRawRun run(options, size);
+    run.Check();
 
     // 1. The headers of every plot, up to the one asked for.
-    const std::vector<TPlotHeader> headers = WalkPlots(fileName, lines, plot, result);
+    const std::vector<TPlotHeader> headers = WalkPlots(fileName, lines, plot, result, run);
     if (headers.empty()) {
         if (result.Error.isEmpty()) {
             result.Error = Located(fileName, {1, 0}, QStringLiteral("no plot: the file holds no raw header"));
@@ -993,13 +1046,16 @@ TSpiceRawResult ReadSpiceRaw(const QString& fileName, int plot)
     QString dataError;
     qint64 dataErrorLine = 0;
     std::vector<qint64> counts;
+    run.Start(header.dataOffset);
     if (!header.summary.Binary)
-        counts = ReadTextPoints(fileName, lines, header, columns, dataError, dataErrorLine);
+        counts = ReadTextPoints(fileName, lines, header, columns, dataError, dataErrorLine, run);
     else if (header.fastAccess)
-        counts = ReadBinaryVariables(fileName, header, size, columns, dataError);
+        counts = ReadBinaryVariables(fileName, header, size, columns, dataError, run);
     else
-        counts = ReadBinaryPoints(fileName, header, size, columns, dataError);
+        counts = ReadBinaryPoints(fileName, header, size, columns, dataError, run);
+    run.Check();  // before the stats and the summaries, the last long steps
     result.Table = MakeTable(fileName, header, columns, counts);
+    run.Advance(size);  // the whole file: done
     if (!dataError.isEmpty()) {
         result.Error = dataError;
         result.ErrorLine = dataErrorLine;
@@ -1007,9 +1063,15 @@ TSpiceRawResult ReadSpiceRaw(const QString& fileName, int plot)
     return result;
 }
 
+}  // namespace
+
 TTableRead SpiceRawAsRead(TSpiceRawResult raw, const QString& tableName)
 {
     TTableRead read;
+    if (raw.Cancelled) {
+        read.Error = std::make_exception_ptr(ECancelled());
+        return read;
+    }
     if (!raw.Error.isEmpty())
         read.Error = std::make_exception_ptr(EFileContentError(raw.Error.toStdString(), {tableName.isEmpty() ? raw.Table.FileName : tableName, raw.ErrorLine}));
     TDataTable& table = raw.Table;

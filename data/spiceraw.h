@@ -17,6 +17,7 @@
 // its own range of points), one pass over the bytes and one store per value; text data is one
 // pass with one number conversion per value. Memory: the columns plus one read buffer per thread.
 
+#include "data/readtable.h"
 #include "data/table.h"
 
 #include <QByteArrayView>
@@ -43,6 +44,7 @@ struct TSpiceRawResult {
     qint64 ErrorLine = 0;  // the line Error names, 0 for none (a byte offset, or no error)
     std::vector<TRawPlotSummary> Plots;  // every plot whose header was read, in file order
     int Plot = -1;                       // the plot in Table, -1 for none
+    bool Cancelled = false;              // options.Cancel stopped the read: nothing is kept
 };
 
 // True when the bytes a file begins with are a raw file's start: "Title:" as 8-bit text or as
@@ -57,6 +59,10 @@ std::vector<TRawPlotSummary> ListSpiceRawPlots(const QString& fileName);
 // Reads plot number plot (0 is the first) of fileName, or its last plot for -1 or a number past
 // the last. Never throws for bad content: the cause is in Error.
 TSpiceRawResult ReadSpiceRaw(const QString& fileName, int plot = -1);
+// The same with the table reader's cancel and progress: options.Cancel is looked at every block
+// read (a few milliseconds apart), and once it is true the read stops with Cancelled set and
+// nothing kept; options.Progress is called with the bytes of the file read so far and its size.
+TSpiceRawResult ReadSpiceRaw(const QString& fileName, int plot, const TReadOptions& options);
 
 // A raw file's plot as the window shows a read of a text table: the same names, table and
 // error, so its panels, series and colours are those of a text file. The table is named

@@ -1,6 +1,7 @@
 #include "export/svgfiles.h"
 
 #include "data/errors.h"
+#include "tasks/taskpool.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,8 +15,6 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -183,7 +182,7 @@ std::vector<TPanelResult> WritePanelFiles(const std::vector<TPanelFile>& files, 
     const size_t n = files.size();
     std::vector<TPanelResult> results(n);
     if (threads <= 0)
-        threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        threads = Tasks::Concurrency();
     threads = std::min(threads, static_cast<int>(n));
     if (threads <= 1) {
         for (size_t i = 0; i < n; ++i) {
@@ -199,31 +198,24 @@ std::vector<TPanelResult> WritePanelFiles(const std::vector<TPanelFile>& files, 
     std::vector<char> done(n, 0);
     std::mutex mutex;
     std::condition_variable finished;
-    std::atomic<size_t> next{0};
     std::atomic<bool> stop{false};
-    auto work = [&] {
-        for (;;) {
-            const size_t i = next.fetch_add(1);
-            if (i >= n)
-                return;
-            QString spool = stop.load() ? QString() : WriteTaskSpool(files[i]);
+    // The spools are written on the task pool, by a job of its own, while this thread settles.
+    Tasks::TTask spooling = Tasks::Start([&] {
+        Tasks::ParallelFor(static_cast<int>(n), [&](int k) {
+            const auto i = static_cast<size_t>(k);
+            QString spool;
+            try {
+                if (!stop.load())
+                    spool = WriteTaskSpool(files[i]);
+            } catch (...) {
+                spool.clear();  // no spool: the panel is written directly when its turn comes
+            }
             const std::lock_guard<std::mutex> lock(mutex);
             spools[i] = std::move(spool);
             done[i] = 1;
             finished.notify_all();
-        }
-    };
-    std::vector<std::thread> pool;
-    pool.reserve(static_cast<size_t>(threads));
-    for (int t = 0; t < threads; ++t) {
-        try {
-            pool.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // no more threads to be had: the running ones share the rest
-        }
-    }
-    if (pool.empty())
-        work();
+        });
+    });
 
     size_t i = 0;
     for (; i < n; ++i) {
@@ -239,8 +231,7 @@ std::vector<TPanelResult> WritePanelFiles(const std::vector<TPanelFile>& files, 
             break;
         }
     }
-    for (std::thread& thread : pool)
-        thread.join();
+    spooling.Wait();
     for (size_t j = i + 1; j < n; ++j) {
         if (!spools[j].isEmpty())
             QFile::remove(spools[j]);

@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <thread>
+#include "tasks/taskpool.h"
 
 namespace {
 
@@ -28,21 +28,17 @@ TReadOptions TLoadControl::Options(TReadOptions base)
     return base;
 }
 
-// One load: its thread, what it shares with that thread, and its window-side steps.
+// One load: its job, what it shares with that job, and its window-side steps.
 struct TLoader::TTask {
     QString FileName;
     TLoadControl Control;
     TWork Work;
     TFinished Finished;
     std::function<void()> OnCancel;
-    std::exception_ptr Failure;  // what the work threw, written by the thread before it reports
-    std::thread Thread;
+    std::exception_ptr Failure;  // what the work threw, written by the job before it reports
+    Tasks::TTask Job;
 
-    ~TTask()
-    {
-        if (Thread.joinable())
-            Thread.join();
-    }
+    ~TTask() { Job.Wait(); }
 };
 
 TLoader::TLoader(QWidget& window, QWidget& clientArea) : QObject(&window), m_window(window), m_clientArea(clientArea)
@@ -77,11 +73,11 @@ void TLoader::Start(const QString& fileName, TWork work, TFinished finished, std
     task->OnCancel = std::move(onCancel);
     task->Control.m_hook = m_hook;
     m_current = task;
-    // The thread holds the task only through a raw pointer: the window's side owns it and joins
-    // the thread before letting it go, and the report is queued to this object, so it is dropped
+    // The job holds the task only through a raw pointer: the window's side owns it and waits for
+    // the job before letting it go, and the report is queued to this object, so it is dropped
     // with it.
     TTask* raw = task.get();
-    task->Thread = std::thread([this, raw, weak = std::weak_ptr<TTask>(task)] {
+    task->Job = Tasks::Start([this, raw, weak = std::weak_ptr<TTask>(task)] {
         try {
             raw->Work(raw->Control);
         } catch (...) {
@@ -112,8 +108,7 @@ void TLoader::Cancel()
 
 void TLoader::Finish(const std::shared_ptr<TTask>& task)
 {
-    if (task->Thread.joinable())
-        task->Thread.join();  // it has only its return left
+    task->Job.Wait();  // it has only its return left
     if (task != m_current) {
         // A cancelled load: nothing of it reaches the window.
         std::erase(m_retired, task);
@@ -130,8 +125,7 @@ void TLoader::Finish(const std::shared_ptr<TTask>& task)
 void TLoader::JoinRetired()
 {
     for (const std::shared_ptr<TTask>& task : m_retired)
-        if (task->Thread.joinable())
-            task->Thread.join();
+        task->Job.Wait();
     m_retired.clear();
 }
 

@@ -1,5 +1,7 @@
 #include "measure/measurecache.h"
 
+#include "tasks/taskpool.h"
+
 #include <algorithm>
 #include <exception>
 #include <tuple>
@@ -28,9 +30,12 @@ TMeasureCache::~TMeasureCache()
     for (auto& [key, entry] : m_entries)
         if (entry.Slot)
             entry.Slot->Cancelled = true;
-    m_wake.notify_all();
-    if (m_builder.joinable())
-        m_builder.join();
+    Tasks::TTask builder;
+    {
+        std::lock_guard lock(m_mutex);
+        builder = m_builder;
+    }
+    builder.Wait();
 }
 
 const TMeasureColumn* TMeasureCache::Column(const TMeasureSource& source)
@@ -68,10 +73,14 @@ void TMeasureCache::Queue(std::shared_ptr<TSlot> slot)
     {
         std::lock_guard lock(m_mutex);
         m_queue.push_back(std::move(slot));
-        if (!m_builder.joinable())
-            m_builder = std::thread(&TMeasureCache::Run, this);
+        if (m_running)
+            return;
+        m_running = true;
     }
-    m_wake.notify_one();
+    // Outside the lock: with no worker to take it, the run happens right here.
+    Tasks::TTask run = Tasks::Start([this] { Run(); });
+    std::lock_guard lock(m_mutex);
+    m_builder = std::move(run);
 }
 
 TMeasureAnswer TMeasureCache::Measure(const TMeasureSource& source, double a, double b)
@@ -218,12 +227,10 @@ void TMeasureCache::WaitIdle()
 
 void TMeasureCache::Run()
 {
-    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads = static_cast<unsigned>(Tasks::Concurrency());
     std::unique_lock lock(m_mutex);
-    for (;;) {
-        m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-        if (m_stop)
-            break;
+    // Until the queue is empty: the next Queue starts another run.
+    while (!m_stop && !m_queue.empty()) {
         // A build by itself (it shares its blocks over the cores), or every walk queued at once,
         // one per core: a walk runs on one thread.
         std::vector<std::shared_ptr<TSlot>> batch{std::move(m_queue.front())};
@@ -260,12 +267,7 @@ void TMeasureCache::Run()
                 ran[i] = built[i] != nullptr;
             }
         };
-        std::vector<std::thread> helpers;
-        for (std::size_t i = 1; i < batch.size(); ++i)
-            helpers.emplace_back(run, i);
-        run(0);
-        for (std::thread& t : helpers)
-            t.join();
+        Tasks::ParallelFor(static_cast<int>(batch.size()), [&](int i) { run(static_cast<std::size_t>(i)); });
         lock.lock();
         bool finished = false;
         for (std::size_t i = 0; i < batch.size(); ++i) {
@@ -293,5 +295,6 @@ void TMeasureCache::Run()
             m_idle.notify_all();
     }
     m_busy = false;
+    m_running = false;
     m_idle.notify_all();
 }

@@ -4,7 +4,7 @@
 //
 // A vector of fewer than BuildHereLimit() points is built at once by the caller (a pass over it
 // costs less than the hand-off), up to BuildHereBudget points between two Sweeps; every other one
-// goes to one builder thread, which builds one column after the other with its blocks shared out
+// goes to one builder (a job on the task pool), which builds one column after the other with its blocks shared out
 // over every core. Until a column is taken in (TakeFinished, on the caller's thread) Column()
 // answers null and the caller shows the column as pending. A build or a walk holds its columns'
 // columns, so the builder never reads freed memory; an entry only keeps keys of them, so the
@@ -23,6 +23,7 @@
 
 #include "columns/columnview.h"
 #include "measure/measure.h"
+#include "tasks/taskpool.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -32,7 +33,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 // One vector's columns as the measurements read them (X the first column): their first Count
@@ -124,7 +124,7 @@ private:
     static TKey KeyOf(const TMeasureSource& source);
     void Drop(TEntry& entry);
     void Queue(std::shared_ptr<TSlot> slot);
-    void Run();  // the builder's loop
+    void Run();  // the builder: what is queued, then it ends
 
     std::function<void()> m_finished;
     std::map<TKey, TEntry> m_entries;
@@ -134,11 +134,11 @@ private:
     std::size_t m_walkedHere{};  // samples walked here since the last Sweep
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_wake;  // work queued or stop
     std::condition_variable m_idle;  // the builder has nothing left
     std::deque<std::shared_ptr<TSlot>> m_queue;
     std::vector<std::shared_ptr<TSlot>> m_done;
     bool m_busy{false};
     bool m_stop{false};
-    std::thread m_builder;  // started with the first build it gets
+    bool m_running{false};  // a run of the builder is on the pool
+    Tasks::TTask m_builder;  // the latest run
 };

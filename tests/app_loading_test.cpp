@@ -6,6 +6,7 @@
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
 #include "columns/columnsummaries.h"
+#include "comparison/comparefeature.h"
 #include "data/textfile.h"
 #include "loading/loader.h"
 #include "loading/loadoverlay.h"
@@ -33,6 +34,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -427,3 +429,107 @@ TEST(LoadedSummaries, AreReadyBeforeTheFirstPaint)
 }
 
 }  // namespace
+
+// --- reads that are not File|Load ---
+
+namespace {
+
+// A binary raw plot of time and v(a) over `points` points.
+QByteArray RawPlot(int points)
+{
+    QByteArray bytes = "Title: held\nDate: today\nPlotname: Transient Analysis\nFlags: real\nNo. Variables: 2\n"
+                       "No. Points: " + QByteArray::number(points) + "\nVariables:\n\t0\ttime\ttime\n\t1\tv(a)\tvoltage\nBinary:\n";
+    for (int p = 0; p < points; ++p)
+        for (const double v : {p * 1e-6, p * 0.5}) {
+            char raw[sizeof v];
+            std::memcpy(raw, &v, sizeof v);
+            bytes.append(raw, sizeof v);
+        }
+    return bytes;
+}
+
+enum class TRead { RawFile, AddToCompare, ShiftDrop };
+
+std::string ReadName(TRead read)
+{
+    switch (read) {
+    case TRead::RawFile:
+        return "RawFile";
+    case TRead::AddToCompare:
+        return "AddToCompare";
+    case TRead::ShiftDrop:
+        break;
+    }
+    return "ShiftDrop";
+}
+
+}  // namespace
+
+class ReadThroughTheLoader : public ::testing::TestWithParam<TRead> {};
+
+// A raw file's load, and a file added to compare (by the menu's command or a Shift+drop), are
+// read off the window's thread with the overlay shown: Esc cancels, changing nothing; let run,
+// the read arrives.
+TEST_P(ReadThroughTheLoader, ShowsTheOverlayAndEscCancels)
+{
+    QTemporaryDir dir;
+    const QString shown = dir.filePath(QStringLiteral("shown.csv"));
+    const QString other = dir.filePath(GetParam() == TRead::RawFile ? QStringLiteral("other.raw") : QStringLiteral("other.csv"));
+    Write(shown, Csv({"a", "b"}, 20));
+    Write(other, GetParam() == TRead::RawFile ? RawPlot(1000) : Csv({"x", "y"}, 200));
+    TShownWindow w;
+    w.form.LoadFileFromMenu(shown);
+    ASSERT_TRUE(WaitForLoad(w.form));
+    const TWindowState before = TWindowState::Of(w.form);
+    w.Activate();
+    const auto start = [&] {
+        switch (GetParam()) {
+        case TRead::RawFile:
+            w.form.LoadFileFromMenu(other);
+            break;
+        case TRead::AddToCompare:
+            w.form.Compare().AddFileFromUser(other);
+            break;
+        case TRead::ShiftDrop: {
+            QMimeData mime;
+            mime.setUrls({QUrl::fromLocalFile(other)});
+            QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::ShiftModifier);
+            QApplication::sendEvent(&w.form, &enter);
+            QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::ShiftModifier);
+            QApplication::sendEvent(&w.form, &drop);
+            break;
+        }
+        }
+    };
+    w.form.Loader().SetShowDelay(std::chrono::milliseconds(0));
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "let run");
+        THeldRead held;
+        held.Install(w.form);
+        start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return held.Holding() && w.OverlayShown(); }, 5000));
+        EXPECT_EQ(w.form.Compare().RunCount(), 0);
+        if (cancel) {
+            QTest::keyClick(&w.form, Qt::Key_Escape);
+            EXPECT_FALSE(w.form.LoadRunning());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return held.SawCancel(); }, 2000));
+            w.form.Loader().JoinRetired();
+            QTest::qWait(20);
+            before.Expect(w.form);
+            EXPECT_EQ(w.form.Compare().RunCount(), 0);
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        } else {
+            held.Release();
+            ASSERT_TRUE(WaitForLoad(w.form));
+            if (GetParam() == TRead::RawFile)
+                EXPECT_EQ(w.form.YNames, QStringList{"v(a)"});
+            else
+                EXPECT_EQ(w.form.Compare().RunCount(), 1);
+        }
+        w.form.Loader().SetReadHook({});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, ReadThroughTheLoader,
+                         ::testing::Values(TRead::RawFile, TRead::AddToCompare, TRead::ShiftDrop),
+                         [](const auto& info) { return ReadName(info.param); });

@@ -5,12 +5,17 @@
 #include "rawfiles.h"
 #include "testfile.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 namespace {
 
@@ -425,3 +430,91 @@ TEST(SpiceRawStats, PiecewiseStatsEqualOnePass)
 }
 
 }  // namespace
+
+namespace {
+
+// A plot of three vectors over `points` points, binary or as text.
+QByteArray LargePlot(int points, bool binary)
+{
+    QByteArray data = binary ? "Binary:\n" : "Values:\n";
+    data.reserve(static_cast<qsizetype>(points) * (binary ? 24 : 48));
+    for (int p = 0; p < points; ++p) {
+        const double values[] = {p * 1e-9, std::sin(p * 1e-3), (p % 11) - 5.0};
+        if (binary) {
+            for (const double v : values)
+                AppendLittleEndian(data, v);
+        } else {
+            data += QByteArray::number(p) + '\t' + QByteArray::number(values[0], 'g', 17) + "\n\t"
+                    + QByteArray::number(values[1], 'g', 17) + "\n\t" + QByteArray::number(values[2], 'g', 17) + '\n';
+        }
+    }
+    return TextHeader("real", 3, QByteArray::number(points), data);
+}
+
+// The threads of this process now (0 where the system does not list them).
+int ThreadsNow()
+{
+    return static_cast<int>(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+}  // namespace
+
+TEST(SpiceRawLoad, ProgressGoesUpToTheFileSizeAndACancelStopsTheReadAtOnce)
+{
+    struct Case {
+        const char* name;
+        int points;
+        bool binary;
+    };
+    const Case cases[] = {{"binary", 4 << 20, true}, {"text", 1 << 19, false}};
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = WriteTestFile(dir, "large.raw", LargePlot(c.points, c.binary));
+        const qint64 size = QFileInfo(path).size();
+
+        TReadOptions options;
+        std::vector<std::pair<qint64, qint64>> reports;
+        int threads = 0;
+        options.Progress = [&](qint64 done, qint64 total) {
+            reports.emplace_back(done, total);
+            threads = std::max(threads, ThreadsNow());
+        };
+        const TSpiceRawResult whole = ReadSpiceRaw(path, -1, options);
+        ASSERT_TRUE(whole.Error.isEmpty()) << whole.Error.toStdString();
+        EXPECT_FALSE(whole.Cancelled);
+        ASSERT_EQ(whole.Table.Counts, (std::vector<qsizetype>{c.points, c.points}));
+        ASSERT_GE(reports.size(), 3u);
+        for (std::size_t i = 0; i < reports.size(); ++i) {
+            EXPECT_EQ(reports[i].second, size);
+            if (i > 0) {
+                EXPECT_GE(reports[i].first, reports[i - 1].first);
+            }
+        }
+        EXPECT_EQ(reports.back().first, size);
+        // The pool's threads and this one: the read starts none of its own.
+        EXPECT_LE(threads, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())) + 2);
+
+        // Cancelled at its first report, the read returns within a fraction of its whole time.
+        std::atomic<bool> cancel{false};
+        std::chrono::steady_clock::time_point cancelledAt;
+        int after = 0;
+        options.Cancel = &cancel;
+        options.Progress = [&](qint64, qint64) {
+            if (!cancel.exchange(true))
+                cancelledAt = std::chrono::steady_clock::now();
+            else
+                ++after;
+        };
+        const TSpiceRawResult stopped = ReadSpiceRaw(path, -1, options);
+        const auto late = std::chrono::steady_clock::now() - cancelledAt;
+        EXPECT_TRUE(stopped.Cancelled);
+        EXPECT_TRUE(stopped.Table.Columns.empty());
+        EXPECT_LT(late, std::chrono::milliseconds(100));
+        EXPECT_LT(after, 64);  // a block at most on each thread of the read
+        const TTableRead read = SpiceRawAsRead(stopped);
+        ASSERT_TRUE(read.Error);
+        EXPECT_THROW(std::rethrow_exception(read.Error), ECancelled);
+        EXPECT_FALSE(read.Table);
+    }
+}
