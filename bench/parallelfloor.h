@@ -1,13 +1,15 @@
 #pragma once
 // The floor of the table loaders on every core, and the page cache's read rate beside it.
 //
-// ParallelFloor splits the data lines (all after the header) into one byte range per core. Each
-// thread reads its own range with pread, moves its start past the first line end at or after
-// the byte before it, takes the line that crosses its end in full, and counts its line ends.
-// After a prefix sum of the counts every thread knows its first row, and parses its lines with
+// ParallelFloor maps the file and splits its data lines (all after the header) into one byte
+// range per core. Each thread moves its range's start past the first line end at or after the
+// byte before it, takes the line that crosses its end in full, and counts its line ends: a line
+// belongs to the range its first byte lies in, so the ranges cover every line once. After a
+// prefix sum of the counts every thread knows its first row, and parses its lines with
 // std::from_chars straight into the final columns, allocated once and not zero-filled: no byte is
-// carried from one block to the next, no value moved after it is written. A line owns the range
-// its first byte lies in, so the ranges cover every line once.
+// copied or carried, no value moved after it is written. (Reading each range with pread into
+// memory of its own instead costs about twice as much on the 1.8 GB file: fresh pages to fault
+// in, and the copy.)
 //
 // PageCacheRead is what reading costs alone: the same ranges read on every core into buffers
 // kept between calls, nothing parsed.
@@ -15,6 +17,7 @@
 // Header-only: bench/ builds one program per source file.
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,77 +93,73 @@ inline std::pair<std::size_t, std::size_t> FloorRange(std::size_t first, std::si
     return {first + length * part / parts, first + length * (part + 1) / parts};
 }
 
-// The offset just past the header line, and the header's field count.
-inline std::pair<std::size_t, std::size_t> FloorHeader(const TFloorFile& file)
-{
-    std::string header;
-    char block[4096];
-    for (std::size_t at = 0;; at += sizeof block) {
-        const std::size_t got = file.ReadAt(block, sizeof block, at);
-        const char* eol = static_cast<const char*>(std::memchr(block, '\n', got));
-        header.append(block, eol ? static_cast<std::size_t>(eol - block) : got);
-        if (eol || got < sizeof block)
-            break;
-    }
-    const std::size_t width = static_cast<std::size_t>(std::count(header.begin(), header.end(), ',')) + 1;
-    return {std::min(file.Size(), header.size() + 1), width};
-}
-
 namespace floor_detail {
 
-// One thread's lines: the bytes it read and where its own lines lie in them.
+// The file mapped read-only, for as long as this object lives.
+class TFloorMap {
+public:
+    explicit TFloorMap(const std::string& path)
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            throw std::system_error(errno, std::generic_category(), "cannot open " + path);
+        struct stat info {};
+        if (::fstat(fd, &info) != 0) {
+            const int error = errno;
+            ::close(fd);
+            throw std::system_error(error, std::generic_category(), "cannot stat " + path);
+        }
+        m_size = static_cast<std::size_t>(info.st_size);
+        void* at = m_size ? ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE, fd, 0) : nullptr;
+        const int error = errno;
+        ::close(fd);
+        if (at == MAP_FAILED)
+            throw std::system_error(error, std::generic_category(), "cannot map " + path);
+        m_bytes = static_cast<const char*>(at);
+    }
+    TFloorMap(const TFloorMap&) = delete;
+    TFloorMap& operator=(const TFloorMap&) = delete;
+    ~TFloorMap()
+    {
+        if (m_bytes)
+            ::munmap(const_cast<char*>(m_bytes), m_size);
+    }
+
+    const char* Bytes() const { return m_bytes; }
+    std::size_t Size() const { return m_size; }
+
+private:
+    const char* m_bytes{nullptr};
+    std::size_t m_size{0};
+};
+
+// One thread's lines and the row the first of them goes to.
 struct TFloorPart {
-    std::unique_ptr<char[]> Bytes;
     const char* Begin{nullptr};
     const char* End{nullptr};
     std::size_t Rows{0};
     std::size_t FirstRow{0};
 };
 
-// Reads the lines that start in [begin, end): from the byte before begin (a line end there means
-// a line starts at begin) to the line end at or after end - 1, or the end of the file.
-inline void ReadPart(const TFloorFile& file, std::size_t dataStart, std::size_t begin, std::size_t end, TFloorPart& part)
+// The line start at or after `at` in [first, stop): past the first line end at or after the byte
+// before it, so a line end just before `at` makes `at` a line start.
+inline const char* LineStartFrom(const char* first, const char* at, const char* stop)
 {
-    if (begin >= end)
-        return;
-    const std::size_t from = begin > dataStart ? begin - 1 : begin;
-    constexpr std::size_t kOverhang = 64 << 10;
-    std::size_t capacity = end - from + kOverhang;
-    part.Bytes = std::make_unique_for_overwrite<char[]>(capacity);
-    std::size_t got = file.ReadAt(part.Bytes.get(), end - from, from);
-    // The line that crosses the range's end; read more until its end shows.
-    std::size_t searched = got > 0 ? got - 1 : 0;
-    for (;;) {
-        const char* eol = static_cast<const char*>(std::memchr(part.Bytes.get() + searched, '\n', got - searched));
-        if (eol) {
-            got = static_cast<std::size_t>(eol - part.Bytes.get()) + 1;
-            break;
-        }
-        searched = got;
-        if (got == capacity) {
-            auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
-            std::memcpy(larger.get(), part.Bytes.get(), got);
-            part.Bytes = std::move(larger);
-            capacity *= 2;
-        }
-        const std::size_t more = file.ReadAt(part.Bytes.get() + got, capacity - got, from + got);
-        if (more == 0)
-            break;  // the last line has no line end
-        got += more;
-    }
-    const char* p = part.Bytes.get();
-    const char* const stop = p + got;
-    if (from < begin) {
-        p = static_cast<const char*>(std::memchr(p, '\n', got));
-        p = p ? p + 1 : stop;  // no line starts in the range
-    }
-    part.Begin = p;
-    part.End = stop;
+    if (at <= first || at >= stop)
+        return std::min(at, stop);
+    const char* eol = static_cast<const char*>(std::memchr(at - 1, '\n', static_cast<std::size_t>(stop - at + 1)));
+    return eol ? eol + 1 : stop;
+}
+
+// Takes the lines that start in [begin, end) of [first, stop) and counts them.
+inline void FindPart(const char* first, const char* stop, const char* begin, const char* end, TFloorPart& part)
+{
+    part.Begin = LineStartFrom(first, begin, stop);
+    part.End = std::max(part.Begin, LineStartFrom(first, end, stop));
     std::size_t rows = 0;
-    while (p < stop) {
-        const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(stop - p)));
-        ++rows;
-        p = eol ? eol + 1 : stop;
+    for (const char* p = part.Begin; p < part.End; ++rows) {
+        const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(part.End - p)));
+        p = eol ? eol + 1 : part.End;
     }
     part.Rows = rows;
 }
@@ -179,7 +178,7 @@ inline void ParsePart(const TFloorPart& part, TFloorTable& table)
                 throw std::runtime_error("not a table of " + std::to_string(width) + " numbers a line, row " +
                                          std::to_string(row + 1));
             table.Columns[c][row] = value;
-            p = next + 1;
+            p = next == stop ? stop : next + 1;
         }
     }
 }
@@ -191,8 +190,12 @@ inline void ParsePart(const TFloorPart& part, TFloorTable& table)
 inline TFloorTable ParallelFloor(const std::string& path, unsigned threads = 0)
 {
     using namespace floor_detail;
-    const TFloorFile file(path);
-    const auto [dataStart, width] = FloorHeader(file);
+    const TFloorMap map(path);
+    const char* const bytes = map.Bytes();
+    const char* const stop = bytes + map.Size();
+    const char* eol = static_cast<const char*>(std::memchr(bytes, '\n', map.Size()));
+    const char* const first = eol ? eol + 1 : stop;
+    const std::size_t width = static_cast<std::size_t>(std::count(bytes, first, ',')) + 1;
     const unsigned parts = threads ? threads : FloorThreads();
     std::vector<TFloorPart> lines(parts);
     TFloorTable table;
@@ -210,15 +213,9 @@ inline TFloorTable ParallelFloor(const std::string& path, unsigned threads = 0)
     std::barrier counted(static_cast<std::ptrdiff_t>(parts), prefixSum);
     std::vector<std::exception_ptr> errors(parts);
     auto work = [&](unsigned t) {
-        try {
-            const auto [begin, end] = FloorRange(dataStart, file.Size(), t, parts);
-            ReadPart(file, dataStart, begin, end, lines[t]);
-        } catch (...) {
-            errors[t] = std::current_exception();
-        }
+        const auto [begin, end] = FloorRange(static_cast<std::size_t>(first - bytes), map.Size(), t, parts);
+        FindPart(first, stop, bytes + begin, bytes + end, lines[t]);
         counted.arrive_and_wait();
-        if (errors[t])
-            return;
         try {
             ParsePart(lines[t], table);
         } catch (...) {
