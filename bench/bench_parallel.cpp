@@ -98,10 +98,11 @@ int main(int argc, char** argv)
         }
     }
     for (const TBenchFile& file : files) {
+        // Their rates are of the wall clock: the main thread's CPU time is one core's share.
         benchmark::RegisterBenchmark((std::string("PageCache/") + file.name).c_str(), PageCache, &file)
-            ->Unit(benchmark::kMillisecond)->MinTime(1.0);
+            ->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
         benchmark::RegisterBenchmark((std::string("ParallelFloor/") + file.name).c_str(), Floor, &file)
-            ->Unit(benchmark::kMillisecond)->MinTime(1.0);
+            ->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
         benchmark::RegisterBenchmark((std::string("Load/") + file.name).c_str(), Load, &file)
             ->Unit(benchmark::kMillisecond)->MinTime(1.0);
         benchmark::RegisterBenchmark((std::string("Process/") + file.name).c_str(), Process, &file)
