@@ -11,7 +11,7 @@
 // memory of its own instead costs about twice as much on the 1.8 GB file: fresh pages to fault
 // in, and the copy.)
 //
-// PageCacheRead is what reading costs alone: the same ranges read on every core into buffers
+// TPageCacheRead is what reading costs alone: the same ranges read on every core into buffers
 // kept between calls, nothing parsed.
 //
 // Header-only: bench/ builds one program per source file.
@@ -23,16 +23,19 @@
 
 #include <algorithm>
 #include <barrier>
+#include <benchmark/benchmark.h>
 #include <cerrno>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // The floor's result: Columns[c] holds Rows values of column c (the first column is column 0).
@@ -43,6 +46,7 @@ struct TFloorTable {
     std::size_t Values() const { return Rows * Columns.size(); }
 };
 
+// A file open for reads at any offset, from any thread.
 class TFloorFile {
 public:
     explicit TFloorFile(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
@@ -51,8 +55,9 @@ public:
             throw std::system_error(errno, std::generic_category(), "cannot open " + path);
         struct stat info {};
         if (::fstat(m_fd, &info) != 0) {
+            const int error = errno;
             ::close(m_fd);
-            throw std::system_error(errno, std::generic_category(), "cannot stat " + path);
+            throw std::system_error(error, std::generic_category(), "cannot stat " + path);
         }
         m_size = static_cast<std::size_t>(info.st_size);
     }
@@ -185,8 +190,8 @@ inline void ParsePart(const TFloorPart& part, TFloorTable& table)
 
 }  // namespace floor_detail
 
-// Reads the comma-separated table at path (a header line, then lines of numbers) on `threads`
-// cores (0: every core). Throws on a line that is not the header's count of numbers.
+// Reads the comma-separated table at path (a header line of names without commas, then lines of
+// numbers) on `threads` cores (0: every core). Throws on a line that is not the header's count of numbers.
 inline TFloorTable ParallelFloor(const std::string& path, unsigned threads = 0)
 {
     using namespace floor_detail;
@@ -268,8 +273,6 @@ public:
 private:
     std::vector<std::unique_ptr<char[]>> m_buffers;
 };
-
-#include <benchmark/benchmark.h>
 
 // Times ParallelFloor on the file at path (freeing the columns included); reports the values
 // read and the file's bytes a second.
