@@ -5,6 +5,8 @@
 # FREAD_THREADS sets fread's threads (default: every core), FREAD_REPEATS the timed reads per
 # file (default 5, after one untimed read that also brings the file into the page cache). Prints
 # the median and the minimum in seconds. Skips (exit 0) when Rscript or data.table is missing.
+# OMP_WAIT_POLICY is PASSIVE unless set: on a machine busy with other work, OpenMP's spinning
+# threads make fread on every core several times slower than its passive waits do.
 if [ $# -eq 0 ]; then
     echo "usage: $0 FILE..." >&2
     exit 2
@@ -19,6 +21,7 @@ if ! Rscript -e 'quit(status = !requireNamespace("data.table", quietly = TRUE))'
 fi
 threads=${FREAD_THREADS:-$(nproc)}
 repeats=${FREAD_REPEATS:-5}
+export OMP_WAIT_POLICY="${OMP_WAIT_POLICY:-PASSIVE}"
 exec Rscript -e '
 suppressMessages(library(data.table))
 args <- commandArgs(trailingOnly = TRUE)
