@@ -1,11 +1,12 @@
 // The load on every core against the parallel floor, in one run.
 //
-// The parallel floor is the single-thread floor's work spread over all cores: the file read in
-// blocks, each block cut at its last line end, up to one block per core parsed at once (memchr
-// for lines and commas, std::from_chars for every field), the blocks' values appended to the
-// final columns in file order. Process/FILE is the whole `zintra-export --summary FILE` process
-// (start-up, load, layout, paint, JSON); Load/FILE the window's load alone. The ratios wanted:
-// Process/rows10m_vec10 <= 1.5 x floor, Process/rows1m_vec10 <= 2 x, Process/rows2k_vec5k <= 2 x.
+// The parallel floor (bench/parallelfloor.h) gives each core its own byte range of the file,
+// read with pread and parsed with std::from_chars straight into the final columns; PageCache/FILE
+// reads the same ranges on every core and parses nothing. Process/FILE is the whole
+// `zintra-export --summary FILE` process (start-up, load, layout, paint, JSON); Load/FILE the
+// window's load alone. The ratios wanted:
+// Process/rows10m_vec10 <= 1.2 x floor, Process/rows1m_vec10 <= 1.5 x, Process/rows2k_vec5k <= 2 x.
+// Before the timings the floor's columns are checked bit for bit against the loader's.
 //
 // Files are written into a temporary folder (ZINTRA_BENCH_DIR: that folder instead) and removed
 // at the end; the 1.8 GB file of 10,000,000 rows only with ZINTRA_BENCH_HUGE=1.
@@ -14,6 +15,7 @@
 #include "bench/benchfiles.h"
 #include "bench/benchfolder.h"
 #include "bench/benchmain.h"
+#include "bench/floorcheck.h"
 #include "bench/parallelfloor.h"
 #include "data/textfile.h"
 
@@ -42,10 +44,8 @@ QString g_export;
 
 std::string PathOf(const TBenchFile& file) { return g_folder + "/" + file.name; }
 
-void Floor(benchmark::State& state, const TBenchFile* file)
-{
-    TimeFloor(state, PathOf(*file), ParallelFloor);
-}
+void Floor(benchmark::State& state, const TBenchFile* file) { TimeParallelFloor(state, PathOf(*file)); }
+void PageCache(benchmark::State& state, const TBenchFile* file) { TimePageCacheRead(state, PathOf(*file)); }
 
 void Load(benchmark::State& state, const TBenchFile* file)
 {
@@ -92,8 +92,17 @@ int main(int argc, char** argv)
     if (g_folder.empty())
         return 1;
     for (const TBenchFile& file : files) {
+        if (const std::string differs = FloorDiffersFromLoader(PathOf(file)); !differs.empty()) {
+            std::fprintf(stderr, "the floor does not read %s as the loader does: %s\n", file.name, differs.c_str());
+            return 1;
+        }
+    }
+    for (const TBenchFile& file : files) {
+        // Their rates are of the wall clock: the main thread's CPU time is one core's share.
+        benchmark::RegisterBenchmark((std::string("PageCache/") + file.name).c_str(), PageCache, &file)
+            ->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
         benchmark::RegisterBenchmark((std::string("ParallelFloor/") + file.name).c_str(), Floor, &file)
-            ->Unit(benchmark::kMillisecond)->MinTime(1.0);
+            ->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
         benchmark::RegisterBenchmark((std::string("Load/") + file.name).c_str(), Load, &file)
             ->Unit(benchmark::kMillisecond)->MinTime(1.0);
         benchmark::RegisterBenchmark((std::string("Process/") + file.name).c_str(), Process, &file)

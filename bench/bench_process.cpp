@@ -1,20 +1,23 @@
-// The whole `zintra-export --summary FILE` process against the parallel floor, in one run.
+// The whole `zintra-export --summary FILE` process against the floor on every core, in one run.
 //
 // Process/FILE starts the real program and waits for it: start-up, the load, the panels and
 // series, the layout, the paint, the JSON and the exit (freeing the columns included). The
-// parallel floor is the single-thread floor's work on every core: the file read in 4 MiB blocks
-// cut at their last line end, one block per core parsed at once (memchr for lines and commas,
-// std::from_chars for every field), the blocks' values appended to the final columns in file
-// order. The ratios wanted: rows10m_vec10 (1.8 GB) <= 1.5 x floor, rows1m_vec10 <= 2 x,
-// rows5k_vec2k (2,000 vectors of 5,000 rows) <= 2 x; rows2k_vec5k is the transposed shape.
+// floor (bench/parallelfloor.h) gives each core its own byte range of the file, read with pread
+// and parsed with std::from_chars straight into the final columns; PageCache/FILE is the same
+// ranges read on every core with nothing parsed, the rate the page cache delivers bytes at.
+// Before the timings the floor's columns are checked bit for bit against the loader's. The
+// ratios wanted: rows10m_vec10 (1.8 GB) <= 1.2 x floor, rows1m_vec10 <= 1.5 x; rows5k_vec2k
+// (2,000 vectors of 5,000 rows) and rows2k_vec5k (the transposed shape) show the cost of width.
+// bench/fread.sh times data.table's fread on the same files, when R has it.
 //
-// Each figure is repeated (other programs share the machine); the minimum is the one to quote.
+// Each figure is repeated 5 times (other programs share the machine); quote the median.
 // Files go into a temporary folder, removed at the end (ZINTRA_BENCH_DIR: that folder instead,
 // kept); ZINTRA_BENCH_HUGE=0 leaves out the 1.8 GB file. ZINTRA_BENCH_BASELINE=PROGRAM also times
 // another build's zintra-export (Baseline/FILE) in the same run, for a before/after figure.
 #include "bench/benchfiles.h"
 #include "bench/benchfolder.h"
 #include "bench/benchmain.h"
+#include "bench/floorcheck.h"
 #include "bench/parallelfloor.h"
 
 #include <QCoreApplication>
@@ -39,10 +42,8 @@ QString g_baseline;
 
 std::string PathOf(const TBenchFile& file) { return g_folder + "/" + file.name; }
 
-void Floor(benchmark::State& state, const TBenchFile* file)
-{
-    TimeFloor(state, PathOf(*file), ParallelFloor);
-}
+void Floor(benchmark::State& state, const TBenchFile* file) { TimeParallelFloor(state, PathOf(*file)); }
+void PageCache(benchmark::State& state, const TBenchFile* file) { TimePageCacheRead(state, PathOf(*file)); }
 
 void RunProgram(benchmark::State& state, const QString& program, const TBenchFile* file)
 {
@@ -83,9 +84,16 @@ int main(int argc, char** argv)
     if (g_folder.empty())
         return 1;
     for (const TBenchFile& file : files) {
+        if (const std::string differs = FloorDiffersFromLoader(PathOf(file)); !differs.empty()) {
+            std::fprintf(stderr, "the floor does not read %s as the loader does: %s\n", file.name, differs.c_str());
+            return 1;
+        }
+    }
+    for (const TBenchFile& file : files) {
         // Floor and process side by side, so both see the same machine load.
         using TRun = void (*)(benchmark::State&, const TBenchFile*);
-        std::vector<std::pair<const char*, TRun>> runs{{"ParallelFloor/", Floor}, {"Process/", Process}};
+        std::vector<std::pair<const char*, TRun>> runs{
+            {"PageCache/", PageCache}, {"ParallelFloor/", Floor}, {"Process/", Process}};
         if (!g_baseline.isEmpty())
             runs.emplace_back("Baseline/", Baseline);
         for (const auto& [prefix, run] : runs)
