@@ -205,9 +205,13 @@ private:
                     awakeUntil = Clock::now() + AwakeFor;
                 if (left && job->ReturnTicket()) {
                     // Back in line for another worker, ahead of the jobs that came after it.
-                    std::lock_guard lock(m_mutex);
-                    m_background.push_front(job);
-                    m_backgroundQueued.store(m_background.size());
+                    {
+                        std::lock_guard lock(m_mutex);
+                        m_background.push_front(job);
+                        m_backgroundQueued.store(m_background.size());
+                    }
+                    m_epoch.fetch_add(1);
+                    m_epoch.notify_all();
                 }
                 // The caller may return as soon as this reaches 0; nothing of its is read after.
                 job->Leave();
