@@ -360,7 +360,8 @@ TEST(SecondLoad, CancelsTheFirst)
     ASSERT_TRUE(QTest::qWaitFor([&] { return held.Holding(); }, 5000));
     w.form.LoadFileFromMenu(second);
     ASSERT_TRUE(WaitForLoad(w.form));
-    EXPECT_TRUE(held.SawCancel());
+    // The first read's job may see its cancel after the second load has shown: both run on the pool.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return held.SawCancel(); }, 2000));
     w.form.Loader().JoinRetired();
     QTest::qWait(20);
     EXPECT_EQ(w.form.YNames, (QStringList{"a", "b"}));
