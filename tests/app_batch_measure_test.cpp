@@ -2,13 +2,20 @@
 // the window's clamping, the level, the combination with --summary and SVG output, and the exit
 // codes of bad input and bad arguments.
 #include "app/batch.h"
+#include "app/plot.h"
 #include "batchrun.h"
+#include "cursors/cursorsfeature.h"
+#include "cursors/measuretable.h"
+#include "data/textfile.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -216,4 +223,67 @@ TEST(BatchMeasure, ErrorsAndExitCodes)
             EXPECT_TRUE(m.value("vectors").toArray().isEmpty());
         }
     }
+}
+
+// The table, with a level, a band and a delay reference set in it, shows what --measure writes
+// with the same options: every column, every row.
+TEST(BatchMeasure, TheSameAsTheTable)
+{
+    QTemporaryDir dir;
+    const double omega = 2.0 * std::numbers::pi * 1000.0;
+    const auto pulses = [omega](double t) { return 0.5 + 0.5 * std::tanh(20.0 * std::sin(omega * t)); };
+    const QString path = WriteSignals(dir, "shapes.csv", 4e-3, 4000,
+                                      {[](double t) { return 1.0 - std::exp(-t / 4e-4) * std::cos(t * 1e4); }, pulses,
+                                       [&](double t) { return pulses(t - 1.3e-4); }},
+                                      {0.5e-3, 3.5e-3});
+    TForm1 form;
+    form.FormCreate({});
+    form.FormResize();
+    {
+        TTextFile file;
+        file.Open(path);
+        form.LoadCSVFile(file);
+    }
+    TCursorsFeature& cursors = *form.Cursors();
+    cursors.ShowTable(true);
+    QCoreApplication::processEvents();
+    TMeasureTable& table = *cursors.Table();
+    table.LevelEdit()->setText(QStringLiteral("0.4"));
+    table.BandEdit()->setText(QStringLiteral("5"));
+    emit table.BandEdit()->editingFinished();
+    ASSERT_EQ(table.DelayFrom()->count(), 3);
+    table.DelayFrom()->setCurrentIndex(1);
+    emit table.DelayFrom()->activated(1);
+    cursors.Tool().Set(TCursorTool::A, 0.5e-3);
+    cursors.Tool().Set(TCursorTool::B, 3.5e-3);
+    cursors.Refresh();
+    const std::vector<TMeasureRowText> rows = table.Rows();
+
+    const BatchRun run = RunExport({"--measure", "0.5e-3:3.5e-3", "--level", "0.4", "--band", "5", "--delay", "v1", path});
+    ASSERT_EQ(run.code, 0) << run.err.constData();
+    const QJsonArray vectors = FirstJsonLine(run).value("vectors").toArray();
+    ASSERT_EQ(vectors.size(), 3);
+    ASSERT_EQ(rows.size(), 3u);
+    const std::pair<const char*, const char*> columns[] = {
+        {"y(A)", "atFrom"},          {"y(B)", "atTo"},         {"Δy", "delta"},           {"Min", "min"},
+        {"Min at", "minAt"},         {"Max", "max"},           {"Max at", "maxAt"},       {"Peak to peak", "peakToPeak"},
+        {"Mean", "mean"},            {"RMS", "rms"},           {"Integral", "integral"},  {"Rise", "rise"},
+        {"Fall", "fall"},            {"Period", "period"},     {"Frequency", "frequency"}, {"Overshoot %", "overshoot"},
+        {"Undershoot %", "undershoot"}, {"Settling", "settling"}, {"Duty cycle", "dutyCycle"}, {"Slew rise", "slewRise"},
+        {"Slew fall", "slewFall"},   {"Crossings", "crossings"}, {"Delay", "delay"}};
+    const QStringList titles = TMeasureTable::ValueTitles();
+    ASSERT_EQ(static_cast<qsizetype>(std::size(columns)), titles.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const QJsonObject o = vectors[static_cast<qsizetype>(r)].toObject();
+        ASSERT_EQ(rows[r].Cells.size(), titles.size());
+        for (const auto& [title, key] : columns) {
+            SCOPED_TRACE(std::string(title) + " " + std::to_string(r));
+            const QString cell = rows[r].Cells.value(titles.indexOf(QString::fromUtf8(title)));
+            EXPECT_EQ(cell, TCursorsFeature::Number(Number(o, key)));
+        }
+    }
+    // The values are there: the delay between the pulses at 0.4, the settled response.
+    EXPECT_NEAR(Number(vectors[2].toObject(), "delay"), 1.3e-4, 1e-6);
+    EXPECT_FALSE(std::isnan(Number(vectors[0].toObject(), "settling")));
+    EXPECT_GT(Number(vectors[1].toObject(), "crossings"), 4.0);
 }
