@@ -357,7 +357,7 @@ const TBatchOption kBatchOptions[] = {
      }},
     {"--pdf", "a value", true, "[--pdf FILE.pdf]",
      [](const QString& value, TBatchOptions& o, QString& reason) { return ParsePicture("--pdf", value, o.pdf, reason); }},
-    {"--measure", "A:B", true, "[--measure A:B [--level L] [--band PCT] [--delay REF]]",
+    {"--measure", "A:B", true, "[--measure A:B [--level L] [--band PCT] [--thresholds LOW:HIGH] [--delay REF]]",
      [](const QString& value, TBatchOptions& o, QString& reason) {
          const qsizetype colon = value.indexOf(u':');
          if (colon < 0 || !TryStrToFloat(value.left(colon).toStdString(), o.measureFrom) ||
@@ -382,6 +382,17 @@ const TBatchOption kBatchOptions[] = {
              return false;
          }
          return o.bandGiven = true;
+     }},
+    {"--thresholds", "LOW:HIGH", true, "",
+     [](const QString& value, TBatchOptions& o, QString& reason) {
+         const qsizetype colon = value.indexOf(u':');
+         if (colon < 0 || !TryStrToFloat(value.left(colon).toStdString(), o.thresholdLow) ||
+             !TryStrToFloat(value.mid(colon + 1).toStdString(), o.thresholdHigh) || !(o.thresholdLow >= 0.0) ||
+             !(o.thresholdLow < o.thresholdHigh) || !(o.thresholdHigh <= 100.0)) {
+             reason = QStringLiteral("bad thresholds '%1': LOW:HIGH, 0 <= LOW < HIGH <= 100").arg(value);
+             return false;
+         }
+         return o.thresholdsGiven = true;
      }},
     {"--delay", "a vector name", true, "",
      [](const QString& value, TBatchOptions& o, QString& reason) {
@@ -509,8 +520,8 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
         reason = QStringLiteral("--level needs --measure");
         return false;
     }
-    if ((options.bandGiven || !options.delayReference.isEmpty()) && !options.measure) {
-        reason = QStringLiteral("--band and --delay need --measure");
+    if ((options.bandGiven || options.thresholdsGiven || !options.delayReference.isEmpty()) && !options.measure) {
+        reason = QStringLiteral("--band, --thresholds and --delay need --measure");
         return false;
     }
     if (options.toleranceGiven && options.compareWith.isEmpty() && !options.differences) {
@@ -604,7 +615,8 @@ void WriteMeasure(TJson& json, const TForm1& form, const TBatchOptions& options,
     };
     std::vector<TMeasurements> measured;
     for (const auto& column : columns)
-        measured.push_back(column->Measure(from, to, level, options.band / 100.0));
+        measured.push_back(column->Measure(
+            from, to, TMeasureOptions{level, options.band / 100.0, options.thresholdLow / 100.0, options.thresholdHigh / 100.0}));
     // The delay's reference: the first vector of that name.
     std::optional<std::size_t> reference;
     if (!options.delayReference.isEmpty() && !columns.empty()) {

@@ -147,6 +147,7 @@ void TCursorsFeature::ShowTable(bool show)
             const std::unique_ptr<QSettings> settings = m_host.Settings();
             m_table->LevelEdit()->setText(settings->value(QStringLiteral("measure/level")).toString());
             m_table->BandEdit()->setText(settings->value(QStringLiteral("measure/band")).toString());
+            m_table->ThresholdsEdit()->setText(settings->value(QStringLiteral("measure/thresholds")).toString());
             m_table->SetDelayWanted(settings->value(QStringLiteral("measure/delayFrom")).toString());
         }
         connect(m_table, &TMeasureTable::OptionsChanged, this, [this] {
@@ -154,6 +155,7 @@ void TCursorsFeature::ShowTable(bool show)
                 const std::unique_ptr<QSettings> settings = m_host.Settings();
                 settings->setValue(QStringLiteral("measure/level"), m_table->LevelEdit()->text());
                 settings->setValue(QStringLiteral("measure/band"), m_table->BandEdit()->text());
+                settings->setValue(QStringLiteral("measure/thresholds"), m_table->ThresholdsEdit()->text());
                 settings->setValue(QStringLiteral("measure/delayFrom"), m_table->DelayReference());
             }
             if (TableShown())

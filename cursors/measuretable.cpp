@@ -121,6 +121,7 @@ TMeasureTable::TMeasureTable(QWidget* parent) : QDockWidget(QStringLiteral("Meas
     };
     m_levelEdit = addEdit("MeasureLevel", QStringLiteral("Level"), QStringLiteral("midpoint"));
     m_bandEdit = addEdit("MeasureBand", QStringLiteral("Settling band %"), QStringLiteral("2"));
+    m_thresholdsEdit = addEdit("MeasureThresholds", QStringLiteral("Rise/fall %"), QStringLiteral("10:90"));
     buttons->addWidget(new QLabel(QStringLiteral("Delay from"), body));
     m_delayFrom = new QComboBox(body);
     m_delayFrom->setObjectName(QStringLiteral("MeasureDelayFrom"));
@@ -158,6 +159,13 @@ TMeasureOptions TMeasureTable::Options() const
     options.Level = Number(m_levelEdit->text());
     if (const std::optional<double> band = Number(m_bandEdit->text()); band && *band >= 0.0)
         options.Band = *band / 100.0;
+    if (const QStringList parts = m_thresholdsEdit->text().split(u':'); parts.size() == 2) {
+        const std::optional<double> low = Number(parts[0]), high = Number(parts[1]);
+        if (low && high && *low >= 0.0 && *low < *high && *high <= 100.0) {
+            options.Low = *low / 100.0;
+            options.High = *high / 100.0;
+        }
+    }
     return options;
 }
 

@@ -46,10 +46,11 @@ public:
     QTableWidget* Table() const { return m_table; }
     QPushButton* MarkdownButton() const { return m_markdownButton; }
 
-    // The level (empty: the window's midpoint) and the settling band in % (empty: 2) as typed,
-    // and what they give; text that is no number gives the default.
+    // The level (empty: the window's midpoint), the settling band in % (empty: 2) and the rise and
+    // fall thresholds as typed, and what they give; text that does not fit gives the default.
     QLineEdit* LevelEdit() const { return m_levelEdit; }
     QLineEdit* BandEdit() const { return m_bandEdit; }
+    QLineEdit* ThresholdsEdit() const { return m_thresholdsEdit; }  // LOW:HIGH in % (empty: 10:90)
     TMeasureOptions Options() const;
     // The vector the delays are measured from, chosen among names (the first at first).
     QComboBox* DelayFrom() const { return m_delayFrom; }
@@ -71,6 +72,7 @@ private:
     QPushButton* m_markdownButton{};
     QLineEdit* m_levelEdit{};
     QLineEdit* m_bandEdit{};
+    QLineEdit* m_thresholdsEdit{};
     QComboBox* m_delayFrom{};
     QString m_delayWanted;  // the reference asked for, kept while its vector is not there
     QStringList m_header;

@@ -421,8 +421,13 @@ TMeasureWindowStats TMeasureColumn::Stats(double a, double b) const
 
 TMeasurements TMeasureColumn::Measure(double a, double b, std::optional<double> level, double band) const
 {
+    return Measure(a, b, TMeasureOptions{level, band});
+}
+
+TMeasurements TMeasureColumn::Measure(double a, double b, const TMeasureOptions& options) const
+{
     TMeasurements m = MeasureWithoutCrossings(a, b);
-    AddCrossings(m, level, band);
+    AddCrossings(m, options);
     return m;
 }
 
@@ -466,10 +471,17 @@ TMeasurements TMeasureColumn::MeasureWithoutCrossings(double a, double b) const
 
 std::size_t TMeasureColumn::WalkCost(const TMeasurements& m, std::optional<double> level, double band) const
 {
+    return WalkCost(m, TMeasureOptions{level, band});
+}
+
+std::size_t TMeasureColumn::WalkCost(const TMeasurements& m, const TMeasureOptions& options) const
+{
+    const std::optional<double> level = options.Level;
+    const double band = options.Band;
     constexpr std::size_t k = TMeasureBlockSums::kBlock;
     const double p2p = m.PeakToPeak;
     const bool edges = p2p > 0.0 && std::isfinite(p2p);
-    const double low = m.Min + 0.1 * p2p, high = m.Min + 0.9 * p2p;
+    const double low = m.Min + options.Low * p2p, high = m.Min + options.High * p2p;
     const double l = level ? *level : (m.Min + m.Max) * 0.5;
     double bandLow = 0.0, bandHigh = 0.0;
     const bool settling = SettlingBand(m, band, bandLow, bandHigh);
@@ -497,12 +509,19 @@ std::size_t TMeasureColumn::WalkCost(const TMeasurements& m, std::optional<doubl
 
 void TMeasureColumn::AddCrossings(TMeasurements& m, std::optional<double> level, double band) const
 {
+    AddCrossings(m, TMeasureOptions{level, band});
+}
+
+void TMeasureColumn::AddCrossings(TMeasurements& m, const TMeasureOptions& options) const
+{
+    const std::optional<double> level = options.Level;
+    const double band = options.Band;
     const double a = m.From, b = m.To;
     const double p2p = m.PeakToPeak;
     const TWindowPoints points(m_x, m_y, m_n, a, b);
     if (p2p > 0.0 && std::isfinite(p2p)) {
-        const double low = m.Min + 0.1 * p2p;
-        const double high = m.Min + 0.9 * p2p;
+        const double low = m.Min + options.Low * p2p;
+        const double high = m.Min + options.High * p2p;
         // One walk for both edges: each looks for its first crossing, then the next one of the
         // other level after it; the walk stops once both are found.
         TCrossingWalk lowWalk{low}, highWalk{high};

@@ -15,7 +15,8 @@
 //                  the level are passed through, so touching the level is no crossing); the x is
 //                  where the curve first reaches the level on that passage, interpolated
 //   rise           first upward crossing of min + 10 % of peakToPeak to the next upward crossing
-//                  of min + 90 % after it; fall the same downwards from 90 % to 10 %
+//                  of min + 90 % after it; fall the same downwards from 90 % to 10 % (the
+//                  thresholds settable, TMeasureOptions)
 //   period         mean distance between successive upward crossings of the level (at least
 //                  two); frequency = 1 / period. The level defaults to (min + max) / 2.
 //   overshoot      how far the curve goes beyond atTo in the direction of the step
@@ -27,7 +28,8 @@
 //                  outside it, the entry at the first number after)
 //   dutyCycle      the share of b - a where the curve lies strictly above the level, exact with
 //                  interpolated crossings (NaN next to the window's samples makes it NaN)
-//   slewRise       (90 % - 10 % of peakToPeak) / rise; slewFall the same over fall (positive)
+//   slewRise       (90 % - 10 % of peakToPeak) / rise; slewFall the same over fall (positive),
+//                  between the thresholds rise and fall use
 //   crossings      the number of crossings of the level, either way
 //   firstUp/Down   the first upward / downward crossing of the level (for MeasureDelay)
 // A step of 0 leaves overshoot, undershoot and settling NaN; so does a rise or fall of 0 the slew.
@@ -91,6 +93,17 @@ struct TMeasurements {
 // The settling band's default half width, a share of the step.
 inline constexpr double kDefaultSettlingBand = 0.02;
 
+// The settings of the crossing-based values: the level (default the window's midpoint), the
+// settling band (a share of the step) and the rise and fall thresholds (shares of peakToPeak
+// above min, Low < High).
+struct TMeasureOptions {
+    std::optional<double> Level;
+    double Band{kDefaultSettlingBand};
+    double Low{0.1};
+    double High{0.9};
+    bool operator==(const TMeasureOptions&) const = default;
+};
+
 // trace's first crossing of its level minus ref's first one, in the direction of ref's first
 // crossing; NaN when either has none. Both measured over the same window.
 double MeasureDelay(const TMeasurements& trace, const TMeasurements& ref);
@@ -140,6 +153,7 @@ public:
     // std::runtime_error(kNotAscendingMessage) otherwise.
     TMeasurements Measure(double a, double b, std::optional<double> level = std::nullopt,
                           double band = kDefaultSettlingBand) const;
+    TMeasurements Measure(double a, double b, const TMeasureOptions& options) const;
     // Measure in two parts. The first from the block sums alone, O(n / kBlock + kBlock): every
     // value but rise, fall, period, frequency, settling, duty cycle, slews and crossings (left
     // NaN). The second adds those by walking
@@ -150,6 +164,8 @@ public:
                       double band = kDefaultSettlingBand) const;
     std::size_t WalkCost(const TMeasurements& m, std::optional<double> level = std::nullopt,
                          double band = kDefaultSettlingBand) const;
+    void AddCrossings(TMeasurements& m, const TMeasureOptions& options) const;
+    std::size_t WalkCost(const TMeasurements& m, const TMeasureOptions& options) const;
 
 private:
     TMeasureColumn(const double* x, const double* y, std::size_t n, bool xAscending);

@@ -97,10 +97,10 @@ TMeasureAnswer TMeasureCache::Measure(const TMeasureSource& source, double a, do
         m = *entry.Walked;
         return answer;
     }
-    const std::size_t cost = column.WalkCost(m, options.Level, options.Band);
+    const std::size_t cost = column.WalkCost(m, options);
     if (m_walkedHere + cost <= m_walkHereBudget) {
         m_walkedHere += cost;
-        column.AddCrossings(m, options.Level, options.Band);
+        column.AddCrossings(m, options);
         return answer;
     }
     answer.State = TMeasureAnswer::CrossingsPending;
@@ -259,7 +259,7 @@ void TMeasureCache::Run()
             if (slot.Column) {
                 try {  // a walk is asked for only of columns that measure, but never end a thread on a throw
                     measured[i] = slot.Column->MeasureWithoutCrossings(slot.A, slot.B);
-                    slot.Column->AddCrossings(measured[i], slot.Options.Level, slot.Options.Band);
+                    slot.Column->AddCrossings(measured[i], slot.Options);
                     ran[i] = 1;
                 } catch (const std::exception&) {
                 }

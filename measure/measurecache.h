@@ -44,14 +44,6 @@ struct TMeasureSource {
     bool XAscending{};
 };
 
-// The settings of the crossing-based values: the level (default the window's midpoint) and the
-// settling band, a share of the step.
-struct TMeasureOptions {
-    std::optional<double> Level;
-    double Band{kDefaultSettlingBand};
-    bool operator==(const TMeasureOptions&) const = default;
-};
-
 // What Measure knows of a window now.
 struct TMeasureAnswer {
     enum TState { SumsPending, CrossingsPending, Done };

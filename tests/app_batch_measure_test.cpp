@@ -203,6 +203,15 @@ TEST(BatchMeasure, ErrorsAndExitCodes)
         {"NotAscending", {"--measure", "0:1", descending}, 1, "X values are not ascending"},
         {"NotAscendingWithSummary", {"--summary", "--measure", "0:1", descending}, 1, "X values are not ascending"},
         {"Good", {"--measure", "0:1", good}, 0, ""},
+        {"BandAlone", {"--band", "5", good}, 2, nullptr},
+        {"BandNegative", {"--measure", "0:1", "--band", "-1", good}, 2, nullptr},
+        {"ThresholdsAlone", {"--thresholds", "20:80", good}, 2, nullptr},
+        {"ThresholdsReversed", {"--measure", "0:1", "--thresholds", "90:10", good}, 2, nullptr},
+        {"ThresholdsBeyondAll", {"--measure", "0:1", "--thresholds", "10:120", good}, 2, nullptr},
+        {"ThresholdsOneNumber", {"--measure", "0:1", "--thresholds", "10", good}, 2, nullptr},
+        {"DelayAlone", {"--delay", "v0", good}, 2, nullptr},
+        {"DelayFromNoVector", {"--measure", "0:1", "--delay", "nope", good}, 1, "no vector named 'nope'"},
+        {"DelayFromAVector", {"--measure", "0:1", "--delay", "v0", "--band", "0", "--thresholds", "0:100", good}, 0, ""},
     };
     for (const TRow& r : rows) {
         SCOPED_TRACE(r.name);
@@ -250,6 +259,7 @@ TEST(BatchMeasure, TheSameAsTheTable)
     TMeasureTable& table = *cursors.Table();
     table.LevelEdit()->setText(QStringLiteral("0.4"));
     table.BandEdit()->setText(QStringLiteral("5"));
+    table.ThresholdsEdit()->setText(QStringLiteral("20:80"));
     emit table.BandEdit()->editingFinished();
     ASSERT_EQ(table.DelayFrom()->count(), 3);
     table.DelayFrom()->setCurrentIndex(1);
@@ -259,7 +269,7 @@ TEST(BatchMeasure, TheSameAsTheTable)
     cursors.Refresh();
     const std::vector<TMeasureRowText> rows = table.Rows();
 
-    const BatchRun run = RunExport({"--measure", "0.5e-3:3.5e-3", "--level", "0.4", "--band", "5", "--delay", "v1", path});
+    const BatchRun run = RunExport({"--measure", "0.5e-3:3.5e-3", "--level", "0.4", "--band", "5", "--thresholds", "20:80", "--delay", "v1", path});
     ASSERT_EQ(run.code, 0) << run.err.constData();
     const QJsonArray vectors = FirstJsonLine(run).value("vectors").toArray();
     ASSERT_EQ(vectors.size(), 3);
@@ -286,4 +296,25 @@ TEST(BatchMeasure, TheSameAsTheTable)
     EXPECT_NEAR(Number(vectors[2].toObject(), "delay"), 1.3e-4, 1e-6);
     EXPECT_FALSE(std::isnan(Number(vectors[0].toObject(), "settling")));
     EXPECT_GT(Number(vectors[1].toObject(), "crossings"), 4.0);
+
+    // What was set in the table is there again in the next window's table.
+    TForm1 next;
+    next.FormCreate({});
+    next.Cursors()->ShowTable(true);
+    TMeasureTable& again = *next.Cursors()->Table();
+    EXPECT_EQ(again.LevelEdit()->text(), QStringLiteral("0.4"));
+    EXPECT_EQ(again.BandEdit()->text(), QStringLiteral("5"));
+    EXPECT_EQ(again.ThresholdsEdit()->text(), QStringLiteral("20:80"));
+    const TMeasureOptions options = again.Options();
+    EXPECT_EQ(options.Level, std::optional<double>(0.4));
+    EXPECT_EQ(options.Band, 0.05);
+    EXPECT_EQ(options.Low, 0.2);
+    EXPECT_EQ(options.High, 0.8);
+    {
+        TTextFile file;
+        file.Open(path);
+        next.LoadCSVFile(file);
+    }
+    next.Cursors()->Refresh();
+    EXPECT_EQ(again.DelayReference(), QStringLiteral("v1"));
 }

@@ -251,3 +251,40 @@ TEST(MeasureShape, DelayBetweenTraces)
     // A reference falling first: the trace's first fall.
     EXPECT_NEAR(MeasureDelay(measure(later), measure(inverted)), 0.3, 1e-12);
 }
+
+TEST(MeasureShape, RiseAndFallThresholds)
+{
+    // The ramp 0 to 5 over [1, 3] and pulses with edges of 0.02: the rise between the thresholds,
+    // the slew their difference over it (so the same for any thresholds on a straight edge).
+    const TSignal ramp = Sampled(UnevenTimes(0.0, 4.0, 30000, 7, {1.0, 3.0}),
+                                 [](double t) { return std::clamp(2.5 * (t - 1.0), 0.0, 5.0); });
+    const TSignal pulses = Pulses(0.3, 0.02, 0.1, 10.0, 8);
+    struct TRow {
+        const char* name;
+        const TSignal& signal;
+        double low, high;
+        double rise, fall, slew;
+    };
+    const TRow rows[] = {
+        {"RampDefault", ramp, 0.1, 0.9, 1.6, kNaN, 2.5},
+        {"RampTwentyEighty", ramp, 0.2, 0.8, 1.2, kNaN, 2.5},
+        {"RampWhole", ramp, 0.0, 1.0, kNaN, kNaN, kNaN},  // 0 is reached, never crossed upwards
+        {"PulsesTwentyEighty", pulses, 0.2, 0.8, 0.012, 0.012, 50.0},
+        {"PulsesFiveNinetyFive", pulses, 0.05, 0.95, 0.018, 0.018, 50.0},
+    };
+    for (const TRow& r : rows) {
+        SCOPED_TRACE(r.name);
+        const TMeasureColumn column(r.signal.x.data(), r.signal.y.data(), r.signal.x.size());
+        TMeasureOptions options;
+        options.Low = r.low;
+        options.High = r.high;
+        const TMeasurements m = column.Measure(r.signal.x.front(), r.signal.x.back(), options);
+        ExpectValue("rise", m.Rise, r.rise, 1e-9);
+        ExpectValue("fall", m.Fall, r.fall, 1e-9);
+        ExpectValue("slewRise", m.SlewRise, r.slew, 1e-6);
+        ExpectValue("slewFall", m.SlewFall, std::isnan(r.fall) ? kNaN : r.slew, 1e-6);
+        TMeasurements later = column.MeasureWithoutCrossings(r.signal.x.front(), r.signal.x.back());
+        column.AddCrossings(later, options);
+        EXPECT_TRUE(later.Rise == m.Rise || (std::isnan(later.Rise) && std::isnan(m.Rise)));
+    }
+}
