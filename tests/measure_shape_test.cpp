@@ -2,7 +2,12 @@
 // signals written on uneven time steps (long enough that the walks pass whole blocks), and their
 // NaN and degenerate windows.
 #include "measure/measure.h"
+#include "data/spiceraw.h"
+#include "rawfiles.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -287,4 +292,64 @@ TEST(MeasureShape, RiseAndFallThresholds)
         column.AddCrossings(later, options);
         EXPECT_TRUE(later.Rise == m.Rise || (std::isnan(later.Rise) && std::isnan(m.Rise)));
     }
+}
+
+namespace {
+
+// The number ngspice printed into dir/name: "NAME = VALUE".
+double Printed(const QDir& dir, const char* name)
+{
+    QFile file(dir.filePath(QString::fromLatin1(name)));
+    if (!file.open(QIODevice::ReadOnly))
+        return kNaN;
+    const QString line = QString::fromLatin1(file.readAll()).trimmed();
+    const qsizetype equals = line.indexOf(u'=');
+    bool ok = false;
+    const double value = line.mid(equals + 1).trimmed().toDouble(&ok);
+    return equals > 0 && ok ? value : kNaN;
+}
+
+}  // namespace
+
+// ngspice's .meas on two straight-edged sources (their corners are time points of the run, so
+// the curve through the written points is the signal itself): TRIG/TARG gives the delay between
+// their rises, WHEN the first fall; ngspice prints six digits.
+TEST(MeasureShape, DelayAndCrossingAsNgspiceMeasuresThem)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(RunNgspice(QDir(dir.path()), "edges\n"
+                                             "V1 a 0 PWL(0 0 1m 0 1.5m 1 3m 1 3.2m 0 5m 0)\n"
+                                             "V2 b 0 PWL(0 0 1.4m 0 2.2m 1 3.5m 1 4.1m 0 5m 0)\n"
+                                             "R1 a 0 1k\n"
+                                             "R2 b 0 1k\n"
+                                             ".tran 10u 5m\n"
+                                             ".control\n"
+                                             "run\n"
+                                             "meas tran tdelay TRIG v(a) VAL=0.5 RISE=1 TARG v(b) VAL=0.5 RISE=1\n"
+                                             "meas tran tfall WHEN v(b)=0.5 FALL=1\n"
+                                             "print tdelay > delay.txt\n"
+                                             "print tfall > fall.txt\n"
+                                             "set filetype=binary\n"
+                                             "write tran.raw v(a) v(b)\n"
+                                             ".endc\n"
+                                             ".end\n"));
+    const double delay = Printed(QDir(dir.path()), "delay.txt");
+    const double fall = Printed(QDir(dir.path()), "fall.txt");
+    EXPECT_NEAR(delay, 0.55e-3, 1e-9);
+    EXPECT_NEAR(fall, 3.8e-3, 1e-9);
+
+    const TSpiceRawResult raw = ReadSpiceRaw(dir.filePath(QStringLiteral("tran.raw")));
+    ASSERT_EQ(raw.Error, QString());
+    ASSERT_EQ(raw.Table.Columns.size(), 3u);
+    const std::vector<double>& time = *raw.Table.Columns[0];
+    const std::vector<double>& a = *raw.Table.Columns[1];
+    const std::vector<double>& b = *raw.Table.Columns[2];
+    const TMeasurements ma = TMeasureColumn(time.data(), a.data(), time.size()).Measure(0.0, 5e-3, 0.5);
+    const TMeasurements mb = TMeasureColumn(time.data(), b.data(), time.size()).Measure(0.0, 5e-3, 0.5);
+    EXPECT_NEAR(MeasureDelay(mb, ma), delay, 1e-6 * delay);
+    EXPECT_NEAR(mb.FirstDown, fall, 1e-6 * fall);
+    EXPECT_EQ(mb.Crossings, 2.0);
+    // Above 0.5 from 1.25 ms to 3.1 ms.
+    EXPECT_NEAR(ma.DutyCycle, 1.85e-3 / 5e-3, 1e-12);
 }
