@@ -498,7 +498,7 @@ std::size_t TMeasureColumn::WalkCost(const TMeasurements& m, const TMeasureOptio
             cost += samples;
     }
     // Settling walks back from b through the blocks inside the band to the first one that is not.
-    for (std::size_t block = hi / k + 1; settling && block-- > lo / k;) {
+    for (std::size_t block = hi > lo ? (hi - 1) / k + 1 : 0; settling && block-- > lo / k;) {
         if (m_sums.BlockHasNaN(block) || !(m_sums.BlockMin(block) >= bandLow && m_sums.BlockMax(block) <= bandHigh)) {
             cost += std::min(hi, (block + 1) * k) - std::min(hi, std::max(lo, block * k));
             break;

@@ -201,6 +201,15 @@ TEST(MeasureShape, SettlingWalksBackOnlyThroughTheSettledBlocks)
     const std::size_t withoutSettling = column.WalkCost(m, 2.0, std::nan(""));
     EXPECT_GT(withSettling, withoutSettling);
     EXPECT_LE(withSettling - withoutSettling, TMeasureBlockSums::kBlock);
+    // Two whole blocks, the window to the last sample: the second passed, the first walked.
+    std::vector<double> t(2 * TMeasureBlockSums::kBlock);
+    for (std::size_t i = 0; i < t.size(); ++i)
+        t[i] = static_cast<double>(i);
+    const TSignal fast = Sampled(t, [](double v) { return 1.0 - std::exp(-v / 100.0); });
+    const TMeasureColumn whole(fast.x.data(), fast.y.data(), fast.x.size());
+    const TMeasurements w = whole.MeasureWithoutCrossings(0.0, fast.x.back());
+    EXPECT_EQ(whole.WalkCost(w, 2.0, 0.02) - whole.WalkCost(w, 2.0, std::nan("")), TMeasureBlockSums::kBlock);
+    EXPECT_NEAR(whole.Measure(0.0, fast.x.back(), 2.0, 0.02).Settling, -100.0 * std::log(0.02 * w.Delta + std::exp(-fast.x.back() / 100.0)), 1e-2);
 }
 
 TEST(MeasureShape, NaNSamples)
