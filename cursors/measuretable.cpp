@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QLocale>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -109,25 +110,30 @@ TMeasureTable::TMeasureTable(QWidget* parent) : QDockWidget(QStringLiteral("Meas
     m_table->installEventFilter(this);
 
     auto* buttons = new QHBoxLayout;
-    const auto addEdit = [&](const char* name, const QString& label, const QString& placeholder) {
-        buttons->addWidget(new QLabel(label, body));
+    // Two short rows, so the dock needs no more width than before.
+    auto* settings = new QGridLayout;
+    const auto addEdit = [&](const char* name, const QString& label, const QString& placeholder, int row, int column) {
+        settings->addWidget(new QLabel(label, body), row, column);
         auto* edit = new QLineEdit(body);
         edit->setObjectName(QLatin1String(name));
         edit->setPlaceholderText(placeholder);
         edit->setMaximumWidth(90);
-        buttons->addWidget(edit);
+        settings->addWidget(edit, row, column + 1);
         connect(edit, &QLineEdit::editingFinished, this, &TMeasureTable::OptionsChanged);
         return edit;
     };
-    m_levelEdit = addEdit("MeasureLevel", QStringLiteral("Level"), QStringLiteral("midpoint"));
-    m_bandEdit = addEdit("MeasureBand", QStringLiteral("Settling band %"), QStringLiteral("2"));
-    m_thresholdsEdit = addEdit("MeasureThresholds", QStringLiteral("Rise/fall %"), QStringLiteral("10:90"));
-    buttons->addWidget(new QLabel(QStringLiteral("Delay from"), body));
+    m_levelEdit = addEdit("MeasureLevel", QStringLiteral("Level"), QStringLiteral("midpoint"), 0, 0);
+    m_bandEdit = addEdit("MeasureBand", QStringLiteral("Settling band %"), QStringLiteral("2"), 0, 2);
+    m_thresholdsEdit = addEdit("MeasureThresholds", QStringLiteral("Rise/fall %"), QStringLiteral("10:90"), 1, 0);
+    settings->addWidget(new QLabel(QStringLiteral("Delay from"), body), 1, 2);
     m_delayFrom = new QComboBox(body);
     m_delayFrom->setObjectName(QStringLiteral("MeasureDelayFrom"));
-    m_delayFrom->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_delayFrom->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_delayFrom->setMinimumContentsLength(8);
     m_delayFrom->setFocusPolicy(Qt::ClickFocus);
-    buttons->addWidget(m_delayFrom);
+    settings->addWidget(m_delayFrom, 1, 3);
+    settings->setColumnStretch(4, 1);
+    layout->addLayout(settings);
     connect(m_delayFrom, &QComboBox::activated, this, [this] {
         m_delayWanted = m_delayFrom->currentText();
         emit OptionsChanged();

@@ -2,6 +2,7 @@
 // the window's clamping, the level, the combination with --summary and SVG output, and the exit
 // codes of bad input and bad arguments.
 #include "app/batch.h"
+#include "app/features.h"
 #include "app/plot.h"
 #include "batchrun.h"
 #include "cursors/cursorsfeature.h"
@@ -17,6 +18,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -245,6 +247,10 @@ TEST(BatchMeasure, TheSameAsTheTable)
                                       {[](double t) { return 1.0 - std::exp(-t / 4e-4) * std::cos(t * 1e4); }, pulses,
                                        [&](double t) { return pulses(t - 1.3e-4); }},
                                       {0.5e-3, 3.5e-3});
+    // The settings this test remembers go when it ends, so the other tests see the defaults.
+    struct TForget {
+        ~TForget() { OpenZintraSettings()->remove(QStringLiteral("measure")); }
+    } forget;
     TForm1 form;
     form.FormCreate({});
     form.FormResize();
