@@ -357,7 +357,7 @@ const TBatchOption kBatchOptions[] = {
      }},
     {"--pdf", "a value", true, "[--pdf FILE.pdf]",
      [](const QString& value, TBatchOptions& o, QString& reason) { return ParsePicture("--pdf", value, o.pdf, reason); }},
-    {"--measure", "A:B", true, "[--measure A:B [--level L]]",
+    {"--measure", "A:B", true, "[--measure A:B [--level L] [--band PCT] [--thresholds LOW:HIGH] [--delay REF]]",
      [](const QString& value, TBatchOptions& o, QString& reason) {
          const qsizetype colon = value.indexOf(u':');
          if (colon < 0 || !TryStrToFloat(value.left(colon).toStdString(), o.measureFrom) ||
@@ -374,6 +374,34 @@ const TBatchOption kBatchOptions[] = {
              return false;
          }
          return o.levelGiven = true;
+     }},
+    {"--band", "a percentage", true, "",
+     [](const QString& value, TBatchOptions& o, QString& reason) {
+         if (!TryStrToFloat(value.toStdString(), o.band) || !(o.band >= 0.0) || !std::isfinite(o.band)) {
+             reason = QStringLiteral("bad band '%1': a percentage, 0 or more").arg(value);
+             return false;
+         }
+         return o.bandGiven = true;
+     }},
+    {"--thresholds", "LOW:HIGH", true, "",
+     [](const QString& value, TBatchOptions& o, QString& reason) {
+         const qsizetype colon = value.indexOf(u':');
+         if (colon < 0 || !TryStrToFloat(value.left(colon).toStdString(), o.thresholdLow) ||
+             !TryStrToFloat(value.mid(colon + 1).toStdString(), o.thresholdHigh) || !(o.thresholdLow >= 0.0) ||
+             !(o.thresholdLow < o.thresholdHigh) || !(o.thresholdHigh <= 100.0)) {
+             reason = QStringLiteral("bad thresholds '%1': LOW:HIGH, 0 <= LOW < HIGH <= 100").arg(value);
+             return false;
+         }
+         return o.thresholdsGiven = true;
+     }},
+    {"--delay", "a vector name", true, "",
+     [](const QString& value, TBatchOptions& o, QString& reason) {
+         if (value.isEmpty()) {
+             reason = QStringLiteral("--delay needs a vector name");
+             return false;
+         }
+         o.delayReference = value;
+         return true;
      }},
     {"--expr", "NAME=EXPRESSION", true, "[--expr NAME=EXPRESSION]...",
      [](const QString& value, TBatchOptions& o, QString&) {
@@ -492,6 +520,10 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
         reason = QStringLiteral("--level needs --measure");
         return false;
     }
+    if ((options.bandGiven || options.thresholdsGiven || !options.delayReference.isEmpty()) && !options.measure) {
+        reason = QStringLiteral("--band, --thresholds and --delay need --measure");
+        return false;
+    }
     if (options.toleranceGiven && options.compareWith.isEmpty() && !options.differences) {
         reason = QStringLiteral("--abs, --rel and --tol need --compare or --differences");
         return false;
@@ -578,6 +610,24 @@ void WriteMeasure(TJson& json, const TForm1& form, const TBatchOptions& options,
             }
         }
     }
+    const auto name = [&](std::size_t i) {
+        return form.YNames.value(static_cast<qsizetype>(i), form.VectorSeries[static_cast<qsizetype>(i)]->LegendTitle());
+    };
+    std::vector<TMeasurements> measured;
+    for (const auto& column : columns)
+        measured.push_back(column->Measure(
+            from, to, TMeasureOptions{level, options.band / 100.0, options.thresholdLow / 100.0, options.thresholdHigh / 100.0}));
+    // The delay's reference: the first vector of that name.
+    std::optional<std::size_t> reference;
+    if (!options.delayReference.isEmpty() && !columns.empty()) {
+        for (std::size_t i = 0; i < columns.size() && !reference; ++i)
+            if (name(i) == options.delayReference)
+                reference = i;
+        if (!reference) {
+            measureError = QStringLiteral("no vector named '%1' for --delay").arg(options.delayReference);
+            measured.clear();
+        }
+    }
     json.Begin('{');
     json.Key("from");
     json.Value(from);
@@ -585,21 +635,28 @@ void WriteMeasure(TJson& json, const TForm1& form, const TBatchOptions& options,
     json.Value(to);
     json.Key("vectors");
     json.Begin('[');
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        const TMeasurements m = columns[i]->Measure(from, to, level);
+    for (std::size_t i = 0; i < measured.size(); ++i) {
+        const TMeasurements& m = measured[i];
         json.Begin('{');
         json.Key("index");
         json.Value(static_cast<int>(i));
         json.Key("name");
-        json.Value(form.YNames.value(static_cast<qsizetype>(i), form.VectorSeries[static_cast<qsizetype>(i)]->LegendTitle()));
+        json.Value(name(i));
         const std::pair<const char*, double> values[] = {
             {"atFrom", m.AtFrom},     {"atTo", m.AtTo},   {"delta", m.Delta}, {"min", m.Min},
             {"minAt", m.MinAt},       {"max", m.Max},     {"maxAt", m.MaxAt}, {"peakToPeak", m.PeakToPeak},
             {"integral", m.Integral}, {"mean", m.Mean},   {"rms", m.Rms},     {"rise", m.Rise},
-            {"fall", m.Fall},         {"period", m.Period}, {"frequency", m.Frequency}};
+            {"fall", m.Fall},         {"period", m.Period}, {"frequency", m.Frequency},
+            {"overshoot", m.Overshoot}, {"undershoot", m.Undershoot}, {"settling", m.Settling},
+            {"dutyCycle", m.DutyCycle}, {"slewRise", m.SlewRise}, {"slewFall", m.SlewFall},
+            {"crossings", m.Crossings}};
         for (const auto& [key, value] : values) {
             json.Key(key);
             json.Value(value);
+        }
+        if (reference) {
+            json.Key("delay");
+            json.Value(MeasureDelay(m, measured[*reference]));
         }
         json.End('}');
     }

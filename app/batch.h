@@ -3,7 +3,7 @@
 // offscreen, for scripts.
 //
 //   zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--log-x] [--log-y] [--engineering]
-//                 [--png FILE.png [--scale S]] [--pdf FILE.pdf] [--measure A:B [--level L]]
+//                 [--png FILE.png [--scale S]] [--pdf FILE.pdf] [--measure A:B [--level L] [--band PCT] [--thresholds LOW:HIGH] [--delay REF]]
 //                 [--expr NAME=EXPRESSION]... [--split-header] [--plot N]
 //                 [--add OTHER]... [--differences [--abs A] [--rel R] [--tol NAME=A,R]...] INPUT [OUTPUT.svg]
 //   zintra-export --compare OTHER [--abs A] [--rel R] [--tol NAME=A,R]... [--allow-partial] [--plot N] INPUT
@@ -61,6 +61,12 @@ struct TBatchOptions {
     double measureTo = 0.0;
     bool levelGiven = false;
     double level = 0.0;
+    bool bandGiven = false;
+    double band = 2.0;        // --band PCT: the settling band, % of the step
+    bool thresholdsGiven = false;
+    double thresholdLow = 10.0;   // --thresholds LOW:HIGH: rise and fall, % of peak to peak
+    double thresholdHigh = 90.0;
+    QString delayReference;   // --delay REF: the vector the delays are measured from; empty: none
     QStringList expressions;  // NAME=EXPRESSION, in order
     QString compareWith;  // --compare OTHER; empty: no comparison
     bool allowPartial = false;  // --allow-partial: a pair compared on part of its X ranges may pass

@@ -127,7 +127,8 @@ void TForm1::BuildFeatures()
     m_cursors = new TCursorsFeature(*this, *ClientArea, *ExtraMenu(MainMenu1, QStringLiteral("Tools")), Charts, VectorSeries,
                                     {[this] { return m_table && !m_table->Columns.empty() ? m_table->Columns[0] : TValueBuffer(); },
                                      [this] { return m_viewOptions && m_viewOptions->Engineering(); },
-                                     [this](int k) { return m_computedVectors ? m_computedVectors->NanCount(k) : 0; }});
+                                     [this](int k) { return m_computedVectors ? m_computedVectors->NanCount(k) : 0; },
+                                     OpenZintraSettings});
     m_notes = new TNoteBar(*this);
     m_computedVectors = new TComputedVectors(*this);
     m_compare = new TCompareFeature(*this, m_panels, CompareHost());

@@ -10,7 +10,9 @@
 #include <QEvent>
 #include <QMainWindow>
 #include <QMenu>
+#include <QLineEdit>
 #include <QPointer>
+#include <QSettings>
 #include <QTimer>
 
 #include <algorithm>
@@ -141,6 +143,24 @@ void TCursorsFeature::ShowTable(bool show)
         // Room for the name, the values at the cursors and the first measurements.
         m_window.resizeDocks({m_table}, {std::max(360, m_window.width() * 9 / 20)}, Qt::Horizontal);
         connect(m_table, &TMeasureTable::Closed, this, [this] { m_cursorsAction->setChecked(false); });
+        if (m_host.Settings) {
+            const std::unique_ptr<QSettings> settings = m_host.Settings();
+            m_table->LevelEdit()->setText(settings->value(QStringLiteral("measure/level")).toString());
+            m_table->BandEdit()->setText(settings->value(QStringLiteral("measure/band")).toString());
+            m_table->ThresholdsEdit()->setText(settings->value(QStringLiteral("measure/thresholds")).toString());
+            m_table->SetDelayWanted(settings->value(QStringLiteral("measure/delayFrom")).toString());
+        }
+        connect(m_table, &TMeasureTable::OptionsChanged, this, [this] {
+            if (m_host.Settings) {
+                const std::unique_ptr<QSettings> settings = m_host.Settings();
+                settings->setValue(QStringLiteral("measure/level"), m_table->LevelEdit()->text());
+                settings->setValue(QStringLiteral("measure/band"), m_table->BandEdit()->text());
+                settings->setValue(QStringLiteral("measure/thresholds"), m_table->ThresholdsEdit()->text());
+                settings->setValue(QStringLiteral("measure/delayFrom"), m_table->DelayReference());
+            }
+            if (TableShown())
+                Refresh();
+        });
     }
     if (m_cursorsAction->isChecked() != show)
         m_cursorsAction->setChecked(show);  // comes back here through toggled
@@ -312,6 +332,14 @@ void TCursorsFeature::FillTable(const std::vector<TMeasureVector>& vectors)
     for (const TMeasureVector& v : vectors)
         sources.push_back(&v);
     m_cache->Prepare(sources);
+    const TMeasureOptions options = m_table->Options();
+    QStringList names;
+    for (const TMeasureVector& v : vectors)
+        names << v.Name;
+    m_table->SetDelayChoices(names);
+    // The delays need the reference's crossings: filled in once every row is measured.
+    std::vector<std::optional<TMeasurements>> walked(vectors.size());
+    const qsizetype reference = names.indexOf(m_table->DelayReference());
     for (const TMeasureVector& v : vectors) {
         TMeasureRowText row{v.Colour, v.Name, {}};
         if (const qsizetype nans = m_host.NanPoints ? m_host.NanPoints(v.Index) : 0; nans > 0)
@@ -329,20 +357,31 @@ void TCursorsFeature::FillTable(const std::vector<TMeasureVector>& vectors)
         if (any) {
             // What is not known yet reads "…": all while the sums are built, the crossing-based
             // values while a long walk runs on the builder.
-            const TMeasureAnswer answer = m_cache->Measure(v, from, to);
+            const TMeasureAnswer answer = m_cache->Measure(v, from, to, options);
             const TMeasurements& m = answer.Values;
             if (answer.State != TMeasureAnswer::SumsPending) {
                 for (double value : {m.Min, m.MinAt, m.Max, m.MaxAt, m.PeakToPeak, m.Mean, m.Rms, m.Integral})
                     row.Cells << Text(value);
             }
             if (answer.State == TMeasureAnswer::Done) {
-                for (double value : {m.Rise, m.Fall, m.Period, m.Frequency})
+                for (double value : {m.Rise, m.Fall, m.Period, m.Frequency, m.Overshoot, m.Undershoot, m.Settling,
+                                     m.DutyCycle, m.SlewRise, m.SlewFall, m.Crossings})
                     row.Cells << Text(value);
+                walked[rows.size()] = m;
             }
             while (row.Cells.size() < TMeasureTable::ValueTitles().size())
                 row.Cells << PendingText();
         }
         rows.push_back(row);
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!walked[i])
+            continue;
+        const auto r = static_cast<std::size_t>(reference);
+        if (reference < 0 || !vectors[r].XAscending || vectors[r].Count == 0)
+            rows[i].Cells.back() = Text(NAN);
+        else
+            rows[i].Cells.back() = walked[r] ? Text(MeasureDelay(*walked[i], *walked[r])) : PendingText();
     }
     m_cache->Sweep();
     m_table->SetContent(header, rows);

@@ -24,6 +24,7 @@ class QTimer;
 class TChart;
 class TFastLineSeries;
 class TMeasureTable;
+class QSettings;
 
 // Series of another file drawn on the panels (an added run), with that file's first column.
 struct TMeasureSeriesGroup {
@@ -38,6 +39,8 @@ struct TCursorsHost {
     // The points of vector k that are no number (a computed vector's domain errors), said in
     // its row; null, or 0, when there are none.
     std::function<qsizetype(int k)> NanPoints;
+    // Where the table's level, settling band and delay reference are remembered; null: nowhere.
+    std::function<std::unique_ptr<QSettings>()> Settings;
 };
 
 class TCursorsFeature : public QObject {

@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QLocale>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -11,6 +15,9 @@
 #include <QKeyEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <cmath>
+#include <optional>
 
 namespace {
 
@@ -103,6 +110,34 @@ TMeasureTable::TMeasureTable(QWidget* parent) : QDockWidget(QStringLiteral("Meas
     m_table->installEventFilter(this);
 
     auto* buttons = new QHBoxLayout;
+    // Two short rows, so the dock needs no more width than before.
+    auto* settings = new QGridLayout;
+    const auto addEdit = [&](const char* name, const QString& label, const QString& placeholder, int row, int column) {
+        settings->addWidget(new QLabel(label, body), row, column);
+        auto* edit = new QLineEdit(body);
+        edit->setObjectName(QLatin1String(name));
+        edit->setPlaceholderText(placeholder);
+        edit->setMaximumWidth(90);
+        settings->addWidget(edit, row, column + 1);
+        connect(edit, &QLineEdit::editingFinished, this, &TMeasureTable::OptionsChanged);
+        return edit;
+    };
+    m_levelEdit = addEdit("MeasureLevel", QStringLiteral("Level"), QStringLiteral("midpoint"), 0, 0);
+    m_bandEdit = addEdit("MeasureBand", QStringLiteral("Settling band %"), QStringLiteral("2"), 0, 2);
+    m_thresholdsEdit = addEdit("MeasureThresholds", QStringLiteral("Rise/fall %"), QStringLiteral("10:90"), 1, 0);
+    settings->addWidget(new QLabel(QStringLiteral("Delay from"), body), 1, 2);
+    m_delayFrom = new QComboBox(body);
+    m_delayFrom->setObjectName(QStringLiteral("MeasureDelayFrom"));
+    m_delayFrom->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_delayFrom->setMinimumContentsLength(8);
+    m_delayFrom->setFocusPolicy(Qt::ClickFocus);
+    settings->addWidget(m_delayFrom, 1, 3);
+    settings->setColumnStretch(4, 1);
+    layout->addLayout(settings);
+    connect(m_delayFrom, &QComboBox::activated, this, [this] {
+        m_delayWanted = m_delayFrom->currentText();
+        emit OptionsChanged();
+    });
     buttons->addStretch(1);
     m_markdownButton = new QPushButton(QStringLiteral("Copy as Markdown"), body);
     m_markdownButton->setObjectName(QStringLiteral("MeasureCopyMarkdown"));
@@ -111,6 +146,52 @@ TMeasureTable::TMeasureTable(QWidget* parent) : QDockWidget(QStringLiteral("Meas
     layout->addLayout(buttons);
     setWidget(body);
     connect(m_markdownButton, &QPushButton::clicked, this, &TMeasureTable::CopyMarkdown);
+}
+
+namespace {
+
+std::optional<double> Number(const QString& text)
+{
+    bool ok = false;
+    const double value = QLocale::c().toDouble(text.trimmed(), &ok);
+    return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+}
+
+}  // namespace
+
+TMeasureOptions TMeasureTable::Options() const
+{
+    TMeasureOptions options;
+    options.Level = Number(m_levelEdit->text());
+    if (const std::optional<double> band = Number(m_bandEdit->text()); band && *band >= 0.0)
+        options.Band = *band / 100.0;
+    if (const QStringList parts = m_thresholdsEdit->text().split(u':'); parts.size() == 2) {
+        const std::optional<double> low = Number(parts[0]), high = Number(parts[1]);
+        if (low && high && *low >= 0.0 && *low < *high && *high <= 100.0) {
+            options.Low = *low / 100.0;
+            options.High = *high / 100.0;
+        }
+    }
+    return options;
+}
+
+void TMeasureTable::SetDelayChoices(const QStringList& names)
+{
+    QStringList now;
+    for (int i = 0; i < m_delayFrom->count(); ++i)
+        now << m_delayFrom->itemText(i);
+    if (now == names)
+        return;
+    const QSignalBlocker block(m_delayFrom);
+    m_delayFrom->clear();
+    m_delayFrom->addItems(names);
+    const qsizetype wanted = names.indexOf(m_delayWanted);
+    m_delayFrom->setCurrentIndex(wanted >= 0 ? static_cast<int>(wanted) : names.isEmpty() ? -1 : 0);
+}
+
+QString TMeasureTable::DelayReference() const
+{
+    return m_delayFrom->currentText();
 }
 
 QStringList TMeasureTable::HeaderTitles()
@@ -124,7 +205,9 @@ QStringList TMeasureTable::ValueTitles()
     return {QStringLiteral("y(A)"),   QStringLiteral("y(B)"),   QStringLiteral("Δy"),       QStringLiteral("Min"),
             QStringLiteral("Min at"), QStringLiteral("Max"),    QStringLiteral("Max at"),   QStringLiteral("Peak to peak"),
             QStringLiteral("Mean"),   QStringLiteral("RMS"),    QStringLiteral("Integral"), QStringLiteral("Rise"),
-            QStringLiteral("Fall"),   QStringLiteral("Period"), QStringLiteral("Frequency")};
+            QStringLiteral("Fall"),   QStringLiteral("Period"), QStringLiteral("Frequency"), QStringLiteral("Overshoot %"),
+            QStringLiteral("Undershoot %"), QStringLiteral("Settling"), QStringLiteral("Duty cycle"),
+            QStringLiteral("Slew rise"), QStringLiteral("Slew fall"), QStringLiteral("Crossings"), QStringLiteral("Delay")};
 }
 
 void TMeasureTable::SetContent(const QStringList& header, const std::vector<TMeasureRowText>& rows)

@@ -4,6 +4,8 @@
 // measurements over the window. It shows the texts it is given; TCursorsFeature fills it.
 // It copies itself as tab-separated text (Ctrl+C) or as a Markdown table (its button).
 
+#include "measure/measurecache.h"
+
 #include <QColor>
 #include <QDockWidget>
 #include <QString>
@@ -11,7 +13,9 @@
 
 #include <vector>
 
+class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
@@ -42,8 +46,21 @@ public:
     QTableWidget* Table() const { return m_table; }
     QPushButton* MarkdownButton() const { return m_markdownButton; }
 
+    // The level (empty: the window's midpoint), the settling band in % (empty: 2) and the rise and
+    // fall thresholds as typed, and what they give; text that does not fit gives the default.
+    QLineEdit* LevelEdit() const { return m_levelEdit; }
+    QLineEdit* BandEdit() const { return m_bandEdit; }
+    QLineEdit* ThresholdsEdit() const { return m_thresholdsEdit; }  // LOW:HIGH in % (empty: 10:90)
+    TMeasureOptions Options() const;
+    // The vector the delays are measured from, chosen among names (the first at first).
+    QComboBox* DelayFrom() const { return m_delayFrom; }
+    void SetDelayChoices(const QStringList& names);
+    void SetDelayWanted(const QString& name) { m_delayWanted = name; }
+    QString DelayReference() const;
+
 signals:
     void Closed();  // the user closed the dock
+    void OptionsChanged();  // the level, the band or the delay's reference was changed
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -53,6 +70,11 @@ private:
     QTableWidget* m_headerTable{};
     QTableWidget* m_table{};
     QPushButton* m_markdownButton{};
+    QLineEdit* m_levelEdit{};
+    QLineEdit* m_bandEdit{};
+    QLineEdit* m_thresholdsEdit{};
+    QComboBox* m_delayFrom{};
+    QString m_delayWanted;  // the reference asked for, kept while its vector is not there
     QStringList m_header;
     std::vector<TMeasureRowText> m_rows;
 };

@@ -176,7 +176,94 @@ void StartExtremes(TMeasureWindowStats& s, double a)
     TakeExtreme(s, s.AtFrom, a);
 }
 
+// The length of [px, x] where the segment lies strictly above level; NaN with a NaN end.
+double AboveLength(double px, double py, double x, double y, double level)
+{
+    const double dx = x - px;
+    if (std::isnan(py) || std::isnan(y))
+        return kNaN;
+    if (py > level && y > level)
+        return dx;
+    if (py <= level && y <= level)
+        return 0.0;
+    return py > level ? dx * ((py - level) / (py - y)) : dx * ((y - level) / (y - py));
+}
+
+// The entry into the band [low, high] on the segment from (px, py), outside it, to (x, y),
+// inside: interpolated, or at x after a NaN or on a vertical step.
+double BandEntry(double px, double py, double x, double y, double low, double high)
+{
+    if (std::isnan(py) || !(x > px))
+        return x;
+    const double bound = py > high ? high : low;
+    return px + (x - px) * ((bound - py) / (y - py));
+}
+
+bool InBand(double y, double low, double high)
+{
+    return y >= low && y <= high;  // NaN is outside
+}
+
+// Where the curve over the window enters the band [low, high] for the last time. Its last point,
+// at b, is atTo and so inside; walking back from it, the first point outside and the one after
+// it give the entry; none outside gives a. A block inside the band is passed whole (its min and
+// max cover the window's part of it).
+double SettlingEntry(const TWindowPoints& p, const double* x, const double* y, const TMeasureBlockSums& sums,
+                     double low, double high)
+{
+    constexpr std::size_t k = TMeasureBlockSums::kBlock;
+    // The point after sample i (or after the head when i == Lo - 1 is asked as npos).
+    const auto after = [&](std::size_t next, double& ax, double& ay) {
+        if (next < p.Hi) {
+            ax = x[next];
+            ay = y[next];
+        } else {
+            ax = p.B;
+            ay = p.TailY;
+        }
+    };
+    double ax = 0.0, ay = 0.0;
+    for (std::size_t i = p.Hi; i > p.Lo;) {
+        const std::size_t block = (i - 1) / k;
+        const std::size_t start = std::max(p.Lo, block * k);
+        if (!sums.BlockHasNaN(block) && sums.BlockMin(block) >= low && sums.BlockMax(block) <= high) {
+            i = start;
+            continue;
+        }
+        for (; i > start; --i) {
+            if (!InBand(y[i - 1], low, high)) {
+                after(i, ax, ay);
+                return BandEntry(x[i - 1], y[i - 1], ax, ay, low, high);
+            }
+        }
+    }
+    if (p.Head && !InBand(p.HeadY, low, high)) {
+        after(p.Lo, ax, ay);
+        return BandEntry(p.A, p.HeadY, ax, ay, low, high);
+    }
+    return p.A;
+}
+
+// The band of a window's settling, false when the step gives none.
+bool SettlingBand(const TMeasurements& m, double band, double& low, double& high)
+{
+    const double width = band * std::abs(m.Delta);
+    if (!(m.Delta != 0.0) || !std::isfinite(width) || !(band >= 0.0))
+        return false;
+    low = m.AtTo - width;
+    high = m.AtTo + width;
+    return true;
+}
+
 }  // namespace
+
+double MeasureDelay(const TMeasurements& trace, const TMeasurements& ref)
+{
+    if (std::isnan(ref.FirstUp) && std::isnan(ref.FirstDown))
+        return kNaN;
+    const bool upward = std::isnan(ref.FirstDown) || (!std::isnan(ref.FirstUp) && ref.FirstUp <= ref.FirstDown);
+    return upward ? trace.FirstUp - ref.FirstUp : trace.FirstDown - ref.FirstDown;
+}
 
 bool MeasureXAscending(const double* x, std::size_t n)
 {
@@ -332,10 +419,15 @@ TMeasureWindowStats TMeasureColumn::Stats(double a, double b) const
     return s;
 }
 
-TMeasurements TMeasureColumn::Measure(double a, double b, std::optional<double> level) const
+TMeasurements TMeasureColumn::Measure(double a, double b, std::optional<double> level, double band) const
+{
+    return Measure(a, b, TMeasureOptions{level, band});
+}
+
+TMeasurements TMeasureColumn::Measure(double a, double b, const TMeasureOptions& options) const
 {
     TMeasurements m = MeasureWithoutCrossings(a, b);
-    AddCrossings(m, level);
+    AddCrossings(m, options);
     return m;
 }
 
@@ -364,16 +456,35 @@ TMeasurements TMeasureColumn::MeasureWithoutCrossings(double a, double b) const
     const double square = s.IntegralSquare / width;
     m.Rms = width > 0.0 && !std::isnan(square) ? std::sqrt(std::max(0.0, square)) : kNaN;
     m.Rise = m.Fall = m.Period = m.Frequency = kNaN;
+    m.Overshoot = m.Undershoot = kNaN;
+    const double step = m.Delta;
+    if (step > 0.0 && std::isfinite(step)) {
+        m.Overshoot = (m.Max - m.AtTo) / step * 100.0;
+        m.Undershoot = (m.AtFrom - m.Min) / step * 100.0;
+    } else if (step < 0.0 && std::isfinite(step)) {
+        m.Overshoot = (m.AtTo - m.Min) / -step * 100.0;
+        m.Undershoot = (m.Max - m.AtFrom) / -step * 100.0;
+    }
+    m.Settling = m.DutyCycle = m.SlewRise = m.SlewFall = m.Crossings = m.FirstUp = m.FirstDown = kNaN;
     return m;
 }
 
-std::size_t TMeasureColumn::WalkCost(const TMeasurements& m, std::optional<double> level) const
+std::size_t TMeasureColumn::WalkCost(const TMeasurements& m, std::optional<double> level, double band) const
 {
+    return WalkCost(m, TMeasureOptions{level, band});
+}
+
+std::size_t TMeasureColumn::WalkCost(const TMeasurements& m, const TMeasureOptions& options) const
+{
+    const std::optional<double> level = options.Level;
+    const double band = options.Band;
     constexpr std::size_t k = TMeasureBlockSums::kBlock;
     const double p2p = m.PeakToPeak;
     const bool edges = p2p > 0.0 && std::isfinite(p2p);
-    const double low = m.Min + 0.1 * p2p, high = m.Min + 0.9 * p2p;
+    const double low = m.Min + options.Low * p2p, high = m.Min + options.High * p2p;
     const double l = level ? *level : (m.Min + m.Max) * 0.5;
+    double bandLow = 0.0, bandHigh = 0.0;
+    const bool settling = SettlingBand(m, band, bandLow, bandHigh);
     const std::size_t lo = static_cast<std::size_t>(std::lower_bound(m_x, m_x + m_n, m.From) - m_x);
     const std::size_t hi = static_cast<std::size_t>(std::upper_bound(m_x, m_x + m_n, m.To) - m_x);
     std::size_t cost = 0;
@@ -386,17 +497,31 @@ std::size_t TMeasureColumn::WalkCost(const TMeasurements& m, std::optional<doubl
         if (std::isfinite(l) && (nan || !OneSided(min, max, l)))
             cost += samples;
     }
+    // Settling walks back from b through the blocks inside the band to the first one that is not.
+    for (std::size_t block = hi > lo ? (hi - 1) / k + 1 : 0; settling && block-- > lo / k;) {
+        if (m_sums.BlockHasNaN(block) || !(m_sums.BlockMin(block) >= bandLow && m_sums.BlockMax(block) <= bandHigh)) {
+            cost += std::min(hi, (block + 1) * k) - std::min(hi, std::max(lo, block * k));
+            break;
+        }
+    }
     return cost;
 }
 
-void TMeasureColumn::AddCrossings(TMeasurements& m, std::optional<double> level) const
+void TMeasureColumn::AddCrossings(TMeasurements& m, std::optional<double> level, double band) const
 {
+    AddCrossings(m, TMeasureOptions{level, band});
+}
+
+void TMeasureColumn::AddCrossings(TMeasurements& m, const TMeasureOptions& options) const
+{
+    const std::optional<double> level = options.Level;
+    const double band = options.Band;
     const double a = m.From, b = m.To;
     const double p2p = m.PeakToPeak;
     const TWindowPoints points(m_x, m_y, m_n, a, b);
     if (p2p > 0.0 && std::isfinite(p2p)) {
-        const double low = m.Min + 0.1 * p2p;
-        const double high = m.Min + 0.9 * p2p;
+        const double low = m.Min + options.Low * p2p;
+        const double high = m.Min + options.High * p2p;
         // One walk for both edges: each looks for its first crossing, then the next one of the
         // other level after it; the walk stops once both are found.
         TCrossingWalk lowWalk{low}, highWalk{high};
@@ -418,26 +543,49 @@ void TMeasureColumn::AddCrossings(TMeasurements& m, std::optional<double> level)
                 m.Fall = lowAt - fallStart;
             return std::isnan(m.Rise) || std::isnan(m.Fall);
         });
+        const double swing = high - low;
+        if (m.Rise > 0.0)
+            m.SlewRise = swing / m.Rise;
+        if (m.Fall > 0.0)
+            m.SlewFall = swing / m.Fall;
     }
     const double l = level ? *level : (m.Min + m.Max) * 0.5;
     if (std::isfinite(l)) {
         TCrossingWalk walk{l};
-        double first = kNaN, last = kNaN;
-        std::size_t count = 0;
+        double first = kNaN, last = kNaN, firstDown = kNaN;
+        std::size_t count = 0, all = 0;
+        double above = 0.0;
         const auto skippable = [&](double min, double max) { return OneSided(min, max, l); };
+        // A block passed whole is one segment between its ends, both strictly on one side: its
+        // length above the level is the same as its segments'.
         points.ForEachSkipping(m_x, m_y, m_sums, skippable, [&](double x, double y, double px, double py) {
             double at = 0.0;
-            if (walk.Feed(x, y, px, py, at) == 1) {
+            above += AboveLength(px, py, x, y, l);
+            const int crossed = walk.Feed(x, y, px, py, at);
+            if (crossed != 0)
+                ++all;
+            if (crossed == -1 && std::isnan(firstDown))
+                firstDown = at;
+            if (crossed == 1) {
                 if (count++ == 0)
                     first = at;
                 last = at;
             }
             return true;
         });
+        m.Crossings = static_cast<double>(all);
+        m.FirstUp = first;
+        m.FirstDown = firstDown;
+        if (b > a)
+            m.DutyCycle = above / (b - a);
         if (count >= 2) {
             m.Period = (last - first) / static_cast<double>(count - 1);
             if (m.Period > 0.0)
                 m.Frequency = 1.0 / m.Period;
         }
     }
+    double bandLow = 0.0, bandHigh = 0.0;
+    if (SettlingBand(m, band, bandLow, bandHigh))
+        m.Settling = SettlingEntry(points, m_x, m_y, m_sums, bandLow, bandHigh) - a;
 }
+

@@ -15,9 +15,24 @@
 //                  the level are passed through, so touching the level is no crossing); the x is
 //                  where the curve first reaches the level on that passage, interpolated
 //   rise           first upward crossing of min + 10 % of peakToPeak to the next upward crossing
-//                  of min + 90 % after it; fall the same downwards from 90 % to 10 %
+//                  of min + 90 % after it; fall the same downwards from 90 % to 10 % (the
+//                  thresholds settable, TMeasureOptions)
 //   period         mean distance between successive upward crossings of the level (at least
 //                  two); frequency = 1 / period. The level defaults to (min + max) / 2.
+//   overshoot      how far the curve goes beyond atTo in the direction of the step
+//                  atTo - atFrom, in % of |step|: (max - atTo) / step for a rising step,
+//                  (atTo - min) / -step for a falling one; undershoot the same beyond atFrom
+//                  against the step: (atFrom - min) / step, (max - atFrom) / -step
+//   settling       t - a for the first t >= a after which |y - atTo| <= band * |step| up to b,
+//                  the entry into the band interpolated (band default 2 %; a NaN sample lies
+//                  outside it, the entry at the first number after)
+//   dutyCycle      the share of b - a where the curve lies strictly above the level, exact with
+//                  interpolated crossings (NaN next to the window's samples makes it NaN)
+//   slewRise       (90 % - 10 % of peakToPeak) / rise; slewFall the same over fall (positive),
+//                  between the thresholds rise and fall use
+//   crossings      the number of crossings of the level, either way
+//   firstUp/Down   the first upward / downward crossing of the level (for MeasureDelay)
+// A step of 0 leaves overshoot, undershoot and settling NaN; so does a rise or fall of 0 the slew.
 // A value that does not exist (no crossing, an empty window) is NaN; writers show it as null.
 // A NaN sample in the window (or next to one of its ends) makes integral, mean and rms NaN alike;
 // min, max and the crossings pass over it, a crossing next to it lying at the first number after.
@@ -64,7 +79,34 @@ struct TMeasurements {
     double Fall{};
     double Period{};
     double Frequency{};
+    double Overshoot{};  // %
+    double Undershoot{};  // %
+    double Settling{};
+    double DutyCycle{};  // 0 to 1
+    double SlewRise{};
+    double SlewFall{};
+    double Crossings{};  // a count; NaN without a level
+    double FirstUp{};
+    double FirstDown{};
 };
+
+// The settling band's default half width, a share of the step.
+inline constexpr double kDefaultSettlingBand = 0.02;
+
+// The settings of the crossing-based values: the level (default the window's midpoint), the
+// settling band (a share of the step) and the rise and fall thresholds (shares of peakToPeak
+// above min, Low < High).
+struct TMeasureOptions {
+    std::optional<double> Level;
+    double Band{kDefaultSettlingBand};
+    double Low{0.1};
+    double High{0.9};
+    bool operator==(const TMeasureOptions&) const = default;
+};
+
+// trace's first crossing of its level minus ref's first one, in the direction of ref's first
+// crossing; NaN when either has none. Both measured over the same window.
+double MeasureDelay(const TMeasurements& trace, const TMeasurements& ref);
 
 // The message of the one measurement error.
 inline constexpr const char* kNotAscendingMessage = "X values are not ascending";
@@ -109,14 +151,21 @@ public:
     TMeasureWindowStats Stats(double a, double b) const;
     // Everything over [a, b] (any order, clamped). Needs Ascending() and Count() >= 1; throws
     // std::runtime_error(kNotAscendingMessage) otherwise.
-    TMeasurements Measure(double a, double b, std::optional<double> level = std::nullopt) const;
+    TMeasurements Measure(double a, double b, std::optional<double> level = std::nullopt,
+                          double band = kDefaultSettlingBand) const;
+    TMeasurements Measure(double a, double b, const TMeasureOptions& options) const;
     // Measure in two parts. The first from the block sums alone, O(n / kBlock + kBlock): every
-    // value but rise, fall, period and frequency (left NaN). The second adds those by walking
+    // value but rise, fall, period, frequency, settling, duty cycle, slews and crossings (left
+    // NaN). The second adds those by walking
     // the window; WalkCost bounds the samples that walk visits (blocks passed whole cost
     // nothing), in O(blocks of the window).
     TMeasurements MeasureWithoutCrossings(double a, double b) const;
-    void AddCrossings(TMeasurements& m, std::optional<double> level = std::nullopt) const;
-    std::size_t WalkCost(const TMeasurements& m, std::optional<double> level = std::nullopt) const;
+    void AddCrossings(TMeasurements& m, std::optional<double> level = std::nullopt,
+                      double band = kDefaultSettlingBand) const;
+    std::size_t WalkCost(const TMeasurements& m, std::optional<double> level = std::nullopt,
+                         double band = kDefaultSettlingBand) const;
+    void AddCrossings(TMeasurements& m, const TMeasureOptions& options) const;
+    std::size_t WalkCost(const TMeasurements& m, const TMeasureOptions& options) const;
 
 private:
     TMeasureColumn(const double* x, const double* y, std::size_t n, bool xAscending);

@@ -83,7 +83,7 @@ void TMeasureCache::Queue(std::shared_ptr<TSlot> slot)
     m_builder = std::move(run);
 }
 
-TMeasureAnswer TMeasureCache::Measure(const TMeasureSource& source, double a, double b)
+TMeasureAnswer TMeasureCache::Measure(const TMeasureSource& source, double a, double b, const TMeasureOptions& options)
 {
     TMeasureAnswer answer;
     if (!Column(source))
@@ -93,18 +93,18 @@ TMeasureAnswer TMeasureCache::Measure(const TMeasureSource& source, double a, do
     answer.Values = column.MeasureWithoutCrossings(a, b);
     TMeasurements& m = answer.Values;
     answer.State = TMeasureAnswer::Done;
-    if (entry.Walked && entry.Walked->From == m.From && entry.Walked->To == m.To) {
+    if (entry.Walked && entry.Walked->From == m.From && entry.Walked->To == m.To && entry.WalkedOptions == options) {
         m = *entry.Walked;
         return answer;
     }
-    const std::size_t cost = column.WalkCost(m);
+    const std::size_t cost = column.WalkCost(m, options);
     if (m_walkedHere + cost <= m_walkHereBudget) {
         m_walkedHere += cost;
-        column.AddCrossings(m);
+        column.AddCrossings(m, options);
         return answer;
     }
     answer.State = TMeasureAnswer::CrossingsPending;
-    if (entry.Walk && entry.Walk->A == m.From && entry.Walk->B == m.To)
+    if (entry.Walk && entry.Walk->A == m.From && entry.Walk->B == m.To && entry.Walk->Options == options)
         return answer;  // under way
     // Only the last window matters: one not started yet is skipped.
     if (entry.Walk)
@@ -115,6 +115,7 @@ TMeasureAnswer TMeasureCache::Measure(const TMeasureSource& source, double a, do
     entry.Walk->Column = entry.Column;
     entry.Walk->A = m.From;
     entry.Walk->B = m.To;
+    entry.Walk->Options = options;
     Queue(entry.Walk);
     return answer;
 }
@@ -150,6 +151,7 @@ bool TMeasureCache::TakeFinished()
             any = true;
         } else if (entry.Walk == slot) {
             entry.Walked = slot->Measured;
+            entry.WalkedOptions = slot->Options;
             entry.Walk.reset();
             any = true;
         }
@@ -257,7 +259,7 @@ void TMeasureCache::Run()
             if (slot.Column) {
                 try {  // a walk is asked for only of columns that measure, but never end a thread on a throw
                     measured[i] = slot.Column->MeasureWithoutCrossings(slot.A, slot.B);
-                    slot.Column->AddCrossings(measured[i]);
+                    slot.Column->AddCrossings(measured[i], slot.Options);
                     ran[i] = 1;
                 } catch (const std::exception&) {
                 }

@@ -71,7 +71,7 @@ public:
     void Prepare(const std::vector<const TMeasureSource*>& sources);
     // The measurements of source over [a, b] (any order, clamped), as far as they are known;
     // source must be ascending. Marks the source as asked for.
-    TMeasureAnswer Measure(const TMeasureSource& source, double a, double b);
+    TMeasureAnswer Measure(const TMeasureSource& source, double a, double b, const TMeasureOptions& options = {});
     // Takes in the columns the builder finished; true when one still asked for came.
     bool TakeFinished();
     // Some source asked for has no sums yet.
@@ -107,6 +107,7 @@ private:
         // A walk instead of a build: the column and the window, and its result.
         std::shared_ptr<const TMeasureColumn> Column;
         double A{}, B{};
+        TMeasureOptions Options;
         TMeasurements Measured;
     };
     struct TEntry {
@@ -114,6 +115,7 @@ private:
         std::shared_ptr<TSlot> Slot;                   // while being built
         std::shared_ptr<TSlot> Walk;                   // a window's crossings being walked
         std::optional<TMeasurements> Walked;           // the last window walked there
+        TMeasureOptions WalkedOptions;                 // with these
         TColumnKey X, Y;
         bool Used{};
         bool Of(const TMeasureSource& source) const

@@ -2,14 +2,23 @@
 // the window's clamping, the level, the combination with --summary and SVG output, and the exit
 // codes of bad input and bad arguments.
 #include "app/batch.h"
+#include "app/features.h"
+#include "app/plot.h"
 #include "batchrun.h"
+#include "cursors/cursorsfeature.h"
+#include "cursors/measuretable.h"
+#include "data/textfile.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -196,6 +205,15 @@ TEST(BatchMeasure, ErrorsAndExitCodes)
         {"NotAscending", {"--measure", "0:1", descending}, 1, "X values are not ascending"},
         {"NotAscendingWithSummary", {"--summary", "--measure", "0:1", descending}, 1, "X values are not ascending"},
         {"Good", {"--measure", "0:1", good}, 0, ""},
+        {"BandAlone", {"--band", "5", good}, 2, nullptr},
+        {"BandNegative", {"--measure", "0:1", "--band", "-1", good}, 2, nullptr},
+        {"ThresholdsAlone", {"--thresholds", "20:80", good}, 2, nullptr},
+        {"ThresholdsReversed", {"--measure", "0:1", "--thresholds", "90:10", good}, 2, nullptr},
+        {"ThresholdsBeyondAll", {"--measure", "0:1", "--thresholds", "10:120", good}, 2, nullptr},
+        {"ThresholdsOneNumber", {"--measure", "0:1", "--thresholds", "10", good}, 2, nullptr},
+        {"DelayAlone", {"--delay", "v0", good}, 2, nullptr},
+        {"DelayFromNoVector", {"--measure", "0:1", "--delay", "nope", good}, 1, "no vector named 'nope'"},
+        {"DelayFromAVector", {"--measure", "0:1", "--delay", "v0", "--band", "0", "--thresholds", "0:100", good}, 0, ""},
     };
     for (const TRow& r : rows) {
         SCOPED_TRACE(r.name);
@@ -216,4 +234,93 @@ TEST(BatchMeasure, ErrorsAndExitCodes)
             EXPECT_TRUE(m.value("vectors").toArray().isEmpty());
         }
     }
+}
+
+// The table, with a level, a band and a delay reference set in it, shows what --measure writes
+// with the same options: every column, every row.
+TEST(BatchMeasure, TheSameAsTheTable)
+{
+    QTemporaryDir dir;
+    const double omega = 2.0 * std::numbers::pi * 1000.0;
+    const auto pulses = [omega](double t) { return 0.5 + 0.5 * std::tanh(20.0 * std::sin(omega * t)); };
+    const QString path = WriteSignals(dir, "shapes.csv", 4e-3, 4000,
+                                      {[](double t) { return 1.0 - std::exp(-t / 4e-4) * std::cos(t * 1e4); }, pulses,
+                                       [&](double t) { return pulses(t - 1.3e-4); }},
+                                      {0.5e-3, 3.5e-3});
+    // The settings this test remembers go when it ends, so the other tests see the defaults.
+    struct TForget {
+        ~TForget() { OpenZintraSettings()->remove(QStringLiteral("measure")); }
+    } forget;
+    TForm1 form;
+    form.FormCreate({});
+    form.FormResize();
+    {
+        TTextFile file;
+        file.Open(path);
+        form.LoadCSVFile(file);
+    }
+    TCursorsFeature& cursors = *form.Cursors();
+    cursors.ShowTable(true);
+    QCoreApplication::processEvents();
+    TMeasureTable& table = *cursors.Table();
+    table.LevelEdit()->setText(QStringLiteral("0.4"));
+    table.BandEdit()->setText(QStringLiteral("5"));
+    table.ThresholdsEdit()->setText(QStringLiteral("20:80"));
+    emit table.BandEdit()->editingFinished();
+    ASSERT_EQ(table.DelayFrom()->count(), 3);
+    table.DelayFrom()->setCurrentIndex(1);
+    emit table.DelayFrom()->activated(1);
+    cursors.Tool().Set(TCursorTool::A, 0.5e-3);
+    cursors.Tool().Set(TCursorTool::B, 3.5e-3);
+    cursors.Refresh();
+    const std::vector<TMeasureRowText> rows = table.Rows();
+
+    const BatchRun run = RunExport({"--measure", "0.5e-3:3.5e-3", "--level", "0.4", "--band", "5", "--thresholds", "20:80", "--delay", "v1", path});
+    ASSERT_EQ(run.code, 0) << run.err.constData();
+    const QJsonArray vectors = FirstJsonLine(run).value("vectors").toArray();
+    ASSERT_EQ(vectors.size(), 3);
+    ASSERT_EQ(rows.size(), 3u);
+    const std::pair<const char*, const char*> columns[] = {
+        {"y(A)", "atFrom"},          {"y(B)", "atTo"},         {"Δy", "delta"},           {"Min", "min"},
+        {"Min at", "minAt"},         {"Max", "max"},           {"Max at", "maxAt"},       {"Peak to peak", "peakToPeak"},
+        {"Mean", "mean"},            {"RMS", "rms"},           {"Integral", "integral"},  {"Rise", "rise"},
+        {"Fall", "fall"},            {"Period", "period"},     {"Frequency", "frequency"}, {"Overshoot %", "overshoot"},
+        {"Undershoot %", "undershoot"}, {"Settling", "settling"}, {"Duty cycle", "dutyCycle"}, {"Slew rise", "slewRise"},
+        {"Slew fall", "slewFall"},   {"Crossings", "crossings"}, {"Delay", "delay"}};
+    const QStringList titles = TMeasureTable::ValueTitles();
+    ASSERT_EQ(static_cast<qsizetype>(std::size(columns)), titles.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const QJsonObject o = vectors[static_cast<qsizetype>(r)].toObject();
+        ASSERT_EQ(rows[r].Cells.size(), titles.size());
+        for (const auto& [title, key] : columns) {
+            SCOPED_TRACE(std::string(title) + " " + std::to_string(r));
+            const QString cell = rows[r].Cells.value(titles.indexOf(QString::fromUtf8(title)));
+            EXPECT_EQ(cell, TCursorsFeature::Number(Number(o, key)));
+        }
+    }
+    // The values are there: the delay between the pulses at 0.4, the settled response.
+    EXPECT_NEAR(Number(vectors[2].toObject(), "delay"), 1.3e-4, 1e-6);
+    EXPECT_FALSE(std::isnan(Number(vectors[0].toObject(), "settling")));
+    EXPECT_GT(Number(vectors[1].toObject(), "crossings"), 4.0);
+
+    // What was set in the table is there again in the next window's table.
+    TForm1 next;
+    next.FormCreate({});
+    next.Cursors()->ShowTable(true);
+    TMeasureTable& again = *next.Cursors()->Table();
+    EXPECT_EQ(again.LevelEdit()->text(), QStringLiteral("0.4"));
+    EXPECT_EQ(again.BandEdit()->text(), QStringLiteral("5"));
+    EXPECT_EQ(again.ThresholdsEdit()->text(), QStringLiteral("20:80"));
+    const TMeasureOptions options = again.Options();
+    EXPECT_EQ(options.Level, std::optional<double>(0.4));
+    EXPECT_EQ(options.Band, 0.05);
+    EXPECT_EQ(options.Low, 0.2);
+    EXPECT_EQ(options.High, 0.8);
+    {
+        TTextFile file;
+        file.Open(path);
+        next.LoadCSVFile(file);
+    }
+    next.Cursors()->Refresh();
+    EXPECT_EQ(again.DelayReference(), QStringLiteral("v1"));
 }

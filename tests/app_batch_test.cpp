@@ -335,7 +335,7 @@ TEST(Batch, UsageAndOptionsWithoutTheirValue)
     EXPECT_EQ(BatchUsage(), QStringLiteral(
                                 "usage: zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--threads N] [--log-x] "
                                 "[--log-y] [--engineering] [--png FILE.png [--scale S]] [--pdf FILE.pdf] [--measure A:B "
-                                "[--level L]] [--expr NAME=EXPRESSION]... [--split-header] [--plot N] [--compare OTHER "
+                                "[--level L] [--band PCT] [--thresholds LOW:HIGH] [--delay REF]] [--expr NAME=EXPRESSION]... [--split-header] [--plot N] [--compare OTHER "
                                 "[--abs A] [--rel R] [--tol NAME=A,R]... [--allow-partial]] [--add OTHER]... "
                                 "[--differences] INPUT [OUTPUT.svg]"));
     const std::pair<const char*, const char*> rows[] = {
