@@ -108,8 +108,9 @@ TEST(TaskPool, AnUncancelledJobReportsItselfComplete)
 
 TEST(TaskPool, APaintIsNotQueuedBehindABackgroundJob)
 {
-    if (Workers() < 1)
-        GTEST_SKIP() << "no worker thread";
+    // The background job's own worker never leaves it, so a second worker must be there to help.
+    if (Workers() < 2)
+        GTEST_SKIP() << "fewer than two worker threads";
     // A background job long enough to hold every worker, until the paint is over.
     std::atomic<bool> painted{false};
     TThreadIds building;
