@@ -116,6 +116,10 @@ public:
     QAction* AddAction() const { return m_addAction; }
     QAction* RemoveAction() const { return m_removeAction; }
     QAction* DifferencesAction() const { return m_differencesAction; }
+    // Tools|Dash runs beyond the second: off, every run is a solid line.
+    QAction* DashAction() const { return m_dashAction; }
+    // The line of added run `run`: dashed from the third run on when the option is on.
+    Qt::PenStyle RunPenStyle(int run) const;
     QAction* TolerancesAction() const { return m_tolerancesAction; }
 
 public slots:
@@ -213,6 +217,7 @@ private:
     QAction* m_removeAction{};
     QString m_keepOverLoadOf;  // canonical path
     QAction* m_differencesAction{};
+    QAction* m_dashAction{};
     QAction* m_tolerancesAction{};
     int m_nextTag{-1};
     bool m_placing{false};

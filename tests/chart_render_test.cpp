@@ -462,3 +462,53 @@ TEST(ChartRender, ScreenRepaintsEqualFullDrawingsWhateverChanged)
         EXPECT_TRUE(onScreen == drawn);
     }
 }
+
+// A dashed series leaves gaps along its line, thin or wide, sparse or dense (where a wide solid
+// pen is drawn as separate segments); a solid one none.
+TEST(ChartRender, DashedSeriesLeavesGapsAlongItsLine)
+{
+    struct TRow {
+        const char* Name;
+        int Points;
+        int Width;
+        Qt::PenStyle Style;
+        bool Gaps;
+    };
+    const TRow rows[] = {{"sparse width 1 solid", 50, 1, Qt::SolidLine, false},
+                         {"sparse width 1 dashed", 50, 1, Qt::DashLine, true},
+                         {"dense width 3 solid", 100'000, 3, Qt::SolidLine, false},
+                         {"dense width 3 dashed", 100'000, 3, Qt::DashLine, true}};
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TChart chart;
+        chart.Legend().Visible = false;
+        auto* s = new TFastLineSeries;
+        s->SetSeriesColor(Qt::blue);
+        s->SetLinePenWidth(row.Width);
+        s->SetLinePenStyle(row.Style);
+        // Within a fraction of a pixel of y = 0.5, so a dense line keeps several vertices a column.
+        for (int i = 0; i < row.Points; ++i)
+            s->AddXY(i, 0.5 + 0.001 * (i % 2));
+        s->SetParentChart(&chart);
+        chart.BottomAxis().SetMinMax(0, row.Points - 1);
+        chart.LeftAxis().SetMinMax(0, 1);
+        const QImage image = Render(chart, QSize(320, 200));
+        const QRect plot = chart.ChartRect();
+        const QRgb line = QColor(Qt::blue).rgb();
+        int columns = 0, gaps = 0;
+        for (int x = plot.left() + 10; x < plot.right() - 10; ++x) {
+            bool drawn = false;
+            for (int y = plot.top() + 1; y < plot.bottom() && !drawn; ++y)
+                drawn = image.pixel(x, y) == line;
+            ++columns;
+            gaps += !drawn;
+        }
+        ASSERT_GT(columns, 200);
+        if (row.Gaps) {
+            EXPECT_GT(gaps, columns / 20);
+            EXPECT_LT(gaps, columns / 2);
+        } else {
+            EXPECT_EQ(gaps, 0);
+        }
+    }
+}
