@@ -473,11 +473,15 @@ TEST(ChartRender, DashedSeriesLeavesGapsAlongItsLine)
         int Width;
         Qt::PenStyle Style;
         bool Gaps;
+        int Scale;
+        bool Picture;  // through a QPicture, as a PDF is drawn
     };
-    const TRow rows[] = {{"sparse width 1 solid", 50, 1, Qt::SolidLine, false},
-                         {"sparse width 1 dashed", 50, 1, Qt::DashLine, true},
-                         {"dense width 3 solid", 100'000, 3, Qt::SolidLine, false},
-                         {"dense width 3 dashed", 100'000, 3, Qt::DashLine, true}};
+    const TRow rows[] = {{"sparse width 1 solid", 50, 1, Qt::SolidLine, false, 1, false},
+                         {"sparse width 1 dashed", 50, 1, Qt::DashLine, true, 1, false},
+                         {"dense width 3 solid", 100'000, 3, Qt::SolidLine, false, 1, false},
+                         {"dense width 3 dashed", 100'000, 3, Qt::DashLine, true, 1, false},
+                         {"dense width 1 dashed at 2x", 100'000, 1, Qt::DashLine, true, 2, false},
+                         {"dense width 3 dashed through a picture", 100'000, 3, Qt::DashLine, true, 1, true}};
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.Name);
         TChart chart;
@@ -492,8 +496,8 @@ TEST(ChartRender, DashedSeriesLeavesGapsAlongItsLine)
         s->SetParentChart(&chart);
         chart.BottomAxis().SetMinMax(0, row.Points - 1);
         chart.LeftAxis().SetMinMax(0, 1);
-        const QImage image = Render(chart, QSize(320, 200));
-        const QRect plot = chart.ChartRect();
+        const QImage image = DrawScaled(chart, QSize(320, 200), row.Scale, row.Picture);
+        const QRect plot(chart.ChartRect().topLeft() * row.Scale, chart.ChartRect().bottomRight() * row.Scale);
         const QRgb line = QColor(Qt::blue).rgb();
         int columns = 0, gaps = 0;
         for (int x = plot.left() + 10; x < plot.right() - 10; ++x) {
