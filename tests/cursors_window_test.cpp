@@ -564,18 +564,30 @@ TEST_F(CursorsWindow, TheDocksColumnsNarrowToFitTheDock)
     };
     const TCase cases[] = {{"header", Table()->HeaderTable(), Table()->HeaderTable()->columnCount()},
                            {"rows", Table()->Table(), TMeasureTable::CommonColumns}};
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        QTableWidget& table = *c.Table;
-        ASSERT_EQ(table.horizontalScrollBar()->value(), 0);
-        const int last = c.Columns - 1;
-        EXPECT_LE(table.columnViewportPosition(last) + table.columnWidth(last), table.viewport()->width());
-        for (int col = 0; col < table.columnCount(); ++col) {
-            EXPECT_GT(table.columnWidth(col), 0) << col;
-            EXPECT_EQ(table.horizontalHeaderItem(col)->toolTip(), table.horizontalHeaderItem(col)->text()) << col;
-            for (int row = 0; row < table.rowCount(); ++row)
-                if (const QTableWidgetItem* item = table.item(row, col))
-                    EXPECT_EQ(item->toolTip(), item->text()) << row << " " << col;
+    auto check = [&] {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(c.Name);
+            QTableWidget& table = *c.Table;
+            ASSERT_EQ(table.horizontalScrollBar()->value(), 0);
+            const int last = c.Columns - 1;
+            EXPECT_LE(table.columnViewportPosition(last) + table.columnWidth(last), table.viewport()->width());
+            for (int col = 0; col < table.columnCount(); ++col) {
+                EXPECT_GT(table.columnWidth(col), 0) << col;
+                EXPECT_EQ(table.horizontalHeaderItem(col)->toolTip(), table.horizontalHeaderItem(col)->text()) << col;
+                for (int row = 0; row < table.rowCount(); ++row)
+                    if (const QTableWidgetItem* item = table.item(row, col))
+                        EXPECT_EQ(item->toolTip(), item->text()) << row << " " << col;
+            }
         }
+    };
+    {
+        SCOPED_TRACE("as opened");
+        check();
     }
+    const int narrow = 200;
+    form->resizeDocks({Table()}, {narrow}, Qt::Horizontal);
+    Settle();
+    ASSERT_LE(Table()->width(), narrow + 10);
+    SCOPED_TRACE("the dock dragged narrow");
+    check();
 }
