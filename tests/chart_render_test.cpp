@@ -435,6 +435,8 @@ TEST(ChartRender, ScreenRepaintsEqualFullDrawingsWhateverChanged)
         {"pen width 2", [&] { s->SetLinePenWidth(2); }},
         {"pen width 5", [&] { s->SetLinePenWidth(5); }},
         {"pen width 1", [&] { s->SetLinePenWidth(1); }},
+        {"dashed", [&] { s->SetLinePenStyle(Qt::DashLine); }},
+        {"solid again", [&] { s->SetLinePenStyle(Qt::SolidLine); }},
         {"zoom", [&] { chart.BottomAxis().SetMinMax(1e-8, 3e-8); }},
         {"nothing after the zoom", [] {}},
         {"label handler", [&] { eights = true; }},
