@@ -201,6 +201,20 @@ void TFastLineSeries::SetLinePenWidth(int width)
         m_chart->update();
 }
 
+Qt::PenStyle TFastLineSeries::LinePenStyle() const
+{
+    return m_penStyle;
+}
+
+void TFastLineSeries::SetLinePenStyle(Qt::PenStyle style)
+{
+    if (style == m_penStyle)
+        return;
+    m_penStyle = style;
+    if (m_chart)
+        m_chart->update();
+}
+
 QString TFastLineSeries::LegendTitle() const
 {
     return m_legendTitle;

@@ -119,6 +119,9 @@ public:
     void SetSeriesColor(QColor colour);
     int LinePenWidth() const;
     void SetLinePenWidth(int width);
+    // Qt::SolidLine (the default) or a dash pattern, drawn on screen, in pictures and in SVG.
+    Qt::PenStyle LinePenStyle() const;
+    void SetLinePenStyle(Qt::PenStyle style);
     QString LegendTitle() const;
     void SetLegendTitle(const QString& title);
     bool ShowInLegend() const;
@@ -160,6 +163,7 @@ private:
     int m_slot{-1};  // position in the chart's TSeriesList
     QColor m_color{Qt::red};
     int m_penWidth{1};
+    Qt::PenStyle m_penStyle{Qt::SolidLine};
     QString m_legendTitle;
     bool m_showInLegend{true};
     quint64 m_dataVersion;

@@ -74,7 +74,7 @@ void TChartPainter::DrawLegend(const QRectF& box, const std::vector<TFastLineSer
         const double y = box.top() + LegendPad + i * row;
         const TFastLineSeries* s = entries[i];
         if (samples) {
-            m_painter->setPen(QPen(s->SeriesColor(), std::max(2, s->LinePenWidth())));
+            m_painter->setPen(QPen(s->SeriesColor(), std::max(2, s->LinePenWidth()), s->LinePenStyle()));
             m_painter->drawLine(
                 QLineF(box.left() + LegendPad, y + row / 2.0, box.left() + LegendPad + LegendSample, y + row / 2.0));
         }

@@ -109,11 +109,13 @@ void TChartPainter::DrawSeries()
             clipWidth = grow;
             painter.setClipRect(m_plot.adjusted(-grow, -grow, grow + 1, grow + 1));
         }
-        QPen pen(s->SeriesColor(), s->LinePenWidth());
+        QPen pen(s->SeriesColor(), s->LinePenWidth(), s->LinePenStyle());
         pen.setCapStyle(Qt::SquareCap);
         pen.setJoinStyle(Qt::MiterJoin);
         painter.setPen(pen);
-        lines[slot]->Draw(painter, clip, scratch, TReducedLine::StrokesWide(painter));
+        // A dash pattern starts again with every segment: a dashed line stays one polyline.
+        const bool asSegments = pen.style() == Qt::SolidLine && TReducedLine::StrokesWide(painter);
+        lines[slot]->Draw(painter, clip, scratch, asSegments);
         TDrawnSeries& drawn = m_frame.Series[slot];
         if (!drawn.Kept && drawn.Line.Size() > 0)
             drawn.Line = TReducedLine{};  // gives its memory back

@@ -83,6 +83,14 @@ TCompareFeature::TCompareFeature(QMainWindow& window, TPanelModel& panels, TComp
     m_differencesAction = m_host.AddOption(tools, "MenuItemToolsShowDifferences", QStringLiteral("Show differences"),
                                     QStringLiteral("Tools/ShowDifferences"));
     connect(m_differencesAction, &QAction::toggled, this, [this] { Place(TReason::Differences); });
+    m_dashAction = m_host.AddOption(tools, "MenuItemToolsDashLaterRuns", QStringLiteral("Dash runs beyond the second"),
+                                    QStringLiteral("Tools/DashLaterRuns"));
+    connect(m_dashAction, &QAction::toggled, this, [this] {
+        for (std::size_t r = 0; r < m_runs.size(); ++r)
+            for (const TOverlay& o : m_runs[r]->Overlays)
+                if (o.Series)
+                    o.Series->SetLinePenStyle(RunPenStyle(static_cast<int>(r)));
+    });
     m_tolerancesAction = tools->addAction(QStringLiteral("Compare tolerances\u2026"));
     m_tolerancesAction->setObjectName(QStringLiteral("MenuItemToolsTolerances"));
     connect(m_tolerancesAction, &QAction::triggered, this, &TCompareFeature::MenuItemToolsTolerancesClick);
@@ -102,6 +110,12 @@ TCompareFeature::TCompareFeature(QMainWindow& window, TPanelModel& panels, TComp
 }
 
 TCompareFeature::~TCompareFeature() = default;
+
+Qt::PenStyle TCompareFeature::RunPenStyle(int run) const
+{
+    // The first file is the first run and added run 0 the second, drawn solid in their shades.
+    return run >= 1 && m_dashAction->isChecked() ? Qt::DashLine : Qt::SolidLine;
+}
 
 QString TCompareFeature::RunName(int run) const
 {
@@ -508,6 +522,7 @@ void TCompareFeature::Place(TReason reason)
             }
             o.Placed = true;
             s->SetSeriesColor(colour);
+            s->SetLinePenStyle(RunPenStyle(static_cast<int>(r)));
             s->SetShowInLegend(true);
             s->SetParentChart(target);
         }

@@ -3,7 +3,8 @@
 // eight files to the one shown. Each added file stays a table of its own; its vectors are drawn
 // as series on the panels of the first file's vectors of the same name (by position where a file
 // has no names), in a lighter shade of that vector's colour, named "name — file" in the legend
-// and the read-out. A vector the first file lacks gets a panel of its own. Tools|Show
+// and the read-out (dashed from the third run on, when Tools|Dash runs beyond the second is
+// checked). A vector the first file lacks gets a panel of its own. Tools|Show
 // differences puts under each vector's panel one with other − first on the union of both X
 // grids (compare/curvediff.h), titled with its largest |Δ| and where it is; Tools|Compare
 // tolerances… checks every pair with the rule zintra-export --compare applies.
@@ -116,6 +117,10 @@ public:
     QAction* AddAction() const { return m_addAction; }
     QAction* RemoveAction() const { return m_removeAction; }
     QAction* DifferencesAction() const { return m_differencesAction; }
+    // Tools|Dash runs beyond the second: off, every run is a solid line.
+    QAction* DashAction() const { return m_dashAction; }
+    // The line of added run `run`: dashed from the third run on when the option is on.
+    Qt::PenStyle RunPenStyle(int run) const;
     QAction* TolerancesAction() const { return m_tolerancesAction; }
 
 public slots:
@@ -213,6 +218,7 @@ private:
     QAction* m_removeAction{};
     QString m_keepOverLoadOf;  // canonical path
     QAction* m_differencesAction{};
+    QAction* m_dashAction{};
     QAction* m_tolerancesAction{};
     int m_nextTag{-1};
     bool m_placing{false};

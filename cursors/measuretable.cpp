@@ -16,6 +16,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -73,8 +74,29 @@ QTableWidget* NewTable(QWidget* parent)
     // Esc) are the window's shortcuts and keep working while it has the focus.
     table->setFocusPolicy(Qt::ClickFocus);
     table->verticalHeader()->setVisible(false);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Widths come from FitColumns: what the texts need, narrowed to the dock.
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->setTextElideMode(Qt::ElideRight);
+    table->setWordWrap(false);  // a number broken at its point would read as two
     return table;
+}
+
+// What column c's texts need, its title included.
+int NaturalWidth(const QTableWidget& table, int c)
+{
+    return std::max(table.horizontalHeader()->sectionSizeHint(c),
+                    static_cast<const QAbstractItemView&>(table).sizeHintForColumn(c));
+}
+
+// Titles with their full text as tooltip, for when a narrow column elides them.
+void SetTitles(QTableWidget& table, const QStringList& titles)
+{
+    table.setColumnCount(static_cast<int>(titles.size()));
+    for (int c = 0; c < static_cast<int>(titles.size()); ++c) {
+        auto* item = new QTableWidgetItem(titles[c]);
+        item->setToolTip(titles[c]);
+        table.setHorizontalHeaderItem(c, item);
+    }
 }
 
 }  // namespace
@@ -89,8 +111,7 @@ TMeasureTable::TMeasureTable(QWidget* parent) : QDockWidget(QStringLiteral("Meas
 
     m_headerTable = NewTable(body);
     m_headerTable->setObjectName(QStringLiteral("MeasureHeader"));
-    m_headerTable->setColumnCount(static_cast<int>(HeaderTitles().size()));
-    m_headerTable->setHorizontalHeaderLabels(HeaderTitles());
+    SetTitles(*m_headerTable, HeaderTitles());
     m_headerTable->setRowCount(1);
     m_headerTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_headerTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -103,11 +124,13 @@ TMeasureTable::TMeasureTable(QWidget* parent) : QDockWidget(QStringLiteral("Meas
     m_table->setObjectName(QStringLiteral("MeasureRows"));
     QStringList titles{QStringLiteral("Vector")};
     titles << ValueTitles();
-    m_table->setColumnCount(static_cast<int>(titles.size()));
-    m_table->setHorizontalHeaderLabels(titles);
+    SetTitles(*m_table, titles);
     layout->addWidget(m_table, 1);
     m_headerTable->installEventFilter(this);
     m_table->installEventFilter(this);
+    // The viewports, not the tables: a scroll bar coming or going changes the room too.
+    m_headerTable->viewport()->installEventFilter(this);
+    m_table->viewport()->installEventFilter(this);
 
     auto* buttons = new QHBoxLayout;
     // Two short rows, so the dock needs no more width than before.
@@ -221,6 +244,7 @@ void TMeasureTable::SetContent(const QStringList& header, const std::vector<TMea
     m_rows = rows;
     for (int c = 0; c < m_headerTable->columnCount(); ++c) {
         auto* item = new QTableWidgetItem(header.value(c));
+        item->setToolTip(header.value(c));
         m_headerTable->setItem(0, c, item);
     }
     m_table->setUpdatesEnabled(false);
@@ -230,14 +254,56 @@ void TMeasureTable::SetContent(const QStringList& header, const std::vector<TMea
         QPixmap swatch(12, 12);
         swatch.fill(row.Colour);
         auto* name = new QTableWidgetItem(QIcon(swatch), row.Name);
+        name->setToolTip(row.Name);
         m_table->setItem(r, 0, name);
         for (int c = 0; c < static_cast<int>(row.Cells.size()) && c + 1 < m_table->columnCount(); ++c) {
             auto* item = new QTableWidgetItem(row.Cells[c]);
+            item->setToolTip(row.Cells[c]);
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             m_table->setItem(r, c + 1, item);
         }
     }
+    FitColumns();
     m_table->setUpdatesEnabled(true);
+}
+
+void TMeasureTable::FitColumns()
+{
+    // The header table has no scroll bar: its columns together take its width, each its
+    // texts' width while they fit, all narrowed alike (their texts elided) when not.
+    Fit(*m_headerTable, m_headerTable->columnCount(), false);
+    // The rows' table scrolls sideways, but the name and the values at the cursors are read
+    // first: the name gives way down to its title's width, then every column narrows alike
+    // until those fit.
+    Fit(*m_table, CommonColumns, true);
+}
+
+void TMeasureTable::Fit(QTableWidget& table, int common, bool nameFirst)
+{
+    const int room = table.viewport()->width();
+    const int columns = table.columnCount();
+    std::vector<int> natural(static_cast<std::size_t>(columns));
+    int needed = 0;
+    for (int c = 0; c < columns; ++c) {
+        natural[static_cast<std::size_t>(c)] = NaturalWidth(table, c);
+        if (c < common)
+            needed += natural[static_cast<std::size_t>(c)];
+    }
+    if (nameFirst && needed > room && columns > 0) {
+        const int name = std::max(table.horizontalHeader()->sectionSizeHint(0), natural[0] - (needed - room));
+        needed -= natural[0] - name;
+        natural[0] = name;
+    }
+    const double scale = needed > room && needed > 0 ? static_cast<double>(room) / needed : 1.0;
+    const int least = table.horizontalHeader()->minimumSectionSize();
+    int used = 0;
+    for (int c = 0; c < columns; ++c) {
+        int width = std::max(least, static_cast<int>(natural[static_cast<std::size_t>(c)] * scale));
+        if (c == common - 1 && scale < 1.0)
+            width = std::max(least, room - used);  // what rounding left over
+        table.horizontalHeader()->resizeSection(c, width);
+        used += width;
+    }
 }
 
 QString TMeasureTable::TabSeparated() const
@@ -264,6 +330,8 @@ QString TMeasureTable::Markdown() const
 
 bool TMeasureTable::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Resize && (watched == m_table->viewport() || watched == m_headerTable->viewport()))
+        FitColumns();
     if ((watched == m_table || watched == m_headerTable) && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
         CopyTabSeparated();

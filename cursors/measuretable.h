@@ -43,7 +43,12 @@ public:
     void CopyTabSeparated() const;
     void CopyMarkdown() const;
 
+    // The rows' first columns, read first (the name, y(A), y(B), dy): the columns narrow until
+    // they fit the dock; the rest is scrolled to.
+    static constexpr int CommonColumns = 4;
+
     QTableWidget* Table() const { return m_table; }
+    QTableWidget* HeaderTable() const { return m_headerTable; }
     QPushButton* MarkdownButton() const { return m_markdownButton; }
 
     // The level (empty: the window's midpoint), the settling band in % (empty: 2) and the rise and
@@ -67,6 +72,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;  // Ctrl+C in a table copies it all
 
 private:
+    void FitColumns();
+    // Sets the widths of table's columns so that its first `common` fit its viewport;
+    // nameFirst: the first column gives way before the others.
+    static void Fit(QTableWidget& table, int common, bool nameFirst);
+
     QTableWidget* m_headerTable{};
     QTableWidget* m_table{};
     QPushButton* m_markdownButton{};

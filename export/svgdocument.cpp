@@ -7,6 +7,7 @@
 #include "data/numbertext.h"
 
 #include <QFileDevice>
+#include <QPen>
 
 #include <algorithm>
 #include <charconv>
@@ -42,6 +43,24 @@ void AppendWhole(std::string& out, int value)
 {
     char digits[12];
     out.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
+}
+
+// The series' dash pattern, in units of its pen's width as Qt has it, at the document's width
+// of 3; nothing for a solid line.
+void DashArray(std::string& out, Qt::PenStyle style)
+{
+    if (style == Qt::SolidLine || style == Qt::NoPen)
+        return;
+    const QList<qreal> pattern = QPen(Qt::black, 1.0, style).dashPattern();
+    if (pattern.isEmpty())
+        return;
+    out += "stroke-dasharray=\"";
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (i > 0)
+            out += ' ';
+        Coord(out, 3.0 * pattern[i]);
+    }
+    out += "\" ";
 }
 
 constexpr const char* kFrameStroke = "stroke=\"silver\" stroke-width=\"2\"";
@@ -409,7 +428,9 @@ void WriteChartDocument(const TChart& chart, TLineOut& out)
         const TFastLineSeries* series = chart.Series(i);
         if (!series)
             continue;
-        out.Buffer() += "<polyline opacity=\"1\" fill=\"none\" stroke=\"blue\" stroke-width=\"3\" points=\"";
+        out.Buffer() += "<polyline opacity=\"1\" fill=\"none\" stroke=\"blue\" stroke-width=\"3\" ";
+        DashArray(out.Buffer(), series->LinePenStyle());
+        out.Buffer() += "points=\"";
         out.Points(*series, x, y);
         out.Buffer() += "\"/>";
         out.EndLine();

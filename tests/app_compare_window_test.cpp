@@ -14,6 +14,7 @@
 #include "modal.h"
 #include "panels/speedbutton.h"
 #include "printers.h"
+#include "settings_guard.h"
 #include "testfile.h"
 
 #include <QAction>
@@ -232,6 +233,51 @@ TEST_F(CompareWindow, AnAddedFileIsToldApartOnWhiteAndOnBlack)
             EXPECT_GE(ColourDistance(shade, background), 40.0) << k << " " << shade.name().toStdString();
         }
     }
+}
+
+// Tools|Dash runs beyond the second: off by default; on, the third run and later ones are
+// dashed (the first and the second stay solid) and stay so through panel commands; off again,
+// every run is solid. It is remembered as the other options are.
+TEST_F(CompareWindow, RunsBeyondTheSecondAreDashedWhenAsked)
+{
+    const TSettingsGuard guard;
+    form.RestoreOptions();
+    Load(Write("first.csv", Table("time", {"V(a)", "V(b)"}, 0.1, 2.0, Ramp)));
+    for (const char* name : {"second.csv", "third.csv", "fourth.csv"})
+        ASSERT_EQ(Compare().AddFile(Write(QString::fromLatin1(name), Table("time", {"V(a)", "V(b)"}, 0.07, 2.0, Ramp))),
+                  QString());
+    QAction* dash = form.findChild<QAction*>(QStringLiteral("MenuItemToolsDashLaterRuns"));
+    ASSERT_TRUE(dash);
+    ASSERT_EQ(dash, Compare().DashAction());
+    EXPECT_EQ(dash->text(), QStringLiteral("Dash runs beyond the second"));
+    EXPECT_TRUE(form.MainMenu1->findChild<QMenu*>(QStringLiteral("MenuTools"))->actions().contains(dash));
+    EXPECT_TRUE(dash->isCheckable());
+    EXPECT_FALSE(dash->isChecked());
+    auto styles = [&] {
+        QList<Qt::PenStyle> seen;
+        for (const TFastLineSeries* s : form.VectorSeries)
+            seen << s->LinePenStyle();
+        for (int r = 0; r < Compare().RunCount(); ++r)
+            for (int k = 0; k < Compare().RunVectorCount(r); ++k)
+                seen << Compare().RunSeries(r, k)->LinePenStyle();
+        return seen;
+    };
+    const Qt::PenStyle solid = Qt::SolidLine, dashed = Qt::DashLine;
+    const QList<Qt::PenStyle> allSolid{solid, solid, solid, solid, solid, solid, solid, solid};
+    const QList<Qt::PenStyle> laterDashed{solid, solid, solid, solid, dashed, dashed, dashed, dashed};
+    EXPECT_EQ(styles(), allSolid);
+    dash->trigger();
+    EXPECT_EQ(styles(), laterDashed);
+    form.MenuItemGraphCombineClick();
+    EXPECT_EQ(styles(), laterDashed) << "after Combine";
+    form.MenuItemGraphSeparateClick();
+    EXPECT_EQ(styles(), laterDashed) << "after Separate";
+    EXPECT_TRUE(OpenZintraSettings()->value(QStringLiteral("Tools/DashLaterRuns")).toBool());
+    TForm1 next;
+    next.RestoreOptions();
+    EXPECT_TRUE(next.Compare().DashAction()->isChecked()) << "remembered";
+    dash->trigger();
+    EXPECT_EQ(styles(), allSolid);
 }
 
 TEST(ColourDistance, ReadsAsLab)

@@ -435,6 +435,8 @@ TEST(ChartRender, ScreenRepaintsEqualFullDrawingsWhateverChanged)
         {"pen width 2", [&] { s->SetLinePenWidth(2); }},
         {"pen width 5", [&] { s->SetLinePenWidth(5); }},
         {"pen width 1", [&] { s->SetLinePenWidth(1); }},
+        {"dashed", [&] { s->SetLinePenStyle(Qt::DashLine); }},
+        {"solid again", [&] { s->SetLinePenStyle(Qt::SolidLine); }},
         {"zoom", [&] { chart.BottomAxis().SetMinMax(1e-8, 3e-8); }},
         {"nothing after the zoom", [] {}},
         {"label handler", [&] { eights = true; }},
@@ -460,5 +462,59 @@ TEST(ChartRender, ScreenRepaintsEqualFullDrawingsWhateverChanged)
         }
         ASSERT_EQ(onScreen.size(), drawn.size());
         EXPECT_TRUE(onScreen == drawn);
+    }
+}
+
+// A dashed series leaves gaps along its line, thin or wide, sparse or dense (where a wide solid
+// pen is drawn as separate segments); a solid one none.
+TEST(ChartRender, DashedSeriesLeavesGapsAlongItsLine)
+{
+    struct TRow {
+        const char* Name;
+        int Points;
+        int Width;
+        Qt::PenStyle Style;
+        bool Gaps;
+        int Scale;
+        bool Picture;  // through a QPicture, as a PDF is drawn
+    };
+    const TRow rows[] = {{"sparse width 1 solid", 50, 1, Qt::SolidLine, false, 1, false},
+                         {"sparse width 1 dashed", 50, 1, Qt::DashLine, true, 1, false},
+                         {"dense width 3 solid", 100'000, 3, Qt::SolidLine, false, 1, false},
+                         {"dense width 3 dashed", 100'000, 3, Qt::DashLine, true, 1, false},
+                         {"dense width 1 dashed at 2x", 100'000, 1, Qt::DashLine, true, 2, false},
+                         {"dense width 3 dashed through a picture", 100'000, 3, Qt::DashLine, true, 1, true}};
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TChart chart;
+        chart.Legend().Visible = false;
+        auto* s = new TFastLineSeries;
+        s->SetSeriesColor(Qt::blue);
+        s->SetLinePenWidth(row.Width);
+        s->SetLinePenStyle(row.Style);
+        // Within a fraction of a pixel of y = 0.5, so a dense line keeps several vertices a column.
+        for (int i = 0; i < row.Points; ++i)
+            s->AddXY(i, 0.5 + 0.001 * (i % 2));
+        s->SetParentChart(&chart);
+        chart.BottomAxis().SetMinMax(0, row.Points - 1);
+        chart.LeftAxis().SetMinMax(0, 1);
+        const QImage image = DrawScaled(chart, QSize(320, 200), row.Scale, row.Picture);
+        const QRect plot(chart.ChartRect().topLeft() * row.Scale, chart.ChartRect().bottomRight() * row.Scale);
+        const QRgb line = QColor(Qt::blue).rgb();
+        int columns = 0, gaps = 0;
+        for (int x = plot.left() + 10; x < plot.right() - 10; ++x) {
+            bool drawn = false;
+            for (int y = plot.top() + 1; y < plot.bottom() && !drawn; ++y)
+                drawn = image.pixel(x, y) == line;
+            ++columns;
+            gaps += !drawn;
+        }
+        ASSERT_GT(columns, 200);
+        if (row.Gaps) {
+            EXPECT_GT(gaps, columns / 20);
+            EXPECT_LT(gaps, columns / 2);
+        } else {
+            EXPECT_EQ(gaps, 0);
+        }
     }
 }

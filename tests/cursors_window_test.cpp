@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QTableWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -531,4 +532,65 @@ TEST_F(CursorsWindow, AStepRightAfterALoadWalksTheNewFilesSamples)
     EXPECT_EQ(*feature->Tool().Position(TCursorTool::A), 3.0);
     feature->Tool().Set(TCursorTool::A, 1e9);
     EXPECT_EQ(*feature->Tool().Position(TCursorTool::A), 19999 * 1.5);
+}
+
+// At the default size with the dock open, the header table shows every column whole and the
+// rows' table the name and the values at the cursors without scrolling; a narrowed text keeps
+// its full text as tooltip.
+TEST_F(CursorsWindow, TheDocksColumnsNarrowToFitTheDock)
+{
+    // Long names and numbers of many digits, as a simulation's are.
+    QByteArray text = "time,V(output_of_the_second_amplifier_stage),I(Rsense_of_the_load)\n";
+    for (int i = 0; i <= 20; ++i)
+        text += QByteArray::number(i * 1.2345678e-9, 'g', 17) + ',' + QByteArray::number(-0.98765432 + i * 1.1e-7, 'g', 17) +
+                ',' + QByteArray::number(i * -3.3333333e-6, 'g', 17) + '\n';
+    Open(text.constData());
+    Settle();
+    const int menu = form->MainMenu1->sizeHint().height();
+    form->resize(672, 512 + menu);
+    Settle();
+    feature->CursorsAction()->trigger();
+    Settle();
+    ASSERT_NE(Table(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Table()->isVisible(); }));
+    SetWithKey(Qt::Key_A, 0, 3.7e-9);
+    SetWithKey(Qt::Key_B, 0, 2.1e-8);
+    Settle();
+    ASSERT_EQ(Table()->Rows().size(), 2u);
+    struct TCase {
+        const char* Name;
+        QTableWidget* Table;
+        int Columns;  // that must show whole
+    };
+    const TCase cases[] = {{"header", Table()->HeaderTable(), Table()->HeaderTable()->columnCount()},
+                           {"rows", Table()->Table(), TMeasureTable::CommonColumns}};
+    auto check = [&] {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(c.Name);
+            QTableWidget& table = *c.Table;
+            ASSERT_EQ(table.horizontalScrollBar()->value(), 0);
+            const int last = c.Columns - 1;
+            EXPECT_LE(table.columnViewportPosition(last) + table.columnWidth(last), table.viewport()->width());
+            for (int col = 0; col < table.columnCount(); ++col) {
+                EXPECT_GT(table.columnWidth(col), 0) << col;
+                EXPECT_EQ(table.horizontalHeaderItem(col)->toolTip(), table.horizontalHeaderItem(col)->text()) << col;
+                for (int row = 0; row < table.rowCount(); ++row)
+                    if (const QTableWidgetItem* item = table.item(row, col))
+                        EXPECT_EQ(item->toolTip(), item->text()) << row << " " << col;
+            }
+        }
+    };
+    {
+        SCOPED_TRACE("as opened");
+        check();
+    }
+    // As narrow as the dock goes: its settings rows under the table set its least width.
+    const int opened = Table()->width();
+    const int narrow = std::max(200, Table()->minimumSizeHint().width());
+    form->resizeDocks({Table()}, {narrow}, Qt::Horizontal);
+    Settle();
+    ASSERT_LE(Table()->width(), narrow + 10);
+    ASSERT_LT(Table()->width(), opened);
+    SCOPED_TRACE("the dock dragged narrow");
+    check();
 }

@@ -270,6 +270,23 @@ TEST_F(ExportDocument, OnePolylinePerSeriesInListOrder)
     EXPECT_TRUE(bytes.contains(R"(points=""/>)"));
 }
 
+// A dashed series carries its pattern at the document's width of 3 (Qt's 4 and 2 pen widths);
+// a solid one writes no pattern at all.
+TEST_F(ExportDocument, DashedSeriesWritesItsDashArray)
+{
+    TChart* chart = AddTestPanel(form, QStringLiteral("combined"), {{{0, 0}, {1, 1}}, {{0, 1}, {1, 0}}});
+    chart->BottomAxis().SetMinMax(0, 1);
+    chart->LeftAxis().SetMinMax(0, 1);
+    chart->Series(1)->SetLinePenStyle(Qt::DashLine);
+    WriteAndRead();
+    const QList<TSvgElement> polylines = ElementsNamed(Parse(), QStringLiteral("polyline"));
+    ASSERT_EQ(polylines.size(), 2);
+    EXPECT_FALSE(polylines[0].attributes.hasAttribute(QStringLiteral("stroke-dasharray")));
+    EXPECT_EQ(polylines[1].attributes.value(QStringLiteral("stroke-dasharray")).toString(), QStringLiteral("12 6"));
+    EXPECT_TRUE(bytes.contains(R"(<polyline opacity="1" fill="none" stroke="blue" stroke-width="3" stroke-dasharray="12 6" points="0,0 1000,1000 "/>)"))
+        << bytes.toStdString();
+}
+
 struct DegenerateCase {
     friend void PrintTo(const DegenerateCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
