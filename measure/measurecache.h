@@ -64,9 +64,9 @@ public:
     TMeasureCache(const TMeasureCache&) = delete;
     TMeasureCache& operator=(const TMeasureCache&) = delete;
 
-    // The sums of source when they are ready, else null (they are then being built). Marks the
-    // source as asked for. The column answered reads source's values: it is used while source is.
-    const TMeasureColumn* Column(const TMeasureSource& source);
+    // Source's columns joined to their sums when these are ready, else none (they are then being
+    // built). Marks the source as asked for. The column answered holds source's columns.
+    std::optional<TMeasureColumn> Column(const TMeasureSource& source);
     // Column() for every source, the ones built here first.
     void Prepare(const std::vector<const TMeasureSource*>& sources);
     // The measurements of source over [a, b] (any order, clamped), as far as they are known;
@@ -103,14 +103,17 @@ private:
         TKey Key{};             // of its entry
         TMeasureSource Source;  // let go once read
         std::atomic<bool> Cancelled{false};
-        std::unique_ptr<TMeasureColumn> Built;  // the builder's result, under m_mutex
-        // A walk instead of a build: the column and the window, and its result.
-        std::shared_ptr<const TMeasureColumn> Column;
+        std::shared_ptr<const TMeasureBlockSums> Built;  // the builder's result, under m_mutex
+        // A walk instead of a build: the column (holding its columns) and the window, and its result.
+        std::optional<TMeasureColumn> Column;
         double A{}, B{};
         TMeasurements Measured;
     };
+    // An entry holds no column: the sums keep no pointer into one, and each query joins them to
+    // the columns its source holds.
     struct TEntry {
-        std::shared_ptr<const TMeasureColumn> Column;  // ready
+        bool Ready{};                                  // the sums are built (none when X is not ascending)
+        std::shared_ptr<const TMeasureBlockSums> Sums;
         std::shared_ptr<TSlot> Slot;                   // while being built
         std::shared_ptr<TSlot> Walk;                   // a window's crossings being walked
         std::optional<TMeasurements> Walked;           // the last window walked there
@@ -122,6 +125,8 @@ private:
         }
     };
     static TKey KeyOf(const TMeasureSource& source);
+    // The entry of source, its sums ready, else null; queues the build when none runs.
+    TEntry* ReadyEntry(const TMeasureSource& source);
     void Drop(TEntry& entry);
     void Queue(std::shared_ptr<TSlot> slot);
     void Run();  // the builder: what is queued, then it ends

@@ -502,7 +502,7 @@ TEST(ComputeExpression, RmsIsTheMeasurementTablesRms)
     const TComputedColumn triangle = EvaluateExpression(TExpression::Parse(QStringLiteral("rms(v)"), names),
                                                         {{tx.data(), 3}, {ty.data(), 3}});
     EXPECT_DOUBLE_EQ(triangle.values.back(), std::sqrt(1.0 / 3));
-    EXPECT_DOUBLE_EQ(TMeasureColumn(tx.data(), ty.data(), 3).Measure(0, 2).Rms, std::sqrt(1.0 / 3));
+    EXPECT_DOUBLE_EQ(TMeasureColumn(MakeValueBuffer(tx), MakeValueBuffer(ty), 3).Measure(0, 2).Rms, std::sqrt(1.0 / 3));
 
     const std::size_t n = 5000;
     std::mt19937_64 random(3);
@@ -514,7 +514,7 @@ TEST(ComputeExpression, RmsIsTheMeasurementTablesRms)
     }
     const TComputedColumn rms = EvaluateExpression(TExpression::Parse(QStringLiteral("rms(v)"), names),
                                                    {{x.data(), qsizetype(n)}, {y.data(), qsizetype(n)}});
-    const TMeasureColumn table(x.data(), y.data(), n);
+    const TMeasureColumn table(MakeValueBuffer(x), MakeValueBuffer(y), n);
     for (std::size_t i = 1; i < n; i += 97) {
         SCOPED_TRACE(i);
         EXPECT_NEAR(rms.values[i], table.Measure(x[0], x[i]).Rms, 1e-12 * rms.values[i]);
@@ -559,7 +559,7 @@ TEST(ComputeExpression, RmsOfATriangleAsNgspiceMeasuresIt)
     const TComputedColumn rms = EvaluateExpression(TExpression::Parse(QStringLiteral("rms(v(a))"), raw.Table.Names),
                                                    {{time.data(), qsizetype(v.size())}, {v.data(), qsizetype(v.size())}});
     EXPECT_NEAR(rms.values.back(), ngspice, 5e-5 * ngspice);
-    EXPECT_NEAR(TMeasureColumn(time.data(), v.data(), v.size()).Measure(0, 2).Rms, rms.values.back(), 1e-14);
+    EXPECT_NEAR(TMeasureColumn(MakeValueBuffer(time), MakeValueBuffer(v), v.size()).Measure(0, 2).Rms, rms.values.back(), 1e-14);
 }
 
 TEST(ComputeExpression, SplitDefinition)
