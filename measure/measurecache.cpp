@@ -82,10 +82,15 @@ std::optional<TMeasureColumn> TMeasureCache::Column(const TMeasureSource& source
 
 void TMeasureCache::Queue(std::shared_ptr<TSlot> slot)
 {
+    std::lock_guard lock(m_mutex);
+    m_queue.push_back(std::move(slot));
+}
+
+void TMeasureCache::StartBuilds()
+{
     {
         std::lock_guard lock(m_mutex);
-        m_queue.push_back(std::move(slot));
-        if (m_running)
+        if (m_running || m_queue.empty())
             return;
         m_running = true;
     }
@@ -235,6 +240,7 @@ void TMeasureCache::CancelWork()
 
 void TMeasureCache::WaitIdle()
 {
+    StartBuilds();
     std::unique_lock lock(m_mutex);
     m_idle.wait(lock, [this] { return m_queue.empty() && !m_busy; });
 }

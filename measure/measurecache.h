@@ -5,7 +5,8 @@
 // A vector of fewer than BuildHereLimit() points is built at once by the caller (a pass over it
 // costs less than the hand-off), up to BuildHereBudget points between two Sweeps; every other one
 // goes to one builder (a job on the task pool), which builds one column after the other with its blocks shared out
-// over every core. Until a column is taken in (TakeFinished, on the caller's thread) Column()
+// over every core. The builder starts when the caller says so (StartBuilds), once it has
+// asked for every column of its pass. Until a column is taken in (TakeFinished, on the caller's thread) Column()
 // answers null and the caller shows the column as pending. A build or a walk holds its columns'
 // columns, so the builder never reads freed memory; an entry only keeps keys of them, so the
 // cache never keeps a file alive (a load frees the last file before it reads the next), and an
@@ -84,7 +85,11 @@ public:
     // (a series went: its columns may be the last file's); finished sums stay, and what was
     // cancelled is queued again when next asked for.
     void CancelWork();
-    // Waits until the builder has nothing left (tests, benchmarks).
+    // Lets the builder go on what was queued. A pass over a table queues its columns and starts
+    // them once it is done: a build takes every core, and the pass's own thread would otherwise
+    // compete with it for the rest of the pass.
+    void StartBuilds();
+    // Starts what was queued and waits until the builder has nothing left (tests, benchmarks).
     void WaitIdle();
 
     std::size_t BuildHereLimit() const { return m_buildHereLimit; }
