@@ -492,6 +492,51 @@ TEST(ComputeExpression, ScratchStaysSmallForLongExpressions)
     EXPECT_EQ(EvaluateExpression(TExpression::Parse(repeat("a", "+", 100'000), names), shortColumns).values[999], 100'000);
 }
 
+// Column functions combined by operations are computed in stages: a few whole columns at a time,
+// however many terms there are, and the values are those of each term on its own.
+TEST(ComputeExpression, ManyColumnFunctionsHoldAFewWholeColumnsAtATime)
+{
+    const qsizetype n = 10'000;
+    std::vector<double> t(static_cast<std::size_t>(n));
+    for (qsizetype i = 0; i < n; ++i)
+        t[static_cast<std::size_t>(i)] = static_cast<double>(i);
+    const std::vector<double> a(static_cast<std::size_t>(n), 1.0);  // integ(a) is t, d(t) is 1
+    const QStringList names{QStringLiteral("t"), QStringLiteral("a")};
+    const std::vector<TColumnSpan> columns{{t.data(), n}, {a.data(), n}};
+    constexpr int k = 40;
+    const auto sum = [](const char* term) {
+        QStringList terms;
+        for (int i = 0; i < k; ++i)
+            terms << QString::fromLatin1(term);
+        return terms.join(QLatin1Char('+'));
+    };
+    QString rightNested = QStringLiteral("integ(a)");
+    for (int i = 1; i < k; ++i)
+        rightNested = QStringLiteral("integ(a)+(") + rightNested + QLatin1Char(')');
+    struct TCase {
+        const char* name;
+        QString text;
+        double slope;  // the value at row i is slope * i, plus offset
+        double offset;
+        std::size_t held;
+    };
+    const std::vector<TCase> cases = {
+        {"a sum", sum("integ(a)"), k, 0, 3},
+        {"a sum nested to the right", rightNested, k, 0, 3},
+        {"a sum of products", sum("2*integ(a)"), 2 * k, 0, 3},
+        {"a sum of column functions of sums", sum("d(integ(a)+integ(a))") + QStringLiteral("+t"), 1, 2 * k, 4},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TEvaluationCost cost;
+        const TComputedColumn result = EvaluateExpression(TExpression::Parse(c.text, names), columns, nullptr, &cost);
+        ASSERT_EQ(result.values.size(), static_cast<std::size_t>(n));
+        for (qsizetype i : {qsizetype{1}, n / 2, n - 1})
+            EXPECT_EQ(result.values[static_cast<std::size_t>(i)], c.slope * static_cast<double>(i) + c.offset) << i;
+        EXPECT_LE(cost.wholeColumnsHeld, c.held);
+    }
+}
+
 // rms(y) up to a point and the measurement table's RMS from the first point to there are one
 // number: both integrate y² exactly along the straight lines between samples.
 TEST(ComputeExpression, RmsIsTheMeasurementTablesRms)
