@@ -4,13 +4,15 @@
 //
 // A vector of fewer than BuildHereLimit() points is built at once by the caller (a pass over it
 // costs less than the hand-off), up to BuildHereBudget points between two Sweeps; every other one
-// goes to one builder (a job on the task pool), which builds one column after the other with its blocks shared out
-// over every core. The builder starts when the caller says so (StartBuilds), once it has
-// asked for every column of its pass. Until a column is taken in (TakeFinished, on the caller's thread) Column()
-// answers null and the caller shows the column as pending. A build or a walk holds its columns'
-// columns, so the builder never reads freed memory; an entry only keeps keys of them, so the
-// cache never keeps a file alive (a load frees the last file before it reads the next), and an
-// entry whose columns went is stale (the memory may come back holding other values) and is built
+// goes to one builder (a job on the task pool), which builds one column after the other with
+// its blocks shared out over every core. The builder starts when the caller says so
+// (StartBuilds), once it has asked for every column of its pass. Until a column is taken in
+// (TakeFinished, on the caller's thread) Column() answers none and the caller shows the column
+// as pending. A build or a walk holds its columns, so the builder never reads freed memory; an
+// entry keeps only the sums (which point into no column) and keys of the columns, so the cache
+// never keeps a file alive (a load frees the last file before it reads the next), and each
+// query joins the sums to the views its source holds. An entry whose columns went is stale (the
+// memory may come back holding other values) and is built
 // again. A column no longer asked for (Sweep) or a changed file (Clear) cancels its build,
 // within some 64k samples, and its result is dropped.
 //
