@@ -588,7 +588,7 @@ void WriteMeasure(TJson& json, const TForm1& form, const TBatchOptions& options,
         if (!longest || series->Count() > longest->Count())
             longest = series;
     if (loadError.isEmpty() && longest && longest->Count() > 0) {
-        const TMeasureColumn column(longest->XValues().Data(), longest->YValues().Data(),
+        const TMeasureColumn column(longest->XValues().Buffer(), longest->YValues().Buffer(),
                                     static_cast<std::size_t>(longest->Count()));
         if (column.Ascending())
             column.Clamp(from, to);
@@ -601,7 +601,7 @@ void WriteMeasure(TJson& json, const TForm1& form, const TBatchOptions& options,
     std::vector<std::unique_ptr<TMeasureColumn>> columns;
     if (loadError.isEmpty() && measureError.isEmpty()) {
         for (const TFastLineSeries* series : form.VectorSeries) {
-            columns.push_back(std::make_unique<TMeasureColumn>(series->XValues().Data(), series->YValues().Data(),
+            columns.push_back(std::make_unique<TMeasureColumn>(series->XValues().Buffer(), series->YValues().Buffer(),
                                                                static_cast<std::size_t>(series->Count())));
             if (!columns.back()->Ascending() || columns.back()->Count() == 0) {
                 measureError = QString::fromLatin1(kNotAscendingMessage);

@@ -11,5 +11,6 @@
 
 TTableRead TForm1::ReadSpiceRawTable(const QString& fileName) const
 {
-    return SpiceRawAsRead(ReadSpiceRaw(fileName, m_formats ? m_formats->PlotFor(fileName) : -1));
+    // The read options as a text file's load has them: its caller's cancel and progress.
+    return SpiceRawAsRead(ReadSpiceRaw(fileName, m_formats ? m_formats->PlotFor(fileName) : -1, ReadOptions));
 }

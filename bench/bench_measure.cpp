@@ -29,7 +29,7 @@
 namespace {
 
 struct TColumns {
-    std::vector<double> x, y;
+    TColumnView x, y;
     std::unique_ptr<TMeasureColumn> column;
 };
 
@@ -38,17 +38,18 @@ struct TColumns {
 TColumns Make(std::size_t n, unsigned seed, double frequency = 1e3)
 {
     TColumns c;
-    c.x.resize(n);
-    c.y.resize(n);
+    std::vector<double> xs(n), ys(n);
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> step(0.25e-9, 2e-9);
     double t = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         t += step(random);
-        c.x[i] = t;
-        c.y[i] = 1.0 + std::sin(2.0 * 3.14159265358979 * frequency * t) + 1e-3 * static_cast<double>(i % 7);
+        xs[i] = t;
+        ys[i] = 1.0 + std::sin(2.0 * 3.14159265358979 * frequency * t) + 1e-3 * static_cast<double>(i % 7);
     }
-    c.column = std::make_unique<TMeasureColumn>(c.x.data(), c.y.data(), n);
+    c.x = TColumnView(MakeValueBuffer(std::move(xs)));
+    c.y = TColumnView(MakeValueBuffer(std::move(ys)));
+    c.column = std::make_unique<TMeasureColumn>(c.x.Buffer(), c.y.Buffer(), n);
     return c;
 }
 
@@ -133,7 +134,7 @@ void Build(benchmark::State& state)
 {
     TColumns& c = Big();
     for (auto _ : state) {
-        TMeasureColumn column(c.x.data(), c.y.data(), c.x.size());
+        TMeasureColumn column(c.x.Buffer(), c.y.Buffer(), c.x.size());
         benchmark::DoNotOptimize(column);
     }
     PerPoint(state, static_cast<double>(c.x.size()));
@@ -145,7 +146,7 @@ void BuildAllCores(benchmark::State& state)
     TColumns& c = Big();
     const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     for (auto _ : state) {
-        auto column = TMeasureColumn::Build(c.x.data(), c.y.data(), c.x.size(), true, threads, nullptr);
+        auto column = TMeasureColumn::Build(c.x, c.y, true, threads, nullptr);
         benchmark::DoNotOptimize(column);
     }
     state.SetLabel(std::to_string(threads) + " threads");

@@ -43,8 +43,6 @@ TMeasureExtremes NoExtremes()
 bool TMeasureBlockSums::Build(const double* x, const double* y, std::size_t n, unsigned threads,
                               const std::atomic<bool>* cancel)
 {
-    m_x = x;
-    m_y = y;
     m_n = n;
     const std::size_t count = (n + kBlock - 1) / kBlock;
     m_blocks.assign(count, TBlock{});
@@ -77,7 +75,7 @@ bool TMeasureBlockSums::Build(const double* x, const double* y, std::size_t n, u
     return !(cancel && cancel->load());
 }
 
-TMeasureExtremes TMeasureBlockSums::Extremes(std::size_t begin, std::size_t end) const
+TMeasureExtremes TMeasureBlockSums::Extremes(const double* y, std::size_t begin, std::size_t end) const
 {
     TMeasureExtremes e = NoExtremes();
     end = std::min(end, m_n);
@@ -88,10 +86,10 @@ TMeasureExtremes TMeasureBlockSums::Extremes(std::size_t begin, std::size_t end)
     if (end == m_n && end % kBlock != 0)
         ++lastFull;  // the last block is short
     if (firstFull >= lastFull) {
-        ScanExtremes(m_y, begin, end, e);
+        ScanExtremes(y, begin, end, e);
         return e;
     }
-    ScanExtremes(m_y, begin, firstFull * kBlock, e);
+    ScanExtremes(y, begin, firstFull * kBlock, e);
     for (std::size_t b = firstFull; b < lastFull; ++b) {
         const TBlock& block = m_blocks[b];
         if (block.Min < e.Min) {
@@ -103,11 +101,12 @@ TMeasureExtremes TMeasureBlockSums::Extremes(std::size_t begin, std::size_t end)
             e.MaxIndex = block.MaxIndex;
         }
     }
-    ScanExtremes(m_y, std::min(lastFull * kBlock, end), end, e);
+    ScanExtremes(y, std::min(lastFull * kBlock, end), end, e);
     return e;
 }
 
-void TMeasureBlockSums::SegmentSums(std::size_t begin, std::size_t end, double& integral, double& integralSquare) const
+void TMeasureBlockSums::SegmentSums(const double* x, const double* y, std::size_t begin, std::size_t end,
+                                    double& integral, double& integralSquare) const
 {
     integral = 0.0;
     integralSquare = 0.0;
@@ -123,14 +122,14 @@ void TMeasureBlockSums::SegmentSums(std::size_t begin, std::size_t end, double& 
     if (end == m_n - 1 && end % kBlock != 0)
         ++lastFull;  // the last block stops at n - 1 whatever its length
     if (firstFull >= lastFull) {
-        ScanSegments(m_x, m_y, begin, end, integral, integralSquare);
+        ScanSegments(x, y, begin, end, integral, integralSquare);
         return;
     }
-    ScanSegments(m_x, m_y, begin, firstFull * kBlock, integral, integralSquare);
+    ScanSegments(x, y, begin, firstFull * kBlock, integral, integralSquare);
     for (std::size_t b = firstFull; b < lastFull; ++b) {
         integral += m_blocks[b].Integral;
         integralSquare += m_blocks[b].IntegralSquare;
     }
     const std::size_t tail = std::min(lastFull * kBlock, end);
-    ScanSegments(m_x, m_y, tail, end, integral, integralSquare);
+    ScanSegments(x, y, tail, end, integral, integralSquare);
 }

@@ -6,6 +6,8 @@
 // at most two partial blocks read directly: O(n / kBlock + kBlock) instead of O(n).
 //
 // Size: 56 bytes per 4096 samples (about 0.2 % of the columns). Built in one pass over x and y.
+// The sums keep no pointer into the columns: a read of the partial blocks takes the values from
+// its caller, who holds the columns (so the sums may outlive a file without reading freed memory).
 // The sums add the same terms as a direct pass, block by block, so they agree with it up to
 // the rounding of the order of addition.
 
@@ -42,10 +44,15 @@ public:
     // returns false, with the sums unusable, once it is set.
     bool Build(const double* x, const double* y, std::size_t n, unsigned threads, const std::atomic<bool>* cancel);
 
-    // min and max of y over samples [begin, end) (begin < end <= n), first indices on ties.
-    TMeasureExtremes Extremes(std::size_t begin, std::size_t end) const;
-    // Sums over the segments [begin, end): segment i joins sample i and i + 1 (end <= n - 1).
-    void SegmentSums(std::size_t begin, std::size_t end, double& integral, double& integralSquare) const;
+    // The samples the sums were built of.
+    std::size_t Count() const { return m_n; }
+    // min and max of y over samples [begin, end) (begin < end <= n), first indices on ties; y is
+    // the column the sums were built of.
+    TMeasureExtremes Extremes(const double* y, std::size_t begin, std::size_t end) const;
+    // Sums over the segments [begin, end): segment i joins sample i and i + 1 (end <= n - 1), of
+    // the columns the sums were built of.
+    void SegmentSums(const double* x, const double* y, std::size_t begin, std::size_t end, double& integral,
+                     double& integralSquare) const;
 
     std::size_t BlockCount() const { return m_blocks.size(); }
     // The extremes of block b (samples [b * kBlock, (b + 1) * kBlock)).
@@ -64,8 +71,6 @@ private:
         double IntegralSquare;
         bool HasNaN;
     };
-    const double* m_x{};
-    const double* m_y{};
     std::size_t m_n{};
     std::vector<TBlock> m_blocks;
 };

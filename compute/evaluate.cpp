@@ -231,12 +231,107 @@ private:
         return nodes;
     }
 
-    // Computes every column function in i's subtree into a whole column, innermost first.
-    void Materialize(int i)
+    // Computes every column function in root's subtree into a whole column, innermost first, in
+    // stages: an operation below the root that combines two or more whole columns is itself
+    // computed into one, and the columns it read go. The arguments are visited the one needing
+    // the most whole columns first, so a sum of k column functions holds a few whole columns at
+    // a time instead of k.
+    void Materialize(int root)
     {
-        for (int k : Subtree(i))
+        const std::vector<int> nodes = Subtree(root);  // arguments before their uses
+        std::vector<int> need(m_nodes.size(), 0);
+        std::vector<int>& holds = m_holds;
+        holds.assign(m_nodes.size(), 0);
+        std::vector<char> fold(m_nodes.size(), 0);
+        const auto ordered = [&](int k) {
+            std::vector<int> args = Node(k).args;
+            if (IsColumnFunction(Node(k).op))
+                args.resize(1);  // shift's second argument is a number
+            std::stable_sort(args.begin(), args.end(), [&](int x, int y) { return need[x] > need[y]; });
+            return args;
+        };
+        for (int k : nodes) {
+            const TExprNode& node = Node(k);
+            if (node.op == TExprOp::Constant || node.op == TExprOp::Column)
+                continue;
+            if (IsColumnFunction(node.op)) {
+                const int arg = node.args[0];
+                // Its own column, and its argument computed whole when it is not one already.
+                const TExprOp argOp = Node(arg).op;
+                const bool whole = argOp == TExprOp::Column || IsColumnFunction(argOp) || fold[arg];
+                need[k] = std::max(need[arg], whole ? 2 : holds[arg] + 2);
+                holds[k] = 1;
+                continue;
+            }
+            int peak = 0, held = 0;
+            for (int arg : ordered(k)) {
+                peak = std::max(peak, held + need[arg]);
+                held += holds[arg];
+            }
+            fold[k] = held >= 2 && k != root;
+            need[k] = std::max(peak, held + (fold[k] ? 1 : 0));
+            holds[k] = fold[k] ? 1 : held;
+        }
+        // Post-order without recursion, only through subtrees that hold whole columns.
+        struct TFrame {
+            int node;
+            std::vector<int> args;
+            std::size_t next = 0;
+        };
+        std::vector<TFrame> stack;
+        if (holds[root] > 0)
+            stack.push_back({root, ordered(root)});
+        while (!stack.empty()) {
+            TFrame& frame = stack.back();
+            if (frame.next < frame.args.size()) {
+                const int arg = frame.args[frame.next++];
+                if (holds[arg] > 0)
+                    stack.push_back({arg, ordered(arg)});
+                continue;
+            }
+            const int k = frame.node;
+            stack.pop_back();
             if (IsColumnFunction(Node(k).op))
                 MaterializeOne(k);
+            else if (fold[k])
+                Fold(k);
+        }
+    }
+
+    // Lets go of the whole columns held in i's subtree: down the nodes that hold one, never
+    // below a column (what it read went when it was made).
+    void Release(int i)
+    {
+        std::vector<int> stack{i};
+        while (!stack.empty()) {
+            const int k = stack.back();
+            stack.pop_back();
+            if (auto& whole = m_materialized[static_cast<std::size_t>(k)]; !whole.empty()) {
+                std::vector<double>().swap(whole);
+                --m_held;
+                m_holds[static_cast<std::size_t>(k)] = 0;
+            } else if (m_holds[static_cast<std::size_t>(k)] > 0) {
+                m_holds[static_cast<std::size_t>(k)] = 0;
+                for (int arg : Node(k).args)
+                    stack.push_back(arg);
+            }
+        }
+    }
+
+    void Hold(std::vector<double> values, int i)
+    {
+        m_materialized[static_cast<std::size_t>(i)] = std::move(values);
+        ++m_held;
+        m_heldMost = std::max(m_heldMost, m_held);
+    }
+
+    // An operation over whole columns computed into one, its arguments' columns let go.
+    void Fold(int i)
+    {
+        std::vector<double> values = Whole(i);
+        for (int arg : Node(i).args)
+            Release(arg);
+        Hold(std::move(values), i);
     }
 
     void MaterializeOne(int i)
@@ -246,13 +341,16 @@ private:
         std::vector<double> computed;
         const double* y = nullptr;
         const TExprNode& argNode = Node(node.args[0]);
-        if (argNode.op == TExprOp::Column)
+        if (argNode.op == TExprOp::Column) {
             y = m_columns[static_cast<std::size_t>(argNode.column)].data;
-        else if (const auto& whole = m_materialized[static_cast<std::size_t>(node.args[0])]; !whole.empty())
+        } else if (const auto& whole = m_materialized[static_cast<std::size_t>(node.args[0])]; !whole.empty()) {
             y = whole.data();
-        else
+        } else {
             y = (computed = Whole(node.args[0])).data();
+            ++m_held;
+        }
         std::vector<double> values = NewColumn(m_count);
+        m_heldMost = std::max(m_heldMost, m_held + 1);
         const double* x = m_columns[0].data;
         switch (node.op) {
         case TExprOp::Derivative: ColumnDerivative(x, y, m_count, values.data()); break;
@@ -265,14 +363,14 @@ private:
             break;
         default: break;
         }
-        m_materialized[static_cast<std::size_t>(i)] = std::move(values);
-        ++m_held;
-        m_heldMost = std::max(m_heldMost, m_held);
-        // The argument's whole column (if it was one) has no other reader: a node has one parent.
-        if (auto& used = m_materialized[static_cast<std::size_t>(node.args[0])]; !used.empty()) {
-            std::vector<double>().swap(used);
+        if (!computed.empty()) {
+            std::vector<double>().swap(computed);
             --m_held;
         }
+        // The argument's whole columns have no other reader: a node has one parent.
+        Release(node.args[0]);
+        Hold(std::move(values), i);
+        m_heldMost = std::max(m_heldMost, m_held);
     }
 
     // Node i over all rows.
@@ -462,8 +560,9 @@ private:
     const std::vector<TExprNode>& m_nodes;
     const std::vector<TColumnSpan>& m_columns;
     TEvaluationCost* m_cost;
-    std::vector<std::vector<double>> m_materialized;  // per node: its whole column, if it is a column function
-    std::size_t m_held = 0;      // whole columns of column functions held now
+    std::vector<std::vector<double>> m_materialized;  // per node: its whole column, if it was computed whole
+    std::vector<int> m_holds;    // per node: the whole columns its subtree holds once it is done
+    std::size_t m_held = 0;      // whole columns of column functions and stages held now
     std::size_t m_heldMost = 0;  // and at most
     qsizetype m_count = 0;
     qsizetype m_block = kBlock;  // rows per block: kBlock, or fewer for a short column

@@ -7,7 +7,9 @@
 // each while they wait for their use, so a sum of any length needs one block per running piece;
 // the scratch is passed from piece to piece. Memory is linear in the rows, whatever the
 // expression's size. A column function (d, integ, avg, rms, shift)
-// first has its argument computed over the whole column, then runs along it.
+// first has its argument computed over the whole column, then runs along it. Where operations
+// combine the results of several column functions, the work goes in stages so that a few whole
+// columns are held at a time, however many column functions there are.
 
 #include "columns/valuebuffer.h"
 #include "compute/expression.h"

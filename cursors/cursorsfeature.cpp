@@ -385,4 +385,5 @@ void TCursorsFeature::FillTable(const std::vector<TMeasureVector>& vectors)
     }
     m_cache->Sweep();
     m_table->SetContent(header, rows);
+    m_cache->StartBuilds();
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -343,26 +344,40 @@ TMeasureWindowStats MeasureStatsDirect(const double* x, const double* y, std::si
     return s;
 }
 
-TMeasureColumn::TMeasureColumn(const double* x, const double* y, std::size_t n)
-    : m_x(x), m_y(y), m_n(n), m_ascending(MeasureXAscending(x, n))
+TMeasureColumn::TMeasureColumn(TValueBuffer x, TValueBuffer y, std::size_t n)
+    : TMeasureColumn(TColumnView(std::move(x), n), TColumnView(std::move(y), n), false, nullptr)
 {
+    m_ascending = MeasureXAscending(m_x.data(), m_n);
     if (m_ascending)
-        m_sums.Build(x, y, n);
+        m_sums = BuildSums(m_x, m_y, 1, nullptr);
 }
 
-TMeasureColumn::TMeasureColumn(const double* x, const double* y, std::size_t n, bool xAscending)
-    : m_x(x), m_y(y), m_n(n), m_ascending(xAscending)
+TMeasureColumn::TMeasureColumn(TColumnView x, TColumnView y, bool xAscending,
+                               std::shared_ptr<const TMeasureBlockSums> sums)
+    : m_x(std::move(x)),
+      m_y(std::move(y)),
+      m_n(std::min(m_x.size(), m_y.size())),
+      m_ascending(xAscending),
+      m_sums(std::move(sums))
 {
 }
 
-std::unique_ptr<TMeasureColumn> TMeasureColumn::Build(const double* x, const double* y, std::size_t n,
-                                                      bool xAscending, unsigned threads,
-                                                      const std::atomic<bool>* cancel)
+std::shared_ptr<const TMeasureBlockSums> TMeasureColumn::BuildSums(const TColumnView& x, const TColumnView& y,
+                                                                   unsigned threads, const std::atomic<bool>* cancel)
 {
-    std::unique_ptr<TMeasureColumn> column(new TMeasureColumn(x, y, n, xAscending));
-    if (xAscending && !column->m_sums.Build(x, y, n, threads, cancel))
+    auto sums = std::make_shared<TMeasureBlockSums>();
+    if (!sums->Build(x.data(), y.data(), std::min(x.size(), y.size()), threads, cancel))
         return nullptr;
-    return column;
+    return sums;
+}
+
+std::unique_ptr<TMeasureColumn> TMeasureColumn::Build(TColumnView x, TColumnView y, bool xAscending,
+                                                      unsigned threads, const std::atomic<bool>* cancel)
+{
+    std::shared_ptr<const TMeasureBlockSums> sums;
+    if (xAscending && !(sums = BuildSums(x, y, threads, cancel)))
+        return nullptr;
+    return std::make_unique<TMeasureColumn>(std::move(x), std::move(y), xAscending, std::move(sums));
 }
 
 void TMeasureColumn::Clamp(double& a, double& b) const
@@ -377,22 +392,25 @@ void TMeasureColumn::Clamp(double& a, double& b) const
 
 TMeasureWindowStats TMeasureColumn::Stats(double a, double b) const
 {
+    const double* x = m_x.data();
+    const double* y = m_y.data();
+    const TMeasureBlockSums& sums = *m_sums;
     TMeasureWindowStats s;
-    s.AtFrom = MeasureValueAt(m_x, m_y, m_n, a);
-    s.AtTo = MeasureValueAt(m_x, m_y, m_n, b);
-    const TWindowPoints points(m_x, m_y, m_n, a, b);
+    s.AtFrom = MeasureValueAt(x, y, m_n, a);
+    s.AtTo = MeasureValueAt(x, y, m_n, b);
+    const TWindowPoints points(x, y, m_n, a, b);
 
     // Extremes: a first, then the samples, then b, so ties go to the first x.
     StartExtremes(s, a);
     if (points.Lo < points.Hi) {
-        const TMeasureExtremes e = m_sums.Extremes(points.Lo, points.Hi);
+        const TMeasureExtremes e = sums.Extremes(y, points.Lo, points.Hi);
         if (e.MinIndex != TMeasureExtremes::npos && e.Min < s.Min) {
             s.Min = e.Min;
-            s.MinAt = m_x[e.MinIndex];
+            s.MinAt = x[e.MinIndex];
         }
         if (e.MaxIndex != TMeasureExtremes::npos && e.Max > s.Max) {
             s.Max = e.Max;
-            s.MaxAt = m_x[e.MaxIndex];
+            s.MaxAt = x[e.MaxIndex];
         }
     }
     TakeExtreme(s, s.AtTo, b);
@@ -404,17 +422,17 @@ TMeasureWindowStats TMeasureColumn::Stats(double a, double b) const
         return s;
     }
     if (points.Head) {
-        s.Integral += SegmentIntegral(a, points.HeadY, m_x[points.Lo], m_y[points.Lo]);
-        s.IntegralSquare += SegmentIntegralSquare(a, points.HeadY, m_x[points.Lo], m_y[points.Lo]);
+        s.Integral += SegmentIntegral(a, points.HeadY, x[points.Lo], y[points.Lo]);
+        s.IntegralSquare += SegmentIntegralSquare(a, points.HeadY, x[points.Lo], y[points.Lo]);
     }
     double i1 = 0.0, i2 = 0.0;
-    m_sums.SegmentSums(points.Lo, points.Hi - 1, i1, i2);
+    sums.SegmentSums(x, y, points.Lo, points.Hi - 1, i1, i2);
     s.Integral += i1;
     s.IntegralSquare += i2;
     if (points.Tail) {
         const std::size_t last = points.Hi - 1;
-        s.Integral += SegmentIntegral(m_x[last], m_y[last], b, points.TailY);
-        s.IntegralSquare += SegmentIntegralSquare(m_x[last], m_y[last], b, points.TailY);
+        s.Integral += SegmentIntegral(x[last], y[last], b, points.TailY);
+        s.IntegralSquare += SegmentIntegralSquare(x[last], y[last], b, points.TailY);
     }
     return s;
 }
@@ -485,12 +503,14 @@ std::size_t TMeasureColumn::WalkCost(const TMeasurements& m, const TMeasureOptio
     const double l = level ? *level : (m.Min + m.Max) * 0.5;
     double bandLow = 0.0, bandHigh = 0.0;
     const bool settling = SettlingBand(m, band, bandLow, bandHigh);
-    const std::size_t lo = static_cast<std::size_t>(std::lower_bound(m_x, m_x + m_n, m.From) - m_x);
-    const std::size_t hi = static_cast<std::size_t>(std::upper_bound(m_x, m_x + m_n, m.To) - m_x);
+    const double* x = m_x.data();
+    const TMeasureBlockSums& sums = *m_sums;
+    const std::size_t lo = static_cast<std::size_t>(std::lower_bound(x, x + m_n, m.From) - x);
+    const std::size_t hi = static_cast<std::size_t>(std::upper_bound(x, x + m_n, m.To) - x);
     std::size_t cost = 0;
     for (std::size_t block = lo / k; block * k < hi; ++block) {
-        const double min = m_sums.BlockMin(block), max = m_sums.BlockMax(block);
-        const bool nan = m_sums.BlockHasNaN(block);
+        const double min = sums.BlockMin(block), max = sums.BlockMax(block);
+        const bool nan = sums.BlockHasNaN(block);
         const std::size_t samples = std::min(hi, (block + 1) * k) - std::max(lo, block * k);
         if (edges && (nan || !(OneSided(min, max, low) && OneSided(min, max, high))))
             cost += samples;
@@ -499,7 +519,7 @@ std::size_t TMeasureColumn::WalkCost(const TMeasurements& m, const TMeasureOptio
     }
     // Settling walks back from b through the blocks inside the band to the first one that is not.
     for (std::size_t block = hi > lo ? (hi - 1) / k + 1 : 0; settling && block-- > lo / k;) {
-        if (m_sums.BlockHasNaN(block) || !(m_sums.BlockMin(block) >= bandLow && m_sums.BlockMax(block) <= bandHigh)) {
+        if (sums.BlockHasNaN(block) || !(sums.BlockMin(block) >= bandLow && sums.BlockMax(block) <= bandHigh)) {
             cost += std::min(hi, (block + 1) * k) - std::min(hi, std::max(lo, block * k));
             break;
         }
@@ -518,7 +538,9 @@ void TMeasureColumn::AddCrossings(TMeasurements& m, const TMeasureOptions& optio
     const double band = options.Band;
     const double a = m.From, b = m.To;
     const double p2p = m.PeakToPeak;
-    const TWindowPoints points(m_x, m_y, m_n, a, b);
+    const double* xs = m_x.data();
+    const double* ys = m_y.data();
+    const TWindowPoints points(xs, ys, m_n, a, b);
     if (p2p > 0.0 && std::isfinite(p2p)) {
         const double low = m.Min + options.Low * p2p;
         const double high = m.Min + options.High * p2p;
@@ -527,7 +549,7 @@ void TMeasureColumn::AddCrossings(TMeasurements& m, const TMeasureOptions& optio
         TCrossingWalk lowWalk{low}, highWalk{high};
         double riseStart = kNaN, fallStart = kNaN;
         const auto skippable = [&](double min, double max) { return OneSided(min, max, low) && OneSided(min, max, high); };
-        points.ForEachSkipping(m_x, m_y, m_sums, skippable, [&](double x, double y, double px, double py) {
+        points.ForEachSkipping(xs, ys, *m_sums, skippable, [&](double x, double y, double px, double py) {
             double at = 0.0;
             const int lowCross = lowWalk.Feed(x, y, px, py, at);
             const double lowAt = at;
@@ -558,7 +580,7 @@ void TMeasureColumn::AddCrossings(TMeasurements& m, const TMeasureOptions& optio
         const auto skippable = [&](double min, double max) { return OneSided(min, max, l); };
         // A block passed whole is one segment between its ends, both strictly on one side: its
         // length above the level is the same as its segments'.
-        points.ForEachSkipping(m_x, m_y, m_sums, skippable, [&](double x, double y, double px, double py) {
+        points.ForEachSkipping(xs, ys, *m_sums, skippable, [&](double x, double y, double px, double py) {
             double at = 0.0;
             above += AboveLength(px, py, x, y, l);
             const int crossed = walk.Feed(x, y, px, py, at);
@@ -586,6 +608,6 @@ void TMeasureColumn::AddCrossings(TMeasurements& m, const TMeasureOptions& optio
     }
     double bandLow = 0.0, bandHigh = 0.0;
     if (SettlingBand(m, band, bandLow, bandHigh))
-        m.Settling = SettlingEntry(points, m_x, m_y, m_sums, bandLow, bandHigh) - a;
+        m.Settling = SettlingEntry(points, xs, ys, *m_sums, bandLow, bandHigh) - a;
 }
 

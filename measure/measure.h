@@ -42,6 +42,7 @@
 // binary searches. The crossing-based values scan the window once.
 
 #include "columns/blocksums.h"
+#include "columns/columnview.h"
 
 #include <atomic>
 #include <cstddef>
@@ -128,22 +129,32 @@ void MeasureCrossings(const double* x, const double* y, std::size_t n, double a,
 // sums are checked against. a <= b, both inside the X range; n >= 1.
 TMeasureWindowStats MeasureStatsDirect(const double* x, const double* y, std::size_t n, double a, double b);
 
-// One vector ready for measurement: the two columns (not owned, must outlive it) and their
-// per-block sums.
+// One vector ready for measurement: views of its two columns (held: whoever keeps the column
+// can read it whatever a load frees) and their per-block sums, which hold no pointer into the
+// columns and so may be kept apart from them and joined again to the same columns.
 class TMeasureColumn {
 public:
-    TMeasureColumn(const double* x, const double* y, std::size_t n);
+    // The first n values of x and y (n at most their sizes), the sums built here.
+    TMeasureColumn(TValueBuffer x, TValueBuffer y, std::size_t n);
+    // Sums built before (null when x is not ascending), joined to the columns they were built of.
+    TMeasureColumn(TColumnView x, TColumnView y, bool xAscending, std::shared_ptr<const TMeasureBlockSums> sums);
+    // The sums of x and y's common first values built on `threads` threads; null once cancel is
+    // set before the build is done. x must be ascending.
+    static std::shared_ptr<const TMeasureBlockSums> BuildSums(const TColumnView& x, const TColumnView& y,
+                                                              unsigned threads, const std::atomic<bool>* cancel);
     // The same column when x is known to be ascending or not (a value list keeps that in O(1)),
     // its sums built on `threads` threads; null once cancel is set before the build is done.
-    static std::unique_ptr<TMeasureColumn> Build(const double* x, const double* y, std::size_t n, bool xAscending,
-                                                 unsigned threads, const std::atomic<bool>* cancel);
+    static std::unique_ptr<TMeasureColumn> Build(TColumnView x, TColumnView y, bool xAscending, unsigned threads,
+                                                 const std::atomic<bool>* cancel);
 
     std::size_t Count() const { return m_n; }
     bool Ascending() const { return m_ascending; }
     double First() const { return m_n ? m_x[0] : 0.0; }
     double Last() const { return m_n ? m_x[m_n - 1] : 0.0; }
-    const double* X() const { return m_x; }
-    const double* Y() const { return m_y; }
+    const double* X() const { return m_x.data(); }
+    const double* Y() const { return m_y.data(); }
+    // The sums, shared by every column joined to them; null when X is not ascending.
+    const std::shared_ptr<const TMeasureBlockSums>& Sums() const { return m_sums; }
 
     // The window ordered and clamped to the X range.
     void Clamp(double& a, double& b) const;
@@ -168,10 +179,9 @@ public:
     std::size_t WalkCost(const TMeasurements& m, const TMeasureOptions& options) const;
 
 private:
-    TMeasureColumn(const double* x, const double* y, std::size_t n, bool xAscending);
-    const double* m_x;
-    const double* m_y;
+    TColumnView m_x;
+    TColumnView m_y;
     std::size_t m_n;
     bool m_ascending;
-    TMeasureBlockSums m_sums;
+    std::shared_ptr<const TMeasureBlockSums> m_sums;
 };

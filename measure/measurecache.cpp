@@ -38,7 +38,7 @@ TMeasureCache::~TMeasureCache()
     builder.Wait();
 }
 
-const TMeasureColumn* TMeasureCache::Column(const TMeasureSource& source)
+TMeasureCache::TEntry* TMeasureCache::ReadyEntry(const TMeasureSource& source)
 {
     TEntry& entry = m_entries[KeyOf(source)];
     if (!entry.Of(source)) {
@@ -46,20 +46,23 @@ const TMeasureColumn* TMeasureCache::Column(const TMeasureSource& source)
         entry = TEntry{};
     }
     entry.Used = true;
-    if (entry.Column)
-        return entry.Column.get();
+    if (entry.Ready)
+        return &entry;
     if (entry.Slot)
         return nullptr;
     entry.X = TColumnKey(source.X.Buffer(), source.Count);
     entry.Y = TColumnKey(source.Y.Buffer(), source.Count);
     // A column that is not ascending has no sums to build.
-    const bool here = !source.XAscending ||
-                      (source.Count < m_buildHereLimit && m_builtHere + source.Count <= kBuildHereBudget);
-    if (here) {
-        m_builtHere += source.XAscending ? source.Count : 0;
-        entry.Column =
-            TMeasureColumn::Build(source.X.data(), source.Y.data(), source.Count, source.XAscending, 1, nullptr);
-        return entry.Column.get();
+    if (!source.XAscending) {
+        entry.Ready = true;
+        return &entry;
+    }
+    if (source.Count < m_buildHereLimit && m_builtHere + source.Count <= kBuildHereBudget) {
+        m_builtHere += source.Count;
+        entry.Sums = TMeasureColumn::BuildSums(TColumnView(source.X.Buffer(), source.Count),
+                                               TColumnView(source.Y.Buffer(), source.Count), 1, nullptr);
+        entry.Ready = true;
+        return &entry;
     }
     entry.Slot = std::make_shared<TSlot>();
     entry.Slot->Key = KeyOf(source);
@@ -68,12 +71,26 @@ const TMeasureColumn* TMeasureCache::Column(const TMeasureSource& source)
     return nullptr;
 }
 
+std::optional<TMeasureColumn> TMeasureCache::Column(const TMeasureSource& source)
+{
+    const TEntry* entry = ReadyEntry(source);
+    if (!entry)
+        return std::nullopt;
+    return TMeasureColumn(TColumnView(source.X.Buffer(), source.Count), TColumnView(source.Y.Buffer(), source.Count),
+                          source.XAscending, entry->Sums);
+}
+
 void TMeasureCache::Queue(std::shared_ptr<TSlot> slot)
+{
+    std::lock_guard lock(m_mutex);
+    m_queue.push_back(std::move(slot));
+}
+
+void TMeasureCache::StartBuilds()
 {
     {
         std::lock_guard lock(m_mutex);
-        m_queue.push_back(std::move(slot));
-        if (m_running)
+        if (m_running || m_queue.empty())
             return;
         m_running = true;
     }
@@ -86,10 +103,12 @@ void TMeasureCache::Queue(std::shared_ptr<TSlot> slot)
 TMeasureAnswer TMeasureCache::Measure(const TMeasureSource& source, double a, double b, const TMeasureOptions& options)
 {
     TMeasureAnswer answer;
-    if (!Column(source))
+    TEntry* found = ReadyEntry(source);
+    if (!found)
         return answer;
-    TEntry& entry = m_entries[KeyOf(source)];
-    const TMeasureColumn& column = *entry.Column;
+    TEntry& entry = *found;
+    const TMeasureColumn column(TColumnView(source.X.Buffer(), source.Count),
+                                TColumnView(source.Y.Buffer(), source.Count), source.XAscending, entry.Sums);
     answer.Values = column.MeasureWithoutCrossings(a, b);
     TMeasurements& m = answer.Values;
     answer.State = TMeasureAnswer::Done;
@@ -111,8 +130,7 @@ TMeasureAnswer TMeasureCache::Measure(const TMeasureSource& source, double a, do
         entry.Walk->Cancelled = true;
     entry.Walk = std::make_shared<TSlot>();
     entry.Walk->Key = KeyOf(source);
-    entry.Walk->Source = source;  // holds the columns the walk reads
-    entry.Walk->Column = entry.Column;
+    entry.Walk->Column = column;  // holds the columns the walk reads
     entry.Walk->A = m.From;
     entry.Walk->B = m.To;
     entry.Walk->Options = options;
@@ -127,7 +145,7 @@ void TMeasureCache::Prepare(const std::vector<const TMeasureSource*>& sources)
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const TMeasureSource* a, const TMeasureSource* b) { return a->Count < b->Count; });
     for (const TMeasureSource* source : ordered)
-        Column(*source);
+        ReadyEntry(*source);
 }
 
 bool TMeasureCache::TakeFinished()
@@ -146,7 +164,8 @@ bool TMeasureCache::TakeFinished()
             continue;
         TEntry& entry = it->second;
         if (entry.Slot == slot) {
-            entry.Column = std::move(slot->Built);
+            entry.Sums = std::move(slot->Built);
+            entry.Ready = true;
             entry.Slot.reset();
             any = true;
         } else if (entry.Walk == slot) {
@@ -223,6 +242,7 @@ void TMeasureCache::CancelWork()
 
 void TMeasureCache::WaitIdle()
 {
+    StartBuilds();
     std::unique_lock lock(m_mutex);
     m_idle.wait(lock, [this] { return m_queue.empty() && !m_busy; });
 }
@@ -250,7 +270,7 @@ void TMeasureCache::Run()
         m_busy = true;
         lock.unlock();
         std::vector<char> ran(batch.size(), 0);
-        std::vector<std::unique_ptr<TMeasureColumn>> built(batch.size());
+        std::vector<std::shared_ptr<const TMeasureBlockSums>> built(batch.size());
         std::vector<TMeasurements> measured(batch.size());
         const auto run = [&](std::size_t i) {
             TSlot& slot = *batch[i];
@@ -265,7 +285,8 @@ void TMeasureCache::Run()
                 }
             } else {
                 const TMeasureSource& s = slot.Source;
-                built[i] = TMeasureColumn::Build(s.X.data(), s.Y.data(), s.Count, s.XAscending, threads, &slot.Cancelled);
+                built[i] = TMeasureColumn::BuildSums(TColumnView(s.X.Buffer(), s.Count), TColumnView(s.Y.Buffer(), s.Count),
+                                                     threads, &slot.Cancelled);
                 ran[i] = built[i] != nullptr;
             }
         };

@@ -4,12 +4,15 @@
 //
 // A vector of fewer than BuildHereLimit() points is built at once by the caller (a pass over it
 // costs less than the hand-off), up to BuildHereBudget points between two Sweeps; every other one
-// goes to one builder (a job on the task pool), which builds one column after the other with its blocks shared out
-// over every core. Until a column is taken in (TakeFinished, on the caller's thread) Column()
-// answers null and the caller shows the column as pending. A build or a walk holds its columns'
-// columns, so the builder never reads freed memory; an entry only keeps keys of them, so the
-// cache never keeps a file alive (a load frees the last file before it reads the next), and an
-// entry whose columns went is stale (the memory may come back holding other values) and is built
+// goes to one builder (a job on the task pool), which builds one column after the other with
+// its blocks shared out over every core. The builder starts when the caller says so
+// (StartBuilds), once it has asked for every column of its pass. Until a column is taken in
+// (TakeFinished, on the caller's thread) Column() answers none and the caller shows the column
+// as pending. A build or a walk holds its columns, so the builder never reads freed memory; an
+// entry keeps only the sums (which point into no column) and keys of the columns, so the cache
+// never keeps a file alive (a load frees the last file before it reads the next), and each
+// query joins the sums to the views its source holds. An entry whose columns went is stale (the
+// memory may come back holding other values) and is built
 // again. A column no longer asked for (Sweep) or a changed file (Clear) cancels its build,
 // within some 64k samples, and its result is dropped.
 //
@@ -64,9 +67,9 @@ public:
     TMeasureCache(const TMeasureCache&) = delete;
     TMeasureCache& operator=(const TMeasureCache&) = delete;
 
-    // The sums of source when they are ready, else null (they are then being built). Marks the
-    // source as asked for. The column answered reads source's values: it is used while source is.
-    const TMeasureColumn* Column(const TMeasureSource& source);
+    // Source's columns joined to their sums when these are ready, else none (they are then being
+    // built). Marks the source as asked for. The column answered holds source's columns.
+    std::optional<TMeasureColumn> Column(const TMeasureSource& source);
     // Column() for every source, the ones built here first.
     void Prepare(const std::vector<const TMeasureSource*>& sources);
     // The measurements of source over [a, b] (any order, clamped), as far as they are known;
@@ -84,7 +87,11 @@ public:
     // (a series went: its columns may be the last file's); finished sums stay, and what was
     // cancelled is queued again when next asked for.
     void CancelWork();
-    // Waits until the builder has nothing left (tests, benchmarks).
+    // Lets the builder go on what was queued. A pass over a table queues its columns and starts
+    // them once it is done: a build takes every core, and the pass's own thread would otherwise
+    // compete with it for the rest of the pass.
+    void StartBuilds();
+    // Starts what was queued and waits until the builder has nothing left (tests, benchmarks).
     void WaitIdle();
 
     std::size_t BuildHereLimit() const { return m_buildHereLimit; }
@@ -103,15 +110,18 @@ private:
         TKey Key{};             // of its entry
         TMeasureSource Source;  // let go once read
         std::atomic<bool> Cancelled{false};
-        std::unique_ptr<TMeasureColumn> Built;  // the builder's result, under m_mutex
-        // A walk instead of a build: the column and the window, and its result.
-        std::shared_ptr<const TMeasureColumn> Column;
+        std::shared_ptr<const TMeasureBlockSums> Built;  // the builder's result, under m_mutex
+        // A walk instead of a build: the column (holding its columns) and the window, and its result.
+        std::optional<TMeasureColumn> Column;
         double A{}, B{};
         TMeasureOptions Options;
         TMeasurements Measured;
     };
+    // An entry holds no column: the sums keep no pointer into one, and each query joins them to
+    // the columns its source holds.
     struct TEntry {
-        std::shared_ptr<const TMeasureColumn> Column;  // ready
+        bool Ready{};                                  // the sums are built (none when X is not ascending)
+        std::shared_ptr<const TMeasureBlockSums> Sums;
         std::shared_ptr<TSlot> Slot;                   // while being built
         std::shared_ptr<TSlot> Walk;                   // a window's crossings being walked
         std::optional<TMeasurements> Walked;           // the last window walked there
@@ -124,6 +134,8 @@ private:
         }
     };
     static TKey KeyOf(const TMeasureSource& source);
+    // The entry of source, its sums ready, else null; queues the build when none runs.
+    TEntry* ReadyEntry(const TMeasureSource& source);
     void Drop(TEntry& entry);
     void Queue(std::shared_ptr<TSlot> slot);
     void Run();  // the builder: what is queued, then it ends

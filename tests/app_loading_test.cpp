@@ -466,6 +466,38 @@ std::string ReadName(TRead read)
 
 }  // namespace
 
+// The window's own load (the batch command's) reads a raw file with the window's read options
+// as it reads a text file: the progress it asks for comes, and a set cancel stops the read.
+TEST(LoadCSVFile, ReadsTextAndRawFilesWithTheWindowsReadOptions)
+{
+    QTemporaryDir dir;
+    for (const auto& [name, bytes] : {std::pair{QStringLiteral("t.csv"), Csv({"y"}, 2000)},
+                                      std::pair{QStringLiteral("t.raw"), RawPlot(2000)}}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = dir.filePath(name);
+        Write(path, bytes);
+        TForm1 form;
+        qint64 done = 0, total = -1;
+        form.ReadOptions.Progress = [&](qint64 d, qint64 t) {
+            done = d;
+            total = t;
+        };
+        TTextFile file;
+        file.Open(path);
+        form.LoadCSVFile(file);
+        file.Close();
+        EXPECT_EQ(form.VectorSeries.size(), 1u);
+        EXPECT_GT(done, 0);
+        EXPECT_EQ(done, total);
+
+        const std::atomic<bool> cancelled{true};
+        form.ReadOptions.Cancel = &cancelled;
+        file.Open(path);
+        EXPECT_THROW(form.LoadCSVFile(file), ECancelled);
+        file.Close();
+    }
+}
+
 class ReadThroughTheLoader : public ::testing::TestWithParam<TRead> {};
 
 // A raw file's load, and a file added to compare (by the menu's command or a Shift+drop), are

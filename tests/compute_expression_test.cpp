@@ -492,6 +492,51 @@ TEST(ComputeExpression, ScratchStaysSmallForLongExpressions)
     EXPECT_EQ(EvaluateExpression(TExpression::Parse(repeat("a", "+", 100'000), names), shortColumns).values[999], 100'000);
 }
 
+// Column functions combined by operations are computed in stages: a few whole columns at a time,
+// however many terms there are, and the values are those of each term on its own.
+TEST(ComputeExpression, ManyColumnFunctionsHoldAFewWholeColumnsAtATime)
+{
+    const qsizetype n = 10'000;
+    std::vector<double> t(static_cast<std::size_t>(n));
+    for (qsizetype i = 0; i < n; ++i)
+        t[static_cast<std::size_t>(i)] = static_cast<double>(i);
+    const std::vector<double> a(static_cast<std::size_t>(n), 1.0);  // integ(a) is t, d(t) is 1
+    const QStringList names{QStringLiteral("t"), QStringLiteral("a")};
+    const std::vector<TColumnSpan> columns{{t.data(), n}, {a.data(), n}};
+    constexpr int k = 40;
+    const auto sum = [](const char* term) {
+        QStringList terms;
+        for (int i = 0; i < k; ++i)
+            terms << QString::fromLatin1(term);
+        return terms.join(QLatin1Char('+'));
+    };
+    QString rightNested = QStringLiteral("integ(a)");
+    for (int i = 1; i < k; ++i)
+        rightNested = QStringLiteral("integ(a)+(") + rightNested + QLatin1Char(')');
+    struct TCase {
+        const char* name;
+        QString text;
+        double slope;  // the value at row i is slope * i, plus offset
+        double offset;
+        std::size_t held;
+    };
+    const std::vector<TCase> cases = {
+        {"a sum", sum("integ(a)"), k, 0, 3},
+        {"a sum nested to the right", rightNested, k, 0, 3},
+        {"a sum of products", sum("2*integ(a)"), 2 * k, 0, 3},
+        {"a sum of column functions of sums", sum("d(integ(a)+integ(a))") + QStringLiteral("+t"), 1, 2 * k, 4},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TEvaluationCost cost;
+        const TComputedColumn result = EvaluateExpression(TExpression::Parse(c.text, names), columns, nullptr, &cost);
+        ASSERT_EQ(result.values.size(), static_cast<std::size_t>(n));
+        for (qsizetype i : {qsizetype{1}, n / 2, n - 1})
+            EXPECT_EQ(result.values[static_cast<std::size_t>(i)], c.slope * static_cast<double>(i) + c.offset) << i;
+        EXPECT_LE(cost.wholeColumnsHeld, c.held);
+    }
+}
+
 // rms(y) up to a point and the measurement table's RMS from the first point to there are one
 // number: both integrate y² exactly along the straight lines between samples.
 TEST(ComputeExpression, RmsIsTheMeasurementTablesRms)
@@ -502,7 +547,7 @@ TEST(ComputeExpression, RmsIsTheMeasurementTablesRms)
     const TComputedColumn triangle = EvaluateExpression(TExpression::Parse(QStringLiteral("rms(v)"), names),
                                                         {{tx.data(), 3}, {ty.data(), 3}});
     EXPECT_DOUBLE_EQ(triangle.values.back(), std::sqrt(1.0 / 3));
-    EXPECT_DOUBLE_EQ(TMeasureColumn(tx.data(), ty.data(), 3).Measure(0, 2).Rms, std::sqrt(1.0 / 3));
+    EXPECT_DOUBLE_EQ(TMeasureColumn(MakeValueBuffer(tx), MakeValueBuffer(ty), 3).Measure(0, 2).Rms, std::sqrt(1.0 / 3));
 
     const std::size_t n = 5000;
     std::mt19937_64 random(3);
@@ -514,7 +559,7 @@ TEST(ComputeExpression, RmsIsTheMeasurementTablesRms)
     }
     const TComputedColumn rms = EvaluateExpression(TExpression::Parse(QStringLiteral("rms(v)"), names),
                                                    {{x.data(), qsizetype(n)}, {y.data(), qsizetype(n)}});
-    const TMeasureColumn table(x.data(), y.data(), n);
+    const TMeasureColumn table(MakeValueBuffer(x), MakeValueBuffer(y), n);
     for (std::size_t i = 1; i < n; i += 97) {
         SCOPED_TRACE(i);
         EXPECT_NEAR(rms.values[i], table.Measure(x[0], x[i]).Rms, 1e-12 * rms.values[i]);
@@ -559,7 +604,7 @@ TEST(ComputeExpression, RmsOfATriangleAsNgspiceMeasuresIt)
     const TComputedColumn rms = EvaluateExpression(TExpression::Parse(QStringLiteral("rms(v(a))"), raw.Table.Names),
                                                    {{time.data(), qsizetype(v.size())}, {v.data(), qsizetype(v.size())}});
     EXPECT_NEAR(rms.values.back(), ngspice, 5e-5 * ngspice);
-    EXPECT_NEAR(TMeasureColumn(time.data(), v.data(), v.size()).Measure(0, 2).Rms, rms.values.back(), 1e-14);
+    EXPECT_NEAR(TMeasureColumn(MakeValueBuffer(time), MakeValueBuffer(v), v.size()).Measure(0, 2).Rms, rms.values.back(), 1e-14);
 }
 
 TEST(ComputeExpression, SplitDefinition)

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -133,19 +135,19 @@ TEST(CursorsSources, CacheBuildsSmallColumnsAtOnceAndLargeOnesOffTheCallersThrea
     TMeasureCache cache([&] { ++finished; });
     cache.SetBuildHereLimit(100'000);
     cache.Prepare({&smallSource, &largeSource});
-    ASSERT_NE(cache.Column(smallSource), nullptr);
+    ASSERT_TRUE(cache.Column(smallSource));
     // Not taken in yet, whatever the builder has done: the caller decides when.
-    EXPECT_EQ(cache.Column(largeSource), nullptr);
+    EXPECT_FALSE(cache.Column(largeSource));
     EXPECT_TRUE(cache.Pending());
     cache.WaitIdle();
-    EXPECT_EQ(cache.Column(largeSource), nullptr);
+    EXPECT_FALSE(cache.Column(largeSource));
     EXPECT_TRUE(cache.TakeFinished());
     EXPECT_EQ(finished, 1);
     EXPECT_FALSE(cache.Pending());
-    const TMeasureColumn* built = cache.Column(largeSource);
-    ASSERT_NE(built, nullptr);
+    const std::optional<TMeasureColumn> built = cache.Column(largeSource);
+    ASSERT_TRUE(built);
     // Built on every core, the same sums as one pass here.
-    const TMeasureColumn here(large.X->data(), large.Y->data(), large.X->size());
+    const TMeasureColumn here(large.X, large.Y, large.X->size());
     for (const auto& [a, b] : {std::pair{0.0, 1.0}, std::pair{0.013, 0.2}, std::pair{0.1, 0.1000001}}) {
         SCOPED_TRACE(a);
         const TMeasureWindowStats s = built->Stats(a, std::min(b, here.Last())), t = here.Stats(a, std::min(b, here.Last()));
@@ -154,12 +156,12 @@ TEST(CursorsSources, CacheBuildsSmallColumnsAtOnceAndLargeOnesOffTheCallersThrea
         EXPECT_EQ(s.Min, t.Min);
         EXPECT_EQ(s.MaxAt, t.MaxAt);
     }
-    // Kept while asked for, the same object.
+    // Kept while asked for, the same sums.
     cache.Sweep();
-    EXPECT_EQ(cache.Column(largeSource), built);
+    EXPECT_EQ(cache.Column(largeSource)->Sums(), built->Sums());
     cache.Sweep();
     cache.Sweep();  // not asked for since: gone, built again on the next ask
-    EXPECT_EQ(cache.Column(largeSource), nullptr);
+    EXPECT_FALSE(cache.Column(largeSource));
     EXPECT_TRUE(cache.Pending());
 }
 
@@ -181,10 +183,10 @@ TEST(CursorsSources, CacheDropsStaleWorkAndKeepsNoColumnAlive)
     EXPECT_FALSE(cache.Pending());
     cache.WaitIdle();
     EXPECT_FALSE(cache.TakeFinished());
-    EXPECT_EQ(cache.Column(oldSource), nullptr);
+    EXPECT_FALSE(cache.Column(oldSource));
     cache.WaitIdle();
     EXPECT_TRUE(cache.TakeFinished());
-    EXPECT_NE(cache.Column(oldSource), nullptr);
+    EXPECT_TRUE(cache.Column(oldSource));
 
     // The build holds the buffers while it reads them; once built, the cache holds none.
     std::weak_ptr<const std::vector<double>> x, y;
@@ -200,14 +202,38 @@ TEST(CursorsSources, CacheDropsStaleWorkAndKeepsNoColumnAlive)
     EXPECT_TRUE(y.expired());
 }
 
+TEST(CursorsSources, AColumnTheCacheAnswersHoldsItsColumnsAndTheCacheNone)
+{
+    TMeasureCache cache;
+    std::weak_ptr<const std::vector<double>> x;
+    std::optional<TMeasureColumn> column;
+    TMeasurements want;
+    {
+        const TOwnedVector v = TOwnedVector::Make(20'000, 0.75);  // built here
+        x = v.X;
+        want = TMeasureColumn(v.X, v.Y, v.X->size()).Measure(0.001, 0.02);
+        column = cache.Column(v.Source());
+        ASSERT_TRUE(column);
+    }
+    // The file went: the column still reads the values it was answered for.
+    ASSERT_FALSE(x.expired());
+    const TMeasurements m = column->Measure(0.001, 0.02);
+    EXPECT_EQ(m.Integral, want.Integral);
+    EXPECT_EQ(m.MaxAt, want.MaxAt);
+    ASSERT_FALSE(std::isnan(want.Period));
+    EXPECT_EQ(m.Period, want.Period);
+    column.reset();
+    EXPECT_TRUE(x.expired());
+}
+
 TEST(CursorsSources, ColumnsThatAreNotAscendingNeedNoBuild)
 {
     TMeasureCache cache;
     cache.SetBuildHereLimit(0);
     const TMeasureSource source{TColumnView(MakeValueBuffer({0, 2, 1})), TColumnView(MakeValueBuffer({1, 2, 3})), 3,
                                 false};
-    const TMeasureColumn* column = cache.Column(source);
-    ASSERT_NE(column, nullptr);
+    const std::optional<TMeasureColumn> column = cache.Column(source);
+    ASSERT_TRUE(column);
     EXPECT_FALSE(column->Ascending());
     EXPECT_FALSE(cache.Pending());
 }
@@ -216,7 +242,7 @@ TEST(CursorsSources, LongCrossingWalksRunOnTheBuilderAndOnlyTheLastWindowIsKept)
 {
     const TOwnedVector v = TOwnedVector::Make(50'000, 0.25);  // a period every ~6300 points
     const TMeasureSource source = v.Source();
-    const TMeasureColumn here(v.X->data(), v.Y->data(), v.X->size());
+    const TMeasureColumn here(v.X, v.Y, v.X->size());
     TMeasureCache cache;
     cache.SetWalkHereBudget(0);
     struct TWindow {

@@ -267,7 +267,7 @@ TEST_F(CursorsWindow, FewerThanTwoCursorsMeasureTheViewUnderThePointer)
     QTest::mouseMove(Panel(1), Panel(1)->ChartRect().center());
     Settle();
     EXPECT_EQ(HeaderCell("Window"), QStringLiteral("view 2 … 4"));
-    const TMeasureColumn column(form->VectorSeries[1]->XValues().Data(), form->VectorSeries[1]->YValues().Data(),
+    const TMeasureColumn column(form->VectorSeries[1]->XValues().Buffer(), form->VectorSeries[1]->YValues().Buffer(),
                                 static_cast<std::size_t>(form->VectorSeries[1]->Count()));
     const TMeasurements m = column.Measure(2.0, 4.0);
     EXPECT_EQ(Cell(1, "Mean"), TCursorsFeature::Number(m.Mean));
@@ -476,7 +476,7 @@ TEST_F(CursorsWindow, MeasurementsWaitForSumsBuiltOffTheWindowsThreadAndStaleOne
     EXPECT_EQ(Cell(1, "Max"), TCursorsFeature::PendingText());
     EXPECT_EQ(Table()->Table()->item(1, 4)->text(), TCursorsFeature::PendingText());
     ASSERT_TRUE(QTest::qWaitFor([&] { return Cell(1, "Max") != TCursorsFeature::PendingText(); }, 5000));
-    const TMeasureColumn column(form->VectorSeries[1]->XValues().Data(), form->VectorSeries[1]->YValues().Data(),
+    const TMeasureColumn column(form->VectorSeries[1]->XValues().Buffer(), form->VectorSeries[1]->YValues().Buffer(),
                                 static_cast<std::size_t>(form->VectorSeries[1]->Count()));
     const TMeasurements m = column.Measure(2.0, 8.0);
     EXPECT_EQ(Cell(1, "Max"), TCursorsFeature::Number(m.Max));

@@ -172,7 +172,7 @@ TEST(MeasureShape, AnalyticSignals)
     };
     for (const TRow& r : rows) {
         SCOPED_TRACE(r.name);
-        const TMeasureColumn column(r.signal.x.data(), r.signal.y.data(), r.signal.x.size());
+        const TMeasureColumn column(MakeValueBuffer(r.signal.x), MakeValueBuffer(r.signal.y), r.signal.x.size());
         const TMeasurements m = column.Measure(r.a, r.b, r.level, r.band);
         ExpectValue("overshoot", m.Overshoot, r.want.overshoot, r.tolerance);
         ExpectValue("undershoot", m.Undershoot, r.want.undershoot, r.tolerance);
@@ -195,7 +195,7 @@ TEST(MeasureShape, SettlingWalksBackOnlyThroughTheSettledBlocks)
 {
     // Settled after some 10 of 80 s: the walk visits the last outside block and passes the rest.
     const TSignal second = Sampled(UnevenTimes(0.0, 80.0, 400000, 4), SecondOrder);
-    const TMeasureColumn column(second.x.data(), second.y.data(), second.x.size());
+    const TMeasureColumn column(MakeValueBuffer(second.x), MakeValueBuffer(second.y), second.x.size());
     const TMeasurements m = column.MeasureWithoutCrossings(0.0, 80.0);
     const std::size_t withSettling = column.WalkCost(m, 2.0, 0.02);
     const std::size_t withoutSettling = column.WalkCost(m, 2.0, std::nan(""));
@@ -206,7 +206,7 @@ TEST(MeasureShape, SettlingWalksBackOnlyThroughTheSettledBlocks)
     for (std::size_t i = 0; i < t.size(); ++i)
         t[i] = static_cast<double>(i);
     const TSignal fast = Sampled(t, [](double v) { return 1.0 - std::exp(-v / 100.0); });
-    const TMeasureColumn whole(fast.x.data(), fast.y.data(), fast.x.size());
+    const TMeasureColumn whole(MakeValueBuffer(fast.x), MakeValueBuffer(fast.y), fast.x.size());
     const TMeasurements w = whole.MeasureWithoutCrossings(0.0, fast.x.back());
     EXPECT_EQ(whole.WalkCost(w, 2.0, 0.02) - whole.WalkCost(w, 2.0, std::nan("")), TMeasureBlockSums::kBlock);
     EXPECT_NEAR(whole.Measure(0.0, fast.x.back(), 2.0, 0.02).Settling, -100.0 * std::log(0.02 * w.Delta + std::exp(-fast.x.back() / 100.0)), 1e-2);
@@ -217,7 +217,7 @@ TEST(MeasureShape, NaNSamples)
     // A NaN while settled: outside the band, the entry at the first number after it. The duty
     // cycle is NaN like the integral; crossings pass over it.
     const TSignal s{{0, 1, 2, 3, 4, 5}, {0, 2, 1, kNaN, 1, 1}};
-    const TMeasureColumn column(s.x.data(), s.y.data(), s.x.size());
+    const TMeasureColumn column(MakeValueBuffer(s.x), MakeValueBuffer(s.y), s.x.size());
     const TMeasurements m = column.Measure(0.0, 5.0, 0.5);
     EXPECT_EQ(m.Settling, 4.0);
     EXPECT_TRUE(std::isnan(m.DutyCycle));
@@ -243,7 +243,7 @@ TEST(MeasureShape, DelayBetweenTraces)
         y = 1.0 - y;
     const TSignal flat{{0, 3}, {1, 1}};
     const auto measure = [](const TSignal& s) {
-        return TMeasureColumn(s.x.data(), s.y.data(), s.x.size()).Measure(0.0, 3.0);
+        return TMeasureColumn(MakeValueBuffer(s.x), MakeValueBuffer(s.y), s.x.size()).Measure(0.0, 3.0);
     };
     const TMeasurements r = measure(ref);
     struct TRow {
@@ -288,7 +288,7 @@ TEST(MeasureShape, RiseAndFallThresholds)
     };
     for (const TRow& r : rows) {
         SCOPED_TRACE(r.name);
-        const TMeasureColumn column(r.signal.x.data(), r.signal.y.data(), r.signal.x.size());
+        const TMeasureColumn column(MakeValueBuffer(r.signal.x), MakeValueBuffer(r.signal.y), r.signal.x.size());
         TMeasureOptions options;
         options.Low = r.low;
         options.High = r.high;
@@ -354,8 +354,8 @@ TEST(MeasureShape, DelayAndCrossingAsNgspiceMeasuresThem)
     const std::vector<double>& time = *raw.Table.Columns[0];
     const std::vector<double>& a = *raw.Table.Columns[1];
     const std::vector<double>& b = *raw.Table.Columns[2];
-    const TMeasurements ma = TMeasureColumn(time.data(), a.data(), time.size()).Measure(0.0, 5e-3, 0.5);
-    const TMeasurements mb = TMeasureColumn(time.data(), b.data(), time.size()).Measure(0.0, 5e-3, 0.5);
+    const TMeasurements ma = TMeasureColumn(MakeValueBuffer(time), MakeValueBuffer(a), time.size()).Measure(0.0, 5e-3, 0.5);
+    const TMeasurements mb = TMeasureColumn(MakeValueBuffer(time), MakeValueBuffer(b), time.size()).Measure(0.0, 5e-3, 0.5);
     EXPECT_NEAR(MeasureDelay(mb, ma), delay, 1e-6 * delay);
     EXPECT_NEAR(mb.FirstDown, fall, 1e-6 * fall);
     EXPECT_EQ(mb.Crossings, 2.0);

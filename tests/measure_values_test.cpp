@@ -197,7 +197,7 @@ TEST(MeasureValues, AnalyticSignals)
     for (TCase c : Cases()) {
         SCOPED_TRACE(c.name);
         const TSignal s = c.make();
-        const TMeasureColumn column(s.x.data(), s.y.data(), s.x.size());
+        const TMeasureColumn column(MakeValueBuffer(s.x), MakeValueBuffer(s.y), s.x.size());
         ASSERT_TRUE(column.Ascending());
         const TMeasurements m = column.Measure(c.a, c.b, c.level);
         TMeasurements& w = c.want;
@@ -240,7 +240,7 @@ TEST(MeasureValues, SineFrequencyFromTheCrossings)
     // Over 5 periods of 50 Hz on uneven steps the interpolated crossings give the frequency to
     // far better than a step.
     const TSignal s = Sine();
-    const TMeasureColumn column(s.x.data(), s.y.data(), s.x.size());
+    const TMeasureColumn column(MakeValueBuffer(s.x), MakeValueBuffer(s.y), s.x.size());
     const TMeasurements m = column.Measure(0.0, 0.1);
     EXPECT_NEAR(m.Frequency, kFrequency, 1e-6 * kFrequency);
     // A time-weighted mean: the plain average of the samples is visibly off on these steps.
@@ -257,7 +257,7 @@ TEST(MeasureValues, NotAscendingIsAnError)
     const std::vector<double> cases[] = {{0, 2, 1}, {0, kNaN, 2}, {}};
     for (const std::vector<double>& x : cases) {
         const std::vector<double> y(x.size(), 1.0);
-        const TMeasureColumn column(x.data(), y.data(), x.size());
+        const TMeasureColumn column(MakeValueBuffer(x), MakeValueBuffer(y), x.size());
         try {
             column.Measure(0.0, 1.0);
             ADD_FAILURE() << "no error for " << x.size() << " values";
@@ -308,7 +308,7 @@ TEST(MeasureBlockSums, AgreeWithADirectPass)
         level += noise(random) * 0.01;
         y[i] = 3.0 + level + 0.1 * noise(random);
     }
-    const TMeasureColumn column(x.data(), y.data(), n);
+    const TMeasureColumn column(MakeValueBuffer(x), MakeValueBuffer(y), n);
     ASSERT_TRUE(column.Ascending());
     std::vector<std::pair<double, double>> windows = {{x[0], x[n - 1]}, {x[1], x[n - 2]}};
     const std::size_t k = TMeasureBlockSums::kBlock;
@@ -346,7 +346,7 @@ TEST(MeasureBlockSums, SmallColumnsAndShortLastBlocks)
             x[i] = static_cast<double>(i);
             y[i] = 1.0 + static_cast<double>((i * 7919) % 101);
         }
-        const TMeasureColumn column(x.data(), y.data(), n);
+        const TMeasureColumn column(MakeValueBuffer(x), MakeValueBuffer(y), n);
         for (std::size_t p : {std::size_t{0}, n / 3, n - 1})
             for (std::size_t q : {p, n / 2, n - 1}) {
                 if (q < p)
@@ -372,7 +372,7 @@ TEST(MeasureValues, LongPlateausGiveTheSameEdgesAsEveryCrossing)
         const double edge = std::clamp((phase - 10000.0) / 300.0, 0.0, 1.0) - std::clamp((phase - 25000.0) / 500.0, 0.0, 1.0);
         y[i] = edge + noise(random);
     }
-    const TMeasureColumn column(x.data(), y.data(), n);
+    const TMeasureColumn column(MakeValueBuffer(x), MakeValueBuffer(y), n);
     const double a = x[7], b = x[n - 5];
     const TMeasurements m = column.Measure(a, b);
     const double low = m.Min + 0.1 * m.PeakToPeak, high = m.Min + 0.9 * m.PeakToPeak;
@@ -404,7 +404,7 @@ TEST(MeasureValues, EdgesBetweenBlocksThatLieOnOneSide)
         x[i] = static_cast<double>(i) * 0.5;
         y[i] = (i / k) % 2 == 1 ? 1.0 : 0.0;  // blocks 1, 3, 5 and 7 high
     }
-    const TMeasureColumn column(x.data(), y.data(), n);
+    const TMeasureColumn column(MakeValueBuffer(x), MakeValueBuffer(y), n);
     const TMeasurements m = column.Measure(x.front(), x.back());
     EXPECT_NEAR(m.Rise, 0.8 * 0.5, 1e-9);
     EXPECT_NEAR(m.Fall, 0.8 * 0.5, 1e-9);
@@ -429,7 +429,7 @@ TEST(MeasureValues, CrossingsAddedLaterAndTheirWalksCost)
     const TRow rows[] = {{"Sine", sine, 0.0, 0.1, 1.9}, {"Ramp", ramp, 0.1, 0.9, 0.1}};
     for (const TRow& r : rows) {
         SCOPED_TRACE(r.name);
-        const TMeasureColumn column(r.signal.x.data(), r.signal.y.data(), r.signal.x.size());
+        const TMeasureColumn column(MakeValueBuffer(r.signal.x), MakeValueBuffer(r.signal.y), r.signal.x.size());
         TMeasurements m = column.MeasureWithoutCrossings(r.a, r.b);
         const TMeasurements whole = column.Measure(r.a, r.b);
         EXPECT_EQ(m.Rms, whole.Rms);
@@ -466,19 +466,19 @@ TEST(MeasureBlockSums, BuiltOnSeveralThreadsTheSameAsOnOneAndCancelled)
         ASSERT_EQ(several.BlockMax(b), one.BlockMax(b)) << b;
     }
     double i1 = 0, s1 = 0, i2 = 0, s2 = 0;
-    one.SegmentSums(0, n - 1, i1, s1);
-    several.SegmentSums(0, n - 1, i2, s2);
+    one.SegmentSums(x.data(), y.data(), 0, n - 1, i1, s1);
+    several.SegmentSums(x.data(), y.data(), 0, n - 1, i2, s2);
     EXPECT_EQ(i1, i2);
     EXPECT_EQ(s1, s2);
-    const TMeasureExtremes e1 = one.Extremes(17, n - 5), e2 = several.Extremes(17, n - 5);
+    const TMeasureExtremes e1 = one.Extremes(y.data(), 17, n - 5), e2 = several.Extremes(y.data(), 17, n - 5);
     EXPECT_EQ(e1.MinIndex, e2.MinIndex);
     EXPECT_EQ(e1.MaxIndex, e2.MaxIndex);
 
     const std::atomic<bool> cancelled{true};
     TMeasureBlockSums stopped;
     EXPECT_FALSE(stopped.Build(x.data(), y.data(), n, 4, &cancelled));
-    EXPECT_EQ(TMeasureColumn::Build(x.data(), y.data(), n, true, 4, &cancelled), nullptr);
-    EXPECT_NE(TMeasureColumn::Build(x.data(), y.data(), n, true, 4, nullptr), nullptr);
+    EXPECT_EQ(TMeasureColumn::Build(TColumnView(MakeValueBuffer(x)), TColumnView(MakeValueBuffer(y)), true, 4, &cancelled), nullptr);
+    EXPECT_NE(TMeasureColumn::Build(TColumnView(MakeValueBuffer(x)), TColumnView(MakeValueBuffer(y)), true, 4, nullptr), nullptr);
 }
 
 // NaN points (a computed vector's domain errors) give the same measurements as a direct pass
@@ -512,7 +512,7 @@ TEST(MeasureValues, NaNPointsGiveWhatADirectPassGives)
             y[i] = (i / k) % 2 == 1 ? 1.0 : -1.0;
         }
         std::fill(y.begin() + static_cast<std::ptrdiff_t>(c.from), y.begin() + static_cast<std::ptrdiff_t>(c.to), kNaN);
-        const TMeasureColumn column(x.data(), y.data(), n);
+        const TMeasureColumn column(MakeValueBuffer(x), MakeValueBuffer(y), n);
         for (const auto& [a, b] : {std::pair{x.front(), x.back()}, std::pair{x[k] + 0.5, x[6 * k] - 0.5}}) {
             SCOPED_TRACE(std::to_string(a) + " " + std::to_string(b));
             const TMeasurements m = column.Measure(a, b);
@@ -560,6 +560,6 @@ TEST(MeasureValues, NaNPointsGiveWhatADirectPassGives)
         y[i] = (i / k) % 2 == 1 ? 1.0 : -1.0;
     }
     y[k] = kNaN;
-    const TMeasurements m = TMeasureColumn(x.data(), y.data(), n).Measure(x.front(), x.back());
+    const TMeasurements m = TMeasureColumn(MakeValueBuffer(x), MakeValueBuffer(y), n).Measure(x.front(), x.back());
     EXPECT_DOUBLE_EQ(m.Period, ((7 * k - 0.5) - (k + 1)) / 3);
 }
