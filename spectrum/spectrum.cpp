@@ -449,4 +449,53 @@ TCoherent CoherentPeriods(double from, double to, double fundamental)
     return c;
 }
 
+TRecordResult AnalyseRecord(const double* x, const double* y, std::size_t count, double from, double to,
+                            const TRecordOptions& options)
+{
+    TRecordResult r;
+    if (from > to)
+        std::swap(from, to);
+    for (std::size_t i = 1; i < count; ++i) {
+        if (!(x[i] > x[i - 1])) {
+            r.Error = "X is not ascending";
+            return r;
+        }
+    }
+    if (count > 0) {
+        from = std::max(from, x[0]);
+        to = std::min(to, x[count - 1]);
+    }
+    r.From = from;
+    r.To = to;
+    const std::size_t first = static_cast<std::size_t>(std::lower_bound(x, x + count, from) - x);
+    const std::size_t last = static_cast<std::size_t>(std::upper_bound(x, x + count, to) - x);
+    const std::size_t inside = last > first ? last - first : 0;
+    if (count == 0 || !(to > from) || inside < 16) {
+        r.Error = "the window holds fewer than 16 points";
+        return r;
+    }
+    for (std::size_t i = first; i < last; ++i) {
+        if (!std::isfinite(y[i])) {
+            r.Error = "the vector has NaN or infinity in the window";
+            return r;
+        }
+    }
+    // The samples one step beyond each end shape the slopes at the window's edges.
+    const std::size_t lo = first > 0 ? first - 1 : 0;
+    const std::size_t hi = std::min(count, last + 1);
+    for (std::size_t i = lo; i < hi; ++i) {
+        if (!std::isfinite(y[i])) {
+            r.Error = "the vector has NaN or infinity in the window";
+            return r;
+        }
+    }
+    const std::size_t n = SmoothLength(options.Points > 0 ? options.Points : inside);
+    const TResampled resampled = Resample(x + lo, y + lo, hi - lo, from, to, n, options.Linear);
+    r.Spectrum = Analyse(resampled.Y, static_cast<double>(n) / (to - from), options.Spectrum);
+    r.Error = r.Spectrum.Error;
+    if (r.Error.empty())
+        r.ResamplingFloor = FloorDbc(resampled.ErrorRms, n, r.Spectrum.FundamentalPower);
+    return r;
+}
+
 }  // namespace spectrum

@@ -98,4 +98,24 @@ struct TCoherent {
 };
 TCoherent CoherentPeriods(double from, double to, double fundamental);
 
+// A record of an adaptive-step vector: the samples with X in [from, to] (clamped to the vector's
+// range) resampled onto Points uniform points (0: the smallest 2^a 3^b 5^c not below the samples
+// in the window), then analysed. Every check of the input is made here, so the batch command and
+// the window report the same messages.
+struct TRecordOptions {
+    TSpectrumOptions Spectrum;
+    std::size_t Points = 0;
+    bool Linear = false;
+};
+
+struct TRecordResult {
+    std::string Error;
+    double From = 0.0, To = 0.0;
+    TSpectrumResult Spectrum;
+    double ResamplingFloor = 0.0;  // dBc per bin, on the scale of the noise floor
+};
+
+TRecordResult AnalyseRecord(const double* x, const double* y, std::size_t count, double from, double to,
+                            const TRecordOptions& options);
+
 }  // namespace spectrum

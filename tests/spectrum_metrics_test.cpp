@@ -299,3 +299,37 @@ TEST(SpectrumMargins, TwoAndThreePoleLoopsSampledTwentyPerDecade)
         }
     }
 }
+
+TEST(SpectrumRecord, AdaptiveRecordIsResampledAndItsInputChecked)
+{
+    const std::vector<double> t = AdaptiveGrid(41.0, 1000.0);
+    std::vector<double> y(t.size());
+    for (std::size_t i = 0; i < t.size(); ++i)
+        y[i] = std::sin(2 * kPi * 1000.0 * t[i]) + 1e-3 * std::sin(2 * kPi * 2000.0 * t[i]);
+    TRecordOptions o;
+    o.Spectrum.Window = TWindow{TWindowKind::Rectangular, 0.0};
+    const TRecordResult r = AnalyseRecord(t.data(), y.data(), t.size(), 41e-3, -1.0, o);  // B:A, clamped to 0
+    ASSERT_EQ(r.Error, "");
+    EXPECT_EQ(r.From, 0.0);
+    EXPECT_EQ(r.Spectrum.Points, SmoothLength(t.size() - 1));
+    EXPECT_NEAR(r.Spectrum.Thd, -60.0, 0.01);
+    EXPECT_LE(r.ResamplingFloor, -130.0);
+
+    std::vector<double> nan = y;
+    nan[t.size() / 2] = NAN;
+    std::vector<double> back = t;
+    std::swap(back[5], back[6]);
+    struct Case {
+        const std::vector<double>& x;
+        const std::vector<double>& y;
+        double from, to;
+        const char* error;
+    };
+    const Case cases[] = {{t, nan, 0.0, 1.0, "NaN"},
+                          {back, y, 0.0, 1.0, "not ascending"},
+                          {t, y, 0.0, t[14], "fewer than 16"}};
+    for (const Case& c : cases)
+        EXPECT_NE(AnalyseRecord(c.x.data(), c.y.data(), c.x.size(), c.from, c.to, o).Error.find(c.error),
+                  std::string::npos)
+            << c.error;
+}
