@@ -32,6 +32,22 @@ const std::vector<double>& CosineTerms(TWindowKind kind)
 
 double Db10(double ratio) { return 10.0 * std::log10(ratio); }
 
+// body(begin, end) over [0, n) in chunks on the task pool; small ranges on this thread.
+template <class Body>
+void ForChunks(std::size_t n, const Body& body)
+{
+    constexpr std::size_t grain = 1 << 15;
+    const int chunks = static_cast<int>(std::min<std::size_t>((n + grain - 1) / grain, 256));
+    if (chunks <= 1) {
+        body(std::size_t{0}, n);
+        return;
+    }
+    Tasks::ParallelFor(chunks, [&](int c) {
+        body(n * static_cast<std::size_t>(c) / static_cast<std::size_t>(chunks),
+             n * static_cast<std::size_t>(c + 1) / static_cast<std::size_t>(chunks));
+    });
+}
+
 }  // namespace
 
 std::string WindowName(TWindowKind kind)
@@ -77,20 +93,24 @@ std::vector<double> MakeWindow(const TWindow& window, std::size_t n)
     std::vector<double> w(n);
     if (window.Kind == TWindowKind::Kaiser) {
         const double norm = std::cyl_bessel_i(0.0, window.Beta);
-        for (std::size_t i = 0; i < n; ++i) {
-            const double r = 2.0 * static_cast<double>(i) / static_cast<double>(n) - 1.0;
-            w[i] = std::cyl_bessel_i(0.0, window.Beta * std::sqrt(std::max(0.0, 1.0 - r * r))) / norm;
-        }
+        ForChunks(n, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                const double r = 2.0 * static_cast<double>(i) / static_cast<double>(n) - 1.0;
+                w[i] = std::cyl_bessel_i(0.0, window.Beta * std::sqrt(std::max(0.0, 1.0 - r * r))) / norm;
+            }
+        });
         return w;
     }
     const std::vector<double>& a = CosineTerms(window.Kind);
-    for (std::size_t i = 0; i < n; ++i) {
-        const double z = 2.0 * kPi * static_cast<double>(i) / static_cast<double>(n);
-        double sum = 0.0;
-        for (std::size_t k = 0; k < a.size(); ++k)
-            sum += (k % 2 ? -a[k] : a[k]) * std::cos(static_cast<double>(k) * z);
-        w[i] = sum;
-    }
+    ForChunks(n, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const double z = 2.0 * kPi * static_cast<double>(i) / static_cast<double>(n);
+            double sum = 0.0;
+            for (std::size_t k = 0; k < a.size(); ++k)
+                sum += (k % 2 ? -a[k] : a[k]) * std::cos(static_cast<double>(k) * z);
+            w[i] = sum;
+        }
+    });
     return w;
 }
 
@@ -133,6 +153,56 @@ TWindowConstants WindowConstants(const TWindow& window, std::size_t n)
     else
         c.SignalHalfWidth = static_cast<int>(CosineTerms(window.Kind).size());
     return c;
+}
+
+std::vector<std::complex<double>> RealFft(const std::vector<double>& samples)
+{
+    const std::size_t n = samples.size();
+    std::size_t p = 1;  // the largest divisor not above sqrt(n)
+    for (std::size_t d = 1; d * d <= n; ++d)
+        if (n % d == 0)
+            p = d;
+    if (n < (1u << 16) || p < 64) {
+        Eigen::FFT<double> fft;
+        fft.SetFlag(Eigen::FFT<double>::HalfSpectrum);
+        std::vector<std::complex<double>> out;
+        fft.fwd(out, samples);
+        out.resize(n / 2 + 1);
+        return out;
+    }
+    // n = p q, sample n1 q + n2, bin k1 + p k2: q FFTs of length p over n1, the twiddle
+    // e^(-2 pi i n2 k1 / n), then p FFTs of length q over n2.
+    const std::size_t q = n / p;
+    std::vector<std::complex<double>> a(n);  // a[n2 * p + k1]
+    const int chunks = static_cast<int>(std::min<std::size_t>(64, p));
+    Tasks::ParallelFor(chunks, [&](int c) {
+        Eigen::FFT<double> fft;
+        std::vector<std::complex<double>> in(p), out(p);
+        for (std::size_t n2 = q * static_cast<std::size_t>(c) / static_cast<std::size_t>(chunks);
+             n2 < q * static_cast<std::size_t>(c + 1) / static_cast<std::size_t>(chunks); ++n2) {
+            for (std::size_t n1 = 0; n1 < p; ++n1)
+                in[n1] = samples[n1 * q + n2];
+            fft.fwd(out, in);
+            for (std::size_t k1 = 0; k1 < p; ++k1)
+                a[n2 * p + k1] = out[k1] * std::polar(1.0, -2.0 * kPi * static_cast<double>((n2 * k1) % n) /
+                                                              static_cast<double>(n));
+        }
+    });
+    const std::size_t bins = n / 2 + 1;
+    std::vector<std::complex<double>> result(bins);
+    Tasks::ParallelFor(chunks, [&](int c) {
+        Eigen::FFT<double> fft;
+        std::vector<std::complex<double>> in(q), out(q);
+        for (std::size_t k1 = p * static_cast<std::size_t>(c) / static_cast<std::size_t>(chunks);
+             k1 < p * static_cast<std::size_t>(c + 1) / static_cast<std::size_t>(chunks); ++k1) {
+            for (std::size_t n2 = 0; n2 < q; ++n2)
+                in[n2] = a[n2 * p + k1];
+            fft.fwd(out, in);
+            for (std::size_t k2 = 0; k2 < q && k1 + p * k2 < bins; ++k2)
+                result[k1 + p * k2] = out[k2];
+        }
+    });
+    return result;
 }
 
 std::size_t SmoothLength(std::size_t n)
@@ -300,23 +370,21 @@ TSpectrumResult Analyse(const std::vector<double>& samples, double sampleRate, c
         wsquares += w[i] * w[i];
     }
     const double enbw = static_cast<double>(n) * wsquares / (wsum * wsum);
-    Eigen::FFT<double> fft;
-    fft.SetFlag(Eigen::FFT<double>::HalfSpectrum);
-    std::vector<std::complex<double>> x;
-    fft.fwd(x, windowed);
+    const std::vector<std::complex<double>> x = RealFft(windowed);
     const std::size_t bins = n / 2 + 1;
-    x.resize(bins);
     const double df = sampleRate / static_cast<double>(n);
     std::vector<double> power(bins);  // tone power A^2/2 a bin would read, coherent gain corrected
     r.Frequency.resize(bins);
     r.LevelDb.resize(bins);
-    for (std::size_t k = 0; k < bins; ++k) {
-        const bool edge = k == 0 || (n % 2 == 0 && k == n / 2);
-        power[k] = std::norm(x[k]) * (edge ? 1.0 : 2.0) / (wsum * wsum);
-        r.Frequency[k] = static_cast<double>(k) * df;
-        const double amplitude = std::sqrt(edge ? power[k] : 2.0 * power[k]);
-        r.LevelDb[k] = amplitude > 0.0 ? 20.0 * std::log10(amplitude) : -400.0;
-    }
+    ForChunks(bins, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k) {
+            const bool edge = k == 0 || (n % 2 == 0 && k == n / 2);
+            power[k] = std::norm(x[k]) * (edge ? 1.0 : 2.0) / (wsum * wsum);
+            r.Frequency[k] = static_cast<double>(k) * df;
+            const double amplitude = std::sqrt(edge ? power[k] : 2.0 * power[k]);
+            r.LevelDb[k] = amplitude > 0.0 ? 20.0 * std::log10(amplitude) : -400.0;
+        }
+    });
 
     const int half = constants.SignalHalfWidth;
     enum : unsigned char { kNoise, kDc, kFund, kHarm };

@@ -4,6 +4,7 @@
 // compute the same numbers.
 #pragma once
 
+#include <complex>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ struct TWindowConstants {
     int SignalHalfWidth = 0;      // bins each side of a tone's nearest bin counted as the tone
 };
 TWindowConstants WindowConstants(const TWindow& window, std::size_t n = 1024);
+
+// The DFT bins 0 .. n/2 of n real samples. Long ones are split into sqrt(n)-sized FFTs run on the
+// task pool (the four-step scheme), short ones are one FFT.
+std::vector<std::complex<double>> RealFft(const std::vector<double>& samples);
 
 // The smallest 2^a 3^b 5^c not below n.
 std::size_t SmoothLength(std::size_t n);

@@ -333,3 +333,24 @@ TEST(SpectrumRecord, AdaptiveRecordIsResampledAndItsInputChecked)
                   std::string::npos)
             << c.error;
 }
+
+TEST(SpectrumFft, LongRecordsSplitIntoShortFftsGiveTheDirectFft)
+{
+    for (const std::size_t n : {std::size_t{1} << 16, std::size_t{90000}, std::size_t{3 * 5 * 8192}}) {
+        SCOPED_TRACE(n);
+        std::mt19937 random(static_cast<unsigned>(n));
+        std::uniform_real_distribution<double> value(-1.0, 1.0);
+        std::vector<double> x(n);
+        for (double& v : x)
+            v = value(random);
+        const std::vector<std::complex<double>> split = RealFft(x);
+        ASSERT_EQ(split.size(), n / 2 + 1);
+        // The direct sum at a few bins, the first and last among them.
+        for (const std::size_t k : {std::size_t{0}, std::size_t{1}, std::size_t{777}, n / 3, n / 2}) {
+            std::complex<double> sum = 0.0;
+            for (std::size_t i = 0; i < n; ++i)
+                sum += x[i] * std::polar(1.0, -2 * kPi * static_cast<double>((i * k) % n) / static_cast<double>(n));
+            EXPECT_LT(std::abs(split[k] - sum), 1e-9 * std::sqrt(static_cast<double>(n))) << k;
+        }
+    }
+}
