@@ -594,8 +594,8 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
         reason = QStringLiteral("--spectrum and --margins print their own JSON: one of them, no --measure, --summary or --compare with it");
         return false;
     }
-    if (options.margins && files.size() > 1) {
-        reason = QStringLiteral("--margins writes no OUTPUT");
+    if ((options.spectrum || options.margins) && files.size() > 1) {
+        reason = QStringLiteral("--spectrum and --margins write no OUTPUT");
         return false;
     }
     if (files.isEmpty() || files.size() > 2) {
@@ -1096,10 +1096,7 @@ int RunOnForm(TForm1& form, const TBatchOptions& options, QByteArray& out, QByte
 
     if (options.spectrum || options.margins) {
         out += (options.spectrum ? SpectrumJson(form, options, error) : MarginsJson(form, options, error)) + '\n';
-        if (!error.isEmpty())
-            return 1;
-        if (options.output.isEmpty())
-            return 0;
+        return error.isEmpty() ? 0 : 1;
     }
 
     QByteArray measure;

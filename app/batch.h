@@ -7,7 +7,7 @@
 //                 [--expr NAME=EXPRESSION]... [--split-header] [--plot N]
 //                 [--add OTHER]... [--differences [--abs A] [--rel R] [--tol NAME=A,R]...] INPUT [OUTPUT.svg]
 //   zintra-export --spectrum A:B --vector NAME [--window W[,BETA]] [--points N] [--fundamental F]
-//                 [--harmonics K] [--linear] INPUT [OUTPUT.svg]
+//                 [--harmonics K] [--linear] INPUT
 //   zintra-export --margins [--vector NAME] INPUT
 //   zintra-export --compare OTHER [--abs A] [--rel R] [--tol NAME=A,R]... [--allow-partial] [--plot N] INPUT
 //

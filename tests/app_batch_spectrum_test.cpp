@@ -114,7 +114,8 @@ TEST(BatchSpectrum, PrintsTheEnginesNumbersOfTheRecord)
     // Wrong arguments: the usage, exit 2.
     for (const QStringList& arguments : {QStringList{"--spectrum", "0:1", file}, QStringList{"--window", "hann", file},
                                          QStringList{"--spectrum", "0:1", "--vector", "v", "--window", "gauss", file},
-                                         QStringList{"--margins", "--spectrum", "0:1", "--vector", "v", file}}) {
+                                         QStringList{"--margins", "--spectrum", "0:1", "--vector", "v", file},
+                                         QStringList{"--spectrum", "0:1", "--vector", "v", file, "out.svg"}}) {
         SCOPED_TRACE(arguments.join(' ').toStdString());
         EXPECT_EQ(RunExport(arguments).code, 2);
     }
