@@ -802,30 +802,23 @@ QByteArray MarginsJson(const TForm1& form, const TBatchOptions& options, QString
     TJson json;
     json.Begin('{');
     json.Key("margins");
-    QString name = options.vector;
-    if (error.isEmpty() && name.isEmpty()) {
-        for (const QString& y : form.YNames) {
-            if (y.startsWith(QLatin1String("db(")) && y.endsWith(u')') &&
-                VectorNamed(form, QStringLiteral("ph(%1)").arg(y.mid(3, y.size() - 4))) >= 0) {
-                name = y.mid(3, y.size() - 4);
-                break;
-            }
-        }
-        if (name.isEmpty())
-            error = QStringLiteral("no db(NAME) vector with its ph(NAME)");
-    }
-    const int db = VectorNamed(form, QStringLiteral("db(%1)").arg(name));
-    const int mag = VectorNamed(form, QStringLiteral("mag(%1)").arg(name));
-    const int ph = VectorNamed(form, QStringLiteral("ph(%1)").arg(name));
-    if (error.isEmpty() && ((db < 0 && mag < 0) || ph < 0))
-        error = QStringLiteral("no db(%1) or mag(%1) with ph(%1)").arg(name);
+    std::vector<std::string> names;
+    for (const QString& y : form.YNames)
+        names.push_back(y.toStdString());
+    spectrum::TAcVectors ac;
+    const bool found = spectrum::FindAcVectors(names, options.vector.toStdString(), ac) &&
+                       ac.Gain < form.VectorSeries.size() && ac.Phase < form.VectorSeries.size();
+    const QString name = QString::fromStdString(ac.Name);
+    if (error.isEmpty() && !found)
+        error = name.isEmpty() ? QStringLiteral("no db(NAME) vector with its ph(NAME)")
+                               : QStringLiteral("no db(%1) or mag(%1) with ph(%1)").arg(name);
     spectrum::TMargins m;
     if (error.isEmpty()) {
-        const TFastLineSeries& phase = *form.VectorSeries[ph];
-        const TFastLineSeries& gain = *form.VectorSeries[db >= 0 ? db : mag];
+        const TFastLineSeries& phase = *form.VectorSeries[ac.Phase];
+        const TFastLineSeries& gain = *form.VectorSeries[ac.Gain];
         const std::size_t n = static_cast<std::size_t>(std::min(phase.Count(), gain.Count()));
         std::vector<double> dB(gain.YValues().Data(), gain.YValues().Data() + n);
-        if (db < 0)
+        if (!ac.GainInDb)
             for (double& v : dB)
                 v = 20.0 * std::log10(v);
         m = spectrum::AcMargins(gain.XValues().Data(), dB.data(), phase.YValues().Data(), n);

@@ -1,6 +1,7 @@
 #include "spectra/spectrumfeature.h"
 
 #include "chart/fastlineseries.h"
+#include "spectrum/margins.h"
 #include "spectrum/spectrum.h"
 
 #include <QAction>
@@ -207,4 +208,55 @@ TSpectrumFeature::TSpectrumFeature(QWidget& window, QMenu& tools, TSpectrumHost 
         m_dialog->show();
         m_dialog->raise();
     });
+    m_marginsAction = tools.addAction(QStringLiteral("AC margins…"));
+    m_marginsAction->setObjectName(QStringLiteral("MenuItemAcMargins"));
+    connect(m_marginsAction, &QAction::triggered, this, [this] {
+        if (!m_margins) {
+            m_margins = new QDialog(&m_window);
+            m_margins->setWindowTitle(QStringLiteral("AC margins"));
+            m_marginsBlock = new QPlainTextEdit(m_margins);
+            m_marginsBlock->setReadOnly(true);
+            m_marginsBlock->setObjectName(QStringLiteral("MarginsBlock"));
+            auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, m_margins);
+            QPushButton* copy = buttons->addButton(QStringLiteral("Copy as text"), QDialogButtonBox::ActionRole);
+            connect(copy, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(m_marginsBlock->toPlainText()); });
+            connect(buttons, &QDialogButtonBox::rejected, m_margins, &QDialog::reject);
+            auto* layout = new QVBoxLayout(m_margins);
+            layout->addWidget(m_marginsBlock);
+            layout->addWidget(buttons);
+        }
+        m_marginsBlock->setPlainText(MarginsText());
+        m_margins->show();
+        m_margins->raise();
+    });
+}
+
+QString TSpectrumFeature::MarginsText() const
+{
+    const QStringList names = m_host.Names ? m_host.Names() : QStringList();
+    std::vector<std::string> list;
+    for (const QString& name : names)
+        list.push_back(name.toStdString());
+    spectrum::TAcVectors ac;
+    const TFastLineSeries* gain = nullptr;
+    const TFastLineSeries* phase = nullptr;
+    if (spectrum::FindAcVectors(list, {}, ac) && m_host.Series) {
+        gain = m_host.Series(ac.Gain);
+        phase = m_host.Series(ac.Phase);
+    }
+    if (!gain || !phase)
+        return QStringLiteral("AC margins: no db(NAME) vector with its ph(NAME)");
+    const std::size_t n = static_cast<std::size_t>(std::min(gain->Count(), phase->Count()));
+    std::vector<double> dB(gain->YValues().Data(), gain->YValues().Data() + n);
+    if (!ac.GainInDb)
+        for (double& v : dB)
+            v = 20.0 * std::log10(v);
+    const spectrum::TMargins m = spectrum::AcMargins(gain->XValues().Data(), dB.data(), phase->YValues().Data(), n);
+    if (!m.Error.empty())
+        return QStringLiteral("AC margins: ") + QString::fromStdString(m.Error);
+    const QString name = QString::fromStdString(ac.Name);
+    return QStringLiteral("AC margins of %1\nDC gain: %2 dB\n-3 dB bandwidth: %3\nUnity gain: %4\n"
+                          "Phase margin: %5°\nGain margin: %6 dB\n")
+        .arg(name, Number(m.DcGain, 3), Hertz(m.Bandwidth3dB), Hertz(m.UnityGain), Number(m.PhaseMargin, 2),
+             Number(m.GainMargin, 2));
 }

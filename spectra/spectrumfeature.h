@@ -68,10 +68,16 @@ public:
 
     QAction* Action() const { return m_action; }
     TSpectrumDialog* Dialog() const { return m_dialog; }  // made on first use
+    // Tools|AC margins…: the block of the first db(NAME) with its ph(NAME), as text.
+    QAction* MarginsAction() const { return m_marginsAction; }
+    QString MarginsText() const;
 
 private:
     QWidget& m_window;
     TSpectrumHost m_host;
     QAction* m_action{};
     TSpectrumDialog* m_dialog{};
+    QAction* m_marginsAction{};
+    QDialog* m_margins{};
+    QPlainTextEdit* m_marginsBlock{};
 };

@@ -89,4 +89,32 @@ TMargins AcMargins(const double* frequency, const double* gainDb, const double* 
     return m;
 }
 
+bool FindAcVectors(const std::vector<std::string>& names, const std::string& name, TAcVectors& found)
+{
+    auto index = [&](const std::string& wanted) {
+        for (std::size_t k = 0; k < names.size(); ++k)
+            if (names[k] == wanted)
+                return static_cast<int>(k);
+        return -1;
+    };
+    found = TAcVectors();
+    found.Name = name;
+    if (name.empty()) {
+        for (const std::string& n : names) {
+            if (n.size() > 4 && n.starts_with("db(") && n.back() == ')' &&
+                index("ph(" + n.substr(3, n.size() - 4) + ")") >= 0) {
+                found.Name = n.substr(3, n.size() - 4);
+                break;
+            }
+        }
+    }
+    found.Gain = index("db(" + found.Name + ")");
+    if (found.Gain < 0) {
+        found.Gain = index("mag(" + found.Name + ")");
+        found.GainInDb = false;
+    }
+    found.Phase = index("ph(" + found.Name + ")");
+    return !found.Name.empty() && found.Gain >= 0 && found.Phase >= 0;
+}
+
 }  // namespace spectrum

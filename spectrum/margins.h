@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace spectrum {
 
@@ -20,5 +21,15 @@ struct TMargins {
 
 // frequency ascending and above 0; gainDb in dB, phaseDeg in degrees (wrapped or not).
 TMargins AcMargins(const double* frequency, const double* gainDb, const double* phaseDeg, std::size_t count);
+
+// The vectors of an AC sweep among names: the gain db(NAME), else mag(NAME), and the phase
+// ph(NAME). name empty: the first db(...) that has its ph(...). False when there are none.
+struct TAcVectors {
+    std::string Name;
+    int Gain = -1;
+    bool GainInDb = true;  // else a magnitude, taken to dB as 20 log10
+    int Phase = -1;
+};
+bool FindAcVectors(const std::vector<std::string>& names, const std::string& name, TAcVectors& found);
 
 }  // namespace spectrum

@@ -273,7 +273,7 @@ TResampled Resample(const double* x, const double* y, std::size_t count, double 
         const std::size_t end = n * static_cast<std::size_t>(c + 1) / static_cast<std::size_t>(chunks);
         std::size_t i = static_cast<std::size_t>(
             std::upper_bound(x, x + count, from + static_cast<double>(begin) * step) - x);
-        i = i == 0 ? 0 : i - 1;
+        i = i == 0 ? 0 : std::min(i - 1, count >= 2 ? count - 2 : 0);  // an interval [i, i + 1] of the samples
         // Slopes of the interval [i, i + 1], refreshed when the interval moves.
         std::size_t cached = count;
         double d0 = 0, d1 = 0, e0 = 0, e1 = 0;

@@ -87,3 +87,21 @@ TEST(SpectrumDialog, BlockMatchesTheBatchOverTheViewThenTheCursors)
     dialog->VectorBox()->setCurrentIndex(1);
     EXPECT_EQ(dialog->BlockText(), "Spectrum: the signal is constant");
 }
+
+TEST(SpectrumDialog, AcMarginsOfTheOpAmpExampleAreTheBatchCommands)
+{
+    const QString file = QStringLiteral(ZINTRA_SOURCE_DIR "/examples/opamp_ac.csv");
+    std::unique_ptr<TForm1> form;
+    QByteArray out, err;
+    ASSERT_EQ(RunBatch({file}, out, err, &form), 0) << err.constData();
+    QAction* action = form->findChild<QAction*>(QStringLiteral("MenuItemAcMargins"));
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    const QString block = form->Spectrum().MarginsText();
+    const QJsonObject m = FirstJsonLine(RunExport({"--margins", file})).value("margins").toObject();
+    EXPECT_EQ(Line(block, "DC gain"), QStringLiteral("DC gain: %1 dB").arg(QString::number(m.value("dcGain").toDouble(), 'f', 3)));
+    EXPECT_EQ(Line(block, "Unity gain"), QStringLiteral("Unity gain: %1 Hz").arg(QString::number(m.value("unityGain").toDouble(), 'g', 8)));
+    EXPECT_EQ(Line(block, "Phase margin"), QStringLiteral("Phase margin: %1°").arg(QString::number(m.value("phaseMargin").toDouble(), 'f', 2)));
+    EXPECT_EQ(Line(block, "Gain margin"), "Gain margin: — dB");  // no -180 degrees in the sweep: a dash, no number
+    EXPECT_TRUE(block.startsWith("AC margins of V(out)\n")) << block.toStdString();
+}

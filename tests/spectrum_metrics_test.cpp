@@ -354,3 +354,30 @@ TEST(SpectrumFft, LongRecordsSplitIntoShortFftsGiveTheDirectFft)
         }
     }
 }
+
+TEST(SpectrumMargins, FindsTheSweepsGainAndPhaseByName)
+{
+    const std::vector<std::string> names{"mag(V(in))", "db(V(x))", "mag(V(out))", "ph(V(out))", "ph(V(in))"};
+    struct Case {
+        const char* asked;
+        bool found;
+        const char* name;
+        int gain;
+        bool inDb;
+        int phase;
+    };
+    const Case cases[] = {{"", false, "", -1, false, -1},  // db(V(x)) has no phase: no db(...) pair at all
+                          {"V(out)", true, "V(out)", 2, false, 3},
+                          {"V(in)", true, "V(in)", 0, false, 4},
+                          {"V(x)", false, "V(x)", 1, true, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        TAcVectors ac;
+        EXPECT_EQ(FindAcVectors(names, c.asked, ac), c.found);
+        EXPECT_EQ(ac.Name, c.name);
+        EXPECT_EQ(ac.Gain, c.gain);
+        EXPECT_EQ(ac.Phase, c.phase);
+        if (c.gain >= 0)
+            EXPECT_EQ(ac.GainInDb, c.inDb);
+    }
+}
