@@ -68,12 +68,16 @@ TSpectrumDialog::TSpectrumDialog(QWidget* parent, TSpectrumHost host) : QDialog(
     m_linear = new QCheckBox(QStringLiteral("Linear interpolation"), this);
     m_coherent = new QLabel(this);
     m_coherent->setWordWrap(true);
+    m_periods = new QComboBox(this);
+    m_periods->addItems({QStringLiteral("As chosen"), QStringLiteral("Whole periods, odd"),
+                         QStringLiteral("Whole periods, prime")});
     form->addRow(QStringLiteral("Vector:"), m_vector);
     form->addRow(QStringLiteral("Window:"), m_window);
     form->addRow(QStringLiteral("Kaiser β:"), m_beta);
     form->addRow(QStringLiteral("Points:"), m_points);
     form->addRow(QStringLiteral("Fundamental (Hz):"), m_fundamental);
     form->addRow(QStringLiteral("Harmonics:"), m_harmonics);
+    form->addRow(QStringLiteral("Record:"), m_periods);
     form->addRow(m_fold);
     form->addRow(m_linear);
     m_block = new QPlainTextEdit(this);
@@ -99,6 +103,7 @@ TSpectrumDialog::TSpectrumDialog(QWidget* parent, TSpectrumHost host) : QDialog(
     connect(m_fundamental, &QLineEdit::editingFinished, this, &TSpectrumDialog::Compute);
     connect(m_harmonics, &QSpinBox::valueChanged, this, &TSpectrumDialog::Compute);
     connect(m_fold, &QCheckBox::toggled, this, &TSpectrumDialog::Compute);
+    connect(m_periods, &QComboBox::currentIndexChanged, this, &TSpectrumDialog::Compute);
     connect(m_linear, &QCheckBox::toggled, this, &TSpectrumDialog::Compute);
     Refresh();
 }
@@ -140,8 +145,20 @@ void TSpectrumDialog::Compute()
     } else if (!ok || (!typed.isEmpty() && !(o.Spectrum.Fundamental > 0.0))) {
         error = QStringLiteral("the fundamental is no frequency above 0");
     } else {
-        r = spectrum::AnalyseRecord(series->XValues().Data(), series->YValues().Data(),
-                                    static_cast<std::size_t>(series->Count()), range->first, range->second, o);
+        const auto analyse = [&](double from, double to) {
+            return spectrum::AnalyseRecord(series->XValues().Data(), series->YValues().Data(),
+                                           static_cast<std::size_t>(series->Count()), from, to, o);
+        };
+        r = analyse(range->first, range->second);
+        // Cut to a whole number of the fundamental's periods: the tone then falls on one bin.
+        if (r.Error.empty() && m_periods->currentIndex() > 0) {
+            const spectrum::TCoherent c = spectrum::CoherentPeriods(r.From, r.To, r.Spectrum.Fundamental);
+            const int periods = m_periods->currentIndex() == 1 ? c.OddPeriods : c.PrimePeriods;
+            if (periods > 0)
+                r = analyse(r.From, r.From + periods / r.Spectrum.Fundamental);
+            else
+                r.Error = "the record holds no whole period of the fundamental";
+        }
         error = QString::fromStdString(r.Error);
     }
     if (!error.isEmpty()) {
@@ -153,7 +170,7 @@ void TSpectrumDialog::Compute()
     }
     const spectrum::TSpectrumResult& s = r.Spectrum;
     const spectrum::TCoherent coherent = spectrum::CoherentPeriods(r.From, r.To, s.Fundamental);
-    m_coherent->setText(coherent.OddPeriods > 0
+    m_coherent->setText(coherent.OddPeriods > 0 && m_periods->currentIndex() == 0
                             ? QStringLiteral("A record of %1 whole periods (odd; %2 is prime) puts the tone on one bin: "
                                              "no window is needed then.")
                                   .arg(coherent.OddPeriods)

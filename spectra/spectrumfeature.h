@@ -42,6 +42,7 @@ public:
     QString BlockMarkdown() const { return m_markdown; }
     QComboBox* VectorBox() const { return m_vector; }
     QComboBox* WindowBox() const { return m_window; }
+    QComboBox* PeriodsBox() const { return m_periods; }  // the record as chosen, or cut to whole periods
 
 private:
     void Compute();
@@ -56,6 +57,7 @@ private:
     QCheckBox* m_fold{};
     QCheckBox* m_linear{};
     QLabel* m_coherent{};
+    QComboBox* m_periods{};
     QPlainTextEdit* m_block{};
     QString m_text;
     QString m_markdown;

@@ -83,6 +83,18 @@ TEST(SpectrumDialog, BlockMatchesTheBatchOverTheViewThenTheCursors)
     EXPECT_TRUE(Line(dialog->BlockText(), "Points").endsWith(QString::number(
         FirstJsonLine(RunExport({"--spectrum", "0:0.01", "--vector", "v", file})).value("spectrum").toObject().value("points").toInt())));
 
+    // Cut to whole periods: 9 of the 10 in A … B (odd), 7 (prime); 1 kHz, so B moves to 9 ms, 7 ms.
+    for (const auto& [index, to] : {std::pair{1, "0.009"}, std::pair{2, "0.007"}}) {
+        dialog->PeriodsBox()->setCurrentIndex(index);
+        const QJsonObject cut = FirstJsonLine(RunExport({"--spectrum", QStringLiteral("0:%1").arg(to), "--vector", "v", "--window", "rect", file}))
+                                    .value("spectrum").toObject();
+        EXPECT_EQ(Line(dialog->BlockText(), "THD"), QStringLiteral("THD: %1 dBc (%2 %)")
+                                                          .arg(QString::number(cut.value("thd").toDouble(), 'f', 2),
+                                                               QString::number(cut.value("thdPercent").toDouble(), 'f', 4)));
+        EXPECT_TRUE(Line(dialog->BlockText(), "Window").contains(QStringLiteral(" … %1").arg(to))) << dialog->BlockText().toStdString();
+    }
+    dialog->PeriodsBox()->setCurrentIndex(0);
+
     // A constant vector: the message, no number.
     dialog->VectorBox()->setCurrentIndex(1);
     EXPECT_EQ(dialog->BlockText(), "Spectrum: the signal is constant");
