@@ -17,6 +17,8 @@
 #include "view/viewoptions.h"
 #include "export/windowpicture.h"
 #include "measure/measure.h"
+#include "spectrum/margins.h"
+#include "spectrum/spectrum.h"
 
 #include <QAction>
 #include <QImage>
@@ -455,6 +457,64 @@ const TBatchOption kBatchOptions[] = {
      }},
     {"--differences", nullptr, false, "[--differences]",
      [](const QString&, TBatchOptions& o, QString&) { return o.differences = true; }},
+    {"--spectrum", "A:B", true, "[--spectrum A:B --vector NAME [--window W[,BETA]] [--points N] [--fundamental F] [--harmonics K] [--linear]]",
+     [](const QString& value, TBatchOptions& o, QString& reason) {
+         const qsizetype colon = value.indexOf(u':');
+         if (colon < 0 || !TryStrToFloat(value.left(colon).toStdString(), o.spectrumFrom) ||
+             !TryStrToFloat(value.mid(colon + 1).toStdString(), o.spectrumTo)) {
+             reason = QStringLiteral("bad window '%1': A:B, two numbers").arg(value);
+             return false;
+         }
+         return o.spectrum = true;
+     }},
+    {"--vector", "NAME", true, "",
+     [](const QString& value, TBatchOptions& o, QString&) {
+         o.vector = value;
+         return true;
+     }},
+    {"--window", "W[,BETA]", true, "",
+     [](const QString& value, TBatchOptions& o, QString& reason) {
+         spectrum::TWindow window;
+         if (!spectrum::ParseWindow(value.toStdString(), window)) {
+             reason = QStringLiteral("bad window '%1': rect, hann, blackman-harris, flattop or kaiser,BETA").arg(value);
+             return false;
+         }
+         o.window = value;
+         return o.spectrumOptionGiven = true;
+     }},
+    {"--points", "a count", true, "",
+     [](const QString& value, TBatchOptions& o, QString& reason) {
+         bool ok = false;
+         o.points = value.toInt(&ok);
+         if (!ok || o.points < 16 || o.points > 100000000) {
+             reason = QStringLiteral("bad points '%1': a count from 16 to 100000000").arg(value);
+             return false;
+         }
+         return o.spectrumOptionGiven = true;
+     }},
+    {"--fundamental", "a frequency", true, "",
+     [](const QString& value, TBatchOptions& o, QString& reason) {
+         if (!TryStrToFloat(value.toStdString(), o.fundamental) || !(o.fundamental > 0.0) ||
+             !std::isfinite(o.fundamental)) {
+             reason = QStringLiteral("bad fundamental '%1': a frequency above 0").arg(value);
+             return false;
+         }
+         return o.spectrumOptionGiven = true;
+     }},
+    {"--harmonics", "a count", true, "",
+     [](const QString& value, TBatchOptions& o, QString& reason) {
+         bool ok = false;
+         o.harmonics = value.toInt(&ok);
+         if (!ok || o.harmonics < 1 || o.harmonics > 100) {
+             reason = QStringLiteral("bad harmonics '%1': a count from 1 to 100").arg(value);
+             return false;
+         }
+         return o.spectrumOptionGiven = true;
+     }},
+    {"--linear", nullptr, false, "",
+     [](const QString&, TBatchOptions& o, QString&) { return o.spectrumOptionGiven = o.linear = true; }},
+    {"--margins", nullptr, false, "[--margins [--vector NAME]]",
+     [](const QString&, TBatchOptions& o, QString&) { return o.margins = true; }},
 };
 
 }  // namespace
@@ -547,6 +607,27 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
     if (!options.compareWith.isEmpty() && (options.measure || options.summary || files.size() > 1 ||
                                             !options.png.isEmpty() || !options.pdf.isEmpty())) {
         reason = QStringLiteral("--compare prints its own JSON: no --measure, --summary, --png, --pdf or OUTPUT with it");
+        return false;
+    }
+    if (options.spectrumOptionGiven && !options.spectrum) {
+        reason = QStringLiteral("--window, --points, --fundamental, --harmonics and --linear need --spectrum");
+        return false;
+    }
+    if (options.spectrum && options.vector.isEmpty()) {
+        reason = QStringLiteral("--spectrum needs --vector NAME");
+        return false;
+    }
+    if (!options.vector.isEmpty() && !options.spectrum && !options.margins) {
+        reason = QStringLiteral("--vector needs --spectrum or --margins");
+        return false;
+    }
+    if ((options.spectrum || options.margins) &&
+        (options.spectrum == options.margins || options.measure || options.summary || !options.compareWith.isEmpty())) {
+        reason = QStringLiteral("--spectrum and --margins print their own JSON: one of them, no --measure, --summary or --compare with it");
+        return false;
+    }
+    if ((options.spectrum || options.margins) && files.size() > 1) {
+        reason = QStringLiteral("--spectrum and --margins write no OUTPUT");
         return false;
     }
     if (files.isEmpty() || files.size() > 2) {
@@ -669,6 +750,155 @@ void WriteMeasure(TJson& json, const TForm1& form, const TBatchOptions& options,
         json.Value(error);
     WriteErrorPlace(json, !loadError.isEmpty(), loadErrorPlace);
     json.End('}');
+}
+
+// The vector of that name, or -1.
+int VectorNamed(const TForm1& form, const QString& name)
+{
+    for (int k = 0; k < form.VectorSeries.size(); ++k)
+        if (form.YNames.value(k, form.VectorSeries[k]->LegendTitle()) == name)
+            return k;
+    return -1;
+}
+
+void WriteError(TJson& json, const QString& error)
+{
+    json.Key("error");
+    if (error.isEmpty())
+        json.Null();
+    else
+        json.Value(error);
+}
+
+// --spectrum: the metrics of one record. error: the load's on entry, else the first found here.
+QByteArray SpectrumJson(const TForm1& form, const TBatchOptions& options, QString& error)
+{
+    TJson json;
+    json.Begin('{');
+    json.Key("spectrum");
+    const int k = error.isEmpty() ? VectorNamed(form, options.vector) : -1;
+    if (error.isEmpty() && k < 0)
+        error = QStringLiteral("no vector named '%1'").arg(options.vector);
+    spectrum::TRecordResult r;
+    spectrum::TRecordOptions ro;
+    if (error.isEmpty()) {
+        spectrum::ParseWindow(options.window.toStdString(), ro.Spectrum.Window);
+        ro.Spectrum.Fundamental = options.fundamental;
+        ro.Spectrum.Harmonics = options.harmonics;
+        ro.Points = static_cast<std::size_t>(options.points);
+        ro.Linear = options.linear;
+        const TFastLineSeries& series = *form.VectorSeries[k];
+        r = spectrum::AnalyseRecord(series.XValues().Data(), series.YValues().Data(),
+                                    static_cast<std::size_t>(series.Count()), options.spectrumFrom,
+                                    options.spectrumTo, ro);
+        error = QString::fromStdString(r.Error);
+    }
+    if (!error.isEmpty()) {
+        json.Null();
+        WriteError(json, error);
+        json.End('}');
+        return json.text;
+    }
+    const spectrum::TSpectrumResult& s = r.Spectrum;
+    json.Begin('{');
+    json.Key("vector");
+    json.Value(options.vector);
+    json.Key("from");
+    json.Value(r.From);
+    json.Key("to");
+    json.Value(r.To);
+    json.Key("points");
+    json.Value(static_cast<double>(s.Points));
+    json.Key("window");
+    json.Value(QString::fromStdString(spectrum::WindowName(ro.Spectrum.Window.Kind)));
+    if (ro.Spectrum.Window.Kind == spectrum::TWindowKind::Kaiser) {
+        json.Key("beta");
+        json.Value(ro.Spectrum.Window.Beta);
+    }
+    json.Key("interpolation");
+    json.Value(options.linear ? QStringLiteral("linear") : QStringLiteral("hermite"));
+    const std::pair<const char*, double> values[] = {
+        {"fundamental", s.Fundamental}, {"thd", s.Thd},   {"thdPercent", s.ThdPercent},
+        {"snr", s.Snr},                 {"sinad", s.Sinad}, {"sfdr", s.Sfdr},
+        {"enob", s.Enob},               {"noiseFloor", s.NoiseFloor}, {"resamplingFloor", r.ResamplingFloor},
+        {"spurFrequency", s.SpurFrequency}};
+    for (const auto& [key, value] : values) {
+        json.Key(key);
+        json.Value(value);
+    }
+    json.Key("signalBins");
+    json.Value(s.SignalBins);
+    json.Key("dcBins");
+    json.Value(s.DcBins);
+    json.Key("harmonicBins");
+    json.Value(s.HarmonicBins);
+    json.Key("folded");
+    json.Value(s.Folded);
+    json.Key("harmonics");
+    json.Begin('[');
+    for (const spectrum::THarmonic& h : s.HarmonicList) {
+        json.Begin('{');
+        json.Key("order");
+        json.Value(h.Order);
+        json.Key("frequency");
+        json.Value(h.Frequency);
+        json.Key("level");
+        json.Value(h.Level);
+        json.End('}');
+    }
+    json.End(']');
+    json.End('}');
+    WriteError(json, {});
+    json.End('}');
+    return json.text;
+}
+
+// --margins: the AC sweep's gain in dB (db(NAME), else 20 log10 mag(NAME)) and phase ph(NAME).
+QByteArray MarginsJson(const TForm1& form, const TBatchOptions& options, QString& error)
+{
+    TJson json;
+    json.Begin('{');
+    json.Key("margins");
+    std::vector<std::string> names;
+    for (const QString& y : form.YNames)
+        names.push_back(y.toStdString());
+    spectrum::TAcVectors ac;
+    const bool found = spectrum::FindAcVectors(names, options.vector.toStdString(), ac) &&
+                       ac.Gain < form.VectorSeries.size() && ac.Phase < form.VectorSeries.size();
+    const QString name = QString::fromStdString(ac.Name);
+    if (error.isEmpty() && !found)
+        error = name.isEmpty() ? QStringLiteral("no db(NAME) vector with its ph(NAME)")
+                               : QStringLiteral("no db(%1) or mag(%1) with ph(%1)").arg(name);
+    spectrum::TMargins m;
+    if (error.isEmpty()) {
+        const TFastLineSeries& phase = *form.VectorSeries[ac.Phase];
+        const TFastLineSeries& gain = *form.VectorSeries[ac.Gain];
+        const std::size_t n = static_cast<std::size_t>(std::min(phase.Count(), gain.Count()));
+        std::vector<double> dB(gain.YValues().Data(), gain.YValues().Data() + n);
+        if (!ac.GainInDb)
+            for (double& v : dB)
+                v = 20.0 * std::log10(v);
+        m = spectrum::AcMargins(gain.XValues().Data(), dB.data(), phase.YValues().Data(), n);
+        error = QString::fromStdString(m.Error);
+    }
+    if (!error.isEmpty()) {
+        json.Null();
+    } else {
+        json.Begin('{');
+        json.Key("vector");
+        json.Value(name);
+        const std::pair<const char*, double> values[] = {
+            {"dcGain", m.DcGain},         {"bandwidth3dB", m.Bandwidth3dB}, {"unityGain", m.UnityGain},
+            {"phaseMargin", m.PhaseMargin}, {"phaseCrossover", m.PhaseCrossover}, {"gainMargin", m.GainMargin}};
+        for (const auto& [key, value] : values) {
+            json.Key(key);
+            json.Value(value);
+        }
+        json.End('}');
+    }
+    WriteError(json, error);
+    json.End('}');
+    return json.text;
 }
 
 }  // namespace
@@ -913,6 +1143,11 @@ int RunOnForm(TForm1& form, const TBatchOptions& options, QByteArray& out, QByte
     }
     form.FormResize();
     LayOutPanels(form);
+
+    if (options.spectrum || options.margins) {
+        out += (options.spectrum ? SpectrumJson(form, options, error) : MarginsJson(form, options, error)) + '\n';
+        return error.isEmpty() ? 0 : 1;
+    }
 
     QByteArray measure;
     QString measureError;

@@ -6,6 +6,9 @@
 //                 [--png FILE.png [--scale S]] [--pdf FILE.pdf] [--measure A:B [--level L] [--band PCT] [--thresholds LOW:HIGH] [--delay REF]]
 //                 [--expr NAME=EXPRESSION]... [--split-header] [--plot N]
 //                 [--add OTHER]... [--differences [--abs A] [--rel R] [--tol NAME=A,R]...] INPUT [OUTPUT.svg]
+//   zintra-export --spectrum A:B --vector NAME [--window W[,BETA]] [--points N] [--fundamental F]
+//                 [--harmonics K] [--linear] INPUT
+//   zintra-export --margins [--vector NAME] INPUT
 //   zintra-export --compare OTHER [--abs A] [--rel R] [--tol NAME=A,R]... [--allow-partial] [--plot N] INPUT
 //
 // --split-header: names from a header without commas and quotes, as the File option does.
@@ -29,6 +32,11 @@
 // --expr is refused with --compare.
 // Exit codes with --compare: 0 every pair passes, 3 a pair fails or none was compared, 1 a file
 // cannot be loaded or the files cannot be compared, 2 wrong arguments.
+// --spectrum prints {"spectrum": {...}, "error": null}: the spectrum metrics of vector NAME over
+// [A, B] (spectrum/spectrum.h); --margins prints {"margins": {...}, "error": null} for the AC
+// sweep's gain db(NAME) (or 20 log10 of mag(NAME)) and phase ph(NAME) in degrees; without
+// --vector, the first db(...) vector with its ph(...). Values that do not exist are null; bad
+// input gives "error" and exit 1.
 // Exit codes otherwise: 0 done; 1 the load, an expression or the measurement failed (the JSON
 // then says why) or an output file could not be written; 2 wrong arguments (usage on the error
 // stream).
@@ -80,6 +88,17 @@ struct TBatchOptions {
     int pngScale = 2;
     bool pngScaleGiven = false;  // --scale is only for --png
     QString pdf;     // the whole window as PDF; empty: none
+    bool spectrum = false;     // --spectrum A:B
+    double spectrumFrom = 0.0;
+    double spectrumTo = 0.0;
+    QString vector;            // --vector NAME
+    QString window = QStringLiteral("hann");  // --window W[,BETA]
+    int points = 0;            // --points N; 0: chosen from the samples in the window
+    double fundamental = 0.0;  // --fundamental F; 0: the largest component
+    int harmonics = 6;         // --harmonics K, counting the fundamental
+    bool linear = false;       // --linear: linear interpolation instead of cubic Hermite
+    bool spectrumOptionGiven = false;
+    bool margins = false;      // --margins
 };
 
 QString BatchUsage();

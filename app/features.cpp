@@ -16,6 +16,9 @@
 #include "cursors/cursorsfeature.h"
 #include "formats/formatsfeature.h"
 #include "loading/loader.h"
+#include "spectra/spectrumfeature.h"
+#include "chart/chart.h"
+#include "cursors/cursortool.h"
 #include "view/viewoptions.h"
 
 #include <QAction>
@@ -146,6 +149,21 @@ void TForm1::BuildFeatures()
     m_formats = new TFormatsFeature(*this, AddOption(MenuItemFile, "MenuItemFileHeaderNames",
         QStringLiteral("Names from blank-separated headers"), QStringLiteral("File/NamesFromBlankHeaders")),
         [this](bool on) { SplitHeaderNames = on; });
+    m_spectrum = new TSpectrumFeature(*this, *ExtraMenu(MainMenu1, QStringLiteral("Tools")),
+        {[this] { return YNames; },
+         [this](int k) -> const TFastLineSeries* { return k >= 0 && k < VectorSeries.size() ? VectorSeries[k] : nullptr; },
+         [this]() -> std::optional<std::pair<double, double>> {
+             const TCursorTool& tool = m_cursors->Tool();
+             if (!tool.Position(TCursorTool::A) || !tool.Position(TCursorTool::B))
+                 return std::nullopt;
+             return std::pair{*tool.Position(TCursorTool::A), *tool.Position(TCursorTool::B)};
+         },
+         [this]() -> std::optional<std::pair<double, double>> {
+             if (Charts.isEmpty())
+                 return std::nullopt;
+             return std::pair{Charts[0]->BottomAxis().Minimum(), Charts[0]->BottomAxis().Maximum()};
+         }},
+        this);
 }
 
 void TForm1::RestoreOptions()

@@ -6,6 +6,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-svg-dev fonts-dejavu-core
     libgtest-dev libgmock-dev libbenchmark-dev
+    libeigen3-dev
     xvfb xauth xdotool imagemagick
     poppler-utils
     clang libclang-rt-14-dev
