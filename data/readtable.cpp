@@ -490,6 +490,9 @@ TTableRead ReadDataTable(TTextFile& file, const QString& tableName, const TReadO
         } catch (...) {
         }
     }
+    // The text and rows in hand are given back before the summaries take their room.
+    for (TGroup& group : groups)
+        std::vector<TChunk>().swap(group.Chunks);
     std::shared_ptr<TDataTable> table = fill.Finish();
     // The vectors' drawing summaries while the load is the work in hand, so that no paint
     // waits for them or scans every point meanwhile.
