@@ -380,11 +380,12 @@ TTableRead ReadDataTable(TTextFile& file, const QString& tableName, const TReadO
     const qint64 fileBytes = QFileInfo(file.FileName()).size();
     TColumnFill fill(n, fileBytes - headerBytes);
     const int threads = options.Threads > 0 ? options.Threads : Tasks::Concurrency();
-    // The bytes held at once stay near kHeldBytes whatever the core count: two groups of text
-    // and their rows. Chunks that small also keep a chunk's rows in the cache until they go into
-    // the columns.
-    constexpr qsizetype kHeldBytes = qsizetype{8} << 20;
-    const qsizetype shareBytes = std::max<qsizetype>(kHeldBytes / threads, qsizetype{64} << 10);
+    // The text of one group is bounded whatever the core count (two groups and their rows are
+    // held at once), so the working set stays a small part of the columns and in the cache. A
+    // large file gets larger groups, up to a bound: each group waits for its slowest chunk, and
+    // on a busy machine a few hundred such waits cost more than the parse.
+    const qsizetype heldBytes = std::clamp<qsizetype>(fileBytes / 64, qsizetype{8} << 20, qsizetype{32} << 20);
+    const qsizetype shareBytes = std::max<qsizetype>(heldBytes / threads, qsizetype{64} << 10);
     const std::size_t chunkBytes = static_cast<std::size_t>(std::max<qsizetype>(std::min(options.ChunkBytes, shareBytes), 1));
     // Two groups of at most `threads` chunks are held at once, one being read while the other is
     // parsed and put into the columns: the working set is bounded whatever the file.
