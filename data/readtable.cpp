@@ -243,7 +243,7 @@ private:
 // rows in order (x then the n values), and where the first bad field stopped it.
 struct TChunk {
     std::string Bytes;              // the lines, each ended by '\n'
-    std::vector<double> Rows;       // (n + 1) values per whole row
+    std::vector<double> Rows;       // (n + 1) values per whole row; room beyond RowCount rows
     qsizetype RowCount = 0;
     bool Bad = false;               // a field that is no number stopped the chunk
     int BadField = -1;              // -1: the line's x; f: vector f's value
@@ -257,7 +257,6 @@ void ParseChunk(TChunk& chunk, int n, TFileDelimiters delimiters)
 {
     std::vector<std::string_view> fields;
     const std::size_t width = static_cast<std::size_t>(n) + 1;
-    chunk.Rows.clear();
     chunk.RowCount = 0;
     chunk.Lines = 0;
     const char* p = chunk.Bytes.data();
@@ -269,8 +268,11 @@ void ParseChunk(TChunk& chunk, int n, TFileDelimiters delimiters)
         ++chunk.Lines;
         if (SplitDataLine(line, fields, delimiters) == TLineDelimiter::None || fields.size() != width)
             continue;
-        const std::size_t at = chunk.Rows.size();
-        chunk.Rows.resize(at + width);
+        const std::size_t at = static_cast<std::size_t>(chunk.RowCount) * width;
+        // The buffer lives as long as the read and only grows, doubling: a row's slots are
+        // cleared once per read, not once per row.
+        if (at + width > chunk.Rows.size())
+            chunk.Rows.resize(std::max(chunk.Rows.size() * 2, at + width));
         double* row = chunk.Rows.data() + at;
         for (std::size_t f = 0; f < width; ++f) {
             if (!ParseNumberFast(fields[f].data(), fields[f].data() + fields[f].size(), row[f])) {
@@ -278,7 +280,6 @@ void ParseChunk(TChunk& chunk, int n, TFileDelimiters delimiters)
                 chunk.BadField = static_cast<int>(f) - 1;
                 chunk.Partial.assign(row, row + f);
                 chunk.BadText.assign(fields[f]);
-                chunk.Rows.resize(at);
                 return;
             }
         }
@@ -379,7 +380,13 @@ TTableRead ReadDataTable(TTextFile& file, const QString& tableName, const TReadO
     const qint64 fileBytes = QFileInfo(file.FileName()).size();
     TColumnFill fill(n, fileBytes - headerBytes);
     const int threads = options.Threads > 0 ? options.Threads : Tasks::Concurrency();
-    const std::size_t chunkBytes = static_cast<std::size_t>(std::max<qsizetype>(options.ChunkBytes, 1));
+    // The text of one group is bounded whatever the core count (two groups and their rows are
+    // held at once), so the working set stays a small part of the columns and in the cache. A
+    // large file gets larger groups, up to a bound: each group waits for its slowest chunk, and
+    // on a busy machine a few hundred such waits cost more than the parse.
+    const qsizetype heldBytes = std::clamp<qsizetype>(fileBytes / 64, qsizetype{8} << 20, qsizetype{32} << 20);
+    const qsizetype shareBytes = std::max<qsizetype>(heldBytes / threads, qsizetype{64} << 10);
+    const std::size_t chunkBytes = static_cast<std::size_t>(std::max<qsizetype>(std::min(options.ChunkBytes, shareBytes), 1));
     // Two groups of at most `threads` chunks are held at once, one being read while the other is
     // parsed and put into the columns: the working set is bounded whatever the file.
     struct TGroup {
@@ -484,6 +491,9 @@ TTableRead ReadDataTable(TTextFile& file, const QString& tableName, const TReadO
         } catch (...) {
         }
     }
+    // The text and rows in hand are given back before the summaries take their room.
+    for (TGroup& group : groups)
+        std::vector<TChunk>().swap(group.Chunks);
     std::shared_ptr<TDataTable> table = fill.Finish();
     // The vectors' drawing summaries while the load is the work in hand, so that no paint
     // waits for them or scans every point meanwhile.

@@ -35,9 +35,10 @@ struct TTableRead {
     std::shared_ptr<const TDataTable> Table;
 };
 
-// How the data lines are parsed: the lines are gathered in chunks of about ChunkBytes, cut at
-// line ends, and up to Threads chunks are parsed at once (0: one per core). The result and the
-// error are those of one line after the other, whatever the two numbers.
+// How the data lines are parsed: the lines are gathered in chunks of about ChunkBytes at most
+// (less with many threads, so that the text held at once stays bounded), cut at line ends, and up
+// to Threads chunks are parsed at once (0: one per core). The result and the error are those of
+// one line after the other, whatever the two numbers.
 // Cancel, when set, is looked at between chunks (a few milliseconds apart): once it is true the
 // read stops with ECancelled and keeps nothing. Progress, when set, is called on the reading
 // thread after each group of chunks with the bytes read so far and the file's size.
