@@ -290,6 +290,14 @@ bool ParseDefaultTolerance(const char* name, const QString& value, double& targe
     return true;
 }
 
+// "A:B", two numbers (a window of X, or two thresholds).
+bool ParsePair(const QString& value, double& a, double& b)
+{
+    const qsizetype colon = value.indexOf(u':');
+    return colon >= 0 && TryStrToFloat(value.left(colon).toStdString(), a) &&
+           TryStrToFloat(value.mid(colon + 1).toStdString(), b);
+}
+
 bool ParsePicture(const char* name, const QString& value, QString& target, QString& reason)
 {
     if (value.isEmpty()) {
@@ -361,9 +369,7 @@ const TBatchOption kBatchOptions[] = {
      [](const QString& value, TBatchOptions& o, QString& reason) { return ParsePicture("--pdf", value, o.pdf, reason); }},
     {"--measure", "A:B", true, "[--measure A:B [--level L] [--band PCT] [--thresholds LOW:HIGH] [--delay REF]]",
      [](const QString& value, TBatchOptions& o, QString& reason) {
-         const qsizetype colon = value.indexOf(u':');
-         if (colon < 0 || !TryStrToFloat(value.left(colon).toStdString(), o.measureFrom) ||
-             !TryStrToFloat(value.mid(colon + 1).toStdString(), o.measureTo)) {
+         if (!ParsePair(value, o.measureFrom, o.measureTo)) {
              reason = QStringLiteral("bad window '%1': A:B, two numbers").arg(value);
              return false;
          }
@@ -387,9 +393,7 @@ const TBatchOption kBatchOptions[] = {
      }},
     {"--thresholds", "LOW:HIGH", true, "",
      [](const QString& value, TBatchOptions& o, QString& reason) {
-         const qsizetype colon = value.indexOf(u':');
-         if (colon < 0 || !TryStrToFloat(value.left(colon).toStdString(), o.thresholdLow) ||
-             !TryStrToFloat(value.mid(colon + 1).toStdString(), o.thresholdHigh) || !(o.thresholdLow >= 0.0) ||
+         if (!ParsePair(value, o.thresholdLow, o.thresholdHigh) || !(o.thresholdLow >= 0.0) ||
              !(o.thresholdLow < o.thresholdHigh) || !(o.thresholdHigh <= 100.0)) {
              reason = QStringLiteral("bad thresholds '%1': LOW:HIGH, 0 <= LOW < HIGH <= 100").arg(value);
              return false;
@@ -459,9 +463,7 @@ const TBatchOption kBatchOptions[] = {
      [](const QString&, TBatchOptions& o, QString&) { return o.differences = true; }},
     {"--spectrum", "A:B", true, "[--spectrum A:B --vector NAME [--window W[,BETA]] [--points N] [--fundamental F] [--harmonics K] [--linear]]",
      [](const QString& value, TBatchOptions& o, QString& reason) {
-         const qsizetype colon = value.indexOf(u':');
-         if (colon < 0 || !TryStrToFloat(value.left(colon).toStdString(), o.spectrumFrom) ||
-             !TryStrToFloat(value.mid(colon + 1).toStdString(), o.spectrumTo)) {
+         if (!ParsePair(value, o.spectrumFrom, o.spectrumTo)) {
              reason = QStringLiteral("bad window '%1': A:B, two numbers").arg(value);
              return false;
          }
