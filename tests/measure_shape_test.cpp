@@ -2,6 +2,7 @@
 // signals written on uneven time steps (long enough that the walks pass whole blocks), and their
 // NaN and degenerate windows.
 #include "measure/measure.h"
+#include "signals.h"
 #include "data/spiceraw.h"
 #include "rawfiles.h"
 
@@ -24,36 +25,6 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kAny = std::numeric_limits<double>::infinity();  // a value not checked
-
-struct TSignal {
-    std::vector<double> x;
-    std::vector<double> y;
-};
-
-// Steps varying by a factor of up to 8 from one to the next, with the given times added.
-std::vector<double> UnevenTimes(double from, double to, std::size_t approximately, unsigned seed,
-                                std::vector<double> extra = {})
-{
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<double> factor(0.25, 2.0);
-    const double base = (to - from) / static_cast<double>(approximately);
-    std::vector<double> t{from};
-    while (t.back() + base * 2.0 < to)
-        t.push_back(t.back() + base * factor(random));
-    t.push_back(to);
-    t.insert(t.end(), extra.begin(), extra.end());
-    std::sort(t.begin(), t.end());
-    t.erase(std::unique(t.begin(), t.end()), t.end());
-    return t;
-}
-
-TSignal Sampled(const std::vector<double>& t, const std::function<double(double)>& f)
-{
-    TSignal s{t, {}};
-    for (double v : t)
-        s.y.push_back(f(v));
-    return s;
-}
 
 // The step response of a second-order system, damping zeta, natural frequency 1 rad/s.
 constexpr double kZeta = 0.3;

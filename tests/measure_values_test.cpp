@@ -1,6 +1,7 @@
 // The measurements on analytic signals written on uneven time steps, and the block sums against
 // a direct pass over generated signals.
 #include "measure/measure.h"
+#include "signals.h"
 
 #include <gtest/gtest.h>
 
@@ -16,32 +17,6 @@
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-struct TSignal {
-    std::vector<double> x;
-    std::vector<double> y;
-};
-
-// Time steps that vary by a factor of up to 8 from one to the next, as an adaptive simulator's do.
-std::vector<double> UnevenTimes(double from, double to, std::size_t approximately, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<double> factor(0.25, 2.0);
-    const double base = (to - from) / static_cast<double>(approximately);
-    std::vector<double> t{from};
-    while (t.back() + base * 2.0 < to)
-        t.push_back(t.back() + base * factor(random));
-    t.push_back(to);
-    return t;
-}
-
-TSignal Sampled(const std::vector<double>& t, const std::function<double(double)>& f)
-{
-    TSignal s{t, {}};
-    for (double v : t)
-        s.y.push_back(f(v));
-    return s;
-}
 
 // A triangle wave between -1 and 1 with period 1, its corners always sampled: the curve is then
 // exactly the wave, so its integrals are exact.
