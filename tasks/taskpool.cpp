@@ -128,6 +128,8 @@ private:
         const unsigned wanted = std::max(1u, cores - 1);
         for (unsigned i = 0; i < wanted; ++i) {
             try {
+                // Detached: the pool lives as long as the process and is never destroyed, so no
+                // exit (the batch command ends with _Exit) waits for a worker that is in a job.
                 std::thread(&TPool::Loop, this).detach();
             } catch (const std::system_error&) {
                 break;  // the pool runs with the threads it has
