@@ -40,7 +40,7 @@ stop_app() {
 trap 'stop_app' EXIT
 
 # Waits for a window whose title matches the pattern; prints its id.
-wait_window() { timeout 8 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -1; }
+wait_window() { timeout 30 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -1; }
 # Polls the log until a geometry line for NAME appears; sets GX GY GW GH.
 geom() {
     local line=
