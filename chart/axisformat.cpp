@@ -205,3 +205,64 @@ QString TEngineeringFormat::Text(double value, int significant)
         return QStringLiteral("0");
     return EngineeringText(value, significant, true);
 }
+
+bool TEngineeringFormat::Read(QStringView text, double& value)
+{
+    const QString trimmed = text.trimmed().toString();
+    if (trimmed.isEmpty())
+        return false;
+    // The mantissa: sign, digits, one point, then an exponent or a prefix (not both).
+    qsizetype i = 0;
+    const qsizetype n = trimmed.size();
+    if (trimmed[i] == u'-' || trimmed[i] == u'+')
+        ++i;
+    qsizetype digits = 0;
+    while (i < n && trimmed[i].isDigit() && trimmed[i].unicode() < 128) {
+        ++i;
+        ++digits;
+    }
+    if (i < n && trimmed[i] == u'.') {
+        ++i;
+        while (i < n && trimmed[i].isDigit() && trimmed[i].unicode() < 128) {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return false;
+    std::string number = trimmed.left(i).toStdString();
+    if (number.front() == '+')
+        number.erase(0, 1);  // from_chars takes no plus sign
+    const QString rest = trimmed.mid(i);
+    int exponent = 0;
+    if (rest.isEmpty()) {
+    } else if (rest.front() == u'e' || rest.front() == u'E') {
+        number += rest.toStdString();
+    } else {
+        static const struct {
+            const char16_t* prefix;
+            int exponent;
+        } prefixes[] = {{u"a", -18}, {u"f", -15}, {u"p", -12}, {u"n", -9}, {u"u", -6}, {u"\u00b5", -6},
+                        {u"\u03bc", -6}, {u"m", -3}, {u"k", 3}, {u"K", 3}, {u"M", 6}, {u"G", 9}, {u"g", 9},
+                        {u"T", 12}, {u"t", 12}, {u"P", 15}};
+        bool known = false;
+        if (rest.compare(QLatin1String("meg"), Qt::CaseInsensitive) == 0) {
+            exponent = 6;
+            known = true;
+        }
+        for (const auto& p : prefixes)
+            if (!known && rest == QStringView(p.prefix)) {
+                exponent = p.exponent;
+                known = true;
+            }
+        if (!known)
+            return false;
+        number += 'e' + std::to_string(exponent);
+    }
+    double read = 0;
+    const auto result = std::from_chars(number.data(), number.data() + number.size(), read);
+    if (result.ec != std::errc() || result.ptr != number.data() + number.size() || !std::isfinite(read))
+        return false;
+    value = read;
+    return true;
+}

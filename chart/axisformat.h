@@ -40,4 +40,10 @@ public:
     static std::vector<QString> Labels(const std::vector<double>& ticks);
     // One value with at most `significant` significant digits, trailing zeros dropped (1.5k, 20m).
     static QString Text(double value, int significant);
+    // A typed number: a plain number (1.5, -2e-3, surrounding blanks allowed) or a mantissa
+    // without exponent and one prefix of those Text writes or a netlist uses: a f p n u (µ) m
+    // (milli) k K M meg (mega, any case) G T P. The value is the nearest double of the decimal
+    // written ("2.5m" is exactly what 2.5e-3 reads). False for anything else, and for a result
+    // that is not finite.
+    static bool Read(QStringView text, double& value);
 };

@@ -26,12 +26,22 @@ int TChartLayout::LegendRowsThatFit(double legendRow) const
     return static_cast<int>(std::max(0.0, (PlotBottom - PlotTop - 2 * LegendPad) / legendRow));
 }
 
-void TChartLayout::SetLegend(std::size_t entries, double widestTitle, double legendRow)
+void TChartLayout::SetLegend(std::size_t entries, double widestTitle, double legendRow, bool inside)
 {
     LegendWidth = entries > 0 ? LegendPad + LegendSample + Gap + widestTitle + LegendPad : 0.0;
-    PlotRightLimit = Outer.right() - (LegendWidth > 0 ? LegendWidth + 2 * Gap : 0.0);
+    PlotRightLimit = Outer.right() - (LegendWidth > 0 && !inside ? LegendWidth + 2 * Gap : 0.0);
     const double legendHeight = entries * legendRow + 2 * LegendPad;
     LegendBox = QRectF(PlotRightLimit + 2 * Gap, PlotTop, LegendWidth, legendHeight);
+}
+
+void TChartLayout::PlaceLegend(const QRectF& plot, int corner)
+{
+    // corner: 1 top left, 2 top right, 3 bottom left, 4 bottom right (TLegendPlace's order).
+    const bool leftSide = corner == 1 || corner == 3;
+    const bool topSide = corner == 1 || corner == 2;
+    const double x = leftSide ? plot.left() + 2 * Gap : plot.right() - 2 * Gap - LegendBox.width();
+    const double y = topSide ? plot.top() + 2 * Gap : plot.bottom() - 2 * Gap - LegendBox.height();
+    LegendBox.moveTopLeft(QPointF(x, y));
 }
 
 double TChartLayout::PlotLeftFor(const TChartLayoutInput& in, double leftLabelWidth) const

@@ -49,8 +49,11 @@ struct TChartLayout {
     static TChartLayout LayOut(const TChartLayoutInput& input);
     // How many legend rows fit beside the plot.
     int LegendRowsThatFit(double legendRow) const;
-    // A legend of entries rows whose widest title is widestTitle wide (none: no legend).
-    void SetLegend(std::size_t entries, double widestTitle, double legendRow);
+    // A legend of entries rows whose widest title is widestTitle wide (none: no legend), beside
+    // the plot; inside, the plot keeps the whole width and PlaceLegend puts the box later.
+    void SetLegend(std::size_t entries, double widestTitle, double legendRow, bool inside = false);
+    // The legend box moved into a corner of plot (TLegendPlace other than Right), a gap inside.
+    void PlaceLegend(const QRectF& plot, int corner);
     // The plot's left with left labels leftLabelWidth wide.
     double PlotLeftFor(const TChartLayoutInput& input, double leftLabelWidth) const;
     // The plot's right for a plot starting at plotLeft.

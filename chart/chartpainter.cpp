@@ -125,7 +125,7 @@ void TChartPainter::LayOut()
         double widest = 0.0;
         for (TFastLineSeries* s : m_entries)
             widest = std::max(widest, legendMetrics.horizontalAdvance(s->LegendTitle()));
-        m_layout.SetLegend(m_entries.size(), widest, in.LegendRow);
+        m_layout.SetLegend(m_entries.size(), widest, in.LegendRow, m_impl.Legend.Place != TLegendPlace::Right);
     }
 
     // Left axis: its ticks depend on the plot height only, so its labels fix the plot's left.
@@ -173,6 +173,8 @@ void TChartPainter::LayOut()
     }
     m_plot = QRectF(QPointF(leftPixel, top), QPointF(rightPixel, bottomPixel));
     m_impl.PlotRect = QRect(QPoint(leftPixel, top), QPoint(rightPixel, bottomPixel));
+    if (!m_entries.empty() && m_impl.Legend.Place != TLegendPlace::Right)
+        m_layout.PlaceLegend(m_plot, static_cast<int>(m_impl.Legend.Place));
     m_frame.Valid = true;
     m_frame.PlotRect = m_impl.PlotRect;
     RecordAxis(bottom, m_bottomLabels, m_frame.Bottom);

@@ -40,9 +40,14 @@ struct TAxisTitle {
 
 enum TLegendStyle { lsAuto, lsSeries, lsValues, lsLastValues };
 
+// Where the legend goes: beside the plot on the right (the plot narrows for it), or over one
+// corner of the plot (the plot keeps its width).
+enum class TLegendPlace { Right, TopLeft, TopRight, BottomLeft, BottomRight };
+
 // Lists the series whose ShowInLegend is set; no legend box when there is none.
 struct TChartLegend {
     TLegendStyle LegendStyle{lsAuto};
     bool Visible{true};
+    TLegendPlace Place{TLegendPlace::Right};
     TChartFont Font;
 };

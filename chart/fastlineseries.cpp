@@ -206,6 +206,15 @@ Qt::PenStyle TFastLineSeries::LinePenStyle() const
     return m_penStyle;
 }
 
+void TFastLineSeries::SetSampleMarkers(bool on)
+{
+    if (on == m_sampleMarkers)
+        return;
+    m_sampleMarkers = on;
+    if (m_chart)
+        m_chart->update();
+}
+
 void TFastLineSeries::SetLinePenStyle(Qt::PenStyle style)
 {
     if (style == m_penStyle)

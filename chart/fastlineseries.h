@@ -122,6 +122,11 @@ public:
     // Qt::SolidLine (the default) or a dash pattern, drawn on screen, in pictures and in SVG.
     Qt::PenStyle LinePenStyle() const;
     void SetLinePenStyle(Qt::PenStyle style);
+    // A small square on each sample (off by default), so the simulator's time steps show. Drawn
+    // only while the samples in view are at most one per two pixel columns of the plot: denser,
+    // the squares would merge into a band that hides the line.
+    bool SampleMarkers() const { return m_sampleMarkers; }
+    void SetSampleMarkers(bool on);
     QString LegendTitle() const;
     void SetLegendTitle(const QString& title);
     bool ShowInLegend() const;
@@ -164,6 +169,7 @@ private:
     QColor m_color{Qt::red};
     int m_penWidth{1};
     Qt::PenStyle m_penStyle{Qt::SolidLine};
+    bool m_sampleMarkers{false};
     QString m_legendTitle;
     bool m_showInLegend{true};
     quint64 m_dataVersion;

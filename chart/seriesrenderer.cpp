@@ -14,6 +14,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <functional>
 
@@ -37,6 +38,45 @@ TReductionKey KeyOf(const TFastLineSeries& s, const TScaleMap& x, const TScaleMa
 {
     return TReductionKey{s.DataVersion(), s.Count(), x.S1(), x.S2(), x.P1(), x.P2(),
                          y.S1(), y.S2(), y.P1(), y.P2(), plot.left(), plot.right(), x.Logarithmic(), y.Logarithmic()};
+}
+
+// The squares of TFastLineSeries::SampleMarkers. Ascending X: the samples in view are found by
+// binary search and counted before any is drawn, so a dense view costs two searches. Otherwise
+// every sample is looked at, and only a series short enough to be drawn whole is.
+void DrawSampleMarkers(QPainter& painter, const TFastLineSeries& s, const TScaleMap& xMap, const TScaleMap& yMap,
+                       const QRectF& plot)
+{
+    const double* xs = s.XValues().Data();
+    const double* ys = s.YValues().Data();
+    const int count = s.Count();
+    if (!xs || !ys || count <= 0)
+        return;
+    const double most = std::max(1.0, plot.width() / 2.0);
+    int begin = 0, end = count;
+    if (s.XValues().Ascending()) {
+        const double low = std::min(xMap.S1(), xMap.S2());
+        const double high = std::max(xMap.S1(), xMap.S2());
+        begin = static_cast<int>(std::lower_bound(xs, xs + count, low) - xs);
+        end = static_cast<int>(std::upper_bound(xs, xs + count, high) - xs);
+        if (end - begin > most)
+            return;
+    } else if (count > most) {
+        return;
+    }
+    const double half = 2.0 + s.LinePenWidth() / 2.0;
+    QPen pen(s.SeriesColor(), 1);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.save();
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    for (int k = begin; k < end; ++k) {
+        const double px = xMap.Transform(xs[k]);
+        const double py = yMap.Transform(ys[k]);
+        if (!std::isfinite(px) || !std::isfinite(py) || !plot.adjusted(-half, -half, half, half).contains(px, py))
+            continue;
+        painter.drawRect(QRectF(px - half, py - half, 2 * half, 2 * half));
+    }
+    painter.restore();
 }
 
 }  // namespace
@@ -116,6 +156,8 @@ void TChartPainter::DrawSeries()
         // A dash pattern starts again with every segment: a dashed line stays one polyline.
         const bool asSegments = pen.style() == Qt::SolidLine && TReducedLine::StrokesWide(painter);
         lines[slot]->Draw(painter, clip, scratch, asSegments);
+        if (s->SampleMarkers())
+            DrawSampleMarkers(painter, *s, xMap, yMap, m_plot);
         TDrawnSeries& drawn = m_frame.Series[slot];
         if (!drawn.Kept && drawn.Line.Size() > 0)
             drawn.Line = TReducedLine{};  // gives its memory back
