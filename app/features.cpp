@@ -120,6 +120,7 @@ void TForm1::BuildFeatures()
     // Each feature: one line that makes its member, which adds its menu items and connections.
     m_loader = new TLoader(*this, *ClientArea);  // loads off the window's thread, their progress and Esc
     BuildViewOptions();
+    BuildArrangement();
     m_outputCommands = new TOutputCommands(
         *this, m_panels,
         {MenuItemOutput, [this](const char* name, const QString& text) { return AddExtraItem(MenuItemOutput, name, text); },

@@ -288,6 +288,12 @@ public:
     TViewOptions& ViewOptions() const { return *m_viewOptions; }
 
     // --- features ---
+    // A panel's right-click items, View|Back and View|Forward, dragging panels by their titles
+    // (app/arrangefeature.cpp).
+    class TPanelMenu* m_panelMenu{};
+    class TZoomHistory* m_zoomHistory{};
+    class TPanelDrag* m_panelDrag{};
+    void BuildArrangement();
     class TOutputCommands* m_outputCommands{};  // Output: PNG, PDF, clipboard (export/)
     class TRecentFiles* m_recentFiles{};        // File: Recent files, Reload (app/recentfiles.h)
     class TKeysCommand* m_keysCommand{};        // Help: Keys and mouse (app/keyswindow.h)

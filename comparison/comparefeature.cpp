@@ -421,7 +421,8 @@ void TCompareFeature::PanelsChanged(TPanelChange change)
     if (m_placing || (m_runs.empty() && m_differences.empty()))
         return;
     static constexpr TReason kReasons[] = {TReason::Load,     TReason::Close,   TReason::Reverse,  TReason::Combine,
-                                           TReason::Separate, TReason::Colours, TReason::AddVector};
+                                           TReason::Separate, TReason::Colours, TReason::AddVector,
+                                           TReason::Close};  // Arrange: the added runs follow their vectors
     Place(kReasons[static_cast<int>(change)]);
 }
 

@@ -23,7 +23,8 @@ class TFastLineSeries;
 class TSpeedButton;
 
 // What changed the panels or the series on them.
-enum class TPanelChange { Load, Close, Reverse, Combine, Separate, Colours, AddVector };
+// Arrange: the user moved a trace to another or a new panel, or moved a panel in the grid.
+enum class TPanelChange { Load, Close, Reverse, Combine, Separate, Colours, AddVector, Arrange };
 
 class TPanelModel : public QObject {
     Q_OBJECT

@@ -56,6 +56,11 @@ QString TViewOptions::VectorName(const TChart& chart)
     return chart.LeftAxis().Title.Caption;
 }
 
+TChart* TViewOptions::ContextTarget() const
+{
+    return m_contextTarget.data();
+}
+
 bool TViewOptions::Linkable(const TChart& chart) const
 {
     return chart.BottomAxis().Title.Caption == m_host.FirstColumn();

@@ -69,6 +69,11 @@ public:
     // separate. The window calls it whenever its panels change.
     void ChartsChanged();
 
+    // The panels' right-click menu, for more items, and the panel it was opened on while it is
+    // shown (null otherwise).
+    QMenu* ContextMenu() const { return m_contextMenu; }
+    TChart* ContextTarget() const;
+
     // True when the panel's X follows the others while linked: its bottom axis is the first column.
     bool Linkable(const TChart& chart) const;
 

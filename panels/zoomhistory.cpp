@@ -1,0 +1,147 @@
+#include "panels/zoomhistory.h"
+
+#include "chart/chart.h"
+#include "chart/chartaxis.h"
+#include "panels/panelmodel.h"
+
+namespace {
+
+const char* const kFollowed = "zintraZoomHistory";
+
+}  // namespace
+
+TZoomHistory::TZoomHistory(TPanelModel& panels, QObject* parent) : QObject(parent), m_panels(panels)
+{
+    connect(&m_panels, &TPanelModel::Arranged, this, &TZoomHistory::Follow);
+}
+
+QString TZoomHistory::Key(const TChart& chart)
+{
+    return chart.LeftAxis().Title.Caption + QChar(0x1f) + chart.BottomAxis().Title.Caption;
+}
+
+TZoomHistory::TState TZoomHistory::StateOf(const TChart& chart)
+{
+    const TChartAxis& x = chart.BottomAxis();
+    const TChartAxis& y = chart.LeftAxis();
+    return {{x.Automatic(), x.Minimum(), x.Maximum()}, {y.Automatic(), y.Minimum(), y.Maximum()}};
+}
+
+void TZoomHistory::Follow()
+{
+    for (TChart* chart : m_panels.Charts()) {
+        if (chart->property(kFollowed).toBool())
+            continue;
+        chart->setProperty(kFollowed, true);
+        connect(chart, &TChart::OnRangesChanged, this, &TZoomHistory::Record);
+        // The first step of a panel never seen: what it shows before any gesture.
+        TSteps& steps = m_steps[Key(*chart)];
+        if (steps.States.empty())
+            Push(steps, StateOf(*chart));
+    }
+}
+
+void TZoomHistory::Push(TSteps& steps, const TState& state)
+{
+    steps.States.resize(static_cast<std::size_t>(steps.At + 1));
+    steps.States.push_back(state);
+    if (steps.States.size() > static_cast<std::size_t>(kMostSteps))
+        steps.States.erase(steps.States.begin());
+    steps.At = static_cast<int>(steps.States.size()) - 1;
+    steps.InDrag = false;
+}
+
+void TZoomHistory::Record(TChart* chart)
+{
+    if (m_applying || !chart)
+        return;
+    TSteps& steps = m_steps[Key(*chart)];
+    const TState state = StateOf(*chart);
+    const bool dragging = chart->Dragging();
+    if (steps.InDrag && steps.At >= 0) {
+        // Every move of a pan reports; the pan is one step, where it ends.
+        steps.States[static_cast<std::size_t>(steps.At)] = state;
+        steps.InDrag = dragging;
+        return;
+    }
+    if (steps.At >= 0 && steps.States[static_cast<std::size_t>(steps.At)] == state)
+        return;
+    Push(steps, state);
+    steps.InDrag = dragging;
+}
+
+TZoomHistory::TSteps& TZoomHistory::Sync(TChart* chart)
+{
+    TSteps& steps = m_steps[Key(*chart)];
+    const TState shown = StateOf(*chart);
+    if (steps.At < 0 || !(steps.States[static_cast<std::size_t>(steps.At)] == shown))
+        Push(steps, shown);
+    steps.InDrag = false;
+    return steps;
+}
+
+void TZoomHistory::Apply(TChart* chart, const TState& state)
+{
+    m_applying = true;
+    const TAxisState* axes[2] = {&state.X, &state.Y};
+    TChartAxis* targets[2] = {&chart->BottomAxis(), &chart->LeftAxis()};
+    for (int a = 0; a < 2; ++a) {
+        if (axes[a]->Automatic)
+            targets[a]->SetAutomatic(true);
+        else
+            targets[a]->SetMinMax(axes[a]->Minimum, axes[a]->Maximum);
+    }
+    // As a gesture would: linked X axes follow.
+    emit chart->OnRangesChanged(chart);
+    m_applying = false;
+}
+
+bool TZoomHistory::Back(TChart* chart)
+{
+    if (!chart)
+        return false;
+    TSteps& steps = Sync(chart);
+    if (steps.At <= 0)
+        return false;
+    --steps.At;
+    Apply(chart, steps.States[static_cast<std::size_t>(steps.At)]);
+    return true;
+}
+
+bool TZoomHistory::Forward(TChart* chart)
+{
+    if (!chart)
+        return false;
+    TSteps& steps = Sync(chart);
+    if (steps.At + 1 >= static_cast<int>(steps.States.size()))
+        return false;
+    ++steps.At;
+    Apply(chart, steps.States[static_cast<std::size_t>(steps.At)]);
+    return true;
+}
+
+bool TZoomHistory::CanGoBack(const TChart* chart) const
+{
+    if (!chart)
+        return false;
+    const auto found = m_steps.constFind(Key(*chart));
+    if (found == m_steps.constEnd() || found->At < 0)
+        return false;
+    // A shown state other than the current step is one more step to go back from.
+    return found->At > 0 || !(found->States[static_cast<std::size_t>(found->At)] == StateOf(*chart));
+}
+
+bool TZoomHistory::CanGoForward(const TChart* chart) const
+{
+    if (!chart)
+        return false;
+    const auto found = m_steps.constFind(Key(*chart));
+    return found != m_steps.constEnd() && found->At + 1 < static_cast<int>(found->States.size()) &&
+           found->States[static_cast<std::size_t>(found->At)] == StateOf(*chart);
+}
+
+int TZoomHistory::StepCount(const TChart* chart) const
+{
+    const auto found = chart ? m_steps.constFind(Key(*chart)) : m_steps.constEnd();
+    return found == m_steps.constEnd() ? 0 : static_cast<int>(found->States.size());
+}
