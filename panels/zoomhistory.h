@@ -41,9 +41,11 @@ private:
     struct TAxisState {
         bool Automatic{true};
         double Minimum{0}, Maximum{0};
+        // The same view: both follow the data, or both show the same range (a right click leaves
+        // the full range shown as a fixed one).
         bool operator==(const TAxisState& o) const
         {
-            return Automatic == o.Automatic && (Automatic || (Minimum == o.Minimum && Maximum == o.Maximum));
+            return (Automatic && o.Automatic) || (Minimum == o.Minimum && Maximum == o.Maximum);
         }
     };
     struct TState {
