@@ -7,6 +7,7 @@
 #include "panels/speedbutton.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHash>
 #include <QMenu>
 #include <QMenuBar>
@@ -46,6 +47,17 @@ private:
         std::fflush(stdout);
     }
 
+    // Prints "WHAT TEXT" when TEXT differs from what was last printed for WHAT.
+    void Say(const QString& what, const QString& text)
+    {
+        QString& last = m_said[what];
+        if (last == text && !last.isNull())
+            return;
+        last = text.isNull() ? QStringLiteral("") : text;
+        std::printf("%s %s\n", what.toUtf8().constData(), text.toUtf8().constData());
+        std::fflush(stdout);
+    }
+
     void Dump()
     {
         m_seen.clear();
@@ -55,7 +67,26 @@ private:
                 for (QAction* item : menu->actions())
                     Report(QStringLiteral("item:") + item->text(), menu, menu->actionGeometry(item));
         }
+        // The panels' right-click menu and any submenu open, by their items too.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* popup = qobject_cast<QMenu*>(top); popup && popup->isVisible())
+                for (QAction* item : popup->actions())
+                    if (!item->isSeparator())
+                        Report(QStringLiteral("item:") + item->text(), popup, popup->actionGeometry(item));
         Report(QStringLiteral("client"), m_form.ClientArea, m_form.ClientArea->rect());
+        // The panels' titles in grid order, and each panel's X and Y ranges, as they change.
+        QStringList titles;
+        for (const TChart* chart : m_form.Charts)
+            titles.append(chart->Title().Text.value(0));
+        Say(QStringLiteral("panels"), titles.join(QStringLiteral(" | ")));
+        for (qsizetype i = 0; i < m_form.Charts.size(); ++i) {
+            const TChart& c = *m_form.Charts[i];
+            QStringList values;
+            for (const double v : {c.BottomAxis().Minimum(), c.BottomAxis().Maximum(), c.LeftAxis().Minimum(),
+                                   c.LeftAxis().Maximum()})
+                values.append(QString::number(v, 'g', 17));
+            Say(QStringLiteral("range chart%1").arg(i), values.join(QLatin1Char(' ')));
+        }
         for (qsizetype i = 0; i < m_form.Charts.size(); ++i) {
             Report(QStringLiteral("chart%1").arg(i), m_form.Charts[i], m_form.Charts[i]->rect());
         }
@@ -80,6 +111,7 @@ private:
 
     TForm1& m_form;
     QHash<QString, QRect> m_last;
+    QHash<QString, QString> m_said;
     QSet<QString> m_seen;
     bool m_loading = false;
 };
