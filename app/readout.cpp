@@ -112,7 +112,8 @@ void TForm1::SeriesMouseEnter(TFastLineSeries* sender)
         LabelVector->setPalette(palette);
         ShowSeriesReadout(*sender);
     }
-    sender->SetLinePenWidth(kLineWidthOn);
+    // A styled trace grows by one and goes back to its own width.
+    sender->SetLinePenWidth(std::max(kLineWidthOn, sender->StyledPenWidth() + 1));
 }
 
 void TForm1::SeriesMouseExit(TFastLineSeries* sender)
@@ -120,7 +121,7 @@ void TForm1::SeriesMouseExit(TFastLineSeries* sender)
     if (!sender)
         return;
     ShowSeriesReadout(*sender);
-    sender->SetLinePenWidth(kLineWidthOff);
+    sender->SetLinePenWidth(sender->StyledPenWidth() > 0 ? sender->StyledPenWidth() : kLineWidthOff);
 }
 
 void TForm1::ChartMouseMove(TChart* sender, Qt::KeyboardModifiers, double x, double y)

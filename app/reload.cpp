@@ -21,6 +21,7 @@
 #include "data/textfile.h"
 #include "formats/formatsfeature.h"
 #include "loading/loader.h"
+#include "panels/panelmenu.h"
 #include "panels/speedbutton.h"
 
 #include <QAction>
@@ -113,7 +114,18 @@ struct TPanelView {
     };
     std::array<TAxisLook, 4> looks{};
     TChartFont legendFont;
+    bool legendVisible{true};
+    TLegendPlace legendPlace{TLegendPlace::Right};
     QColor closeColour;
+};
+
+// A vector's look that a live reload of the same vectors keeps: the colour of any scheme and
+// what Trace style… set.
+struct TSeriesLook {
+    QColor colour;
+    int width{0};  // chosen with Trace style…, 0 when none was
+    Qt::PenStyle dash{Qt::SolidLine};
+    bool markers{false};
 };
 
 std::array<TChartAxis*, 4> AxesOf(TChart& chart)
@@ -144,6 +156,8 @@ TPanelView CaptureView(TChart& chart, const TSpeedButton* closeButton)
     view.colour = chart.Color();
     view.title = chart.Title();
     view.legendFont = chart.Legend().Font;
+    view.legendVisible = chart.Legend().Visible;
+    view.legendPlace = chart.Legend().Place;
     view.closeColour = closeButton ? closeButton->FontColor() : QColor();
     return view;
 }
@@ -167,6 +181,8 @@ void RestoreView(TChart& chart, TSpeedButton* closeButton, const TPanelView& vie
     chart.Title().Font = view.title.Font;
     chart.Title().Shape = view.title.Shape;
     chart.Legend().Font = view.legendFont;
+    chart.Legend().Visible = view.legendVisible;
+    chart.Legend().Place = view.legendPlace;
     if (closeButton && view.closeColour.isValid())
         closeButton->SetFontColor(view.closeColour);
     chart.Repaint();
@@ -181,13 +197,48 @@ bool IsSamePanel(const TPanelView& view, const TChart& chart)
                                           (view.leftCaption == bottom && view.bottomCaption == left));
 }
 
+// Vectors the user moved onto one panel (Move trace to panel) go there again, and the panels
+// take the order they had (a panel dragged by its title).
+void RegroupPanels(TForm1& form, const QVector<TPanelView>& views)
+{
+    const auto seriesOf = [&](int tag) -> TFastLineSeries* {
+        for (TFastLineSeries* series : std::as_const(form.VectorSeries))
+            if (series->Tag == tag)
+                return series;
+        return nullptr;
+    };
+    if (form.m_panelMenu) {
+        for (const TPanelView& view : views) {
+            TFastLineSeries* first = view.tags.isEmpty() ? nullptr : seriesOf(view.tags[0]);
+            if (!first || !first->ParentChart())
+                continue;
+            for (qsizetype k = 1; k < view.tags.size(); ++k)
+                if (TFastLineSeries* s = seriesOf(view.tags[k]); s && s->ParentChart() && s->ParentChart() != first->ParentChart())
+                    form.m_panelMenu->MoveTrace(s, first->ParentChart());
+        }
+    }
+    QVector<TChart*> order;
+    for (const TPanelView& view : views)
+        for (TChart* chart : std::as_const(form.Charts))
+            if (!order.contains(chart) && TagsOf(*chart) == view.tags) {
+                order.append(chart);
+                break;
+            }
+    for (TChart* chart : std::as_const(form.Charts))
+        if (!order.contains(chart))
+            order.append(chart);
+    if (form.Panels().Reorder(order))
+        form.ArrangeCharts();
+}
+
 // After a load of the same vectors: the panels as the user had arranged them. A load that
 // combined its vectors (11 or more, or -c) is separated first unless the user kept exactly that
 // panel; then panels whose vectors were all closed are closed again, a combined panel is
-// combined again, and each panel whose vectors match an old one takes its reversal, look and
-// ranges; the series keep their colours.
+// combined again, moved vectors are moved again and the panels take their old order, and each
+// panel whose vectors match an old one takes its reversal, look and ranges; the series keep
+// their looks.
 void RestorePanels(TForm1& form, const QVector<TPanelView>& views, const QSet<int>& shownTags,
-                   const QHash<int, QColor>& seriesColours)
+                   const QHash<int, TSeriesLook>& seriesLooks)
 {
     const bool loadCombined = form.Charts.size() == 1 && form.Charts[0]->SeriesCount() > 1;
     if (loadCombined && !(views.size() == 1 && IsSamePanel(views[0], *form.Charts[0])))
@@ -199,6 +250,7 @@ void RestorePanels(TForm1& form, const QVector<TPanelView>& views, const QSet<in
     }
     if (views.size() == 1 && views[0].tags.size() > 1 && form.Charts.size() > 1)
         form.MenuItemGraphCombineClick();
+    RegroupPanels(form, views);
 
     for (qsizetype p = 0; p < form.Charts.size(); ++p) {
         TChart& chart = *form.Charts[p];
@@ -213,8 +265,15 @@ void RestorePanels(TForm1& form, const QVector<TPanelView>& views, const QSet<in
         RestoreView(chart, form.CloseButtons.value(p), *old);
     }
     for (TFastLineSeries* series : std::as_const(form.VectorSeries))
-        if (const auto colour = seriesColours.constFind(series->Tag); colour != seriesColours.constEnd())
-            series->SetSeriesColor(*colour);
+        if (const auto look = seriesLooks.constFind(series->Tag); look != seriesLooks.constEnd()) {
+            series->SetSeriesColor(look->colour);
+            if (look->width > 0) {
+                series->SetStyledPenWidth(look->width);
+                series->SetLinePenWidth(look->width);
+            }
+            series->SetLinePenStyle(look->dash);
+            series->SetSampleMarkers(look->markers);
+        }
 }
 
 }  // namespace
@@ -405,7 +464,7 @@ void TForm1::ShowReloaded(TTableRead read)
     const qsizetype own = YNames.size() - computed.size();
     const bool sameVectors = read.YNames == YNames.mid(0, own) && read.XNames == XNames.mid(0, own);
     QVector<TPanelView> views;
-    QHash<int, QColor> seriesColours;
+    QHash<int, TSeriesLook> seriesLooks;
     QSet<int> shownTags;
     if (sameVectors) {
         for (qsizetype p = 0; p < Charts.size(); ++p) {
@@ -414,7 +473,8 @@ void TForm1::ShowReloaded(TTableRead read)
                 shownTags.insert(tag);
         }
         for (const TFastLineSeries* series : std::as_const(VectorSeries))
-            seriesColours.insert(series->Tag, series->SeriesColor());
+            seriesLooks.insert(series->Tag, {series->SeriesColor(), series->StyledPenWidth(), series->LinePenStyle(),
+                                             series->SampleMarkers()});
     }
 
     try {
@@ -423,7 +483,7 @@ void TForm1::ShowReloaded(TTableRead read)
             setWindowTitle(QStringLiteral("Zintra (") + m_lastLoadPath + QStringLiteral(")"));
         m_computedVectors->Reapply(computed);
         if (sameVectors)
-            RestorePanels(*this, views, shownTags, seriesColours);
+            RestorePanels(*this, views, shownTags, seriesLooks);
     } catch (const std::exception& e) {
         // The read ran to the end, so only a fault such as running out of memory gets here.
         TApplication::ShowError(e);

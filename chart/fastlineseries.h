@@ -119,6 +119,10 @@ public:
     void SetSeriesColor(QColor colour);
     int LinePenWidth() const;
     void SetLinePenWidth(int width);
+    // The width a user chose for the trace, 0 while none was: what a passing highlight (the
+    // read-out's thicker line under the pointer) returns to. Drawing reads LinePenWidth only.
+    int StyledPenWidth() const { return m_styledPenWidth; }
+    void SetStyledPenWidth(int width) { m_styledPenWidth = width; }
     // Qt::SolidLine (the default) or a dash pattern, drawn on screen, in pictures and in SVG.
     Qt::PenStyle LinePenStyle() const;
     void SetLinePenStyle(Qt::PenStyle style);
@@ -168,6 +172,7 @@ private:
     int m_slot{-1};  // position in the chart's TSeriesList
     QColor m_color{Qt::red};
     int m_penWidth{1};
+    int m_styledPenWidth{0};
     Qt::PenStyle m_penStyle{Qt::SolidLine};
     bool m_sampleMarkers{false};
     QString m_legendTitle;

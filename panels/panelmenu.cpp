@@ -134,6 +134,7 @@ void TPanelMenu::EditStyle()
         return;
     const TTraceStyleDialog::TStyle style = dialog.Style();
     series->SetSeriesColor(style.Colour);
+    series->SetStyledPenWidth(style.Width);
     series->SetLinePenWidth(style.Width);
     series->SetLinePenStyle(style.Dash);
     series->SetSampleMarkers(style.Markers);

@@ -180,6 +180,16 @@ TEST_F(PanelArrangement, TraceStyleSetsColourWidthDashAndMarkersOfTheChosenTrace
     EXPECT_EQ(chart->Series(0)->SeriesColor(), firstColour);
     EXPECT_EQ(chart->Series(0)->LinePenStyle(), Qt::SolidLine);
     EXPECT_FALSE(chart->Series(0)->SampleMarkers());
+    // The read-out's thicker line under the pointer goes back to the chosen width.
+    TFastLineSeries* hovered = chart->Series(2);
+    form.SeriesMouseEnter(hovered);
+    EXPECT_EQ(hovered->LinePenWidth(), 4);
+    form.SeriesMouseExit(hovered);
+    EXPECT_EQ(hovered->LinePenWidth(), 3);
+    form.SeriesMouseEnter(chart->Series(0));
+    EXPECT_EQ(chart->Series(0)->LinePenWidth(), 2);
+    form.SeriesMouseExit(chart->Series(0));
+    EXPECT_EQ(chart->Series(0)->LinePenWidth(), 1);
 }
 
 TEST_F(PanelArrangement, LegendItemsHideItOrPutItInACornerAndShowTheChoice)
@@ -397,4 +407,56 @@ TEST(ZoomHistoryReload, StepsHoldOverF5WhileTheNamesHold)
     ASSERT_TRUE(WaitForLoad(form));
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.Charts.size() == 2 && form.Charts[1]->LeftAxis().Title.Caption == "d"; }));
     EXPECT_FALSE(form.m_zoomHistory->Back(form.Charts[1]));
+}
+
+TEST(LiveReloadArrangement, MovedTracesPanelOrderStylesAndLegendStay)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.csv"));
+    const auto file = [](double scale) {
+        return CsvOf({"a", "b", "c"}, 20, [scale](int r, int k) { return scale * r + 10.0 * k; });
+    };
+    WriteInPlace(path, file(1));
+    TForm1 form;
+    form.FormCreate({path});
+    form.FormResize();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(WaitForLoad(form));
+    ASSERT_EQ(form.Charts.size(), 3);
+    TFastLineSeries* a = form.VectorSeries[0];
+    form.m_panelMenu->MoveTrace(a, form.Charts[2]);  // a onto c's panel
+    FlushDeferredDeletes();
+    ASSERT_TRUE(form.m_panelDrag->MovePanel(1, 0));  // then "c and a" first, b second
+    a->SetStyledPenWidth(3);
+    a->SetLinePenWidth(3);
+    a->SetLinePenStyle(Qt::DotLine);
+    a->SetSampleMarkers(true);
+    form.m_panelMenu->SetLegend(form.Charts[0], true, TLegendPlace::BottomLeft);
+    const auto titles = [&] {
+        QStringList t;
+        for (const TChart* chart : form.Charts)
+            t.append(chart->Title().Text.value(0));
+        return t;
+    };
+    const QStringList before = titles();
+    ASSERT_EQ(before, QStringList({QStringLiteral("c and a vs time"), QStringLiteral("b vs time")}));
+    QTest::qWait(20);
+
+    WriteInPlace(path, file(5));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.VectorSeries.value(0) && form.VectorSeries[0]->YValues().MaxValue() == 95; }, 5000));
+    FlushDeferredDeletes();
+    EXPECT_EQ(titles(), before);
+    ASSERT_EQ(form.Charts.size(), 2);
+    TFastLineSeries* reloaded = form.VectorSeries[0];
+    EXPECT_NE(reloaded, a);
+    EXPECT_EQ(reloaded->ParentChart(), form.Charts[0]);
+    EXPECT_EQ(reloaded->LinePenWidth(), 3);
+    EXPECT_EQ(reloaded->LinePenStyle(), Qt::DotLine);
+    EXPECT_TRUE(reloaded->SampleMarkers());
+    EXPECT_EQ(form.VectorSeries[1]->LinePenWidth(), 1);
+    EXPECT_FALSE(form.VectorSeries[1]->SampleMarkers());
+    EXPECT_EQ(form.Charts[0]->Legend().Place, TLegendPlace::BottomLeft);
+    EXPECT_EQ(form.Charts[1]->Legend().Place, TLegendPlace::Right);
+    ExpectPanelInvariant(form);
 }
