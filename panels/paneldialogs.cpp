@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -112,7 +113,7 @@ TTraceStyleDialog::TTraceStyleDialog(const TChart& chart, QWidget* parent) : QDi
     setWindowTitle(QStringLiteral("Trace style"));
     m_trace = new QComboBox(this);
     m_trace->setObjectName(QStringLiteral("TraceStyleTrace"));
-    for (int s = 0; s < chart.SeriesCount(); ++s)
+    for (int s = 0; s < std::min(chart.SeriesCount(), kMostListed); ++s)
         m_trace->addItem(chart.Series(s)->LegendTitle());
     m_colour = new QLineEdit(this);
     m_colour->setObjectName(QStringLiteral("TraceStyleColour"));

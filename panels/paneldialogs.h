@@ -48,6 +48,8 @@ public:
         Qt::PenStyle Dash{Qt::SolidLine};
         bool Markers{false};
     };
+    // The traces offered at most: the panel's first ones.
+    static constexpr int kMostListed = 200;
     // The dashes offered, in the order of the dash list.
     static const QVector<Qt::PenStyle>& Dashes();
     TTraceStyleDialog(const TChart& chart, QWidget* parent);

@@ -10,6 +10,8 @@
 #include <QActionGroup>
 #include <QMenu>
 
+#include <algorithm>
+
 namespace {
 
 const struct {
@@ -81,12 +83,21 @@ void TPanelMenu::Prepare()
 
     m_move->clear();
     m_newPanel->clear();
-    const int traces = onPanel ? chart->SeriesCount() : 0;
+    for (QMenu* old : m_traceMenus)
+        delete old;  // clear() takes their items, not the menus
+    m_traceMenus.clear();
+    // A panel of thousands of traces lists its first ones: building a menu item costs a few
+    // microseconds, and a right click must open at once.
+    const int traces = onPanel ? std::min(chart->SeriesCount(), kMostListed) : 0;
     const int self = onPanel ? m_panels.IndexOf(chart) : -1;
     // Each trace of the panel, as its own submenu when there are several.
     for (int s = 0; s < traces; ++s) {
         TFastLineSeries* series = chart->Series(s);
-        QMenu* into = traces == 1 ? m_move : m_move->addMenu(series->LegendTitle());
+        QMenu* into = m_move;
+        if (traces > 1) {
+            into = m_move->addMenu(series->LegendTitle());
+            m_traceMenus.push_back(into);
+        }
         for (int p = 0; p < m_panels.Count(); ++p) {
             if (p == self)
                 continue;
@@ -105,7 +116,7 @@ void TPanelMenu::Prepare()
     }
     m_move->setEnabled(traces > 0 && m_panels.Count() > 1);
     // A panel's only trace would leave it empty: moving it is what Move trace is for.
-    m_newPanel->setEnabled(traces > 1);
+    m_newPanel->setEnabled(onPanel && chart->SeriesCount() > 1);
 }
 
 void TPanelMenu::EditRanges()

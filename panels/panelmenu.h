@@ -14,6 +14,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -31,6 +32,9 @@ struct TPanelMenuHost {
 class TPanelMenu : public QObject {
     Q_OBJECT
 public:
+    // The traces the lists and the style dialog offer at most: a panel's first ones.
+    static constexpr int kMostListed = 200;
+
     TPanelMenu(TPanelModel& panels, TPanelMenuHost host, QObject* parent);
 
     // The commands behind the items, on any panel of the model. Typed ranges tell the chart's
@@ -62,4 +66,5 @@ private:
     QMenu* m_legend{};
     QMenu* m_move{};
     QMenu* m_newPanel{};
+    std::vector<QMenu*> m_traceMenus;  // Move trace's submenus, one per trace, rebuilt on each opening
 };

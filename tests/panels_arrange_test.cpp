@@ -255,6 +255,15 @@ TEST_F(PanelArrangement, MoveTraceAndNewPanelFromTrace)
 
     // Out again onto a panel of its own, the last of the grid.
     menu = OpenMenu(second);
+    // Two traces: a list of panels for each.
+    QStringList traces;
+    for (QAction* a : move->actions()) {
+        traces.append(a->text());
+        ASSERT_NE(a->menu(), nullptr);
+        EXPECT_EQ(a->menu()->actions().size(), 1);
+        EXPECT_EQ(a->menu()->actions().value(0)->text(), QStringLiteral("2: v2 vs time"));
+    }
+    EXPECT_EQ(traces, QStringList({QStringLiteral("v1"), QStringLiteral("v0")}));
     ASSERT_TRUE(form.m_panelMenu->NewPanelMenu()->isEnabled());
     QList<QAction*> news = form.m_panelMenu->NewPanelMenu()->actions();
     ASSERT_EQ(news.size(), 2);
@@ -459,4 +468,24 @@ TEST(LiveReloadArrangement, MovedTracesPanelOrderStylesAndLegendStay)
     EXPECT_EQ(form.Charts[0]->Legend().Place, TLegendPlace::BottomLeft);
     EXPECT_EQ(form.Charts[1]->Legend().Place, TLegendPlace::Right);
     ExpectPanelInvariant(form);
+}
+
+TEST(PanelMenuLists, APanelOfManyTracesListsItsFirstOnes)
+{
+    TForm1 form;
+    SimulateLoad(form, MakeVectors(TPanelMenu::kMostListed + 5, 2), QStringLiteral("time"), true);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    TChart* chart = form.Charts[0];
+    ASSERT_EQ(chart->SeriesCount(), TPanelMenu::kMostListed + 5);
+    const QPoint at = chart->ChartRect().center();
+    QTest::mousePress(chart, Qt::RightButton, {}, at);
+    QTest::mouseRelease(chart, Qt::RightButton, {}, at);
+    QMenu* menu = form.ViewOptions().ContextMenu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
+    const QList<QAction*> news = form.m_panelMenu->NewPanelMenu()->actions();
+    ASSERT_EQ(news.size(), TPanelMenu::kMostListed);
+    EXPECT_EQ(news.constLast()->text(), QStringLiteral("v%1").arg(TPanelMenu::kMostListed - 1));
+    EXPECT_FALSE(form.m_panelMenu->MoveMenu()->isEnabled());  // no other panel
+    menu->hide();
 }
