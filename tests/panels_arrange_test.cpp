@@ -442,6 +442,7 @@ TEST(LiveReloadArrangement, MovedTracesPanelOrderStylesAndLegendStay)
     a->SetLinePenStyle(Qt::DotLine);
     a->SetSampleMarkers(true);
     form.m_panelMenu->SetLegend(form.Charts[0], true, TLegendPlace::BottomLeft);
+    form.m_panelMenu->SetRanges(form.Charts[1], 0.5, 1.5, 10, 20);
     const auto titles = [&] {
         QStringList t;
         for (const TChart* chart : form.Charts)
@@ -468,6 +469,10 @@ TEST(LiveReloadArrangement, MovedTracesPanelOrderStylesAndLegendStay)
     EXPECT_EQ(form.Charts[0]->Legend().Place, TLegendPlace::BottomLeft);
     EXPECT_EQ(form.Charts[1]->Legend().Place, TLegendPlace::Right);
     ExpectPanelInvariant(form);
+    // The zoom kept, and the steps before it: back to the full view.
+    EXPECT_EQ(XRange(form.Charts[1]), TRange(0.5, 1.5));
+    ASSERT_TRUE(form.m_zoomHistory->Back(form.Charts[1]));
+    EXPECT_TRUE(form.Charts[1]->BottomAxis().Automatic());
 }
 
 TEST(PanelMenuLists, APanelOfManyTracesListsItsFirstOnes)
