@@ -46,8 +46,8 @@ void AppendWhole(std::string& out, int value)
 }
 
 // The series' dash pattern, in units of its pen's width as Qt has it, at the document's width
-// of 3; nothing for a solid line.
-void DashArray(std::string& out, Qt::PenStyle style)
+// (3 a pen pixel); nothing for a solid line.
+void DashArray(std::string& out, Qt::PenStyle style, double width)
 {
     if (style == Qt::SolidLine || style == Qt::NoPen)
         return;
@@ -58,7 +58,7 @@ void DashArray(std::string& out, Qt::PenStyle style)
     for (qsizetype i = 0; i < pattern.size(); ++i) {
         if (i > 0)
             out += ' ';
-        Coord(out, 3.0 * pattern[i]);
+        Coord(out, width * pattern[i]);
     }
     out += "\" ";
 }
@@ -428,8 +428,20 @@ void WriteChartDocument(const TChart& chart, TLineOut& out)
         const TFastLineSeries* series = chart.Series(i);
         if (!series)
             continue;
-        out.Buffer() += "<polyline opacity=\"1\" fill=\"none\" stroke=\"blue\" stroke-width=\"3\" ";
-        DashArray(out.Buffer(), series->LinePenStyle());
+        // Every trace is blue and 3 wide, but one the user styled (Trace style…): its colour, 3
+        // a pixel of its width.
+        const int styled = series->StyledPenWidth();
+        const double width = styled > 0 ? 3.0 * styled : 3.0;
+        if (styled > 0) {
+            out.Buffer() += "<polyline opacity=\"1\" fill=\"none\" stroke=\"";
+            out.Buffer() += series->SeriesColor().name().toStdString();
+            out.Buffer() += "\" stroke-width=\"";
+            AppendWhole(out.Buffer(), 3 * styled);
+            out.Buffer() += "\" ";
+        } else {
+            out.Buffer() += "<polyline opacity=\"1\" fill=\"none\" stroke=\"blue\" stroke-width=\"3\" ";
+        }
+        DashArray(out.Buffer(), series->LinePenStyle(), width);
         out.Buffer() += "points=\"";
         out.Points(*series, x, y);
         out.Buffer() += "\"/>";

@@ -287,6 +287,27 @@ TEST_F(ExportDocument, DashedSeriesWritesItsDashArray)
         << bytes.toStdString();
 }
 
+// A trace the user styled keeps its colour and width (3 a pixel), its dash scaled with it;
+// the others keep the document's blue at 3.
+TEST_F(ExportDocument, StyledTraceWritesItsColourAndWidth)
+{
+    TChart* chart = AddTestPanel(form, QStringLiteral("combined"), {{{0, 0}, {1, 1}}, {{0, 1}, {1, 0}}});
+    chart->BottomAxis().SetMinMax(0, 1);
+    chart->LeftAxis().SetMinMax(0, 1);
+    TFastLineSeries* styled = chart->Series(1);
+    styled->SetSeriesColor(QColor(0xd0, 0x00, 0x10));
+    styled->SetStyledPenWidth(2);
+    styled->SetLinePenWidth(2);
+    styled->SetLinePenStyle(Qt::DashLine);
+    chart->Series(0)->SetSeriesColor(Qt::green);  // a scheme's colour alone changes nothing
+    WriteAndRead();
+    EXPECT_TRUE(bytes.contains(R"(<polyline opacity="1" fill="none" stroke="blue" stroke-width="3" points="0,1000 1000,0 "/>)"))
+        << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains(
+        R"(<polyline opacity="1" fill="none" stroke="#d00010" stroke-width="6" stroke-dasharray="24 12" points="0,0 1000,1000 "/>)"))
+        << bytes.toStdString();
+}
+
 struct DegenerateCase {
     friend void PrintTo(const DegenerateCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
