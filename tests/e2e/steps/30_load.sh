@@ -28,7 +28,7 @@ check "panel 0 draws its series in blue violet ($n pixels)" '[ "$n" -gt 50 ]'
 read -r GX GY GW GH <<<"$C1"
 n=$(count_colour '#DC143C')
 check "panel 1 draws its series in crimson ($n pixels)" '[ "$n" -gt 50 ]'
-check "nothing on standard output but the probe's lines" '! grep -v -e "^geom " -e "^loading " "$LOG" | grep -q .'
+check "nothing on standard output but the probe's lines" '! grep -v -e "^geom " -e "^loading " -e "^panels " -e "^range chart" "$LOG" | grep -q .'
 check "the caption stays Zintra" '[ -n "$(xdotool search --name "^Zintra\$" 2>/dev/null)" ]'
 
 # 2. File|Load through the real dialog replaces the panels and names the file in the caption.

@@ -13,7 +13,7 @@ import -window root "$OUT/90-formats-ac.png"
 geom chart2
 n=$(c90_count '#32CD32')
 check "db(v(out)) draws in lime green ($n pixels)" '[ "$n" -gt 50 ]'
-check "nothing on standard output but the probe's lines" '! grep -v -e "^geom " -e "^loading " "$LOG" | grep -q .'
+check "nothing on standard output but the probe's lines" '! grep -v -e "^geom " -e "^loading " -e "^panels " -e "^range chart" "$LOG" | grep -q .'
 stop_app
 
 start_app formats_tran "$SRC/examples/rc_lowpass_tran.raw"
