@@ -235,10 +235,9 @@ bool TEngineeringFormat::Read(QStringView text, double& value)
         number.erase(0, 1);  // from_chars takes no plus sign
     const QString rest = trimmed.mid(i);
     int exponent = 0;
-    if (rest.isEmpty()) {
-    } else if (rest.front() == u'e' || rest.front() == u'E') {
+    if (!rest.isEmpty() && (rest.front() == u'e' || rest.front() == u'E')) {
         number += rest.toStdString();
-    } else {
+    } else if (!rest.isEmpty()) {
         static const struct {
             const char16_t* prefix;
             int exponent;

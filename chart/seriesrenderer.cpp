@@ -14,8 +14,8 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <functional>
 
 namespace {
