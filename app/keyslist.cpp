@@ -20,6 +20,7 @@ const std::vector<TKeyEntry>& KeysAndMouse()
         {"Right click", "menu with the logarithmic axes of that panel"},
         {"Ctrl+E", "View|Engineering labels: ticks with SI prefixes (200m, 1.5k)"},
         {"Ctrl+K", "View|Link X axes: zoom and pan every panel's X together"},
+        {"Ctrl+F", "Tools|Signals: the signal browser; type to filter, untick to hide, drag signals onto a panel or onto empty space"},
         {"Ctrl+C", "copy the panel under the pointer to the clipboard, as an image and as SVG (a focused table or text field copies its own: the measurement table, clicked, copies itself as tab-separated text)"},
         {"A, B", "put cursor A or B at the pointer's X (Tools|Cursors shows the measurement table)"},
         {"Drag a cursor line", "move that cursor"},

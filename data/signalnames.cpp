@@ -308,8 +308,14 @@ bool MatchesWith(const TNameMatcher& matcher, const QRegularExpression& expressi
         return true;
     if (filter.Mode == TFilterMode::Glob) {
         const TSignalParts parts = ReadSignalName(name);
-        if (parts.BodyFrom > 0)
-            return expression.match(name.sliced(parts.BodyFrom, parts.BodyLength)).hasMatch();
+        if (parts.BodyFrom == 0 || !parts.Splittable)
+            return false;
+        const QStringView body = name.sliced(parts.BodyFrom, parts.BodyLength);
+        if (expression.match(body).hasMatch())
+            return true;
+        // i(v.x2.vin) is vin in x2: the device's type letter is no scope, so x2.* matches it.
+        if (body.size() > 2 && IsLetter(body[0]) && std::find(kSeparators.begin(), kSeparators.end(), body[1]) != kSeparators.end())
+            return expression.match(body.sliced(2)).hasMatch();
     }
     return false;
 }
