@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSet>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -279,10 +280,11 @@ void TSignalsFeature::TitleJoined(TChart* panel)
                 joined += QStringLiteral(" and ");
             joined += m_panels.YNames().value(k);
         }
-    if (count < 2)
+    if (count == 0)
         return;
+    // One vector left: titled as Separate titles it; more: as Combine does.
     for (int s = 0; s < panel->SeriesCount(); ++s)
-        panel->Series(s)->SetShowInLegend(true);
+        panel->Series(s)->SetShowInLegend(count > 1);
     panel->LeftAxis().Title.Caption = joined;
     panel->Title().Text.clear();
     panel->Title().Text.append(joined + QStringLiteral(" vs ") + panel->BottomAxis().Title.Caption);
@@ -295,6 +297,7 @@ void TSignalsFeature::SetShown(const std::vector<int>& vectors, bool show)
         m_homes.resize(static_cast<std::size_t>(series.size()));
     bool changed = false;
     bool made = false;
+    QSet<TChart*> touched;  // panels that lost or got back a series: titled once at the end
     {
         const TPanelModel::TChangeScope change(m_panels, show ? TPanelChange::AddVector : TPanelChange::Close);
         for (const int k : vectors) {
@@ -311,7 +314,7 @@ void TSignalsFeature::SetShown(const std::vector<int>& vectors, bool show)
                     m_panels.Close(m_panels.IndexOf(panel));
                 } else {
                     s->SetParentChart(nullptr);
-                    panel->Repaint();
+                    touched.insert(panel);
                 }
                 changed = true;
                 continue;
@@ -321,8 +324,7 @@ void TSignalsFeature::SetShown(const std::vector<int>& vectors, bool show)
             changed = true;
             if (home.Panel && m_panels.Contains(home.Panel)) {
                 s->SetParentChart(home.Panel);
-                TitleJoined(home.Panel);
-                home.Panel->Repaint();
+                touched.insert(home.Panel.data());
                 continue;
             }
             TChart* made1 = NewPanelFor(k);
@@ -342,6 +344,11 @@ void TSignalsFeature::SetShown(const std::vector<int>& vectors, bool show)
                     other.Panel = made1;
             home.Panel = made1;
         }
+        for (TChart* panel : std::as_const(touched))
+            if (m_panels.Contains(panel)) {
+                TitleJoined(panel);
+                panel->Repaint();
+            }
         if (changed)
             m_panels.Arrange();
         if (made && m_host.Recolour)

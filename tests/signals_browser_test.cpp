@@ -2,6 +2,7 @@
 // and its error, the check boxes on separate and combined panels, Show only matching / Show all,
 // a drop onto a panel and onto no panel, and signal sets.
 #include "app/plot.h"
+#include "batchrun.h"
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
 #include "csvfiles.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QJsonArray>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
@@ -218,6 +220,30 @@ TEST_F(SignalsBrowser, SignalSetsSaveTheShownAndLoadNamesOrPatterns)
     EXPECT_EQ(form->Charts.size(), 3);
     EXPECT_NE(PanelOf(3), nullptr);
     EXPECT_FALSE(browser->LoadSignalSet(m_dir.filePath("missing.txt")));
+}
+
+// The batch command draws only the set's vectors; a set it cannot read is an error.
+TEST(SignalsBatch, DrawsOnlyTheSetsVectors)
+{
+    QTemporaryDir dir;
+    const QString csv = WriteTestFile(dir, "ladder.csv", CsvOf(kNames, 5, [](int r, int k) { return r * k; }));
+    const QString set = WriteTestFile(dir, "set.txt", "x2.*\nv(x1.a)\n");
+    const BatchRun run = RunExport({"--summary", "--signals", set, csv});
+    ASSERT_EQ(run.code, 0) << run.err.constData();
+    const QJsonArray panels = FirstJsonLine(run).value("panels").toArray();
+    QStringList titles;
+    for (const QJsonValue& panel : panels)
+        titles.append(panel.toObject().value("leftTitle").toString());
+    EXPECT_EQ(titles, (QStringList{"v(x1.a)", "v(x2.a)", "i(v.x2.vin)"}));
+    const BatchRun combined = RunExport({"--summary", "-c", "--signals=" + set, csv});
+    ASSERT_EQ(combined.code, 0) << combined.err.constData();
+    const QJsonArray one = FirstJsonLine(combined).value("panels").toArray();
+    ASSERT_EQ(one.size(), 1);
+    EXPECT_EQ(one[0].toObject().value("leftTitle").toString(), "v(x1.a) and v(x2.a) and i(v.x2.vin)");
+
+    const BatchRun missing = RunExport({"--summary", "--signals", dir.filePath("none.txt"), csv});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_TRUE(FirstJsonLine(missing).value("error").toString().contains("none.txt"));
 }
 
 }  // namespace
