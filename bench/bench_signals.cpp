@@ -1,8 +1,16 @@
 // The signal browser's engine on 100,000 hierarchical names: the tree built from them (wanted
-// <= 50 ms, it runs on a worker) and one filter keystroke in each mode (wanted <= 16 ms).
+// <= 50 ms, it runs on a worker) and one filter keystroke in each mode (wanted <= 16 ms). And in
+// an offscreen window of 10,000 vectors on one combined panel: 1,000 of them dropped onto no
+// panel until the grid's first frame is painted (wanted <= 100 ms).
+#include "app/application.h"
+#include "app/plot.h"
+#include "chart/chart.h"
+#include "chart/fastlineseries.h"
 #include "data/signalnames.h"
+#include "signals/signalsfeature.h"
 
 #include <QCoreApplication>
+#include <QPixmap>
 
 #include <benchmark/benchmark.h>
 
@@ -49,11 +57,68 @@ BENCHMARK_CAPTURE(Filter, regex, TSignalFilter{"x1\\d\\.x[0-9]+\\.xm4.*#", TFilt
 BENCHMARK_CAPTURE(Filter, regex_folded, TSignalFilter{"X1\\d\\.X[0-9]+\\.XM4.*#", TFilterMode::RegularExpression, true}, 0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Filter, regex_one_thread, TSignalFilter{"x1\\d\\.x[0-9]+\\.xm4.*#", TFilterMode::RegularExpression, false}, 1)->Unit(benchmark::kMillisecond);
 
+// Vectors of `points` points on one combined panel, as a load of a wide file leaves them.
+void FillCombined(TForm1& form, int vectors, int points)
+{
+    auto xs = std::make_shared<TColumnValues>(std::vector<double>(static_cast<size_t>(points)));
+    for (int k = 0; k < points; ++k)
+        (*xs)[static_cast<size_t>(k)] = k * 1e-6;
+    form.ClientArea->resize(1000, 700);
+    form.AddChart();
+    for (int v = 0; v < vectors; ++v) {
+        auto ys = std::make_shared<TColumnValues>(std::vector<double>(static_cast<size_t>(points)));
+        for (int k = 0; k < points; ++k)
+            (*ys)[static_cast<size_t>(k)] = ((k + v) % 100) * 1e-3;
+        form.Panels().AppendNames(QStringLiteral("v(x%1.n%2)").arg(v / 100).arg(v), QStringLiteral("time"));
+        auto* series = new TFastLineSeries(&form);
+        series->SetColumns(xs, ys, points);
+        series->SetParentChart(form.Charts.constFirst());
+        form.Panels().AppendVector(series);
+    }
+    form.ArrangeCharts();
+}
+
+void DropThousand(benchmark::State& state)
+{
+    TForm1 form;
+    FillCombined(form, 10000, 1000);
+    std::vector<int> dragged(1000);
+    for (int i = 0; i < 1000; ++i)
+        dragged[static_cast<size_t>(i)] = 5000 + i;
+    form.ClientArea->grab();
+    for (auto _ : state) {
+        form.Signals().DropVectors(dragged, nullptr);
+        benchmark::DoNotOptimize(form.ClientArea->grab());
+        state.PauseTiming();
+        form.Signals().DropVectors(dragged, form.Charts.constFirst());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(DropThousand)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The frame alone, of the same grid without a drop: what the drop adds is the difference.
+void FrameOfTheGrid(benchmark::State& state)
+{
+    TForm1 form;
+    FillCombined(form, 10000, 1000);
+    std::vector<int> dragged(1000);
+    for (int i = 0; i < 1000; ++i)
+        dragged[static_cast<size_t>(i)] = 5000 + i;
+    form.Signals().DropVectors(dragged, nullptr);
+    form.ClientArea->grab();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(form.ClientArea->grab());
+}
+BENCHMARK(FrameOfTheGrid)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
