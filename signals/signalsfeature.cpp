@@ -29,6 +29,9 @@
 
 namespace {
 
+// The band along the grid's right and bottom edge where a drop makes a new panel.
+constexpr int kDropEdge = 12;
+
 const QString kSetFilter = QStringLiteral("Signal sets (*.txt);;All files (*)");
 
 }  // namespace
@@ -378,6 +381,7 @@ void TSignalsFeature::DropVectors(const std::vector<int>& vectors, TChart* panel
     const QVector<TFastLineSeries*>& series = m_panels.VectorSeries();
     if (panel && !m_panels.Contains(panel))
         return;
+    QSet<TChart*> sources;  // panels that kept some of their series: titled by what is left
     {
         const TPanelModel::TChangeScope change(m_panels, TPanelChange::Combine);
         for (const int k : vectors) {
@@ -401,13 +405,17 @@ void TSignalsFeature::DropVectors(const std::vector<int>& vectors, TChart* panel
                 if (from->SeriesCount() == 0)
                     m_panels.Close(m_panels.IndexOf(from));
                 else
-                    from->Repaint();
+                    sources.insert(from);
             }
         }
         if (panel == nullptr)
             return;
-        TitleJoined(panel);
-        panel->Repaint();
+        sources.insert(panel);
+        for (TChart* touched : std::as_const(sources))
+            if (m_panels.Contains(touched)) {
+                TitleJoined(touched);
+                touched->Repaint();
+            }
         m_panels.Arrange();
         if (m_host.Recolour)
             m_host.Recolour();
@@ -455,9 +463,12 @@ bool TSignalsFeature::eventFilter(QObject* watched, QEvent* event)
         auto* drop = static_cast<QDropEvent*>(event);
         if (!drop->mimeData()->hasFormat(TSignalModel::MimeType()))
             return false;
-        // The panel under the pointer, else none: a new panel.
+        // The panel under the pointer, else none: a new panel. So is the grid's right or bottom
+        // edge, which a grid without a gap still has.
         TChart* target = nullptr;
-        for (QWidget* w = m_clientArea.childAt(drop->position().toPoint()); w && w != &m_clientArea; w = w->parentWidget())
+        const QPoint at = drop->position().toPoint();
+        const bool edge = at.x() >= m_clientArea.width() - kDropEdge || at.y() >= m_clientArea.height() - kDropEdge;
+        for (QWidget* w = edge ? nullptr : m_clientArea.childAt(at); w && w != &m_clientArea; w = w->parentWidget())
             if (auto* chart = qobject_cast<TChart*>(w); chart && m_panels.Contains(chart)) {
                 target = chart;
                 break;

@@ -173,7 +173,7 @@ TEST_F(SignalsBrowser, ShowOnlyMatchingThenShowAll)
     EXPECT_EQ(form->Charts.size(), 4);
 }
 
-TEST_F(SignalsBrowser, DropAScopeOnAPanelAndOntoNoPanel)
+TEST_F(SignalsBrowser, DropAScopeOnAPanelAndOntoTheGridsEdge)
 {
     TChart* last = form->Charts[3];
     std::unique_ptr<QMimeData> data(Model().mimeData({Row("x1")}));
@@ -192,13 +192,21 @@ TEST_F(SignalsBrowser, DropAScopeOnAPanelAndOntoNoPanel)
     EXPECT_EQ(last->LeftAxis().Title.Caption, "v(x1.a) and v(x1.b) and i(v.x2.vin)");
     EXPECT_TRUE(form->VectorSeries[0]->ShowInLegend());
 
-    // Onto no panel: a new last one with the two.
-    browser->DropVectors({1, 2}, nullptr);
+    // Onto the grid's bottom edge, inside a panel: a new last one with the two.
+    std::unique_ptr<QMimeData> two(new QMimeData);
+    two->setData(TSignalModel::MimeType(), TSignalModel::Encode({1, 2}));
+    const QPoint edge(form->ClientArea->width() / 2, form->ClientArea->height() - 3);
+    ASSERT_NE(qobject_cast<TChart*>(form->ClientArea->childAt(edge)), nullptr);
+    QDragEnterEvent enterEdge(edge, Qt::CopyAction, two.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form->ClientArea, &enterEdge);
+    QDropEvent onEdge(edge, Qt::CopyAction, two.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form->ClientArea, &onEdge);
     ASSERT_EQ(form->Charts.size(), 2);  // the panel of 2 was left empty and went
     EXPECT_EQ(PanelOf(1), form->Charts[1]);
     EXPECT_EQ(PanelOf(2), form->Charts[1]);
     EXPECT_EQ(PanelOf(0), last);
     EXPECT_EQ(form->Charts[1]->LeftAxis().Title.Caption, "v(x1.b) and v(x2.a)");
+    EXPECT_EQ(last->LeftAxis().Title.Caption, "v(x1.a) and i(v.x2.vin)");
 }
 
 TEST_F(SignalsBrowser, SignalSetsSaveTheShownAndLoadNamesOrPatterns)
