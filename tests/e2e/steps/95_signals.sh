@@ -73,5 +73,18 @@ if command -v ngspice >/dev/null; then
     check "the scope dropped on the grid's edge is a new panel" 'geom chart1'
     sleep 0.5
     import -window root "$OUT/97-signals-dragged.png"
+
+    # Letters the window's own keys use (A and B set the cursors) reach the field while it has
+    # the focus: b4 is v(b4) and v(b40) ... v(b49).
+    geom signals-filter
+    click_at_centre
+    xdotool key ctrl+a
+    xdotool type --delay 20 'b4'
+    for _ in $(seq 1 40); do
+        counted=$(grep '^signals-count ' "$LOG" | tail -1)
+        [ "$counted" = "signals-count 11 of 1002 match" ] && break
+        sleep 0.1
+    done
+    check "typed b reaches the filter, not the cursor key ($counted)" '[ "$counted" = "signals-count 11 of 1002 match" ]'
     stop_app
 fi
