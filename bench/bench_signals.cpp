@@ -1,7 +1,8 @@
 // The signal browser's engine on 100,000 hierarchical names: the tree built from them (wanted
 // <= 50 ms, it runs on a worker) and one filter keystroke in each mode (wanted <= 16 ms). And in
 // an offscreen window of 10,000 vectors on one combined panel: 1,000 of them dropped onto no
-// panel until the grid's first frame is painted (wanted <= 100 ms).
+// panel until the grid's first frame is painted (wanted <= 100 ms); and a keystroke in the
+// browser's filter field over 100,000 names until the dock is painted again.
 #include "app/application.h"
 #include "app/plot.h"
 #include "chart/chart.h"
@@ -10,7 +11,10 @@
 #include "signals/signalsfeature.h"
 
 #include <QCoreApplication>
+#include <QDockWidget>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -111,6 +115,33 @@ void FrameOfTheGrid(benchmark::State& state)
         benchmark::DoNotOptimize(form.ClientArea->grab());
 }
 BENCHMARK(FrameOfTheGrid)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One keystroke in the browser's filter field over 100,000 names, until the dock is painted
+// again: the match on every core, the model's rows and the tree's paint (wanted <= 16 ms).
+void KeystrokeInTheDock(benchmark::State& state)
+{
+    TForm1 form;
+    FillCombined(form, 100000, 4);
+    form.resize(1000, 700);
+    form.Signals().ShowBrowser(true);
+    QElapsedTimer waited;
+    waited.start();
+    while (!form.Signals().TreeReady() && !waited.hasExpired(10000))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!form.Signals().TreeReady()) {
+        state.SkipWithError("the tree was not built");
+        return;
+    }
+    QLineEdit* edit = form.Signals().FilterEdit();
+    QWidget* dock = form.Signals().Dock();
+    const QString texts[] = {QStringLiteral("x12"), QStringLiteral("x123"), QStringLiteral("x12")};
+    int i = 0;
+    for (auto _ : state) {
+        edit->setText(texts[i++ % 3]);
+        benchmark::DoNotOptimize(dock->grab());
+    }
+}
+BENCHMARK(KeystrokeInTheDock)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
