@@ -151,7 +151,8 @@ void TForm1::BuildFeatures()
     m_signals = new TSignalsFeature(*this, *ClientArea, m_panels,
         {ExtraMenu(MainMenu1, QStringLiteral("Tools")),
          [this](const char* name, const QString& text) { return AddExtraItem(MenuItemFile, name, text); },
-         [this] { ApplyColourScheme(); AssignSeries0Colours(); }, [](const QString& message) { TApplication::ShowError(message); }});
+         [this] { ApplyColourScheme(); AssignSeries0Colours(); }, [](const QString& message) { TApplication::ShowError(message); },
+         OpenZintraSettings});
     m_formats = new TFormatsFeature(*this, AddOption(MenuItemFile, "MenuItemFileHeaderNames",
         QStringLiteral("Names from blank-separated headers"), QStringLiteral("File/NamesFromBlankHeaders")),
         [this](bool on) { SplitHeaderNames = on; });

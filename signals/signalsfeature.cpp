@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSettings>
 #include <QSet>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -162,6 +163,22 @@ void TSignalsFeature::BuildDock()
     m_window.addDockWidget(Qt::LeftDockWidgetArea, m_dock);
     m_window.resizeDocks({m_dock}, {std::max(260, m_window.width() / 3)}, Qt::Horizontal);
 
+    if (m_host.Settings) {
+        const std::unique_ptr<QSettings> settings = m_host.Settings();
+        m_mode->setCurrentIndex(std::clamp(settings->value(QStringLiteral("signals/filterMode"), 0).toInt(), 0, 2));
+        m_ignoreCase->setChecked(settings->value(QStringLiteral("signals/ignoreCase"), false).toBool());
+        m_flat->setChecked(settings->value(QStringLiteral("signals/flat"), false).toBool());
+        m_model->SetFlat(m_flat->isChecked());
+        auto remember = [this] {
+            const std::unique_ptr<QSettings> settings = m_host.Settings();
+            settings->setValue(QStringLiteral("signals/filterMode"), m_mode->currentIndex());
+            settings->setValue(QStringLiteral("signals/ignoreCase"), m_ignoreCase->isChecked());
+            settings->setValue(QStringLiteral("signals/flat"), m_flat->isChecked());
+        };
+        connect(m_mode, &QComboBox::currentIndexChanged, this, remember);
+        connect(m_ignoreCase, &QCheckBox::toggled, this, remember);
+        connect(m_flat, &QCheckBox::toggled, this, remember);
+    }
     connect(m_filterEdit, &QLineEdit::textChanged, this, &TSignalsFeature::ApplyFilter);
     connect(m_mode, &QComboBox::currentIndexChanged, this, &TSignalsFeature::ApplyFilter);
     connect(m_ignoreCase, &QCheckBox::toggled, this, &TSignalsFeature::ApplyFilter);

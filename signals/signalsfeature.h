@@ -41,6 +41,8 @@ struct TSignalsHost {
     std::function<QAction*(const char* objectName, const QString& text)> AddFileItem;
     std::function<void()> Recolour;  // the scheme and the palette dealt again, after a panel is made
     std::function<void(const QString&)> ShowError;
+    // Where the dock's filter mode, case folding and flat list are remembered; null: nowhere.
+    std::function<std::unique_ptr<QSettings>()> Settings;
 };
 
 class TSignalsFeature : public QObject {

@@ -7,6 +7,7 @@
 #include "chart/fastlineseries.h"
 #include "csvfiles.h"
 #include "printers.h"
+#include "settings_guard.h"
 #include "signals/signalmodel.h"
 #include "signals/signalsfeature.h"
 #include "testfile.h"
@@ -78,6 +79,7 @@ protected:
         browser->FilterEdit()->setText(text);
     }
 
+    const TSettingsGuard m_guard;
     QTemporaryDir m_dir;
     std::unique_ptr<TForm1> form;
     TSignalsFeature* browser{};
@@ -207,6 +209,20 @@ TEST_F(SignalsBrowser, DropAScopeOnAPanelAndOntoTheGridsEdge)
     EXPECT_EQ(PanelOf(0), last);
     EXPECT_EQ(form->Charts[1]->LeftAxis().Title.Caption, "v(x1.b) and v(x2.a)");
     EXPECT_EQ(last->LeftAxis().Title.Caption, "v(x1.a) and i(v.x2.vin)");
+}
+
+TEST_F(SignalsBrowser, FilterModeCaseAndFlatListAreRemembered)
+{
+    browser->ModeBox()->setCurrentIndex(static_cast<int>(TFilterMode::Glob));
+    browser->IgnoreCaseBox()->setChecked(true);
+    browser->FlatBox()->setChecked(true);
+    TForm1 next;
+    next.FormCreate({});
+    next.Signals().ShowBrowser(true);
+    EXPECT_EQ(next.Signals().ModeBox()->currentIndex(), static_cast<int>(TFilterMode::Glob));
+    EXPECT_TRUE(next.Signals().IgnoreCaseBox()->isChecked());
+    EXPECT_TRUE(next.Signals().FlatBox()->isChecked());
+    EXPECT_TRUE(next.Signals().Model().Flat());
 }
 
 TEST_F(SignalsBrowser, SignalSetsSaveTheShownAndLoadNamesOrPatterns)
