@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -209,6 +210,24 @@ TEST_F(SignalsBrowser, DropAScopeOnAPanelAndOntoTheGridsEdge)
     EXPECT_EQ(PanelOf(0), last);
     EXPECT_EQ(form->Charts[1]->LeftAxis().Title.Caption, "v(x1.b) and v(x2.a)");
     EXPECT_EQ(last->LeftAxis().Title.Caption, "v(x1.a) and i(v.x2.vin)");
+}
+
+// The panels take the browser's drops; a file dropped on a panel still reaches the window.
+TEST_F(SignalsBrowser, AFileDroppedOnAPanelStillLoads)
+{
+    const QString other = WriteTestFile(m_dir, "other.csv", CsvOf({"v(y)"}, 3, [](int r, int) { return r; }));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(other)});
+    TChart* panel = form->Charts[0];
+    const QPoint at = panel->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(panel, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(panel, &drop);
+    // The window loads a dropped file once the drop has been answered.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->YNames == QStringList{"v(y)"}; }, 10000));
+    EXPECT_TRUE(WaitForLoad(*form));
 }
 
 TEST_F(SignalsBrowser, FilterModeCaseAndFlatListAreRemembered)
