@@ -200,11 +200,11 @@ QVariant TSignalModel::data(const QModelIndex& index, int role) const
         return QString::number(m_matchesUnder[static_cast<std::size_t>(n)]);
     }
     switch (role) {
-    case Qt::DisplayRole:
-        if (m_flat && node.IsLeaf())
-            return m_names.value(node.Vector);
+    case Qt::DisplayRole: {
+        const QString& text = m_flat && node.IsLeaf() ? m_names[node.Vector] : node.Label;
         // A name of a megabyte is not laid out whole in a row.
-        return node.Label.size() > 256 ? node.Label.left(256) + QChar(0x2026) : node.Label;
+        return text.size() > 256 ? text.left(256) + QChar(0x2026) : text;
+    }
     case Qt::ToolTipRole:
         if (node.IsLeaf())
             return m_names.value(node.Vector).left(1024);

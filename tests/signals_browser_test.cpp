@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <numeric>
 
 namespace {
 
@@ -287,6 +288,46 @@ TEST(SignalsBatch, DrawsOnlyTheSetsVectors)
     const BatchRun missing = RunExport({"--summary", "--signals", dir.filePath("none.txt"), csv});
     EXPECT_EQ(missing.code, 1);
     EXPECT_TRUE(FirstJsonLine(missing).value("error").toString().contains("none.txt"));
+}
+
+// Hostile names: every vector is a row somewhere in the tree and in the flat list, once; a name
+// of a megabyte is shown cut, whole in what a drag carries.
+TEST(SignalModel, EveryNameIsARowOnce)
+{
+    QStringList names = {"", "v(x1.a", "...", "v(x1.a)", "v()", "x1..b", ":/.", "v(x1.a)"};
+    names.append(QStringLiteral("v(x1.") + QString(1 << 20, QLatin1Char('n')) + QStringLiteral(")"));
+    names.append(QString(1 << 20, QLatin1Char('.')));
+    for (int k = 0; k < 1000; ++k)
+        names.append(QStringLiteral("v(x2.same)"));
+    TSignalModel model;
+    model.SetTree(std::make_shared<const TSignalTree>(BuildSignalTree(names)), names);
+    for (const bool flat : {false, true}) {
+        model.SetFlat(flat);
+        std::vector<int> seen;
+        std::vector<QModelIndex> stack;
+        for (int r = 0; r < model.rowCount(); ++r)
+            stack.push_back(model.index(r, 0));
+        while (!stack.empty()) {
+            const QModelIndex index = stack.back();
+            stack.pop_back();
+            EXPECT_LE(index.data().toString().size(), 257);
+            if (model.rowCount(index) == 0) {
+                const std::vector<int> vectors = model.VectorsOf(index);
+                ASSERT_EQ(vectors.size(), 1u);
+                seen.push_back(vectors[0]);
+                EXPECT_TRUE(!flat || !model.parent(index).isValid());
+            }
+            for (int r = 0; r < model.rowCount(index); ++r)
+                stack.push_back(model.index(r, 0, index));
+        }
+        std::sort(seen.begin(), seen.end());
+        std::vector<int> all(static_cast<std::size_t>(names.size()));
+        std::iota(all.begin(), all.end(), 0);
+        EXPECT_EQ(seen, all) << (flat ? "flat" : "tree");
+    }
+    std::unique_ptr<QMimeData> data(model.mimeData({model.IndexOfVector(8)}));
+    ASSERT_TRUE(data);
+    EXPECT_EQ(TSignalModel::Decode(data->data(TSignalModel::MimeType())), std::vector<int>{8});
 }
 
 }  // namespace
