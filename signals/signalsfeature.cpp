@@ -66,6 +66,7 @@ TSignalsFeature::TSignalsFeature(QMainWindow& window, QWidget& clientArea, TPane
                 m_host.ShowError(QStringLiteral("Cannot read %1").arg(name));
         });
     }
+    connect(&m_panels, &TPanelModel::Changing, this, &TSignalsFeature::PanelsChanging);
     connect(&m_panels, &TPanelModel::Changed, this, &TSignalsFeature::PanelsChanged);
     // Signals dragged from the browser are dropped on the panels or between them; other drops
     // (files) are left to the window.
@@ -243,8 +244,29 @@ void TSignalsFeature::ApplyFilter()
         m_view->expandAll();
 }
 
+void TSignalsFeature::PanelsChanging()
+{
+    // The panels' widgets outlive the change (they go later), so the pointers stay comparable
+    // until PanelsChanged.
+    const QVector<TFastLineSeries*>& series = m_panels.VectorSeries();
+    m_before.resize(static_cast<std::size_t>(series.size()));
+    for (qsizetype k = 0; k < series.size(); ++k) {
+        TChart* panel = series[k]->ParentChart();
+        m_before[static_cast<std::size_t>(k)] = {panel, panel ? m_panels.IndexOf(panel) : -1};
+    }
+}
+
 void TSignalsFeature::PanelsChanged()
 {
+    // A vector a panel command took off (a panel's X) comes back where it was, as one hidden here.
+    const QVector<TFastLineSeries*>& series = m_panels.VectorSeries();
+    if (m_before.size() == static_cast<std::size_t>(series.size())) {
+        m_homes.resize(m_before.size());
+        for (std::size_t k = 0; k < m_before.size(); ++k)
+            if (m_before[k].first && series[static_cast<qsizetype>(k)]->ParentChart() == nullptr)
+                m_homes[k] = {m_before[k].first, m_before[k].second};
+    }
+    m_before.clear();
     if (m_panels.YNames() != m_treeNames) {
         m_homes.clear();
         if (m_dock && m_dock->isVisibleTo(&m_window))

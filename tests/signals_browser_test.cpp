@@ -141,6 +141,18 @@ TEST_F(SignalsBrowser, HiddenVectorsPanelGoesAndComesBackWhereItWas)
     EXPECT_EQ(Row("x1").data(Qt::CheckStateRole).toInt(), Qt::Checked);
 }
 
+TEST_F(SignalsBrowser, APanelClosedWithItsXComesBackWhereItWas)
+{
+    TChart* third = form->Charts[2];
+    form->ChartCloseClick(1);
+    ASSERT_EQ(form->Charts.size(), 3);
+    EXPECT_EQ(Model().IndexOfVector(1).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    Untick(1, true);
+    ASSERT_EQ(form->Charts.size(), 4);
+    EXPECT_EQ(PanelOf(1), form->Charts[1]);
+    EXPECT_EQ(form->Charts[2], third);
+}
+
 TEST_F(SignalsBrowser, OnACombinedPanelOnlyTheSeriesGoes)
 {
     form->MenuItemGraphCombineClick();
