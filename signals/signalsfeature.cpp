@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -246,25 +247,32 @@ void TSignalsFeature::ApplyFilter()
 
 void TSignalsFeature::PanelsChanging()
 {
-    // The panels' widgets outlive the change (they go later), so the pointers stay comparable
-    // until PanelsChanged.
+    QHash<const TChart*, int> places;
+    for (int i = 0; i < m_panels.Count(); ++i)
+        places.insert(m_panels.Charts()[i], i);
     const QVector<TFastLineSeries*>& series = m_panels.VectorSeries();
-    m_before.resize(static_cast<std::size_t>(series.size()));
+    m_before.assign(static_cast<std::size_t>(series.size()), {});
+    QPointer<TChart> last;  // one guard per panel, shared by its vectors
     for (qsizetype k = 0; k < series.size(); ++k) {
         TChart* panel = series[k]->ParentChart();
-        m_before[static_cast<std::size_t>(k)] = {panel, panel ? m_panels.IndexOf(panel) : -1};
+        if (panel == nullptr)
+            continue;
+        if (last != panel)
+            last = panel;
+        m_before[static_cast<std::size_t>(k)] = {last, places.value(panel, -1)};
     }
 }
 
 void TSignalsFeature::PanelsChanged()
 {
-    // A vector a panel command took off (a panel's X) comes back where it was, as one hidden here.
+    // A vector a panel command took off (a panel's X) comes back where it was, as one hidden
+    // here. A panel a load destroyed has left its guards null.
     const QVector<TFastLineSeries*>& series = m_panels.VectorSeries();
     if (m_before.size() == static_cast<std::size_t>(series.size())) {
         m_homes.resize(m_before.size());
         for (std::size_t k = 0; k < m_before.size(); ++k)
-            if (m_before[k].first && series[static_cast<qsizetype>(k)]->ParentChart() == nullptr)
-                m_homes[k] = {m_before[k].first, m_before[k].second};
+            if (m_before[k].Panel && series[static_cast<qsizetype>(k)]->ParentChart() == nullptr)
+                m_homes[k] = m_before[k];
     }
     m_before.clear();
     if (m_panels.YNames() != m_treeNames) {

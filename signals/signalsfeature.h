@@ -121,7 +121,7 @@ private:
         int Index{-1};
     };
     std::vector<THome> m_homes;
-    std::vector<std::pair<TChart*, int>> m_before;  // per vector, before the change in progress
+    std::vector<THome> m_before;  // per vector, before the change in progress
     QStringList m_treeNames;  // the names the model's tree (or the one being built) is of
     int m_generation{0};      // of the tree being built: a late result of older names is dropped
     bool m_treeReady{false};
