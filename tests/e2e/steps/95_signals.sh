@@ -48,7 +48,7 @@ if command -v ngspice >/dev/null; then
     counted=
     for _ in $(seq 1 40); do
         counted=$(grep '^signals-count ' "$LOG" | tail -1)
-        case $counted in *"of 1002 match"*) [ "$counted" != "signals-count 1002 of 1002 match" ] && break ;; esac
+        [ "$counted" = "signals-count 2 of 1002 match" ] && break
         sleep 0.1
     done
     # x7.x1.mid and x7.x10.mid (x7.n1 is no match: the text is x7.x1).
