@@ -14,6 +14,7 @@
 #include "data/spiceraw.h"
 #include "data/textfile.h"
 #include "formats/formatsfeature.h"
+#include "signals/signalsfeature.h"
 #include "view/viewoptions.h"
 #include "export/windowpicture.h"
 #include "measure/measure.h"
@@ -425,6 +426,15 @@ const TBatchOption kBatchOptions[] = {
              return false;
          }
          o.plot = plot;
+         return true;
+     }},
+    {"--signals", "a file name", true, "[--signals FILE]",
+     [](const QString& value, TBatchOptions& o, QString& reason) {
+         if (value.isEmpty()) {
+             reason = QStringLiteral("--signals needs a file name");
+             return false;
+         }
+         o.signalSet = value;
          return true;
      }},
     {"--compare", "a file name", false, "[--compare OTHER [--abs A] [--rel R] [--tol NAME=A,R]... [--allow-partial]]",
@@ -1132,6 +1142,11 @@ int RunOnForm(TForm1& form, const TBatchOptions& options, QByteArray& out, QByte
         } catch (const std::exception& e) {
             error = QStringLiteral("--expr '%1': %2").arg(definition, QString::fromUtf8(e.what()));
         }
+    }
+    // Only the vectors of the signal set are drawn, as File|Load signal set… shows them.
+    if (error.isEmpty() && !options.signalSet.isEmpty() && !form.Signals().LoadSignalSet(options.signalSet)) {
+        error = QStringLiteral("Cannot open file ") + options.signalSet;
+        errorPlace = {options.signalSet, 0};
     }
     // The added runs and their differences, as the window's File|Add file to compare… and
     // Tools|Show differences make them.

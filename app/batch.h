@@ -62,6 +62,7 @@ struct TBatchOptions {
     bool engineering = false;  // tick labels with SI prefixes
     bool splitHeader = false;  // --split-header
     int plot = 0;              // --plot N; 0: the last
+    QString signalSet;         // --signals FILE: draw only the vectors it names; empty: all
     int threads = 0;           // data lines parsed on this many threads, 0: one per core
     QSize size{672, 512};
     bool measure = false;

@@ -8,7 +8,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDockWidget>
 #include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTreeView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -98,6 +102,7 @@ private:
             Report(QStringLiteral("overlay"), overlay, overlay->rect());
             Report(QStringLiteral("overlay-cancel"), overlay->CancelButton(), overlay->CancelButton()->rect());
         }
+        ReportSignals();
         if (const bool loading = m_form.LoadRunning(); loading != m_loading) {
             m_loading = loading;
             std::printf("loading %d\n", loading ? 1 : 0);
@@ -109,7 +114,32 @@ private:
             it = m_seen.contains(it.key()) ? std::next(it) : m_last.erase(it);
     }
 
+    // The signal browser's filter field, its top rows as "signal:LABEL" and its match count.
+    void ReportSignals()
+    {
+        const auto* dock = m_form.findChild<QDockWidget*>(QStringLiteral("SignalsDock"));
+        if (dock == nullptr || !dock->isVisible())
+            return;
+        if (const auto* edit = dock->findChild<QLineEdit*>(QStringLiteral("SignalsFilter")))
+            Report(QStringLiteral("signals-filter"), edit, edit->rect());
+        if (const auto* view = dock->findChild<QTreeView*>(QStringLiteral("SignalsTree")); view && view->model()) {
+            Report(QStringLiteral("signals-tree"), view->viewport(), view->viewport()->rect());
+            for (int r = 0; r < std::min(view->model()->rowCount(), 30); ++r) {
+                const QModelIndex index = view->model()->index(r, 0);
+                const QRect rect = view->visualRect(index);
+                if (rect.isValid() && view->viewport()->rect().contains(rect.center()))
+                    Report(QStringLiteral("signal:") + index.data().toString(), view->viewport(), rect);
+            }
+        }
+        if (const auto* count = dock->findChild<QLabel*>(QStringLiteral("SignalsCount")); count && count->text() != m_count) {
+            m_count = count->text();
+            std::printf("signals-count %s\n", m_count.toUtf8().constData());
+            std::fflush(stdout);
+        }
+    }
+
     TForm1& m_form;
+    QString m_count;
     QHash<QString, QRect> m_last;
     QHash<QString, QString> m_said;
     QSet<QString> m_seen;

@@ -16,6 +16,7 @@
 #include "cursors/cursorsfeature.h"
 #include "formats/formatsfeature.h"
 #include "loading/loader.h"
+#include "signals/signalsfeature.h"
 #include "spectra/spectrumfeature.h"
 #include "chart/chart.h"
 #include "cursors/cursortool.h"
@@ -147,6 +148,12 @@ void TForm1::BuildFeatures()
     // After the compare feature's own handlers, so its series are back when the cursors look.
     connect(&m_panels, &TPanelModel::Changing, m_cursors, &TCursorsFeature::PanelsChanging);
     connect(&m_panels, &TPanelModel::Changed, m_cursors, &TCursorsFeature::PanelsChanged);
+    // Before the header-names option, which stays last in File.
+    m_signals = new TSignalsFeature(*this, *ClientArea, m_panels,
+        {ExtraMenu(MainMenu1, QStringLiteral("Tools")),
+         [this](const char* name, const QString& text) { return AddExtraItem(MenuItemFile, name, text); },
+         [this] { ApplyColourScheme(); AssignSeries0Colours(); }, [](const QString& message) { TApplication::ShowError(message); },
+         OpenZintraSettings});
     m_formats = new TFormatsFeature(*this, AddOption(MenuItemFile, "MenuItemFileHeaderNames",
         QStringLiteral("Names from blank-separated headers"), QStringLiteral("File/NamesFromBlankHeaders")),
         [this](bool on) { SplitHeaderNames = on; });

@@ -23,6 +23,7 @@ const std::vector<TKeyEntry>& KeysAndMouse()
         {"Alt+Left", "View|Back: the panel under the pointer to its view before the last zoom, pan, wheel, typed range or full view"},
         {"Alt+Right", "View|Forward: the panel under the pointer to the view Back left"},
         {"Drag a panel's title", "move the panel to the place of the panel it is dropped on"},
+        {"Ctrl+F", "Tools|Signals: the signal browser; type to filter, untick to hide, drag signals onto a panel or onto empty space"},
         {"Ctrl+C", "copy the panel under the pointer to the clipboard, as an image and as SVG (a focused table or text field copies its own: the measurement table, clicked, copies itself as tab-separated text)"},
         {"A, B", "put cursor A or B at the pointer's X (Tools|Cursors shows the measurement table)"},
         {"Drag a cursor line", "move that cursor"},

@@ -297,4 +297,6 @@ public:
     class TOutputCommands* m_outputCommands{};  // Output: PNG, PDF, clipboard (export/)
     class TRecentFiles* m_recentFiles{};        // File: Recent files, Reload (app/recentfiles.h)
     class TKeysCommand* m_keysCommand{};        // Help: Keys and mouse (app/keyswindow.h)
+    class TSignalsFeature* m_signals{};         // Tools|Signals, File|signal sets (signals/)
+    class TSignalsFeature& Signals() const { return *m_signals; }
 };

@@ -33,7 +33,8 @@ TEST(FeatureMenus, ComeAfterTheBaseItemsAndASeparator)
     TForm1 form;
     EXPECT_EQ(Items(form.MenuItemFile),
               (QStringList{"MenuItemFileLoad", "-", "MenuItemFileRecent", "ActionReload", "MenuItemFileAddCompare",
-                           "MenuItemFileRemoveCompare", "MenuItemFileHeaderNames"}));
+                           "MenuItemFileRemoveCompare", "MenuItemFileSaveSignalSet", "MenuItemFileLoadSignalSet",
+                           "MenuItemFileHeaderNames"}));
     EXPECT_EQ(Items(form.MenuItemHelp), (QStringList{"MenuItemHelpAbout", "MenuItemHelpHelp", "-", "MenuItemHelpKeys"}));
     EXPECT_EQ(Items(form.MenuItemOutput),
               (QStringList{"MenuItemOutputSVG", "-", "MenuItemOutputPNG", "MenuItemOutputPDF", "MenuItemOutputCopy"}));
@@ -41,6 +42,8 @@ TEST(FeatureMenus, ComeAfterTheBaseItemsAndASeparator)
         {"MenuItemFileRecent", "Recent files"},        {"ActionReload", "Reload"},
         {"MenuItemHelpKeys", "Keys and mouse"},        {"MenuItemOutputPNG", "Write window to PNG…"},
         {"MenuItemOutputPDF", "Write window to PDF…"}, {"MenuItemOutputCopy", "Copy panel to clipboard"},
+        {"MenuItemFileSaveSignalSet", "Save signal set…"}, {"MenuItemFileLoadSignalSet", "Load signal set…"},
+        {"MenuItemToolsSignals", "Signals"},
     };
     for (const auto& [name, text] : texts)
         EXPECT_EQ(form.findChild<QAction*>(name)->text(), text) << name.toStdString();
