@@ -361,6 +361,7 @@ private:
 void ParseLimits(const TLogicalLine& line, TMeasStatement& s)
 {
     const std::vector<TToken> tokens = Tokens(line.Comment, line.Line);
+    const TToken* low = nullptr;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const TToken& key = tokens[i];
         if (!(Is(key, "lo") || Is(key, "hi")) || i + 1 >= tokens.size() || tokens[i + 1].Type != TToken::Equal)
@@ -372,12 +373,12 @@ void ParseLimits(const TLogicalLine& line, TMeasStatement& s)
             throw ESyntax{tokens[i + 2].Line, tokens[i + 2].Column,
                           QStringLiteral("%1= needs a number, not '%2'").arg(key.Text.toUpper(), tokens[i + 2].Text)};
         (Is(key, "lo") ? s.Low : s.High) = *value;
+        if (Is(key, "lo"))
+            low = &key;
         i += 2;
     }
-    if (s.Low && s.High && *s.Low > *s.High) {
-        throw ESyntax{line.Line, line.Comment.Places.empty() ? 1 : line.Comment.Places.front().second,
-                      QStringLiteral("LO= is above HI=")};
-    }
+    if (s.Low && s.High && *s.Low > *s.High)
+        throw ESyntax{low->Line, low->Column, QStringLiteral("LO= is above HI=")};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -615,7 +616,7 @@ private:
         names << m_resultNames;
         TExpression expression;
         try {
-            expression = TExpression::Parse(v.Text, names);
+            expression = TExpression::Parse(v.Text.toLower(), names);  // names are case-insensitive
         } catch (const EExpressionError& e) {
             throw EMeasure{QStringLiteral("'%1': %2 at position %3").arg(v.Text, e.Message()).arg(e.Position())};
         }
