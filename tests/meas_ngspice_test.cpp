@@ -1,4 +1,5 @@
-// Measurement statements against ngspice itself: each circuit runs once in ngspice with the
+// Measurement statements against ngspice itself (an RC step, an RLC ring, an AC low-pass and a
+// DC sweep of a diode): each circuit runs once in ngspice with the
 // statements in its netlist, and the statements run here on the raw file ngspice wrote must
 // give what ngspice printed. NGSPICE_MEAS_PRECISION makes ngspice print WHEN, RMS, INTEG and
 // PARAM results with 17 digits; a PARAM copy of every other result ("NAME_full") carries its
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <ostream>
 
 namespace {
 
@@ -26,6 +28,11 @@ struct TCircuit {
     const char* Netlist;  // elements and the analysis
     std::vector<const char*> Statements;
 };
+
+void PrintTo(const TCircuit& circuit, std::ostream* os)
+{
+    *os << circuit.Label;
+}
 
 // ngspice's printed value of every result, in its first report.
 std::map<QString, double> RunNgspice(const QDir& dir, const QByteArray& netlist, QString& log)
@@ -165,6 +172,19 @@ const TCircuit kCircuits[] = {
          ".meas ac ig INTEG vm(out) FROM=10k TO=1meg",
          ".meas ac rm RMS vm(out)",
          ".meas ac bw PARAM='f3/1k'",
+     }},
+    {"DcDiode", "dc diode",
+     "V1 in 0 DC 0\nR1 in out 1k\nD1 out 0 dmod\n.model dmod D(IS=1e-14)\n.dc V1 -1 3 0.01\n",
+     {
+         ".meas dc vth WHEN v(out)=0.5",
+         ".meas dc vth2 WHEN i(v1)=-1m",
+         ".meas dc f1 FIND v(out) AT=2.345",
+         ".meas dc fw FIND i(v1) WHEN v(out)=0.6",
+         ".meas dc mx MAX v(out) FROM=0 TO=2",
+         ".meas dc av AVG v(out) FROM=0.5 TO=2.5",
+         ".meas dc ig INTEG v(out) FROM=0.5 TO=2.5",
+         ".meas dc rm RMS i(v1)",
+         ".meas dc pp PP v(out)",
      }},
 };
 
