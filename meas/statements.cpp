@@ -442,8 +442,10 @@ public:
         m_analysis = s.Analysis;
         switch (s.Kind) {
         case TMeasKind::TrigTarg: {
-            TMeasEvent trig = s.Trig, targ = s.Targ;
-            double trigFrom = Value(trig.From, 0.0), targFrom = Value(targ.From, 0.0);
+            const TMeasEvent& trig = s.Trig;
+            const TMeasEvent& targ = s.Targ;
+            const double none = Dc() ? -1e99 : 0.0;
+            double trigFrom = Value(trig.From, none), targFrom = Value(targ.From, none);
             // A FROM on one side holds for the other as well.
             if (trigFrom != 0.0 && targFrom == 0.0)
                 targFrom = trigFrom;
@@ -815,7 +817,10 @@ private:
         if (!any)
             throw EMeasure{QStringLiteral("no sample between FROM and TO")};
         switch (s.Kind) {
-        case TMeasKind::Avg: return Require(sum / span, "AT");
+        case TMeasKind::Avg:
+            if (!(span > 0.0))
+                throw EMeasure{QStringLiteral("a single sample between FROM and TO")};
+            return sum / span;
         case TMeasKind::Min: return low;
         case TMeasKind::Max: return high;
         case TMeasKind::MinAt: return lowAt;
@@ -892,7 +897,9 @@ private:
         if (end < 0.0)
             end = m_scale[m_n - 1];
         const double sum = sum38 + sum13 + sumTrapezoid;
-        return rms ? Require(std::sqrt(sum / (end - start)), "AT") : sum;
+        if (rms && !(end > start))
+            throw EMeasure{QStringLiteral("a single sample between FROM and TO")};
+        return rms ? std::sqrt(sum / (end - start)) : sum;
     }
 };
 
@@ -968,7 +975,7 @@ std::vector<TMeasResult> RunMeasurements(const TMeasProgram& program, const TMea
         r.Name = s.Name;
         if (s.ErrorIndex >= 0) {
             const TMeasSyntaxError& e = program.Errors[static_cast<std::size_t>(s.ErrorIndex)];
-            r.Line = e.Line;
+            r.Line = s.Line;
             r.Error = e.Text();
             results.push_back(std::move(r));
             if (!s.Name.isEmpty())

@@ -157,15 +157,35 @@ TEST(MeasRun, ValuesMayBeEarlierResultsAndExpressions)
     EXPECT_EQ(r[9].Value, 1.0);  // "out" is the node's voltage v(out)
 }
 
-TEST(MeasRun, AnEmptyWindowIsAnError)
+TEST(MeasRun, AWindowOfNoOrOneSampleIsAnError)
 {
     const std::vector<TMeasResult> r = RunText(".meas tran a AVG v(out) FROM=0.6 TO=0.9\n"
-                                           ".meas tran b INTEG v(out) FROM=3 TO=4\n",
-                                           Triangle());
-    for (const TMeasResult& x : r) {
-        EXPECT_FALSE(x.Value);
-        EXPECT_EQ(x.Error, QStringLiteral("no sample between FROM and TO"));
+                                               ".meas tran b INTEG v(out) FROM=3 TO=4\n"
+                                               ".meas tran c AVG v(out) FROM=0.9 TO=1.2\n"
+                                               ".meas tran d RMS v(out) FROM=2 TO=3\n",
+                                               Triangle());
+    const char* errors[] = {"no sample between FROM and TO", "no sample between FROM and TO",
+                            "a single sample between FROM and TO", "a single sample between FROM and TO"};
+    ASSERT_EQ(r.size(), std::size(errors));
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        SCOPED_TRACE(r[i].Name.toStdString());
+        EXPECT_FALSE(r[i].Value);
+        EXPECT_EQ(r[i].Error, QString::fromLatin1(errors[i]));
     }
+}
+
+// A DC sweep's FROM defaults to no bound on either side of zero, for TRIG and TARG as well.
+TEST(MeasRun, DcSweepsStartBelowZero)
+{
+    const TMeasData data = Data({"v-sweep", "v(out)"}, {{-2, -1, 0, 1, 2}, {-2, -1, 0, 1, 2}});
+    const std::vector<TMeasResult> r = RunText(".meas dc a TRIG v(out) VAL=-1.5 RISE=1 TARG v(out) VAL=0.5 RISE=1\n"
+                                               ".meas dc b WHEN v(out)=-0.5\n"
+                                               ".meas dc c MIN v(out)\n",
+                                               data);
+    ASSERT_TRUE(r[0].Value) << r[0].Error.toStdString();
+    EXPECT_DOUBLE_EQ(*r[0].Value, 2.0);
+    EXPECT_EQ(r[1].Value, -0.5);
+    EXPECT_EQ(r[2].Value, -2.0);
 }
 
 TEST(MeasNumbers, SpiceNumbersWithScaleSuffixes)
