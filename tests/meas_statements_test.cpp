@@ -205,3 +205,33 @@ TEST(MeasNumbers, SpiceNumbersWithScaleSuffixes)
 }
 
 }  // namespace
+
+namespace {
+
+// Texts no one means: each is read and run to an answer, a statement's error or nothing.
+TEST(MeasParse, HostileTextsEndInErrorsNotFaults)
+{
+    const QString longName = QString(100000, u'a');
+    const QString texts[] = {
+        QStringLiteral("+\n+ .meas tran a MAX v(out)\n"),
+        QStringLiteral(".meas tran a WHEN v(out)=v(out)\n"),
+        QStringLiteral(".meas tran a PARAM={{{{\n"),
+        QStringLiteral(".meas tran a PARAM='") + QString(300, u'(') + QStringLiteral("1'\n"),
+        QStringLiteral(".meas tran ") + longName + QStringLiteral(" MAX ") + longName + u'\n',
+        QStringLiteral(".meas tran a FIND v(out) AT=1e999\n"),
+        QStringLiteral(".meas tran a WHEN v(out)=0.5 RISE=99999999999\n"),
+        QStringLiteral(".meas tran a MAX v(out) $ LO=1 LO=\n"),
+        QStringLiteral(".meas tran = = = =\n.meas\n.meas tran a TRIG AT=1 TARG\n"),
+        QString::fromUtf8(".meas tran \xc3\xa9t\xc3\xa9 PARAM='1/0'\n\0\n", 40),
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.left(60).toStdString());
+        const TMeasProgram program = ParseMeasurements(text);
+        const std::vector<TMeasResult> results = RunMeasurements(program, Triangle());
+        ASSERT_EQ(results.size(), program.Statements.size());
+        for (const TMeasResult& r : results)
+            EXPECT_NE(r.Value.has_value(), !r.Error.isEmpty());  // a value or a reason, never both or neither
+    }
+}
+
+}  // namespace
