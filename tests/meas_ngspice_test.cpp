@@ -137,6 +137,10 @@ const TCircuit kCircuits[] = {
          ".meas tran ig2 INTEG i(v1)",
          ".meas tran p1 PARAM='trise*2+tw'",
          ".meas tran nocross WHEN v(out)=2",
+         // The first two samples after TD (2.225u, 2.275u) hold the rising crossing: counted,
+         // then interpolated on the next two samples for RISE=1, passed over without a count.
+         ".meas tran early1 WHEN v(out)=0.5 RISE=1 TD=2.22u",
+         ".meas tran early2 WHEN v(out)=0.5 TD=2.22u",
      }},
     {"RlcRinging", "rlc ringing",
      "V1 in 0 PULSE(0 1 0.1u 0.05u 0.05u 20u 40u)\nR1 in a 10\nL1 a out 10u\nC1 out 0 10n\n.tran 0.02u 8u\n",
