@@ -128,3 +128,19 @@ TEST(BatchMeas, FilesThatCannotBeReadAndWrongArguments)
 }
 
 }  // namespace
+
+namespace {
+
+// The example of the README: every statement has a value and the limits hold.
+TEST(BatchMeas, TheExampleRunsClean)
+{
+    const BatchRun run = RunExport({"--meas", QStringLiteral(ZINTRA_SOURCE_DIR "/examples/rc_lowpass.meas"),
+                                    QStringLiteral(ZINTRA_SOURCE_DIR "/examples/rc_lowpass_tran.raw")});
+    EXPECT_EQ(run.code, 0) << run.out.constData();
+    const QJsonArray meas = FirstJsonLine(run).value("meas").toArray();
+    ASSERT_EQ(meas.size(), 6);
+    for (const QJsonValue& m : meas)
+        EXPECT_TRUE(m.toObject().value("error").isNull()) << m.toObject().value("error").toString().toStdString();
+}
+
+}  // namespace
