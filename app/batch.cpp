@@ -17,11 +17,13 @@
 #include "signals/signalsfeature.h"
 #include "view/viewoptions.h"
 #include "export/windowpicture.h"
+#include "meas/statements.h"
 #include "measure/measure.h"
 #include "spectrum/margins.h"
 #include "spectrum/spectrum.h"
 
 #include <QAction>
+#include <QFile>
 #include <QImage>
 #include <QLayout>
 #include <QMenuBar>
@@ -527,6 +529,11 @@ const TBatchOption kBatchOptions[] = {
      [](const QString&, TBatchOptions& o, QString&) { return o.spectrumOptionGiven = o.linear = true; }},
     {"--margins", nullptr, false, "[--margins [--vector NAME]]",
      [](const QString&, TBatchOptions& o, QString&) { return o.margins = true; }},
+    {"--meas", "a file name", false, "[--meas FILE]",
+     [](const QString& value, TBatchOptions& o, QString&) {
+         o.measFile = value;
+         return true;
+     }},
 };
 
 }  // namespace
@@ -640,6 +647,13 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
     }
     if ((options.spectrum || options.margins) && files.size() > 1) {
         reason = QStringLiteral("--spectrum and --margins write no OUTPUT");
+        return false;
+    }
+    if (!options.measFile.isEmpty() &&
+        (options.measure || options.summary || !options.compareWith.isEmpty() || options.spectrum || options.margins ||
+         files.size() > 1 || !options.png.isEmpty() || !options.pdf.isEmpty())) {
+        reason = QStringLiteral("--meas prints its own JSON: no --measure, --summary, --compare, --spectrum, --margins, "
+                                "--png, --pdf or OUTPUT with it");
         return false;
     }
     if (files.isEmpty() || files.size() > 2) {
@@ -1092,6 +1106,69 @@ int BatchCompare(const TBatchOptions& options, QByteArray& out, QByteArray& err)
 namespace {
 
 // The command on a hidden window of its own.
+// --meas: the statements of a file run on the loaded table, one entry per statement in line
+// order. Exit 1 when the load fails, the file cannot be read or a statement cannot be; else 3
+// when a result is outside its limits (or has none to hold them to), else 0.
+int MeasJson(const TForm1& form, const TBatchOptions& options, QString error, QByteArray& out)
+{
+    TMeasProgram program;
+    QFile file(options.measFile);
+    if (error.isEmpty()) {
+        if (!file.open(QIODevice::ReadOnly))
+            error = QStringLiteral("Cannot open file ") + options.measFile;
+        else
+            program = ParseMeasurements(QString::fromUtf8(file.readAll()));
+    }
+    std::vector<TMeasResult> results;
+    const std::shared_ptr<const TDataTable> table = form.Table();
+    if (error.isEmpty() && table)
+        results = RunMeasurements(program, MeasDataOf(*table));
+    TJson json;
+    json.Begin('{');
+    json.Key("meas");
+    bool failed = false;
+    if (!error.isEmpty()) {
+        json.Null();
+    } else {
+        json.Begin('[');
+        for (const TMeasResult& r : results) {
+            json.Begin('{');
+            json.Key("name");
+            json.Value(r.Name);
+            json.Key("line");
+            json.Value(r.Line);
+            json.Key("value");
+            if (r.Value)
+                json.Value(*r.Value);
+            else
+                json.Null();
+            WriteError(json, r.Error);
+            if (r.HasLimits()) {
+                for (const auto& [key, limit] : {std::pair{"lo", r.Low}, std::pair{"hi", r.High}}) {
+                    json.Key(key);
+                    if (limit)
+                        json.Value(*limit);
+                    else
+                        json.Null();
+                }
+                json.Key("pass");
+                json.Value(r.Pass());
+                failed = failed || !r.Pass();
+            }
+            json.End('}');
+        }
+        json.End(']');
+        if (!program.Errors.empty())
+            error = QStringLiteral("%1: %2").arg(options.measFile, program.Errors.front().Text());
+    }
+    if (error.isEmpty() && results.empty() && table)
+        error = QStringLiteral("%1 holds no .meas statement").arg(options.measFile);
+    WriteError(json, error);
+    json.End('}');
+    out += json.text + '\n';
+    return !error.isEmpty() ? 1 : failed ? 3 : 0;
+}
+
 int RunOnForm(TForm1& form, const TBatchOptions& options, QByteArray& out, QByteArray& err)
 {
     form.FormCreate({});  // the defaults of start-up; the options and the load follow as there
@@ -1161,6 +1238,8 @@ int RunOnForm(TForm1& form, const TBatchOptions& options, QByteArray& out, QByte
     form.FormResize();
     LayOutPanels(form);
 
+    if (!options.measFile.isEmpty())
+        return MeasJson(form, options, error, out);
     if (options.spectrum || options.margins) {
         out += (options.spectrum ? SpectrumJson(form, options, error) : MarginsJson(form, options, error)) + '\n';
         return error.isEmpty() ? 0 : 1;

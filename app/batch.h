@@ -9,6 +9,7 @@
 //   zintra-export --spectrum A:B --vector NAME [--window W[,BETA]] [--points N] [--fundamental F]
 //                 [--harmonics K] [--linear] INPUT
 //   zintra-export --margins [--vector NAME] INPUT
+//   zintra-export --meas FILE [--expr NAME=EXPRESSION]... [--plot N] INPUT
 //   zintra-export --compare OTHER [--abs A] [--rel R] [--tol NAME=A,R]... [--allow-partial] [--plot N] INPUT
 //
 // --split-header: names from a header without commas and quotes, as the File option does.
@@ -37,6 +38,13 @@
 // sweep's gain db(NAME) (or 20 log10 of mag(NAME)) and phase ph(NAME) in degrees; without
 // --vector, the first db(...) vector with its ph(...). Values that do not exist are null; bad
 // input gives "error" and exit 1.
+// --meas FILE runs the measurement statements of FILE (.meas lines, meas/statements.h) on the
+// loaded vectors and the --expr ones, and prints {"meas": [{"name", "line", "value", "error"
+// and, for a statement with LO=/HI= limits, "lo", "hi", "pass"}...], "error": null}: a value
+// that does not exist is null with its "error". Exit codes with --meas: 0 done, 3 a result
+// fails its limits, 1 the load fails, FILE cannot be read or holds a statement that cannot be
+// read (its line and column in "error"; the other statements still run) or none, 2 wrong
+// arguments.
 // Exit codes otherwise: 0 done; 1 the load, an expression or the measurement failed (the JSON
 // then says why) or an output file could not be written; 2 wrong arguments (usage on the error
 // stream).
@@ -100,6 +108,7 @@ struct TBatchOptions {
     bool linear = false;       // --linear: linear interpolation instead of cubic Hermite
     bool spectrumOptionGiven = false;
     bool margins = false;      // --margins
+    QString measFile;          // --meas FILE: measurement statements; empty: none
 };
 
 QString BatchUsage();

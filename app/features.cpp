@@ -4,6 +4,7 @@
 #include "app/application.h"
 #include "app/computed.h"
 #include "app/keyswindow.h"
+#include "app/measstatements.h"
 #include "app/notebar.h"
 #include "app/plot.h"
 #include "app/recentfiles.h"
@@ -172,6 +173,8 @@ void TForm1::BuildFeatures()
              return std::pair{Charts[0]->BottomAxis().Minimum(), Charts[0]->BottomAxis().Maximum()};
          }},
         this);
+    m_measStatements = new TMeasStatementsCommand(*this, *ExtraMenu(MainMenu1, QStringLiteral("Tools")), [this] { return Table(); });
+    connect(this, &TForm1::FileLoaded, m_measStatements, &TMeasStatementsCommand::FileLoaded);
 }
 
 void TForm1::RestoreOptions()

@@ -201,10 +201,12 @@ public:
     class TCompareFeature& Compare() const { return *m_compare; }  // File|Add file to compare (compare/)
 
     class TSpectrumFeature& Spectrum() const { return *m_spectrum; }  // Tools|Spectrum… (spectra/)
+    class TMeasStatementsCommand& MeasStatements() const { return *m_measStatements; }  // Tools|Run measurements…
 
 private:
     class TCompareFeature* m_compare{};
     class TSpectrumFeature* m_spectrum{};
+    class TMeasStatementsCommand* m_measStatements{};
     void BuildForm(TUse use);  // the form description: every component with its settings
     void BuildFeatures();  // everything beyond the base form, connected in one place
     struct TCompareHost CompareHost();  // what File|Add file to compare takes of the window

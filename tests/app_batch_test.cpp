@@ -338,7 +338,7 @@ TEST(Batch, UsageAndOptionsWithoutTheirValue)
                                 "[--level L] [--band PCT] [--thresholds LOW:HIGH] [--delay REF]] [--expr NAME=EXPRESSION]... [--split-header] [--plot N] [--signals FILE] [--compare OTHER "
                                 "[--abs A] [--rel R] [--tol NAME=A,R]... [--allow-partial]] [--add OTHER]... "
                                 "[--differences] [--spectrum A:B --vector NAME [--window W[,BETA]] [--points N] "
-                                "[--fundamental F] [--harmonics K] [--linear]] [--margins [--vector NAME]] INPUT [OUTPUT.svg]"));
+                                "[--fundamental F] [--harmonics K] [--linear]] [--margins [--vector NAME]] [--meas FILE] INPUT [OUTPUT.svg]"));
     const std::pair<const char*, const char*> rows[] = {
         {"--size", "WIDTHxHEIGHT"},    {"--threads", "a count from 1 to 1024"}, {"--png", "a value"},
         {"--scale", "a value"},        {"--pdf", "a value"},                   {"--measure", "A:B"},
@@ -347,6 +347,7 @@ TEST(Batch, UsageAndOptionsWithoutTheirValue)
         {"--tol", "NAME=A,R"},         {"--add", "a file name"},               {"--spectrum", "A:B"},
         {"--vector", "NAME"},          {"--window", "W[,BETA]"},               {"--points", "a count"},
         {"--fundamental", "a frequency"}, {"--harmonics", "a count"}, {"--signals", "a file name"},
+        {"--meas", "a file name"},
     };
     for (const auto& [name, value] : rows) {
         SCOPED_TRACE(name);
