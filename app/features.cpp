@@ -22,6 +22,7 @@
 #include "view/viewoptions.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
@@ -162,7 +163,9 @@ void TForm1::BuildFeatures()
              if (Charts.isEmpty())
                  return std::nullopt;
              return std::pair{Charts[0]->BottomAxis().Minimum(), Charts[0]->BottomAxis().Maximum()};
-         }},
+         },
+         [this] { return static_cast<int>(YNames.indexOf(LabelVector->text())); },  // the read-out's vector
+         [this] { return m_lastLoadPath; }, &m_panels},
         this);
 }
 
