@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTableWidget>
 #include <QTest>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
@@ -150,4 +151,47 @@ TEST(SpectrumPanel, BatchWritesThePanelAsTheSvgOutput)
     EXPECT_EQ(bad.code, 1);
     EXPECT_TRUE(FirstJsonLine(bad).value("error").toString().contains("above Nyquist"));
     EXPECT_FALSE(QFile::exists(badPath));
+}
+
+// The dialog opens on the vector the pointer was last on; bad input is a message, no number,
+// and no panel to open.
+TEST(SpectrumPanel, DialogTakesTheVectorUnderThePointerAndStatesBadInput)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tone.csv");
+    WriteTone(path, 1e-3);
+    TForm1 form;
+    form.FormCreate({path});
+    form.FormResize();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(WaitForLoad(form));
+    for (TChart* chart : form.Charts)
+        ASSERT_TRUE(QTest::qWaitFor([chart] { return chart->PaintSerial() > 0; }));
+    QAction* action = form.findChild<QAction*>(QStringLiteral("MenuItemSpectrum"));
+    for (const int k : {1, 0}) {
+        TChart* chart = form.Charts[k];
+        const TFastLineSeries& line = *chart->Series(0);
+        const int i = line.Count() / 2;
+        QTest::mouseMove(form.ClientArea, QPoint(1, 1));
+        QTest::mouseMove(chart, QPoint(static_cast<int>(std::lround(chart->BottomAxis().CalcPosValue(line.XValues()[i]))),
+                                       static_cast<int>(std::lround(chart->LeftAxis().CalcPosValue(line.YValues()[i])))));
+        ASSERT_GE(line.GetCursorValueIndex(), 0) << k;
+        action->trigger();
+        EXPECT_EQ(form.Spectrum().Dialog()->VectorBox()->currentText(), form.YNames[k]);
+    }
+    TSpectrumDialog& dialog = *form.Spectrum().Dialog();
+    ASSERT_EQ(dialog.ErrorText(), "");
+    EXPECT_GT(dialog.Block()->rowCount(), 10);
+    EXPECT_TRUE(dialog.PanelButton()->isEnabled());
+
+    for (const auto& [typed, message] : {std::pair{"1e9", "above Nyquist"}, std::pair{"-5", "no frequency above 0"},
+                                         std::pair{"abc", "no frequency above 0"}}) {
+        dialog.FundamentalEdit()->setText(QString::fromLatin1(typed));
+        emit dialog.FundamentalEdit()->editingFinished();
+        EXPECT_TRUE(dialog.ErrorText().contains(QString::fromLatin1(message))) << typed << ": " << dialog.ErrorText().toStdString();
+        EXPECT_EQ(dialog.Block()->rowCount(), 0) << typed;
+        EXPECT_FALSE(dialog.PanelButton()->isEnabled()) << typed;
+        EXPECT_FALSE(dialog.BlockText().contains("nan", Qt::CaseInsensitive)) << typed;
+    }
 }
