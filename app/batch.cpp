@@ -18,6 +18,7 @@
 #include "export/svgfiles.h"
 #include "export/windowpicture.h"
 #include "measure/measure.h"
+#include "spectra/acmargins.h"
 #include "spectra/spectrumfeature.h"
 #include "spectra/spectrumpanel.h"
 #include "spectrum/margins.h"
@@ -888,28 +889,12 @@ QByteArray MarginsJson(const TForm1& form, const TBatchOptions& options, QString
     TJson json;
     json.Begin('{');
     json.Key("margins");
-    std::vector<std::string> names;
-    for (const QString& y : form.YNames)
-        names.push_back(y.toStdString());
-    spectrum::TAcVectors ac;
-    const bool found = spectrum::FindAcVectors(names, options.vector.toStdString(), ac) &&
-                       ac.Gain < form.VectorSeries.size() && ac.Phase < form.VectorSeries.size();
-    const QString name = QString::fromStdString(ac.Name);
-    if (error.isEmpty() && !found)
-        error = name.isEmpty() ? QStringLiteral("no db(NAME) vector with its ph(NAME)")
-                               : QStringLiteral("no db(%1) or mag(%1) with ph(%1)").arg(name);
-    spectrum::TMargins m;
-    if (error.isEmpty()) {
-        const TFastLineSeries& phase = *form.VectorSeries[ac.Phase];
-        const TFastLineSeries& gain = *form.VectorSeries[ac.Gain];
-        const std::size_t n = static_cast<std::size_t>(std::min(phase.Count(), gain.Count()));
-        std::vector<double> dB(gain.YValues().Data(), gain.YValues().Data() + n);
-        if (!ac.GainInDb)
-            for (double& v : dB)
-                v = 20.0 * std::log10(v);
-        m = spectrum::AcMargins(gain.XValues().Data(), dB.data(), phase.YValues().Data(), n);
-        error = QString::fromStdString(m.Error);
-    }
+    const TAcMarginsResult result = AcMarginsOf(
+        form.YNames, [&form](int k) -> const TFastLineSeries* { return form.VectorSeries.value(k); }, options.vector);
+    const QString name = result.Name;
+    const spectrum::TMargins& m = result.Margins;
+    if (error.isEmpty())
+        error = result.Error;
     if (!error.isEmpty()) {
         json.Null();
     } else {

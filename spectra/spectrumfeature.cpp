@@ -1,6 +1,8 @@
 #include "spectra/spectrumfeature.h"
 
+#include "chart/chart.h"
 #include "chart/fastlineseries.h"
+#include "panels/panelmodel.h"
 #include "spectrum/margins.h"
 #include "spectrum/spectrum.h"
 
@@ -31,17 +33,6 @@ namespace {
 const spectrum::TWindowKind kWindows[] = {spectrum::TWindowKind::Rectangular, spectrum::TWindowKind::Hann,
                                           spectrum::TWindowKind::BlackmanHarris4, spectrum::TWindowKind::FlatTop,
                                           spectrum::TWindowKind::Kaiser};
-
-// A value as the block shows it: a value that does not exist is a dash, never "nan".
-QString Number(double value, int decimals)
-{
-    return std::isfinite(value) ? QString::number(value, 'f', decimals) : QStringLiteral("—");
-}
-
-QString Hertz(double value)
-{
-    return std::isfinite(value) ? QString::number(value, 'g', 8) + QStringLiteral(" Hz") : QStringLiteral("—");
-}
 
 }  // namespace
 
@@ -246,49 +237,85 @@ TSpectrumFeature::TSpectrumFeature(QWidget& window, QMenu& tools, TSpectrumHost 
         if (!m_margins) {
             m_margins = new QDialog(&m_window);
             m_margins->setWindowTitle(QStringLiteral("AC margins"));
-            m_marginsBlock = new QPlainTextEdit(m_margins);
-            m_marginsBlock->setReadOnly(true);
+            m_margins->setObjectName(QStringLiteral("MarginsDialog"));
+            m_marginsVector = new QComboBox(m_margins);
+            m_marginsVector->setObjectName(QStringLiteral("MarginsVector"));
+            m_marginsBlock = new QTableWidget(0, 2, m_margins);
             m_marginsBlock->setObjectName(QStringLiteral("MarginsBlock"));
+            m_marginsBlock->setHorizontalHeaderLabels({QStringLiteral("Quantity"), QStringLiteral("Value")});
+            m_marginsBlock->setEditTriggers(QAbstractItemView::NoEditTriggers);
+            m_marginsBlock->setSelectionMode(QAbstractItemView::NoSelection);
+            m_marginsBlock->verticalHeader()->setVisible(false);
+            m_marginsBlock->horizontalHeader()->setStretchLastSection(true);
             auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, m_margins);
             QPushButton* copy = buttons->addButton(QStringLiteral("Copy as text"), QDialogButtonBox::ActionRole);
-            connect(copy, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(m_marginsBlock->toPlainText()); });
+            QPushButton* markdown = buttons->addButton(QStringLiteral("Copy as Markdown"), QDialogButtonBox::ActionRole);
+            connect(copy, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(MarginsText()); });
+            connect(markdown, &QPushButton::clicked, this, [this] {
+                QApplication::clipboard()->setText(SpectrumBlockMarkdown(::MarginsBlock(m_marginsResult)));
+            });
             connect(buttons, &QDialogButtonBox::rejected, m_margins, &QDialog::reject);
+            // The marks belong to the open dialog.
+            connect(m_margins, &QDialog::finished, this, [this] {
+                MarkMargins({}, {}, {}, m_marks);
+            });
+            connect(m_marginsVector, &QComboBox::currentIndexChanged, this, &TSpectrumFeature::ShowMargins);
+            auto* form = new QFormLayout;
+            form->addRow(QStringLiteral("Vector:"), m_marginsVector);
             auto* layout = new QVBoxLayout(m_margins);
+            layout->addLayout(form);
             layout->addWidget(m_marginsBlock);
             layout->addWidget(buttons);
+            m_margins->resize(420, 320);
         }
-        m_marginsBlock->setPlainText(MarginsText());
+        const QStringList names = m_host.Names ? m_host.Names() : QStringList();
+        const QStringList choices = AcVectorNames(names);
+        // The vector the pointer was last on, when it is one of a sweep's, else the default.
+        QString wanted = AcMarginsOf(names, m_host.Series, {}).Name;
+        const int pointed = m_host.PointerVector ? m_host.PointerVector() : -1;
+        for (const QString& name : choices)
+            if (pointed >= 0 && pointed < names.size() && names[pointed].endsWith(u'(' + name + u')'))
+                wanted = name;
+        {
+            const QSignalBlocker block(m_marginsVector);
+            m_marginsVector->clear();
+            m_marginsVector->addItems(choices);
+            m_marginsVector->setCurrentIndex(std::max(0, static_cast<int>(choices.indexOf(wanted))));
+        }
+        ShowMargins();
         m_margins->show();
         m_margins->raise();
     });
+    // A panel command or a load rebuilds the panels: the marks go with the panels they were on.
+    if (m_host.Panels)
+        connect(m_host.Panels, &TPanelModel::Changed, this, [this] { MarkMargins({}, {}, {}, m_marks); });
+}
+
+void TSpectrumFeature::ShowMargins()
+{
+    const QStringList names = m_host.Names ? m_host.Names() : QStringList();
+    m_marginsResult = AcMarginsOf(names, m_host.Series, m_marginsVector ? m_marginsVector->currentText() : QString());
+    if (m_marginsVector && m_marginsVector->count() == 0)
+        m_marginsResult = AcMarginsOf(names, m_host.Series, {});
+    const QList<TSpectrumBlockRow> rows =
+        m_marginsResult.Error.isEmpty() ? ::MarginsBlock(m_marginsResult)
+                                        : QList<TSpectrumBlockRow>{{QStringLiteral("Error"), m_marginsResult.Error}};
+    if (m_marginsBlock) {
+        m_marginsBlock->setRowCount(static_cast<int>(rows.size()));
+        for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+            m_marginsBlock->setItem(i, 0, new QTableWidgetItem(rows[i].Name));
+            m_marginsBlock->setItem(i, 1, new QTableWidgetItem(rows[i].Value));
+        }
+        m_marginsBlock->resizeColumnToContents(0);
+    }
+    QList<TChart*> panels;
+    if (m_host.Panels)
+        for (TChart* chart : m_host.Panels->Charts())
+            panels << chart;
+    MarkMargins(m_marginsResult, panels, m_host.Series, m_marks);
 }
 
 QString TSpectrumFeature::MarginsText() const
 {
-    const QStringList names = m_host.Names ? m_host.Names() : QStringList();
-    std::vector<std::string> list;
-    for (const QString& name : names)
-        list.push_back(name.toStdString());
-    spectrum::TAcVectors ac;
-    const TFastLineSeries* gain = nullptr;
-    const TFastLineSeries* phase = nullptr;
-    if (spectrum::FindAcVectors(list, {}, ac) && m_host.Series) {
-        gain = m_host.Series(ac.Gain);
-        phase = m_host.Series(ac.Phase);
-    }
-    if (!gain || !phase)
-        return QStringLiteral("AC margins: no db(NAME) vector with its ph(NAME)");
-    const std::size_t n = static_cast<std::size_t>(std::min(gain->Count(), phase->Count()));
-    std::vector<double> dB(gain->YValues().Data(), gain->YValues().Data() + n);
-    if (!ac.GainInDb)
-        for (double& v : dB)
-            v = 20.0 * std::log10(v);
-    const spectrum::TMargins m = spectrum::AcMargins(gain->XValues().Data(), dB.data(), phase->YValues().Data(), n);
-    if (!m.Error.empty())
-        return QStringLiteral("AC margins: ") + QString::fromStdString(m.Error);
-    const QString name = QString::fromStdString(ac.Name);
-    return QStringLiteral("AC margins of %1\nDC gain: %2 dB\n-3 dB bandwidth: %3\nUnity gain: %4\n"
-                          "Phase margin: %5°\nGain margin: %6 dB\n")
-        .arg(name, Number(m.DcGain, 3), Hertz(m.Bandwidth3dB), Hertz(m.UnityGain), Number(m.PhaseMargin, 2),
-             Number(m.GainMargin, 2));
+    return MarginsBlockText(m_marginsResult);
 }

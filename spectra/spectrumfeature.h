@@ -3,10 +3,12 @@
 // over the panel's view, in a dialog that recomputes on every change and copies its block as
 // text or Markdown. The numbers are the batch command's (spectrum/spectrum.h).
 
+#include "spectra/acmargins.h"
 #include "spectra/spectrumpanel.h"
 
 #include <QDialog>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -92,9 +94,14 @@ public:
     QAction* Action() const { return m_action; }
     TSpectrumDialog* Dialog() const { return m_dialog; }  // made on first use
     TSpectrumPanels* Panels() const { return m_panels; }  // null without a panel model
-    // Tools|AC margins…: the block of the first db(NAME) with its ph(NAME), as text.
+    // Tools|AC margins…: the margins of the vector chosen in its dialog (at first the one the
+    // pointer was last on, else the first that falls through 0 dB), as text, with their marks
+    // on the Bode panels while the dialog is open.
     QAction* MarginsAction() const { return m_marginsAction; }
     QString MarginsText() const;
+    QComboBox* MarginsVectorBox() const { return m_marginsVector; }
+    QTableWidget* MarginsBlock() const { return m_marginsBlock; }
+    const std::vector<QPointer<TChartMarks>>& MarginMarks() const { return m_marks; }
 
 private:
     QWidget& m_window;
@@ -103,6 +110,10 @@ private:
     TSpectrumDialog* m_dialog{};
     TSpectrumPanels* m_panels{};
     QAction* m_marginsAction{};
+    void ShowMargins();
     QDialog* m_margins{};
-    QPlainTextEdit* m_marginsBlock{};
+    QComboBox* m_marginsVector{};
+    QTableWidget* m_marginsBlock{};
+    TAcMarginsResult m_marginsResult;
+    std::vector<QPointer<TChartMarks>> m_marks;
 };
