@@ -136,7 +136,10 @@ void TChartMarks::paintEvent(QPaintEvent*)
     QPen pen(QColor(0x6a, 0x1b, 0x9a), 1, Qt::DashLine);
     painter.setPen(pen);
     const QFontMetrics metrics(painter.font());
+    // Each label a line lower than the one before: on a linear axis the marks lie close.
+    int line = -1;
     for (const TMark& mark : m_marks) {
+        ++line;
         if (!std::isfinite(mark.X))
             continue;
         const double x = m_chart.BottomAxis().CalcPosValue(mark.X);
@@ -144,7 +147,7 @@ void TChartMarks::paintEvent(QPaintEvent*)
             continue;
         const int px = static_cast<int>(std::lround(x));
         painter.drawLine(px, plot.top(), px, plot.bottom());
-        painter.drawText(px + 3, plot.top() + metrics.ascent() + 2, mark.Label);
+        painter.drawText(px + 3, plot.top() + metrics.ascent() + 2 + line * metrics.height(), mark.Label);
     }
 }
 

@@ -93,7 +93,7 @@ TSpectrumDialog::TSpectrumDialog(QWidget* parent, TSpectrumHost host, TSpectrumP
     m_errorLabel->setWordWrap(true);
     m_errorLabel->setStyleSheet(QStringLiteral("color: #c62828"));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    m_panelButton = buttons->addButton(QStringLiteral("Open as panel"), QDialogButtonBox::ActionRole);
+    m_panelButton = buttons->addButton(QStringLiteral("Open as &panel"), QDialogButtonBox::ActionRole);
     m_panelButton->setObjectName(QStringLiteral("SpectrumPanelButton"));
     m_panelButton->setVisible(m_panels != nullptr);
     QPushButton* copyText = buttons->addButton(QStringLiteral("Copy as text"), QDialogButtonBox::ActionRole);

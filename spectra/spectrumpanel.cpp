@@ -122,9 +122,16 @@ void FillSpectrumPanel(TChart& chart, TFastLineSeries& series, const TSpectrumRe
     chart.BottomAxis().SetLogarithmic(true);
     // The fundamental, each harmonic counted and the largest spur, where they lie after folding.
     std::vector<TChartMarker> markers{{s.Fundamental, QColor(0x2e, 0x7d, 0x32), QStringLiteral("f0")}};
-    for (const spectrum::THarmonic& h : s.HarmonicList)
-        markers.push_back({h.Frequency, QColor(0xef, 0x6c, 0x00), QStringLiteral("H%1").arg(h.Order)});
-    if (s.SpurFrequency > 0.0)
+    // A spur that is a harmonic is said on that harmonic's mark, so the labels do not overlap.
+    const double halfBin = s.Points > 0 ? 0.5 * s.SampleRate / static_cast<double>(s.Points) : 0.0;
+    bool spurMarked = !(s.SpurFrequency > 0.0);
+    for (const spectrum::THarmonic& h : s.HarmonicList) {
+        const bool spur = !spurMarked && std::abs(h.Frequency - s.SpurFrequency) <= halfBin;
+        spurMarked = spurMarked || spur;
+        markers.push_back({h.Frequency, spur ? QColor(0xc6, 0x28, 0x28) : QColor(0xef, 0x6c, 0x00),
+                           QStringLiteral("H%1").arg(h.Order) + (spur ? QStringLiteral(" spur") : QString())});
+    }
+    if (!spurMarked)
         markers.push_back({s.SpurFrequency, QColor(0xc6, 0x28, 0x28), QStringLiteral("spur")});
     chart.SetMarkers(std::move(markers));
     chart.Repaint();

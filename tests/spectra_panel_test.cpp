@@ -86,8 +86,10 @@ TEST(SpectrumPanel, OpensFollowsTheReloadComesBackAndClosesForGood)
     EXPECT_EQ(chart->Series(0)->Count(), static_cast<int>(s.Frequency.size()) - 1);  // every bin but DC
     EXPECT_NEAR(chart->Series(0)->XValues()[0], 50.0, 1e-6);  // bin 1: 1 / 20 ms
     EXPECT_NEAR(s.Thd, -60.0, 0.01);
-    for (const auto& [label, at] : {std::pair{"f0", 1000.0}, std::pair{"H2", 2000.0}, std::pair{"H6", 6000.0},
-                                    std::pair{"spur", 2000.0}}) {
+    // HD2 is the largest spur: said on its mark rather than on a second one over it.
+    EXPECT_EQ(MarkerNamed(*chart, QStringLiteral("spur")), nullptr);
+    for (const auto& [label, at] : {std::pair{"f0", 1000.0}, std::pair{"H2 spur", 2000.0}, std::pair{"H3", 3000.0},
+                                    std::pair{"H6", 6000.0}}) {
         const TChartMarker* marker = MarkerNamed(*chart, QString::fromLatin1(label));
         ASSERT_NE(marker, nullptr) << label;
         EXPECT_NEAR(marker->X, at, 1e-3) << label;
