@@ -9,6 +9,8 @@
 #include "waitload.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QJsonObject>
@@ -186,6 +188,19 @@ TEST(SpectrumPanel, DialogTakesTheVectorUnderThePointerAndStatesBadInput)
     ASSERT_EQ(dialog.ErrorText(), "");
     EXPECT_GT(dialog.Block()->rowCount(), 10);
     EXPECT_TRUE(dialog.PanelButton()->isEnabled());
+    // Copied whole: Ctrl+C in the block as text, its button as Markdown.
+    QApplication::clipboard()->clear();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QTest::mouseClick(dialog.Block()->viewport(), Qt::LeftButton);
+    QTest::keyClick(dialog.Block(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), dialog.BlockText());
+    EXPECT_TRUE(dialog.BlockText().startsWith("Window: Hann")) << dialog.BlockText().toStdString();
+    for (QPushButton* button : dialog.findChildren<QPushButton*>())
+        if (button->text() == "Copy as Markdown")
+            QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), dialog.BlockMarkdown());
+    EXPECT_TRUE(dialog.BlockMarkdown().contains("| THD | -60.00 dBc")) << dialog.BlockMarkdown().toStdString();
 
     for (const auto& [typed, message] : {std::pair{"1e9", "above Nyquist"}, std::pair{"-5", "no frequency above 0"},
                                          std::pair{"abc", "no frequency above 0"}}) {
