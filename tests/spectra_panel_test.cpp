@@ -212,3 +212,34 @@ TEST(SpectrumPanel, DialogTakesTheVectorUnderThePointerAndStatesBadInput)
         EXPECT_FALSE(dialog.BlockText().contains("nan", Qt::CaseInsensitive)) << typed;
     }
 }
+
+// A file that changes on disk is reloaded by the watch: the spectrum is computed again, and
+// the panels the user combined stay combined beside it.
+TEST(SpectrumPanel, LiveReloadKeepsCombinedPanelsBesideTheSpectrum)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tone.csv");
+    WriteTone(path, 1e-3);
+    TForm1 form;
+    form.FormCreate({path});
+    form.FormResize();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(WaitForLoad(form));
+    form.MenuItemGraphCombineClick();
+    ASSERT_EQ(form.Charts.size(), 1);
+    form.findChild<QAction*>(QStringLiteral("MenuItemSpectrum"))->trigger();
+    TSpectrumDialog& dialog = *form.Spectrum().Dialog();
+    dialog.VectorBox()->setCurrentText("v");
+    QTest::mouseClick(dialog.PanelButton(), Qt::LeftButton);
+    TSpectrumPanels& panels = *form.Spectrum().Panels();
+    ASSERT_EQ(panels.Count(), 1);
+    ASSERT_EQ(form.Charts.size(), 2);
+
+    WriteTone(path, 1e-2);  // another size: a change even within the same second
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panels.Count() == 1 && panels.Chart(0) &&
+                                             std::abs(panels.Result(0).Spectrum.Thd + 40.0) < 0.01; }, 8000));
+    ASSERT_EQ(form.Charts.size(), 2);
+    EXPECT_EQ(form.Charts[0]->SeriesCount(), 2);  // v and ramp, still combined
+    EXPECT_EQ(form.Charts[1], panels.Chart(0));
+}
