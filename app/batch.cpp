@@ -16,9 +16,13 @@
 #include "formats/formatsfeature.h"
 #include "signals/signalsfeature.h"
 #include "view/viewoptions.h"
+#include "export/svgfiles.h"
 #include "export/windowpicture.h"
 #include "meas/statements.h"
 #include "measure/measure.h"
+#include "spectra/acmargins.h"
+#include "spectra/spectrumfeature.h"
+#include "spectra/spectrumpanel.h"
 #include "spectrum/margins.h"
 #include "spectrum/spectrum.h"
 
@@ -645,8 +649,8 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
         reason = QStringLiteral("--spectrum and --margins print their own JSON: one of them, no --measure, --summary or --compare with it");
         return false;
     }
-    if ((options.spectrum || options.margins) && files.size() > 1) {
-        reason = QStringLiteral("--spectrum and --margins write no OUTPUT");
+    if (options.margins && files.size() > 1) {
+        reason = QStringLiteral("--margins writes no OUTPUT");
         return false;
     }
     if (!options.measFile.isEmpty() &&
@@ -796,8 +800,9 @@ void WriteError(TJson& json, const QString& error)
         json.Value(error);
 }
 
-// --spectrum: the metrics of one record. error: the load's on entry, else the first found here.
-QByteArray SpectrumJson(const TForm1& form, const TBatchOptions& options, QString& error)
+// --spectrum: the metrics of one record, computed as the window's Tools|Spectrum… does.
+// error: the load's on entry, else the first found here.
+QByteArray SpectrumJson(const TForm1& form, const TBatchOptions& options, TSpectrumRequest& request, QString& error)
 {
     TJson json;
     json.Begin('{');
@@ -806,17 +811,18 @@ QByteArray SpectrumJson(const TForm1& form, const TBatchOptions& options, QStrin
     if (error.isEmpty() && k < 0)
         error = QStringLiteral("no vector named '%1'").arg(options.vector);
     spectrum::TRecordResult r;
-    spectrum::TRecordOptions ro;
+    spectrum::TRecordOptions& ro = request.Options;
+    request.Vector = options.vector;
+    request.From = options.spectrumFrom;
+    request.To = options.spectrumTo;
     if (error.isEmpty()) {
         spectrum::ParseWindow(options.window.toStdString(), ro.Spectrum.Window);
+        request.WindowTitle = WindowTitle(ro.Spectrum.Window.Kind);
         ro.Spectrum.Fundamental = options.fundamental;
         ro.Spectrum.Harmonics = options.harmonics;
         ro.Points = static_cast<std::size_t>(options.points);
         ro.Linear = options.linear;
-        const TFastLineSeries& series = *form.VectorSeries[k];
-        r = spectrum::AnalyseRecord(series.XValues().Data(), series.YValues().Data(),
-                                    static_cast<std::size_t>(series.Count()), options.spectrumFrom,
-                                    options.spectrumTo, ro);
+        r = AnalyseRequest(*form.VectorSeries[k], request);
         error = QString::fromStdString(r.Error);
     }
     if (!error.isEmpty()) {
@@ -879,34 +885,40 @@ QByteArray SpectrumJson(const TForm1& form, const TBatchOptions& options, QStrin
     return json.text;
 }
 
+// OUTPUT.svg of --spectrum: the spectrum panel alone, made and written as the window makes and
+// exports it.
+int WriteSpectrumPanel(TForm1& form, const TSpectrumRequest& request, const QString& fileName, QByteArray& out,
+                       QByteArray& err)
+{
+    QString error;
+    TChart* chart = form.Spectrum().Panels() ? form.Spectrum().Panels()->Open(request, error) : nullptr;
+    if (!chart) {
+        err += (error + '\n').toUtf8();
+        return 1;
+    }
+    LayOutPanels(form);
+    const svg::TPanelResult result =
+        svg::WritePanelFile(fileName, [chart](svg::TLineOut& line) { svg::WriteChartDocument(*chart, line); });
+    if (result.outcome != svg::TPanelOutcome::Written) {
+        err += QByteArray::fromStdString(result.error) + '\n';
+        return 1;
+    }
+    out += (fileName + '\n').toUtf8();
+    return 0;
+}
+
 // --margins: the AC sweep's gain in dB (db(NAME), else 20 log10 mag(NAME)) and phase ph(NAME).
 QByteArray MarginsJson(const TForm1& form, const TBatchOptions& options, QString& error)
 {
     TJson json;
     json.Begin('{');
     json.Key("margins");
-    std::vector<std::string> names;
-    for (const QString& y : form.YNames)
-        names.push_back(y.toStdString());
-    spectrum::TAcVectors ac;
-    const bool found = spectrum::FindAcVectors(names, options.vector.toStdString(), ac) &&
-                       ac.Gain < form.VectorSeries.size() && ac.Phase < form.VectorSeries.size();
-    const QString name = QString::fromStdString(ac.Name);
-    if (error.isEmpty() && !found)
-        error = name.isEmpty() ? QStringLiteral("no db(NAME) vector with its ph(NAME)")
-                               : QStringLiteral("no db(%1) or mag(%1) with ph(%1)").arg(name);
-    spectrum::TMargins m;
-    if (error.isEmpty()) {
-        const TFastLineSeries& phase = *form.VectorSeries[ac.Phase];
-        const TFastLineSeries& gain = *form.VectorSeries[ac.Gain];
-        const std::size_t n = static_cast<std::size_t>(std::min(phase.Count(), gain.Count()));
-        std::vector<double> dB(gain.YValues().Data(), gain.YValues().Data() + n);
-        if (!ac.GainInDb)
-            for (double& v : dB)
-                v = 20.0 * std::log10(v);
-        m = spectrum::AcMargins(gain.XValues().Data(), dB.data(), phase.YValues().Data(), n);
-        error = QString::fromStdString(m.Error);
-    }
+    const TAcMarginsResult result = AcMarginsOf(
+        form.YNames, [&form](int k) -> const TFastLineSeries* { return form.VectorSeries.value(k); }, options.vector);
+    const QString name = result.Name;
+    const spectrum::TMargins& m = result.Margins;
+    if (error.isEmpty())
+        error = result.Error;
     if (!error.isEmpty()) {
         json.Null();
     } else {
@@ -1241,8 +1253,11 @@ int RunOnForm(TForm1& form, const TBatchOptions& options, QByteArray& out, QByte
     if (!options.measFile.isEmpty())
         return MeasJson(form, options, error, out);
     if (options.spectrum || options.margins) {
-        out += (options.spectrum ? SpectrumJson(form, options, error) : MarginsJson(form, options, error)) + '\n';
-        return error.isEmpty() ? 0 : 1;
+        TSpectrumRequest request;
+        out += (options.spectrum ? SpectrumJson(form, options, request, error) : MarginsJson(form, options, error)) + '\n';
+        if (!error.isEmpty())
+            return 1;
+        return options.spectrum && !options.output.isEmpty() ? WriteSpectrumPanel(form, request, options.output, out, err) : 0;
     }
 
     QByteArray measure;

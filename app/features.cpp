@@ -24,6 +24,7 @@
 #include "view/viewoptions.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
@@ -171,7 +172,9 @@ void TForm1::BuildFeatures()
              if (Charts.isEmpty())
                  return std::nullopt;
              return std::pair{Charts[0]->BottomAxis().Minimum(), Charts[0]->BottomAxis().Maximum()};
-         }},
+         },
+         [this] { return static_cast<int>(YNames.indexOf(LabelVector->text())); },  // the read-out's vector
+         [this] { return m_lastLoadPath; }, &m_panels},
         this);
     m_measStatements = new TMeasStatementsCommand(*this, *ExtraMenu(MainMenu1, QStringLiteral("Tools")), [this] { return Table(); });
     connect(this, &TForm1::FileLoaded, m_measStatements, &TMeasStatementsCommand::FileLoaded);

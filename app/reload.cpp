@@ -468,6 +468,10 @@ void TForm1::ShowReloaded(TTableRead read)
     QSet<int> shownTags;
     if (sameVectors) {
         for (qsizetype p = 0; p < Charts.size(); ++p) {
+            // A panel of none of the file's vectors (a spectrum) is made again by its feature.
+            if (std::none_of(VectorSeries.begin(), VectorSeries.end(),
+                             [&](const TFastLineSeries* s) { return s->ParentChart() == Charts[p]; }))
+                continue;
             views.append(CaptureView(*Charts[p], CloseButtons.value(p)));
             for (int tag : std::as_const(views.constLast().tags))
                 shownTags.insert(tag);

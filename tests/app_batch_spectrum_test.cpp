@@ -115,7 +115,7 @@ TEST(BatchSpectrum, PrintsTheEnginesNumbersOfTheRecord)
     for (const QStringList& arguments : {QStringList{"--spectrum", "0:1", file}, QStringList{"--window", "hann", file},
                                          QStringList{"--spectrum", "0:1", "--vector", "v", "--window", "gauss", file},
                                          QStringList{"--margins", "--spectrum", "0:1", "--vector", "v", file},
-                                         QStringList{"--spectrum", "0:1", "--vector", "v", file, "out.svg"}}) {
+                                         QStringList{"--margins", file, "out.svg"}}) {
         SCOPED_TRACE(arguments.join(' ').toStdString());
         EXPECT_EQ(RunExport(arguments).code, 2);
     }

@@ -82,12 +82,55 @@ TEST(SpectrumMetrics, QuantiserOffBinRectangularLeaks)
     EXPECT_NEAR(r.Sfdr, 19.0, 0.1);
 }
 
+namespace {
+
+// The record's own SINAD, from the samples alone: the three-parameter sine fit of IEEE 1057 at
+// the known frequency (least squares on cos, sin and 1), the residual as noise and distortion.
+// No FFT and no window.
+double RecordSinad(const std::vector<double>& y, double cycles)
+{
+    const std::size_t n = y.size();
+    double m[3][4] = {};
+    for (std::size_t i = 0; i < n; ++i) {
+        const double phase = 2.0 * kPi * cycles * static_cast<double>(i) / static_cast<double>(n);
+        const double basis[3] = {std::cos(phase), std::sin(phase), 1.0};
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c)
+                m[r][c] += basis[r] * basis[c];
+            m[r][3] += basis[r] * y[i];
+        }
+    }
+    for (int p = 0; p < 3; ++p)  // Gauss-Jordan; the matrix is well conditioned
+        for (int r = 0; r < 3; ++r) {
+            if (r == p)
+                continue;
+            const double f = m[r][p] / m[p][p];
+            for (int c = 0; c < 4; ++c)
+                m[r][c] -= f * m[p][c];
+        }
+    const double a = m[0][3] / m[0][0], b = m[1][3] / m[1][1], dc = m[2][3] / m[2][2];
+    double residual = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double phase = 2.0 * kPi * cycles * static_cast<double>(i) / static_cast<double>(n);
+        const double e = y[i] - a * std::cos(phase) - b * std::sin(phase) - dc;
+        residual += e * e / static_cast<double>(n);
+    }
+    return 10.0 * std::log10((a * a + b * b) / 2.0 / residual);
+}
+
+}  // namespace
+
 // A coherent record with the period count prime to the length samples every phase of the sine
-// once, so the quantisation error has its ideal power LSB^2/12 and ENOB is 12 bits; the windows
-// move it by less than 0.02 bits (the tone's bins hold a little of the error).
+// once. Its error is then 1.0008 LSB^2/12 (the sine dwells at its peaks, where the outermost
+// code's error is near half an LSB), which is 11.9996 bits, not 12.02: the rectangular window
+// reads exactly the record's own SINAD. The other windows scale noise by their ENBW, exact for
+// white noise only; this error is a comb of folded harmonics, so they read within 0.02 bits.
 TEST(SpectrumMetrics, QuantiserCoherentGivesTwelveBitsInAnyWindow)
 {
     const std::vector<double> y = QuantisedSine(4096, 67.0);
+    const double exact = EnobFromSinad(RecordSinad(y, 67.0));
+    EXPECT_NEAR(exact, 11.9996, 1e-4);
+    EXPECT_NEAR(Analyse(y, 4096.0, With(TWindowKind::Rectangular)).Enob, exact, 1e-9);
     for (const TWindowKind kind : {TWindowKind::Rectangular, TWindowKind::Hann, TWindowKind::BlackmanHarris4,
                                    TWindowKind::FlatTop, TWindowKind::Kaiser}) {
         SCOPED_TRACE(WindowName(kind));
@@ -97,15 +140,26 @@ TEST(SpectrumMetrics, QuantiserCoherentGivesTwelveBitsInAnyWindow)
     }
 }
 
-// Half a bin off, the window's own leakage beyond its main lobe (-86.5 dBc at 4,096 points, its
-// sidelobes fall 6 dB an octave) adds to the -74 dB of the quantiser.
+// Half a bin off, two things lower ENOB below 12: the record's own error (4,096 samples of a
+// tone 67.5 periods long take the phases of a grid of 8,192 a period, where the error's 8,192
+// teeth a period alias: 1.039 LSB^2/12, 11.972 bits), and the window's leakage beyond its main
+// lobe (-86.5 dBc at 4,096 points; its sidelobes fall 6 dB an octave). Their sum is what the
+// analysis reads.
 TEST(SpectrumMetrics, QuantiserOffBinBlackmanHarris)
 {
+    const TSpectrumOptions bh = With(TWindowKind::BlackmanHarris4);
     for (const auto& [off, least] : {std::pair{0.1, 11.95}, std::pair{0.5, 11.93}}) {
         SCOPED_TRACE(off);
-        const TSpectrumResult r = Analyse(QuantisedSine(4096, 67.0 + off), 4096.0, With(TWindowKind::BlackmanHarris4));
+        const std::vector<double> y = QuantisedSine(4096, 67.0 + off);
+        const TSpectrumResult r = Analyse(y, 4096.0, bh);
         ASSERT_EQ(r.Error, "");
         EXPECT_GE(r.Enob, least);
+        std::vector<double> tone(y.size());
+        for (std::size_t i = 0; i < tone.size(); ++i)
+            tone[i] = std::sin(2.0 * kPi * (67.0 + off) * static_cast<double>(i) / 4096.0);
+        const double leakage = std::pow(10.0, -Analyse(tone, 4096.0, bh).Sinad / 10.0);
+        const double own = std::pow(10.0, -RecordSinad(y, 67.0 + off) / 10.0);
+        EXPECT_NEAR(r.Enob, EnobFromSinad(-10.0 * std::log10(own + leakage)), 0.006);
     }
 }
 
@@ -377,7 +431,8 @@ TEST(SpectrumMargins, FindsTheSweepsGainAndPhaseByName)
         EXPECT_EQ(ac.Name, c.name);
         EXPECT_EQ(ac.Gain, c.gain);
         EXPECT_EQ(ac.Phase, c.phase);
-        if (c.gain >= 0)
+        if (c.gain >= 0) {
             EXPECT_EQ(ac.GainInDb, c.inDb);
+        }
     }
 }
