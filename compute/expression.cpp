@@ -37,6 +37,7 @@ constexpr TFunction kFunctions[] = {
     {"deg", TExprOp::Deg, 1, 1},       {"d", TExprOp::Derivative, 1, 1},
     {"integ", TExprOp::Integral, 1, 1}, {"avg", TExprOp::Average, 1, 1},
     {"rms", TExprOp::Rms, 1, 1},       {"shift", TExprOp::Shift, 2, 2},
+    {"unwrap", TExprOp::Unwrap, 1, 1}, {"gd", TExprOp::GroupDelay, 1, 1},
 };
 
 const TFunction* FindFunction(QStringView name)
@@ -133,6 +134,8 @@ bool IsColumnFunction(TExprOp op)
     case TExprOp::Average:
     case TExprOp::Rms:
     case TExprOp::Shift:
+    case TExprOp::Unwrap:
+    case TExprOp::GroupDelay:
         return true;
     default:
         return false;

@@ -644,3 +644,42 @@ TEST(ComputeExpression, StopFlagCancelsAndStaysWithItsCall)
 }
 
 }  // namespace
+
+TEST(ComputeExpression, UnwrapAndGroupDelayOfAPhaseInDegrees)
+{
+    // A pure delay of 1 µs on uneven frequencies: phase -360 f tau, as a simulator writes it,
+    // within (-180, 180]; a NaN point in the middle. turns: jumps of two turns and more.
+    const std::vector<double> f{0, 100e3, 250e3, 300e3, 600e3, 800e3, 1e6, 1.3e6};
+    const std::vector<double> wrapped{0, -36, -90, -108, 144, kNaN, 0, -108};
+    const std::vector<double> turns{0, 700, -30, 1050, 1050, kNaN, 0, 170};
+    const QStringList names{QStringLiteral("frequency"), QStringLiteral("ph(V(out))"), QStringLiteral("turns")};
+    const qsizetype n = static_cast<qsizetype>(f.size());
+    const std::vector<TColumnSpan> columns{{f.data(), n}, {wrapped.data(), n}, {turns.data(), n}};
+    struct TCase {
+        const char* name;
+        const char* text;
+        std::vector<double> expected;
+    };
+    const TCase cases[] = {
+        {"unwrap", "unwrap(ph(V(out)))", {0, -36, -90, -108, -216, kNaN, -360, -468}},
+        {"unwrap of an unwrapped phase", "unwrap(unwrap(ph(V(out))))", {0, -36, -90, -108, -216, kNaN, -360, -468}},
+        // 700 is 2 turns minus 20; -30 after 700 is back to 0 turns; 1050 is 3 turns minus 30;
+        // 0 after the NaN is compared with 1050; 170 after 0 is less than half a turn.
+        {"several turns at once", "unwrap(turns)", {0, -20, -30, -30, -30, kNaN, 0, 170}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectColumn(EvaluateExpression(TExpression::Parse(QString::fromLatin1(c.text), names), columns).values, c.expected);
+    }
+    // The group delay is the delay at every point but those next to the NaN (their slope needs it).
+    const TComputedColumn gd = EvaluateExpression(TExpression::Parse(QStringLiteral("gd(ph(V(out)))"), names), columns);
+    ASSERT_EQ(gd.values.size(), f.size());
+    EXPECT_EQ(gd.nanCount, 3);
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (i >= 4 && i <= 6)
+            EXPECT_TRUE(std::isnan(gd.values[i])) << gd.values[i];
+        else
+            EXPECT_NEAR(gd.values[i], 1e-6, 1e-15);
+    }
+}
