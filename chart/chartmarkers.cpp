@@ -6,6 +6,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
+
 void DrawChartMarkers(QPainter& painter, const TChart& chart, const QRectF& plot)
 {
     if (chart.Markers().empty() && chart.ValueLabels().empty())
@@ -64,15 +66,17 @@ void DrawChartMarkers(QPainter& painter, const TChart& chart, const QRectF& plot
         painter.setPen(Qt::NoPen);
         painter.setBrush(label.Color);
         painter.drawEllipse(at, 2.5, 2.5);
-        // Right of the dot and above it; left of it near the right edge, below it near the top.
+        // Right of the dot and above it; left of it near the right edge, below it near the top,
+        // and never in the top row, where the vertical markers' labels are.
         const double width = metrics.horizontalAdvance(label.Text);
         const double height = metrics.height();
         double left = at.x() + 4.0;
         if (left + width > plot.right())
             left = at.x() - 4.0 - width;
+        const double markerRow = plot.top() + height + 1.0;
         double top = at.y() - 2.0 - height;
-        if (top < plot.top())
-            top = at.y() + 2.0;
+        if (top < markerRow)
+            top = std::max(at.y() + 2.0, markerRow);
         painter.setPen(label.Color);
         painter.drawText(QRectF(left, top, width + 1.0, height), Qt::AlignLeft | Qt::AlignVCenter, label.Text);
     }

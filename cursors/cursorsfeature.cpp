@@ -546,7 +546,7 @@ void TCursorsFeature::FillTable(const std::vector<TMeasureVector>& vectors)
     if (const auto la = m_tool->Level(TCursorTool::A), lb = m_tool->Level(TCursorTool::B); la || lb) {
         const qsizetype panel = m_charts.indexOf(m_tool->LevelPanel());
         levels << (la ? Text(*la) : kNone) << (lb ? Text(*lb) : kNone) << (la && lb ? Text(*lb - *la) : kNone)
-               << kNone << QStringLiteral("levels y on panel %1").arg(panel + 1);
+               << kNone << QStringLiteral("levels: panel %1").arg(panel + 1);
     }
     m_table->SetContent(header, rows, levels);
     m_cache->StartBuilds();
