@@ -696,6 +696,19 @@ TEST_F(CursorsWindow, LevelCursorsOnThePanelUnderThePointerShowTheirValuesAndCro
     Key(Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_NEAR(*feature->Tool().Position(TCursorTool::B), 2.0 + lb / 5.0, 1e-12);
 
+    // A level is typed into its cell of the second line, as a cursor's X into the first.
+    QTableWidget* header = Table()->HeaderTable();
+    header->editItem(header->item(1, 0));
+    auto* editor = header->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("7.5"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(*feature->Tool().Level(TCursorTool::A), 7.5);
+    EXPECT_EQ(feature->Tool().LevelPanel(), Panel(1));
+    EXPECT_EQ(levelCell(1, 0), TCursorsFeature::Number(3.5));
+
     // Esc removes them with the cursors; the header has one line again.
     Key(Qt::Key_Escape);
     EXPECT_FALSE(feature->Tool().Level(TCursorTool::A));
