@@ -17,6 +17,7 @@
 //                shift(y, dx)    y delayed by the constant dx, interpolated
 //                unwrap(p) a phase in degrees without its jumps of whole turns
 //                gd(p)     group delay in seconds of a phase in degrees against frequency in Hz
+//                re(NAME), im(NAME)  the parts of a complex vector read as db(NAME) and ph(NAME)
 //
 // A name that is also a function's name means the function when "(" follows it; a header name
 // that reads as a number (a column called "2") is only reached in quotes. Where two columns
