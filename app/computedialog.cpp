@@ -62,7 +62,7 @@ TComputeDialog::TComputeDialog(QWidget* parent, const QStringList& names, TTryAd
     auto* help = new QLabel(QStringLiteral(
         "+ - * / ^, parentheses; numbers with f p n u m k meg g t; x = the first column; a name in "
         "\"quotes\" when it cannot be written plainly.\nabs sqrt exp ln log10 sin cos tan atan2 min max "
-        "db deg; d integ avg rms along the first column; shift(y, dx)."), this);
+        "db deg; d integ avg rms along the first column; shift(y, dx); unwrap gd of a phase in degrees; re im of a complex NAME (its db and ph)."), this);
     help->setWordWrap(true);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);

@@ -135,7 +135,10 @@ void TForm1::BuildFeatures()
                                     {[this] { return m_table && !m_table->Columns.empty() ? m_table->Columns[0] : TValueBuffer(); },
                                      [this] { return m_viewOptions && m_viewOptions->Engineering(); },
                                      [this](int k) { return m_computedVectors ? m_computedVectors->NanCount(k) : 0; },
-                                     OpenZintraSettings});
+                                     OpenZintraSettings,
+                                     [this](QMenu* menu, const char* name, const QString& text, const QString& key) {
+                                         return AddOption(menu, name, text, key);
+                                     }});
     m_notes = new TNoteBar(*this);
     m_computedVectors = new TComputedVectors(*this);
     m_compare = new TCompareFeature(*this, m_panels, CompareHost());

@@ -28,6 +28,9 @@ const std::vector<TKeyEntry>& KeysAndMouse()
         {"A, B", "put cursor A or B at the pointer's X (Tools|Cursors shows the measurement table)"},
         {"Drag a cursor line", "move that cursor"},
         {"Left, Right", "move the cursor moved last to the previous or next X sample"},
+        {"Shift+A, Shift+B", "put level cursor yA or yB at the pointer's Y on the panel under it"},
+        {"Ctrl+Left, Ctrl+Right", "move the cursor moved last to the trace's previous or next peak or trough"},
+        {"Ctrl+Shift+Left, Ctrl+Shift+Right", "move the cursor moved last to the trace's previous or next crossing of the level cursor placed last"},
         {"Esc", "remove both cursors (while a file loads: cancel the load, the window stays as it was)"},
         {"Shift+File|Load", "of the raw file shown: choose which of its plots to show"},
     };

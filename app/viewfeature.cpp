@@ -39,6 +39,8 @@ void TForm1::BuildViewOptions()
         if (m_rememberOptions)
             OpenZintraSettings()->setValue(key, value);
     };
+    host.FileLogX = [this] { return m_table && m_table->FirstColumnLogarithmic; };
     m_viewOptions = new TViewOptions(std::move(host), actions, this);
     connect(&m_panels, &TPanelModel::Arranged, m_viewOptions, &TViewOptions::ChartsChanged);
+    connect(this, &TForm1::FileLoaded, m_viewOptions, &TViewOptions::FileLoaded);
 }

@@ -111,13 +111,22 @@ public:
 
     void Repaint() { update(); }
 
-    // Vertical lines drawn over the series (chart/chartmarkers.h); setting other markers repaints.
+    // Lines drawn over the series (chart/chartmarkers.h); setting other markers repaints.
     const std::vector<TChartMarker>& Markers() const { return m_markers; }
     void SetMarkers(std::vector<TChartMarker> markers)
     {
         if (markers == m_markers)
             return;
         m_markers = std::move(markers);
+        update();
+    }
+    // Dots with a text at points of the plot (chart/chartmarkers.h); setting others repaints.
+    const std::vector<TChartValueLabel>& ValueLabels() const { return m_valueLabels; }
+    void SetValueLabels(std::vector<TChartValueLabel> labels)
+    {
+        if (labels == m_valueLabels)
+            return;
+        m_valueLabels = std::move(labels);
         update();
     }
 
@@ -164,5 +173,6 @@ private:
     void WheelZoom(QPointF at, double factor, bool zoomX, bool zoomY);
     std::unique_ptr<Impl> m_impl;
     std::vector<TChartMarker> m_markers;
+    std::vector<TChartValueLabel> m_valueLabels;
     bool m_logNoteDrawn{true};
 };

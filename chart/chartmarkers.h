@@ -1,7 +1,9 @@
 #pragma once
-// Vertical marker lines a chart draws over its series: a value on the bottom axis, a colour and
-// a short label at the top of the plot. The chart only draws them; whoever sets them (cursors,
-// for instance) decides what they mean. A marker outside the shown range is not drawn.
+// Marker lines a chart draws over its series: a value on the bottom axis (a vertical line, its
+// short label at the top of the plot) or on the left axis (a horizontal line, its label at the
+// plot's right end), and a colour. Value labels: a dot and a short text at a point of the plot
+// (a cursor's crossing with a trace). The chart only draws them; whoever sets them (cursors,
+// for instance) decides what they mean. What lies outside the shown ranges is not drawn.
 
 #include <QColor>
 #include <QRectF>
@@ -13,11 +15,21 @@ class QPainter;
 class TChart;
 
 struct TChartMarker {
-    double X{};
+    double X{};  // on the left axis when Horizontal
     QColor Color{Qt::black};
     QString Label;
+    bool Horizontal{false};
     bool operator==(const TChartMarker&) const = default;
 };
 
-// Draws the chart's markers into the plot rectangle of the paint under way. O(markers).
+struct TChartValueLabel {
+    double X{};
+    double Y{};
+    QColor Color{Qt::black};
+    QString Text;
+    bool operator==(const TChartValueLabel&) const = default;
+};
+
+// Draws the chart's markers and value labels into the plot rectangle of the paint under way.
+// O(markers + labels).
 void DrawChartMarkers(QPainter& painter, const TChart& chart, const QRectF& plot);

@@ -102,6 +102,36 @@ void ColumnDerivative(const double* x, const double* y, qsizetype n, double* out
     });
 }
 
+void ColumnUnwrap(const double* y, qsizetype n, double* out)
+{
+    double turns = 0.0;  // added so far, in degrees
+    double last = kNaN;  // the last number as read
+    for (qsizetype i = 0; i < n; ++i) {
+        if (std::isnan(y[i])) {
+            out[i] = kNaN;
+            continue;
+        }
+        if (!std::isnan(last)) {
+            const double step = y[i] - last;
+            if (std::fabs(step) > 180.0)
+                turns -= 360.0 * std::round(step / 360.0);
+        }
+        last = y[i];
+        out[i] = y[i] + turns;
+    }
+}
+
+void ColumnGroupDelay(const double* x, const double* y, qsizetype n, double* out)
+{
+    std::vector<double> unwrapped(static_cast<std::size_t>(std::max<qsizetype>(n, 0)));
+    ColumnUnwrap(y, n, unwrapped.data());
+    ColumnDerivative(x, unwrapped.data(), n, out);
+    ParallelPieces(n, kGrain, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i)
+            out[i] /= -360.0;
+    });
+}
+
 void ColumnIntegral(const double* x, const double* y, qsizetype n, double* out)
 {
     RunningIntegral(x, y, n, SegmentIntegral, [&](qsizetype i, double integral, double) {

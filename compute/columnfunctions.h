@@ -32,5 +32,15 @@ void ColumnRms(const double* x, const double* y, qsizetype n, double* out);
 // nothing written, when it does).
 bool ColumnShift(const double* x, const double* y, qsizetype n, double dx, double* out);
 
+// A phase in degrees made continuous: where it jumps by more than 180 from the last number
+// before it, whole turns (360) are added or taken so the step is at most 180; the first number
+// stays as it is. A NaN point stays NaN and the next number is compared with the last one before
+// it. One pass on one core (each point's turns depend on all before it).
+void ColumnUnwrap(const double* y, qsizetype n, double* out);
+
+// Group delay in seconds from a phase in degrees against a frequency x in hertz: minus the
+// derivative (ColumnDerivative) of the unwrapped phase, over 360 (-dphi/domega).
+void ColumnGroupDelay(const double* x, const double* y, qsizetype n, double* out);
+
 // True when x never decreases.
 bool ColumnAscending(const double* x, qsizetype n);

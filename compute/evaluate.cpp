@@ -357,6 +357,8 @@ private:
         case TExprOp::Integral: ColumnIntegral(x, y, m_count, values.data()); break;
         case TExprOp::Average: ColumnAverage(x, y, m_count, values.data()); break;
         case TExprOp::Rms: ColumnRms(x, y, m_count, values.data()); break;
+        case TExprOp::Unwrap: ColumnUnwrap(y, m_count, values.data()); break;
+        case TExprOp::GroupDelay: ColumnGroupDelay(x, y, m_count, values.data()); break;
         case TExprOp::Shift:
             if (!ColumnShift(x, y, m_count, Node(node.args[1]).value, values.data()))
                 throw EExpressionError(node.position, QStringLiteral("shift needs a first column that never goes back"));

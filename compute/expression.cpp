@@ -37,7 +37,16 @@ constexpr TFunction kFunctions[] = {
     {"deg", TExprOp::Deg, 1, 1},       {"d", TExprOp::Derivative, 1, 1},
     {"integ", TExprOp::Integral, 1, 1}, {"avg", TExprOp::Average, 1, 1},
     {"rms", TExprOp::Rms, 1, 1},       {"shift", TExprOp::Shift, 2, 2},
+    {"unwrap", TExprOp::Unwrap, 1, 1}, {"gd", TExprOp::GroupDelay, 1, 1},
 };
+
+// re(NAME) and im(NAME): the parts of a complex vector that a raw file gives as db(NAME) and
+// ph(NAME); not functions of a value, so not in the table.
+bool IsComplexPart(QStringView name)
+{
+    return name.compare(QLatin1String("re"), Qt::CaseInsensitive) == 0 ||
+           name.compare(QLatin1String("im"), Qt::CaseInsensitive) == 0;
+}
 
 const TFunction* FindFunction(QStringView name)
 {
@@ -133,6 +142,8 @@ bool IsColumnFunction(TExprOp op)
     case TExprOp::Average:
     case TExprOp::Rms:
     case TExprOp::Shift:
+    case TExprOp::Unwrap:
+    case TExprOp::GroupDelay:
         return true;
     default:
         return false;
@@ -369,7 +380,7 @@ private:
             if (end < m_text.size() && IsIdentChar(name.text.back()) && IsIdentChar(m_text[end]))
                 continue;
             // A function's name followed by "(" is the function.
-            if (FindFunction(name.text)) {
+            if (FindFunction(name.text) || IsComplexPart(name.text)) {
                 qsizetype after = end;
                 while (after < m_text.size() && m_text[after].isSpace())
                     ++after;
@@ -473,6 +484,8 @@ private:
         const TFunction* function = FindFunction(word);
         if (call && function)
             return ParseCall(*function, pos);
+        if (call && IsComplexPart(word))
+            return ParseComplexPart(word.compare(QLatin1String("im"), Qt::CaseInsensitive) == 0, pos);
         if (!call && word == QLatin1String("x"))
             return ColumnNode(0, pos);
         if (function)
@@ -491,6 +504,37 @@ private:
             Fail(pos, QStringLiteral("unknown vector or function '%1'").arg(shown));
         }
         Fail(pos, QStringLiteral("unknown vector '%1'").arg(word));
+    }
+
+    // re(NAME) = 10^(db(NAME)/20) cos(ph(NAME) in radians), im(NAME) the same with sin: the
+    // argument is the complex vector's name as written inside db() and ph().
+    int ParseComplexPart(bool imaginary, qsizetype pos)
+    {
+        const qsizetype open = m_pos;
+        int depth = 0;
+        qsizetype close = open;
+        for (; close < m_text.size(); ++close) {
+            if (m_text[close] == u'(')
+                ++depth;
+            else if (m_text[close] == u')' && --depth == 0)
+                break;
+        }
+        if (close >= m_text.size())
+            Fail(open, QStringLiteral("expected ')' to close the '(' at position %1").arg(open + 1));
+        QString name = m_text.mid(open + 1, close - open - 1).trimmed();
+        if (name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"'))
+            name = name.mid(1, name.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+        const auto db = m_quoted.constFind(QStringLiteral("db(") + name + u')');
+        const auto ph = m_quoted.constFind(QStringLiteral("ph(") + name + u')');
+        const QString function = imaginary ? QStringLiteral("im") : QStringLiteral("re");
+        if (db == m_quoted.constEnd() || ph == m_quoted.constEnd())
+            Fail(pos, QStringLiteral("%1(%2) needs the vectors db(%2) and ph(%2) of a complex vector")
+                          .arg(function, name));
+        m_pos = close + 1;
+        const auto constant = [&](double value) { return Add({TExprOp::Constant, value, -1, static_cast<int>(pos) + 1, {}}); };
+        const int magnitude = Make(TExprOp::Power, pos, {constant(10.0), Make(TExprOp::Divide, pos, {ColumnNode(*db, pos), constant(20.0)})});
+        const int angle = Make(TExprOp::Multiply, pos, {ColumnNode(*ph, pos), constant(std::numbers::pi / 180.0)});
+        return Make(TExprOp::Multiply, pos, {magnitude, Make(imaginary ? TExprOp::Sin : TExprOp::Cos, pos, {angle})});
     }
 
     int ParseCall(const TFunction& function, qsizetype pos)

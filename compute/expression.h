@@ -15,6 +15,9 @@
 //                integ(y)  running trapezoid integral from the first sample
 //                avg(y), rms(y)  running time-weighted mean and root mean square
 //                shift(y, dx)    y delayed by the constant dx, interpolated
+//                unwrap(p) a phase in degrees without its jumps of whole turns
+//                gd(p)     group delay in seconds of a phase in degrees against frequency in Hz
+//                re(NAME), im(NAME)  the parts of a complex vector read as db(NAME) and ph(NAME)
 //
 // A name that is also a function's name means the function when "(" follows it; a header name
 // that reads as a number (a column called "2") is only reached in quotes. Where two columns
@@ -72,6 +75,8 @@ enum class TExprOp {
     Average,
     Rms,
     Shift,
+    Unwrap,
+    GroupDelay,
 };
 
 // True for the operations whose value at a point needs other points of the column.

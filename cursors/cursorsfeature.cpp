@@ -5,6 +5,7 @@
 #include "chart/axisformat.h"
 #include "data/numbertext.h"
 #include "cursors/measuretable.h"
+#include "cursors/typedvalue.h"
 
 #include <QAction>
 #include <QEvent>
@@ -57,18 +58,49 @@ TCursorsFeature::TCursorsFeature(QMainWindow& window, QWidget& clientArea, QMenu
     QAction* setB = AddItem(tools, "MenuItemToolsCursorB", QStringLiteral("Cursor B at the pointer"), Qt::Key_B);
     QAction* previous = AddItem(tools, "MenuItemToolsCursorPrevious", QStringLiteral("Cursor to the previous sample"), Qt::Key_Left);
     QAction* next = AddItem(tools, "MenuItemToolsCursorNext", QStringLiteral("Cursor to the next sample"), Qt::Key_Right);
+    QAction* levelA = AddItem(tools, "MenuItemToolsLevelA", QStringLiteral("Level cursor yA at the pointer"),
+                              QKeySequence(Qt::SHIFT | Qt::Key_A));
+    QAction* levelB = AddItem(tools, "MenuItemToolsLevelB", QStringLiteral("Level cursor yB at the pointer"),
+                              QKeySequence(Qt::SHIFT | Qt::Key_B));
+    QAction* previousExtreme = AddItem(tools, "MenuItemToolsCursorPreviousExtreme",
+                                       QStringLiteral("Cursor to the previous peak or trough"),
+                                       QKeySequence(Qt::CTRL | Qt::Key_Left));
+    QAction* nextExtreme = AddItem(tools, "MenuItemToolsCursorNextExtreme", QStringLiteral("Cursor to the next peak or trough"),
+                                   QKeySequence(Qt::CTRL | Qt::Key_Right));
+    QAction* previousCrossing = AddItem(tools, "MenuItemToolsCursorPreviousCrossing",
+                                        QStringLiteral("Cursor to the previous crossing of the level"),
+                                        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Left));
+    QAction* nextCrossing = AddItem(tools, "MenuItemToolsCursorNextCrossing",
+                                    QStringLiteral("Cursor to the next crossing of the level"),
+                                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Right));
     QAction* remove = AddItem(tools, "MenuItemToolsCursorsRemove", QStringLiteral("Remove the cursors"), Qt::Key_Escape);
     // Ctrl+C belongs to the window (the panel under the pointer) and, while the table has the
     // focus, to the table itself; the item has no key of its own.
     m_copyAction = AddItem(tools, "MenuItemToolsCopyMeasurements", QStringLiteral("Copy the measurements"),
                            QKeySequence());
     m_copyAction->setEnabled(false);
+    const QString labelsText = QStringLiteral("Cursor values on the traces");
+    if (m_host.AddOption) {
+        m_valueLabelsAction = m_host.AddOption(&tools, "MenuItemToolsCursorValues", labelsText,
+                                               QStringLiteral("Tools/CursorValuesOnTraces"));
+    } else {
+        m_valueLabelsAction = tools.addAction(labelsText);
+        m_valueLabelsAction->setObjectName(QStringLiteral("MenuItemToolsCursorValues"));
+        m_valueLabelsAction->setCheckable(true);
+    }
 
     connect(m_cursorsAction, &QAction::toggled, this, &TCursorsFeature::ShowTable);
     connect(setA, &QAction::triggered, this, [this] { PlaceAtPointer(TCursorTool::A); });
     connect(setB, &QAction::triggered, this, [this] { PlaceAtPointer(TCursorTool::B); });
     connect(previous, &QAction::triggered, this, [this] { m_tool->Step(-1); });
     connect(next, &QAction::triggered, this, [this] { m_tool->Step(1); });
+    connect(levelA, &QAction::triggered, this, [this] { PlaceLevelAtPointer(TCursorTool::A); });
+    connect(levelB, &QAction::triggered, this, [this] { PlaceLevelAtPointer(TCursorTool::B); });
+    connect(previousExtreme, &QAction::triggered, this, [this] { SnapToExtreme(-1); });
+    connect(nextExtreme, &QAction::triggered, this, [this] { SnapToExtreme(1); });
+    connect(previousCrossing, &QAction::triggered, this, [this] { SnapToCrossing(-1); });
+    connect(nextCrossing, &QAction::triggered, this, [this] { SnapToCrossing(1); });
+    connect(m_valueLabelsAction, &QAction::toggled, this, &TCursorsFeature::Refresh);
     connect(remove, &QAction::triggered, m_tool, &TCursorTool::Clear);
     connect(m_copyAction, &QAction::triggered, this, [this] {
         if (m_table)
@@ -143,6 +175,7 @@ void TCursorsFeature::ShowTable(bool show)
         // Room for the name, the values at the cursors and the first measurements.
         m_window.resizeDocks({m_table}, {std::max(360, m_window.width() * 9 / 20)}, Qt::Horizontal);
         connect(m_table, &TMeasureTable::Closed, this, [this] { m_cursorsAction->setChecked(false); });
+        connect(m_table, &TMeasureTable::Typed, this, &TCursorsFeature::Typed);
         if (m_host.Settings) {
             const std::unique_ptr<QSettings> settings = m_host.Settings();
             m_table->LevelEdit()->setText(settings->value(QStringLiteral("measure/level")).toString());
@@ -181,6 +214,126 @@ void TCursorsFeature::PlaceAtPointer(TCursorTool::TWhich which)
     Refresh();  // the panels as they are now
     if (m_tool->PlaceAtPointer(which) && !m_cursorsAction->isChecked())
         ShowTable(true);
+}
+
+void TCursorsFeature::PlaceLevelAtPointer(TCursorTool::TWhich which)
+{
+    Refresh();
+    if (m_tool->PlaceLevelAtPointer(which) && !m_cursorsAction->isChecked())
+        ShowTable(true);
+}
+
+void TCursorsFeature::Typed(int which, bool level, const QString& text)
+{
+    const auto w = which == 0 ? TCursorTool::A : TCursorTool::B;
+    if (const std::optional<double> value = ReadTypedValue(text)) {
+        if (!level)
+            m_tool->Set(w, *value);
+        else if (TChart* panel = m_tool->LevelPanel())
+            m_tool->SetLevel(w, panel, *value);
+    }
+    Refresh();  // the cell shows the cursor as it is (text that gave no value goes)
+}
+
+const TMeasureVector* TCursorsFeature::SnapTrace(const std::vector<TMeasureVector>& vectors, const TChart* panel) const
+{
+    const TMeasureVector* first = nullptr;
+    for (const TMeasureVector& v : vectors) {
+        if (v.Panel != panel || !v.PanelOnFirstColumn || !v.XAscending || v.Count == 0)
+            continue;
+        if (!first)
+            first = &v;
+        if (m_series.value(v.Index) && m_series[v.Index]->GetCursorValueIndex() >= 0)
+            return &v;  // the one the read-out shows
+    }
+    return first;
+}
+
+void TCursorsFeature::SnapToExtreme(int direction)
+{
+    Refresh();
+    const TCursorTool::TWhich which = m_tool->Last();
+    const std::optional<double> at = m_tool->Position(which);
+    TChart* panel = m_tool->PointerPanel();
+    if (const QVector<TChart*> panels = m_tool->Panels(); !panel && !panels.isEmpty())
+        panel = panels.constFirst();
+    const std::vector<TMeasureVector> vectors = Vectors();
+    const TMeasureVector* v = at ? SnapTrace(vectors, panel) : nullptr;
+    if (!v)
+        return;
+    if (const std::optional<double> x = MeasureNextExtreme(v->X.data(), v->Y.data(), v->Count, *at, direction))
+        m_tool->Set(which, *x);
+}
+
+void TCursorsFeature::SnapToCrossing(int direction)
+{
+    Refresh();
+    const TCursorTool::TWhich which = m_tool->Last();
+    const std::optional<double> at = m_tool->Position(which);
+    const std::optional<double> level = m_tool->Level(m_tool->LastLevel());
+    const std::vector<TMeasureVector> vectors = Vectors();
+    const TMeasureVector* v = at && level ? SnapTrace(vectors, m_tool->LevelPanel()) : nullptr;
+    if (!v)
+        return;
+    if (const std::optional<double> x = MeasureNextCrossing(v->X.data(), v->Y.data(), v->Count, *at, *level, direction))
+        m_tool->Set(which, *x);
+}
+
+void TCursorsFeature::UpdateValueLabels(const std::vector<TMeasureVector>& vectors)
+{
+    const bool on = m_valueLabelsAction->isChecked();
+    std::vector<std::pair<TChart*, std::vector<TChartValueLabel>>> labels;
+    for (TChart* panel : m_tool->Panels())
+        labels.push_back({panel, {}});
+    if (on) {
+        for (const TMeasureVector& v : vectors) {
+            if (!v.PanelOnFirstColumn || !v.XAscending || v.Count == 0)
+                continue;
+            const auto panel = std::find_if(labels.begin(), labels.end(), [&](const auto& p) { return p.first == v.Panel; });
+            if (panel == labels.end())
+                continue;
+            for (const TCursorTool::TWhich w : {TCursorTool::A, TCursorTool::B}) {
+                const std::optional<double> at = m_tool->Position(w);
+                if (!at || *at < v.X[0] || *at > v.X[v.Count - 1])
+                    continue;
+                const double y = MeasureValueAt(v.X.data(), v.Y.data(), v.Count, *at);
+                if (std::isfinite(y))
+                    panel->second.push_back({*at, y, v.Colour, Text(y)});
+            }
+        }
+    }
+    for (const QPointer<TChart>& chart : std::as_const(m_labelled))
+        if (chart && std::none_of(labels.begin(), labels.end(), [&](const auto& p) { return p.first == chart.data(); }))
+            chart->SetValueLabels({});
+    m_labelled.clear();
+    for (auto& [panel, these] : labels) {
+        panel->SetValueLabels(std::move(these));
+        m_labelled.push_back(panel);
+    }
+}
+
+QString TCursorsFeature::LevelCrossings(const TMeasureVector& v, TCursorTool::TWhich which, double from, double to) const
+{
+    const std::optional<double> level = m_tool->Level(which);
+    if (!level || v.Panel != m_tool->LevelPanel() || !v.XAscending || v.Count == 0)
+        return kNone;
+    // The first few, found one after the other from the window's start: the cost follows them,
+    // not the window.
+    constexpr int kShown = 4;
+    QStringList texts;
+    double t = std::nextafter(std::min(from, to), -INFINITY);
+    while (true) {
+        const std::optional<double> x = MeasureNextCrossing(v.X.data(), v.Y.data(), v.Count, t, *level, 1);
+        if (!x || *x > std::max(from, to))
+            break;
+        if (texts.size() == kShown) {
+            texts << QStringLiteral("…");
+            break;
+        }
+        texts << Text(*x);
+        t = *x;
+    }
+    return texts.isEmpty() ? kNone : texts.join(QStringLiteral(", "));
 }
 
 void TCursorsFeature::ScheduleRefresh()
@@ -283,6 +436,7 @@ void TCursorsFeature::Refresh()
     if (!ascending)
         samples = {};
     m_tool->SetPanels(panels, std::move(samples));
+    UpdateValueLabels(vectors);
     if (TableShown())
         FillTable(vectors);
     m_structure = StructureKey(vectors);
@@ -328,6 +482,7 @@ void TCursorsFeature::FillTable(const std::vector<TMeasureVector>& vectors)
     const auto b = m_tool->Position(TCursorTool::B);
     std::vector<TMeasureRowText> rows;
     rows.reserve(vectors.size());
+    const bool levelsSet = m_tool->Level(TCursorTool::A) || m_tool->Level(TCursorTool::B);
     std::vector<const TMeasureSource*> sources;
     for (const TMeasureVector& v : vectors)
         sources.push_back(&v);
@@ -372,18 +527,27 @@ void TCursorsFeature::FillTable(const std::vector<TMeasureVector>& vectors)
             while (row.Cells.size() < TMeasureTable::ValueTitles().size())
                 row.Cells << PendingText();
         }
+        if (levelsSet)
+            row.LevelCells << LevelCrossings(v, TCursorTool::A, from, to) << LevelCrossings(v, TCursorTool::B, from, to);
         rows.push_back(row);
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (!walked[i])
             continue;
         const auto r = static_cast<std::size_t>(reference);
+        QString& delay = rows[i].Cells.back();
         if (reference < 0 || !vectors[r].XAscending || vectors[r].Count == 0)
-            rows[i].Cells.back() = Text(NAN);
+            delay = Text(NAN);
         else
-            rows[i].Cells.back() = walked[r] ? Text(MeasureDelay(*walked[i], *walked[r])) : PendingText();
+            delay = walked[r] ? Text(MeasureDelay(*walked[i], *walked[r])) : PendingText();
     }
     m_cache->Sweep();
-    m_table->SetContent(header, rows);
+    QStringList levels;
+    if (const auto la = m_tool->Level(TCursorTool::A), lb = m_tool->Level(TCursorTool::B); la || lb) {
+        const qsizetype panel = m_charts.indexOf(m_tool->LevelPanel());
+        levels << (la ? Text(*la) : kNone) << (lb ? Text(*lb) : kNone) << (la && lb ? Text(*lb - *la) : kNone)
+               << kNone << QStringLiteral("levels: panel %1").arg(panel + 1);
+    }
+    m_table->SetContent(header, rows, levels);
     m_cache->StartBuilds();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The cursors and the measurement table as one feature of the window: the Tools menu's items
-// (Cursors shows the table; set A, set B, step, remove, copy, each with its key), the cursors
-// on the panels whose bottom axis is the first column, and the table kept up to date. Rows are
+// (Cursors shows the table; set A, set B, the level cursors, step, snap, remove, copy, each with
+// its key; the values on the traces as an option), the cursors on the panels whose bottom axis
+// is the first column, and the table kept up to date. Rows are
 // measured over A ... B, or over the view's X range of the panel under the pointer while fewer
 // than two cursors are set. The window's own state is read through the references given, never
 // changed.
@@ -41,6 +42,9 @@ struct TCursorsHost {
     std::function<qsizetype(int k)> NanPoints;
     // Where the table's level, settling band and delay reference are remembered; null: nowhere.
     std::function<std::unique_ptr<QSettings>()> Settings;
+    // Adds a remembered option (off by default) to a menu: objectName, text, settings key. Null:
+    // a plain checkable item.
+    std::function<QAction*(QMenu*, const char*, const QString&, const QString&)> AddOption;
 };
 
 class TCursorsFeature : public QObject {
@@ -59,6 +63,15 @@ public:
     TMeasureTable* Table() const { return m_table; }  // made on first show
     QAction* CursorsAction() const { return m_cursorsAction; }
     QAction* CopyAction() const { return m_copyAction; }
+    // The option that writes each trace's value beside every cursor's crossing with it.
+    QAction* ValueLabelsAction() const { return m_valueLabelsAction; }
+
+    // The cursor moved last to the previous (direction < 0) or next local extreme of the trace
+    // (SnapToExtreme), or crossing of the level placed last (SnapToCrossing); the trace is the
+    // one under the pointer, else the first of the panel under the pointer (for a crossing: of
+    // the level's panel). Nothing moves when there is none that way.
+    void SnapToExtreme(int direction);
+    void SnapToCrossing(int direction);
 
     // Series of other files drawn on the panels (added runs), one group per file: each group has
     // a first column of its own. Their vectors get rows after the window's own.
@@ -98,6 +111,13 @@ private:
     void ScheduleRefresh();
     void CheckStructure();  // something was painted or added: refresh if the panels changed
     void PlaceAtPointer(TCursorTool::TWhich which);
+    void PlaceLevelAtPointer(TCursorTool::TWhich which);
+    void Typed(int which, bool level, const QString& text);
+    // The vector snapping follows on panel, or nullptr.
+    const TMeasureVector* SnapTrace(const std::vector<TMeasureVector>& vectors, const TChart* panel) const;
+    void UpdateValueLabels(const std::vector<TMeasureVector>& vectors);
+    // The x of the crossings of the level cursor which by v over [from, to], as the table says them.
+    QString LevelCrossings(const TMeasureVector& v, TCursorTool::TWhich which, double from, double to) const;
     void FillTable(const std::vector<TMeasureVector>& vectors);
     void SumsFinished();  // the builder has columns ready
     QString StructureKey(const std::vector<TMeasureVector>& vectors) const;
@@ -112,6 +132,8 @@ private:
     TMeasureTable* m_table{};
     QAction* m_cursorsAction{};
     QAction* m_copyAction{};
+    QAction* m_valueLabelsAction{};
+    QVector<QPointer<TChart>> m_labelled;  // panels given value labels
     QTimer* m_refreshTimer{};
     std::unique_ptr<TMeasureCache> m_cache;
     QString m_structure;

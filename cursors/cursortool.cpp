@@ -51,6 +51,11 @@ void TCursorTool::SetPanels(const QVector<TChart*>& panels, TColumnView samples)
     }
     if (m_pointerPanel && !m_panels.contains(m_pointerPanel.data()))
         m_pointerPanel = nullptr;
+    if (m_samples.empty() || !m_panels.contains(m_levelPanel.data())) {
+        m_level[A].reset();
+        m_level[B].reset();
+        m_levelPanel = nullptr;
+    }
     UpdateMarkers();
 }
 
@@ -92,6 +97,37 @@ bool TCursorTool::PlaceAtPointer(TWhich which)
     return true;
 }
 
+TChart* TCursorTool::LevelPanel() const
+{
+    return m_level[A] || m_level[B] ? AsChart(m_levelPanel) : nullptr;
+}
+
+void TCursorTool::SetLevel(TWhich which, TChart* panel, double y)
+{
+    if (!panel || !m_panels.contains(static_cast<QObject*>(panel)) || !std::isfinite(y))
+        return;
+    m_lastLevel = which;
+    if (m_levelPanel.data() != panel) {
+        m_level[A].reset();
+        m_level[B].reset();
+        m_levelPanel = panel;
+    } else if (m_level[which] == y) {
+        return;
+    }
+    m_level[which] = y;
+    UpdateMarkers();
+    emit Changed();
+}
+
+bool TCursorTool::PlaceLevelAtPointer(TWhich which)
+{
+    TChart* chart = m_pointerInside ? PointerPanel() : nullptr;
+    if (!chart || m_samples.empty())
+        return false;
+    SetLevel(which, chart, chart->LeftAxis().Map().Invert(m_pointer.y()));
+    return true;
+}
+
 void TCursorTool::Step(int direction)
 {
     if (m_samples.empty() || !m_at[m_last])
@@ -113,10 +149,13 @@ void TCursorTool::Step(int direction)
 
 void TCursorTool::Clear()
 {
-    if (CursorCount() == 0)
+    if (CursorCount() == 0 && !m_level[A] && !m_level[B])
         return;
     m_at[A].reset();
     m_at[B].reset();
+    m_level[A].reset();
+    m_level[B].reset();
+    m_levelPanel = nullptr;
     m_drag.reset();
     UpdateMarkers();
     emit Changed();
@@ -143,7 +182,12 @@ void TCursorTool::UpdateMarkers()
         TChart* chart = AsChart(object);
         if (!chart)
             continue;
-        chart->SetMarkers(markers);
+        std::vector<TChartMarker> these = markers;
+        if (object == m_levelPanel)
+            for (int w = 0; w < 2; ++w)
+                if (m_level[w])
+                    these.push_back({*m_level[w], kCursorColour[w], QStringLiteral("y") + QLatin1String(kCursorLabel[w]), true});
+        chart->SetMarkers(std::move(these));
         m_marked.push_back(object);
     }
 }

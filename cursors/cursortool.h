@@ -5,6 +5,9 @@
 // sample; Clear removes both. The tool watches its panels through an event filter and takes
 // only the presses that grab a line, so zoom, pan, the read-out and the panel buttons work as
 // before. A cursor always lies inside the X range of the data.
+// Two level cursors (horizontal lines at values of a panel's left axis) live on one panel:
+// PlaceLevelAtPointer puts one at the pointer's Y, on the panel under it (the other one goes
+// when that is another panel). Clear removes them too.
 
 #include "columns/columnview.h"
 
@@ -42,6 +45,15 @@ public:
     bool PlaceAtPointer(TWhich which);  // false when the pointer is over no panel of the tool
     void Step(int direction);           // -1 previous sample, +1 next
     void Clear();
+    // The cursor moved last, which Step and the snapping keys move.
+    TWhich Last() const { return m_last; }
+
+    std::optional<double> Level(TWhich which) const { return m_level[which]; }
+    TChart* LevelPanel() const;  // nullptr while no level is set
+    bool PlaceLevelAtPointer(TWhich which);  // false when the pointer is over no panel of the tool
+    void SetLevel(TWhich which, TChart* panel, double y);
+    // The level placed last; the crossing keys snap to it.
+    TWhich LastLevel() const { return m_lastLevel; }
 
     // The panel the pointer is over, or was over last; nullptr when none of the tool's.
     TChart* PointerPanel() const;
@@ -69,6 +81,9 @@ private:
     TColumnView m_samples;
     std::optional<double> m_at[2];
     TWhich m_last{A};
+    std::optional<double> m_level[2];
+    QPointer<QObject> m_levelPanel;
+    TWhich m_lastLevel{A};
     std::optional<TWhich> m_drag;
     QPointer<QObject> m_pointerPanel;
     QPoint m_pointer;

@@ -118,6 +118,17 @@ TMeasureTable::TMeasureTable(QWidget* parent) : QDockWidget(QStringLiteral("Meas
     m_headerTable->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_headerTable->setFixedHeight(m_headerTable->horizontalHeader()->sizeHint().height() +
                                   m_headerTable->verticalHeader()->defaultSectionSize() + 2 * m_headerTable->frameWidth());
+    // The cursors' X (and the levels) are typed into their cells; the rest is read only.
+    m_headerTable->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    connect(m_headerTable, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (m_filling || item->column() > 1)
+            return;
+        const QString text = item->text();
+        // What the cell shows is no longer what was given: the next content is written whole.
+        m_header.clear();
+        m_levels.clear();
+        emit Typed(item->column(), item->row() == 1, text);
+    });
     layout->addWidget(m_headerTable);
 
     m_table = NewTable(body);
@@ -233,21 +244,50 @@ QStringList TMeasureTable::ValueTitles()
             QStringLiteral("Slew rise"), QStringLiteral("Slew fall"), QStringLiteral("Crossings"), QStringLiteral("Delay")};
 }
 
-void TMeasureTable::SetContent(const QStringList& header, const std::vector<TMeasureRowText>& rows)
+QStringList TMeasureTable::LevelTitles()
 {
-    if (header == m_header && rows.size() == m_rows.size() &&
+    return {QStringLiteral("At level yA"), QStringLiteral("At level yB")};
+}
+
+void TMeasureTable::SetContent(const QStringList& header, const std::vector<TMeasureRowText>& rows,
+                               const QStringList& levels)
+{
+    if (header == m_header && levels == m_levels && rows.size() == m_rows.size() &&
         std::equal(rows.begin(), rows.end(), m_rows.begin(), [](const TMeasureRowText& a, const TMeasureRowText& b) {
-            return a.Colour == b.Colour && a.Name == b.Name && a.Cells == b.Cells;
+            return a.Colour == b.Colour && a.Name == b.Name && a.Cells == b.Cells && a.LevelCells == b.LevelCells;
         }))
         return;
     m_header = header;
+    m_levels = levels;
     m_rows = rows;
-    for (int c = 0; c < m_headerTable->columnCount(); ++c) {
-        auto* item = new QTableWidgetItem(header.value(c));
-        item->setToolTip(header.value(c));
-        m_headerTable->setItem(0, c, item);
+    m_filling = true;
+    const int lines = levels.isEmpty() ? 1 : 2;
+    if (m_headerTable->rowCount() != lines) {
+        m_headerTable->setRowCount(lines);
+        m_headerTable->setFixedHeight(m_headerTable->horizontalHeader()->sizeHint().height() +
+                                      lines * m_headerTable->verticalHeader()->defaultSectionSize() +
+                                      2 * m_headerTable->frameWidth());
     }
+    for (int line = 0; line < lines; ++line) {
+        const QStringList& texts = line == 0 ? header : levels;
+        for (int c = 0; c < m_headerTable->columnCount(); ++c) {
+            auto* item = new QTableWidgetItem(texts.value(c));
+            item->setToolTip(texts.value(c));
+            if (c > 1)
+                item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+            m_headerTable->setItem(line, c, item);
+        }
+    }
+    m_filling = false;
     m_table->setUpdatesEnabled(false);
+    if (const int columns = static_cast<int>(1 + ValueTitles().size() + (levels.isEmpty() ? 0 : LevelTitles().size()));
+        m_table->columnCount() != columns) {
+        QStringList titles{QStringLiteral("Vector")};
+        titles << ValueTitles();
+        if (!levels.isEmpty())
+            titles << LevelTitles();
+        SetTitles(*m_table, titles);
+    }
     m_table->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const TMeasureRowText& row = rows[static_cast<std::size_t>(r)];
@@ -256,9 +296,10 @@ void TMeasureTable::SetContent(const QStringList& header, const std::vector<TMea
         auto* name = new QTableWidgetItem(QIcon(swatch), row.Name);
         name->setToolTip(row.Name);
         m_table->setItem(r, 0, name);
-        for (int c = 0; c < static_cast<int>(row.Cells.size()) && c + 1 < m_table->columnCount(); ++c) {
-            auto* item = new QTableWidgetItem(row.Cells[c]);
-            item->setToolTip(row.Cells[c]);
+        const QStringList cells = row.Cells + row.LevelCells;
+        for (int c = 0; c < static_cast<int>(cells.size()) && c + 1 < m_table->columnCount(); ++c) {
+            auto* item = new QTableWidgetItem(cells[c]);
+            item->setToolTip(cells[c]);
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             m_table->setItem(r, c + 1, item);
         }
@@ -308,23 +349,33 @@ void TMeasureTable::Fit(QTableWidget& table, int common, bool nameFirst)
 
 QString TMeasureTable::TabSeparated() const
 {
-    QString text = TabRow(HeaderTitles()) + TabRow(m_header) + u'\n';
+    QString text = TabRow(HeaderTitles()) + TabRow(m_header);
+    if (!m_levels.isEmpty())
+        text += TabRow(m_levels);
+    text += u'\n';
     QStringList titles{QStringLiteral("Vector")};
     titles << ValueTitles();
+    if (!m_levels.isEmpty())
+        titles << LevelTitles();
     text += TabRow(titles);
     for (const TMeasureRowText& row : m_rows)
-        text += TabRow(QStringList{row.Name} + row.Cells);
+        text += TabRow(QStringList{row.Name} + row.Cells + row.LevelCells);
     return text;
 }
 
 QString TMeasureTable::Markdown() const
 {
-    QString text = MarkdownRow(HeaderTitles()) + MarkdownRule(HeaderTitles().size()) + MarkdownRow(m_header) + u'\n';
+    QString text = MarkdownRow(HeaderTitles()) + MarkdownRule(HeaderTitles().size()) + MarkdownRow(m_header);
+    if (!m_levels.isEmpty())
+        text += MarkdownRow(m_levels);
+    text += u'\n';
     QStringList titles{QStringLiteral("Vector")};
     titles << ValueTitles();
+    if (!m_levels.isEmpty())
+        titles << LevelTitles();
     text += MarkdownRow(titles) + MarkdownRule(titles.size());
     for (const TMeasureRowText& row : m_rows)
-        text += MarkdownRow(QStringList{row.Name} + row.Cells);
+        text += MarkdownRow(QStringList{row.Name} + row.Cells + row.LevelCells);
     return text;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // The measurement table: a dock beside the panels with a header (A, B, dx = B - A, 1/dx and the
 // window measured) and one row per shown vector: its colour, name, y at A, y at B, dy and the
-// measurements over the window. It shows the texts it is given; TCursorsFeature fills it.
+// measurements over the window. While level cursors are set, a second header line shows their
+// values (yA, yB, dy) and the rows where the curve crosses them. A and B in the header are
+// typed into (a double click, or F2): the table tells what was typed and shows what it is
+// given next. It shows the texts it is given; TCursorsFeature fills it.
 // It copies itself as tab-separated text (Ctrl+C) or as a Markdown table (its button).
 
 #include "measure/measurecache.h"
@@ -23,6 +26,7 @@ struct TMeasureRowText {
     QColor Colour;
     QString Name;
     QStringList Cells;  // one per ValueTitles() entry
+    QStringList LevelCells;  // one per LevelTitles() entry while level cursors are set, else none
 };
 
 class TMeasureTable : public QDockWidget {
@@ -33,9 +37,14 @@ public:
     // The titles of the header values and of the row columns after the name.
     static QStringList HeaderTitles();  // A, B, dx, 1/dx, Window
     static QStringList ValueTitles();
+    // The columns after them while level cursors are set: where the curve crosses each level.
+    static QStringList LevelTitles();
 
-    void SetContent(const QStringList& header, const std::vector<TMeasureRowText>& rows);
+    // levels: the level cursors' line under the header (the header's titles); empty for none.
+    void SetContent(const QStringList& header, const std::vector<TMeasureRowText>& rows,
+                    const QStringList& levels = {});
     const QStringList& Header() const { return m_header; }
+    const QStringList& Levels() const { return m_levels; }
     const std::vector<TMeasureRowText>& Rows() const { return m_rows; }
 
     QString TabSeparated() const;
@@ -65,6 +74,8 @@ public:
 
 signals:
     void Closed();  // the user closed the dock
+    // Text typed into the header's A (which 0) or B (1) cell; level: in the level cursors' line.
+    void Typed(int which, bool level, const QString& text);
     void OptionsChanged();  // the level, the band or the delay's reference was changed
 
 protected:
@@ -86,5 +97,7 @@ private:
     QComboBox* m_delayFrom{};
     QString m_delayWanted;  // the reference asked for, kept while its vector is not there
     QStringList m_header;
+    QStringList m_levels;
     std::vector<TMeasureRowText> m_rows;
+    bool m_filling{false};  // the table's own item changes, not the user's
 };

@@ -856,6 +856,7 @@ TDataTable MakeTable(const QString& fileName, const TPlotHeader& header, TColumn
 {
     TDataTable table;
     table.FileName = fileName;
+    table.FirstColumnLogarithmic = header.summary.LogScale;
     const bool complex = header.summary.Complex;
     table.Names.append(header.names.value(0));
     for (int v = 1; v < header.summary.Variables; ++v) {

@@ -21,6 +21,9 @@ struct TDataTable {
     // vectors 0 .. f-1 its point and the others not, so counts of one table differ by at most one
     // and Columns[0] holds the longest count.
     std::vector<qsizetype> Counts;
+    // The file says its first column reads best on a logarithmic axis (a raw file's "log" flag,
+    // an AC sweep by decades).
+    bool FirstColumnLogarithmic{false};
     // ColumnStats[c]: of all of Columns[c]. FirstColumnShortStats: of Columns[0] without its last
     // value, for the vectors one point short of it.
     std::vector<TValueStats> ColumnStats;

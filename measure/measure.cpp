@@ -611,3 +611,126 @@ void TMeasureColumn::AddCrossings(TMeasurements& m, const TMeasureOptions& optio
         m.Settling = SettlingEntry(points, xs, ys, *m_sums, bandLow, bandHigh) - a;
 }
 
+
+namespace {
+
+// The index of the nearest number to i in direction step (+1 or -1), not i itself; n when none.
+std::size_t NearestNumber(const double* y, std::size_t n, std::size_t i, int step)
+{
+    for (std::size_t k = i + step; k < n; k += step)  // wraps past zero to a huge value
+        if (!std::isnan(y[k]))
+            return k;
+    return n;
+}
+
+// The nearest number before index i (as NearestNumber) that differs from y[i].
+std::size_t NearestDifferent(const double* y, std::size_t n, std::size_t i, int step)
+{
+    std::size_t k = NearestNumber(y, n, i, step);
+    while (k < n && y[k] == y[i])
+        k = NearestNumber(y, n, k, step);
+    return k;
+}
+
+// Sample s is the first of a flat run (or a single sample) that is a peak or a trough.
+bool IsExtreme(const double* y, std::size_t n, std::size_t s)
+{
+    const std::size_t before = NearestDifferent(y, n, s, -1);
+    const std::size_t after = NearestDifferent(y, n, s, 1);
+    if (before >= n || after >= n)
+        return false;
+    const std::size_t previous = NearestNumber(y, n, s, -1);
+    if (previous < n && y[previous] == y[s])
+        return false;  // not the run's first sample
+    return (y[before] < y[s]) == (y[after] < y[s]);
+}
+
+}  // namespace
+
+std::optional<double> MeasureNextExtreme(const double* x, const double* y, std::size_t n, double t, int direction)
+{
+    if (n < 3 || direction == 0)
+        return std::nullopt;
+    if (direction > 0) {
+        // The first run starting after t: a run that started at or before t is not "next".
+        std::size_t s = static_cast<std::size_t>(std::upper_bound(x, x + n, t) - x);
+        if (s < n && std::isnan(y[s]))
+            s = NearestNumber(y, n, s, 1);
+        while (s < n) {
+            if (IsExtreme(y, n, s))
+                return x[s];
+            s = NearestDifferent(y, n, s, 1);
+        }
+        return std::nullopt;
+    }
+    const auto below = static_cast<std::size_t>(std::lower_bound(x, x + n, t) - x);
+    if (below == 0)
+        return std::nullopt;
+    std::size_t i = below - 1;
+    if (std::isnan(y[i]))
+        i = NearestNumber(y, n, i, -1);
+    while (i < n) {
+        // Back to the first sample of i's run.
+        for (std::size_t k = NearestNumber(y, n, i, -1); k < n && y[k] == y[i]; k = NearestNumber(y, n, k, -1))
+            i = k;
+        if (IsExtreme(y, n, i))
+            return x[i];
+        i = NearestNumber(y, n, i, -1);
+    }
+    return std::nullopt;
+}
+
+std::optional<double> MeasureNextCrossing(const double* x, const double* y, std::size_t n, double t, double level,
+                                          int direction)
+{
+    if (n == 0 || direction == 0 || std::isnan(level))
+        return std::nullopt;
+    const auto offLevel = [&](std::size_t k) { return y[k] < level || y[k] > level; };
+    const auto side = [&](std::size_t k) { return y[k] < level ? -1 : 1; };
+    // The walk starts at a point off the level, so its state there is whole.
+    const auto walkFrom = [&](std::size_t start, std::size_t end, auto&& take) {
+        TCrossingWalk walk{level};
+        double px = x[start], py = y[start];
+        for (std::size_t k = start; k < end; ++k) {
+            double at = 0.0;
+            if (walk.Feed(x[k], y[k], px, py, at) != 0 && !take(at))
+                return;
+            px = x[k];
+            py = y[k];
+        }
+    };
+    if (direction > 0) {
+        std::size_t start = static_cast<std::size_t>(std::upper_bound(x, x + n, t) - x);
+        // Back to the last point off the level at or before t.
+        while (start > 0 && !offLevel(start - 1))
+            --start;
+        start = start > 0 ? start - 1 : 0;
+        std::optional<double> found;
+        walkFrom(start, n, [&](double at) {
+            if (at > t)
+                found = at;
+            return !found;
+        });
+        return found;
+    }
+    const auto hi = static_cast<std::size_t>(std::lower_bound(x, x + n, t) - x);
+    const std::size_t last = std::min(hi, n - 1);
+    // Back over two changes of side: the earlier one lies wholly before t.
+    std::size_t start = last + 1;
+    int changes = 0, seen = 0;
+    while (start > 0 && changes < 2) {
+        --start;
+        if (!offLevel(start))
+            continue;
+        if (seen != 0 && side(start) != seen)
+            ++changes;
+        seen = side(start);
+    }
+    std::optional<double> found;
+    walkFrom(start, last + 1, [&](double at) {
+        if (at < t)
+            found = at;
+        return true;
+    });
+    return found;
+}

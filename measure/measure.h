@@ -125,6 +125,17 @@ double MeasureValueBefore(const double* x, const double* y, std::size_t n, doubl
 void MeasureCrossings(const double* x, const double* y, std::size_t n, double a, double b, double level,
                       bool upward, std::vector<double>& out);
 
+// Where a cursor at t snaps to on the curve, searching forward (direction > 0) or backward
+// (direction < 0) from t and never returning t itself; nullopt when there is none that way.
+// Extreme: a sample whose nearest different numbers on both sides are both lower (a peak) or
+// both higher (a trough), NaN samples passed over; a flat top or bottom is one extreme, at its
+// first sample; the first and last samples are none. Crossing: of level, as MeasureCrossings
+// finds them, either way. Cost: the samples between t and the answer, and back to the last
+// point off the level before it.
+std::optional<double> MeasureNextExtreme(const double* x, const double* y, std::size_t n, double t, int direction);
+std::optional<double> MeasureNextCrossing(const double* x, const double* y, std::size_t n, double t, double level,
+                                          int direction);
+
 // min, max, integrals over [a, b] by one direct pass over the window: the reference the block
 // sums are checked against. a <= b, both inside the X range; n >= 1.
 TMeasureWindowStats MeasureStatsDirect(const double* x, const double* y, std::size_t n, double a, double b);

@@ -10,6 +10,7 @@
 #include "pointer.h"
 #include "printers.h"
 #include "settings_guard.h"
+#include "waitload.h"
 #include "view/viewoptions.h"
 
 #include <QAction>
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -300,4 +302,51 @@ TEST(ViewMenu, LogYKeyBeforeAnyPanelStillWorksAfterALoad)
     EXPECT_TRUE(form.Charts[0]->LeftAxis().Logarithmic());
     EXPECT_TRUE(logY->isChecked());
     EXPECT_FALSE(form.Charts[1]->LeftAxis().Logarithmic());
+}
+
+TEST(ViewFileLogX, ARawFileWhoseFlagsSayLogOpensWithLogarithmicXUntilTheItemIsToggled)
+{
+    TSettingsGuard settings;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&](const char* name, const QByteArray& flags) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Title: t\nPlotname: AC Analysis\nFlags: " + flags +
+                "\nNo. Variables: 2\nNo. Points: 3\nVariables:\n\t0\tfrequency\tfrequency\n\t1\tv(out)\tvoltage\n"
+                "Values:\n0\t10,0\t1,0\n1\t100,0\t0.5,-0.5\n2\t1000,0\t0.1,-0.2\n");
+        return path;
+    };
+    const QString logFile = write("log.raw", "complex log");
+    const QString linearFile = write("linear.raw", "complex");
+    TForm1 form;
+    form.FormCreate({logFile});
+    ASSERT_TRUE(WaitForLoad(form));
+    const auto bottoms = [&] {
+        QVector<bool> log;
+        for (TChart* chart : form.Charts)
+            log << chart->BottomAxis().Logarithmic();
+        return log;
+    };
+    ASSERT_EQ(form.Charts.size(), 2);  // db() and ph()
+    QAction* logX = Item(form, "MenuItemViewLogX");
+    EXPECT_EQ(bottoms(), QVector<bool>({true, true}));
+    EXPECT_FALSE(logX->isChecked());  // the file's own flag, not the option
+    // The item toggled on and off again: the user's word, linear.
+    logX->trigger();
+    EXPECT_EQ(bottoms(), QVector<bool>({true, true}));
+    logX->trigger();
+    EXPECT_EQ(bottoms(), QVector<bool>({false, false}));
+    // A file without the flag is linear; the one with it is logarithmic again when loaded.
+    const struct {
+        const QString* file;
+        bool log;
+    } loads[] = {{&linearFile, false}, {&logFile, true}};
+    for (const auto& load : loads) {
+        SCOPED_TRACE(load.file->toStdString());
+        form.LoadFileFromMenu(*load.file);
+        ASSERT_TRUE(WaitForLoad(form));
+        EXPECT_EQ(bottoms(), QVector<bool>({load.log, load.log}));
+    }
 }

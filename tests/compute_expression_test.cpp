@@ -644,3 +644,88 @@ TEST(ComputeExpression, StopFlagCancelsAndStaysWithItsCall)
 }
 
 }  // namespace
+
+TEST(ComputeExpression, UnwrapAndGroupDelayOfAPhaseInDegrees)
+{
+    // A pure delay of 1 µs on uneven frequencies: phase -360 f tau, as a simulator writes it,
+    // within (-180, 180]; a NaN point in the middle. turns: jumps of two turns and more.
+    const std::vector<double> f{0, 100e3, 250e3, 300e3, 600e3, 800e3, 1e6, 1.3e6};
+    const std::vector<double> wrapped{0, -36, -90, -108, 144, kNaN, 0, -108};
+    const std::vector<double> turns{0, 700, -30, 1050, 1050, kNaN, 0, 170};
+    const QStringList names{QStringLiteral("frequency"), QStringLiteral("ph(V(out))"), QStringLiteral("turns")};
+    const qsizetype n = static_cast<qsizetype>(f.size());
+    const std::vector<TColumnSpan> columns{{f.data(), n}, {wrapped.data(), n}, {turns.data(), n}};
+    struct TCase {
+        const char* name;
+        const char* text;
+        std::vector<double> expected;
+    };
+    const TCase cases[] = {
+        {"unwrap", "unwrap(ph(V(out)))", {0, -36, -90, -108, -216, kNaN, -360, -468}},
+        {"unwrap of an unwrapped phase", "unwrap(unwrap(ph(V(out))))", {0, -36, -90, -108, -216, kNaN, -360, -468}},
+        // 700 is 2 turns minus 20; -30 after 700 is back to 0 turns; 1050 is 3 turns minus 30;
+        // 0 after the NaN is compared with 1050; 170 after 0 is less than half a turn.
+        {"several turns at once", "unwrap(turns)", {0, -20, -30, -30, -30, kNaN, 0, 170}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectColumn(EvaluateExpression(TExpression::Parse(QString::fromLatin1(c.text), names), columns).values, c.expected);
+    }
+    // The group delay is the delay at every point but those next to the NaN (their slope needs it).
+    const TComputedColumn gd = EvaluateExpression(TExpression::Parse(QStringLiteral("gd(ph(V(out)))"), names), columns);
+    ASSERT_EQ(gd.values.size(), f.size());
+    EXPECT_EQ(gd.nanCount, 3);
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (i >= 4 && i <= 6)
+            EXPECT_TRUE(std::isnan(gd.values[i])) << gd.values[i];
+        else
+            EXPECT_NEAR(gd.values[i], 1e-6, 1e-15);
+    }
+}
+
+TEST(ComputeExpression, RealAndImaginaryPartsOfAComplexVectorReadAsDecibelsAndDegrees)
+{
+    // z = 1, 0.5i, -0.3 - 0.4i, -2 + 0i as a raw file gives them: db(z) and ph(z) in degrees.
+    const std::vector<double> f{1, 10, 100, 1000};
+    const std::vector<double> re{1, 0, -0.3, -2}, im{0, 0.5, -0.4, 0};
+    std::vector<double> db, ph;
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        db.push_back(20 * std::log10(std::hypot(re[i], im[i])));
+        ph.push_back(std::atan2(im[i], re[i]) * 180 / std::numbers::pi);
+    }
+    const QStringList names{QStringLiteral("frequency"), QStringLiteral("db(v(out))"), QStringLiteral("ph(v(out))")};
+    const qsizetype n = static_cast<qsizetype>(f.size());
+    const std::vector<TColumnSpan> columns{{f.data(), n}, {db.data(), n}, {ph.data(), n}};
+    const auto run = [&](const char* text) {
+        return EvaluateExpression(TExpression::Parse(QString::fromLatin1(text), names), columns).values;
+    };
+    const auto near = [](const std::vector<double>& actual, const std::vector<double>& expected) {
+        ASSERT_EQ(actual.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            EXPECT_NEAR(actual[i], expected[i], 1e-12) << i;
+    };
+    near(run("re(v(out))"), re);
+    near(run("im( v(out) )"), im);
+    near(run("IM(\"v(out)\")"), im);
+    near(run("re(v(out))^2+im(v(out))^2"), {1, 0.25, 0.25, 4});
+    // Without both vectors of a complex NAME there is nothing to take the part of.
+    struct TFault {
+        const char* text;
+        const char* message;
+    };
+    const TFault faults[] = {
+        {"re(v(in))", "re(v(in)) needs the vectors db(v(in)) and ph(v(in)) of a complex vector"},
+        {"1+im(frequency)", "im(frequency) needs the vectors db(frequency) and ph(frequency) of a complex vector"},
+        {"re(v(out)", "expected ')' to close the '(' at position 3"},
+    };
+    for (const TFault& c : faults) {
+        SCOPED_TRACE(c.text);
+        try {
+            TExpression::Parse(QString::fromLatin1(c.text), names);
+            ADD_FAILURE() << "no fault";
+        } catch (const EExpressionError& e) {
+            EXPECT_EQ(e.Message(), QString::fromLatin1(c.message));
+        }
+    }
+}

@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QTableWidget>
 #include <QPushButton>
@@ -593,4 +594,177 @@ TEST_F(CursorsWindow, TheDocksColumnsNarrowToFitTheDock)
     ASSERT_LT(Table()->width(), opened);
     SCOPED_TRACE("the dock dragged narrow");
     check();
+}
+
+namespace {
+
+// The pixel of (x, y) on a panel's plot.
+QPoint PixelOf(TChart* panel, double x, double y)
+{
+    return QPoint(RoundPixel(panel->BottomAxis().Map().Transform(x)), RoundPixel(panel->LeftAxis().Map().Transform(y)));
+}
+
+}  // namespace
+
+TEST_F(CursorsWindow, TheValuesOnTheTracesFollowTheCursorsInEachTracesColourWhileTheOptionIsOn)
+{
+    TSettingsGuard settings;
+    form->RestoreOptions();
+    QAction* option = feature->ValueLabelsAction();
+    ASSERT_NE(option, nullptr);
+    EXPECT_FALSE(option->isChecked());  // off by default
+    SetWithKey(Qt::Key_A, 0, 3.0);
+    SetWithKey(Qt::Key_B, 1, 5.0);
+    EXPECT_TRUE(Panel(0)->ValueLabels().empty());
+    option->trigger();
+    Settle();
+    EXPECT_TRUE(OpenZintraSettings()->value(QStringLiteral("Tools/CursorValuesOnTraces")).toBool());
+    const double a = *feature->Tool().Position(TCursorTool::A), b = *feature->Tool().Position(TCursorTool::B);
+    for (int p = 0; p < 2; ++p) {
+        SCOPED_TRACE(p);
+        const TFastLineSeries& s = *form->VectorSeries[p];
+        const auto& labels = Panel(p)->ValueLabels();
+        ASSERT_EQ(labels.size(), 2u);
+        for (std::size_t k = 0; k < 2; ++k) {
+            const double x = k == 0 ? a : b;
+            const double y = MeasureValueAt(s.XValues().Data(), s.YValues().Data(), std::size_t(s.Count()), x);
+            EXPECT_EQ(labels[k].X, x);
+            EXPECT_EQ(labels[k].Y, y);
+            EXPECT_EQ(labels[k].Color, s.SeriesColor());
+            EXPECT_EQ(labels[k].Text, TCursorsFeature::Number(y));
+        }
+    }
+    // The dot is drawn where the cursor crosses the trace, in the trace's colour.
+    const QImage image = Panel(1)->grab().toImage();
+    const TChartValueLabel& onRamp = Panel(1)->ValueLabels()[0];
+    EXPECT_EQ(image.pixelColor(PixelOf(Panel(1), onRamp.X, onRamp.Y) + QPoint(0, 1)), onRamp.Color);
+    // A cursor that moves takes its labels along.
+    Key(Qt::Key_Right);
+    EXPECT_EQ(Panel(0)->ValueLabels()[1].X, *feature->Tool().Position(TCursorTool::B));
+    EXPECT_NE(*feature->Tool().Position(TCursorTool::B), b);
+    option->trigger();
+    Settle();
+    EXPECT_TRUE(Panel(0)->ValueLabels().empty());
+    EXPECT_TRUE(Panel(1)->ValueLabels().empty());
+}
+
+TEST_F(CursorsWindow, LevelCursorsOnThePanelUnderThePointerShowTheirValuesAndCrossingsAndTheCursorsSnapToThem)
+{
+    SetWithKey(Qt::Key_A, 1, 1.0);
+    SetWithKey(Qt::Key_B, 1, 9.0);
+    const double a = *feature->Tool().Position(TCursorTool::A);
+    // yA at about 5 and yB at about 8 on the ramp's panel, placed with Shift+A and Shift+B.
+    QTest::mouseMove(Panel(1), PixelOf(Panel(1), 7.0, 5.0));
+    Key(Qt::Key_A, Qt::ShiftModifier);
+    QTest::mouseMove(Panel(1), PixelOf(Panel(1), 7.0, 8.0));
+    Key(Qt::Key_B, Qt::ShiftModifier);
+    ASSERT_TRUE(feature->Tool().Level(TCursorTool::A) && feature->Tool().Level(TCursorTool::B));
+    const double la = *feature->Tool().Level(TCursorTool::A), lb = *feature->Tool().Level(TCursorTool::B);
+    EXPECT_NEAR(la, 5.0, 0.2);
+    EXPECT_NEAR(lb, 8.0, 0.2);
+    EXPECT_EQ(feature->Tool().LevelPanel(), Panel(1));
+    // The vertical cursors did not move.
+    EXPECT_EQ(*feature->Tool().Position(TCursorTool::A), a);
+    // Horizontal lines on that panel only.
+    ASSERT_EQ(Panel(1)->Markers().size(), 4u);
+    EXPECT_TRUE(Panel(1)->Markers()[2].Horizontal);
+    EXPECT_EQ(Panel(1)->Markers()[2].X, la);
+    EXPECT_EQ(Panel(1)->Markers()[3].X, lb);
+    EXPECT_EQ(Panel(0)->Markers().size(), 2u);
+    const QImage image = Panel(1)->grab().toImage();
+    EXPECT_EQ(image.pixelColor(PixelOf(Panel(1), 8.5, la)), Panel(1)->Markers()[2].Color);
+
+    // The header's second line: yA, yB, dy; the ramp's row: where it crosses each level.
+    ASSERT_EQ(Table()->Levels().size(), TMeasureTable::HeaderTitles().size());
+    EXPECT_EQ(Table()->Levels()[0], TCursorsFeature::Number(la));
+    EXPECT_EQ(Table()->Levels()[1], TCursorsFeature::Number(lb));
+    EXPECT_EQ(Table()->Levels()[2], TCursorsFeature::Number(lb - la));
+    EXPECT_EQ(Table()->HeaderTable()->rowCount(), 2);
+    // The ramp climbs 5 a unit from 2: level L is crossed at 2 + L / 5.
+    const auto levelCell = [&](int row, int level) { return Table()->Rows()[std::size_t(row)].LevelCells.value(level); };
+    EXPECT_NEAR(Number(levelCell(1, 0)), 2.0 + la / 5.0, 1e-5);
+    EXPECT_NEAR(Number(levelCell(1, 1)), 2.0 + lb / 5.0, 1e-5);
+    EXPECT_EQ(levelCell(0, 0), QStringLiteral("—"));  // not on the levels' panel
+    EXPECT_EQ(Table()->Table()->columnCount(), 1 + TMeasureTable::ValueTitles().size() + 2);
+    EXPECT_TRUE(Table()->TabSeparated().contains(TCursorsFeature::Number(lb - la)));
+
+    // B (moved last) to the previous crossing of yB (placed last), then no further either way.
+    Key(Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_NEAR(*feature->Tool().Position(TCursorTool::B), 2.0 + lb / 5.0, 1e-12);
+    Key(Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_NEAR(*feature->Tool().Position(TCursorTool::B), 2.0 + lb / 5.0, 1e-12);
+    Key(Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_NEAR(*feature->Tool().Position(TCursorTool::B), 2.0 + lb / 5.0, 1e-12);
+
+    // A level is typed into its cell of the second line, as a cursor's X into the first.
+    QTableWidget* header = Table()->HeaderTable();
+    header->editItem(header->item(1, 0));
+    auto* editor = header->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("7.5"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(*feature->Tool().Level(TCursorTool::A), 7.5);
+    EXPECT_EQ(feature->Tool().LevelPanel(), Panel(1));
+    EXPECT_EQ(levelCell(1, 0), TCursorsFeature::Number(3.5));
+
+    // Esc removes them with the cursors; the header has one line again.
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(feature->Tool().Level(TCursorTool::A));
+    EXPECT_TRUE(Panel(1)->Markers().empty());
+    EXPECT_TRUE(Table()->Levels().isEmpty());
+    EXPECT_EQ(Table()->HeaderTable()->rowCount(), 1);
+    EXPECT_EQ(Table()->Table()->columnCount(), 1 + TMeasureTable::ValueTitles().size());
+}
+
+TEST_F(CursorsWindow, CtrlArrowsSnapTheLastMovedCursorToTheTracesPeaksAndTroughs)
+{
+    // Peaks at 1 and 3, a trough at 2, on uneven steps.
+    Open("time,tri\n0,0\n0.4,0.4\n1,1\n1.25,0.75\n2,0\n3,1\n3.5,0.5\n4,0\n");
+    Settle();
+    ASSERT_EQ(form->Charts.size(), 1);
+    SetWithKey(Qt::Key_A, 0, 0.5);
+    const double steps[][2] = {{Qt::Key_Right, 1.0}, {Qt::Key_Right, 2.0}, {Qt::Key_Right, 3.0},
+                               {Qt::Key_Right, 3.0}, {Qt::Key_Left, 2.0},  {Qt::Key_Left, 1.0}, {Qt::Key_Left, 1.0}};
+    for (const auto& [key, x] : steps) {
+        Key(static_cast<Qt::Key>(key), Qt::ControlModifier);
+        EXPECT_EQ(*feature->Tool().Position(TCursorTool::A), x);
+    }
+    // Without a level the crossing keys leave it.
+    Key(Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(*feature->Tool().Position(TCursorTool::A), 1.0);
+}
+
+TEST_F(CursorsWindow, ACursorsXIsTypedIntoTheHeader)
+{
+    feature->ShowTable(true);
+    Settle();
+    QTableWidget* header = Table()->HeaderTable();
+    const auto type = [&](int column, const QString& text) {
+        header->editItem(header->item(0, column));
+        auto* editor = header->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        Settle();
+    };
+    type(0, QStringLiteral("2.5m"));
+    ASSERT_TRUE(feature->Tool().Position(TCursorTool::A));
+    EXPECT_EQ(*feature->Tool().Position(TCursorTool::A), 0.0025);
+    EXPECT_EQ(HeaderCell("A"), TCursorsFeature::Number(0.0025));
+    type(1, QStringLiteral("7.5"));
+    EXPECT_EQ(*feature->Tool().Position(TCursorTool::B), 7.5);
+    EXPECT_EQ(Table()->Header().value(TMeasureTable::HeaderTitles().indexOf(QStringLiteral("Window"))),
+              QStringLiteral("A … B"));
+    // Text that is no value leaves the cursor, and the cell shows it again.
+    type(1, QStringLiteral("late"));
+    EXPECT_EQ(*feature->Tool().Position(TCursorTool::B), 7.5);
+    EXPECT_EQ(header->item(0, 1)->text(), TCursorsFeature::Number(7.5));
+    // Past the data: at its end.
+    type(1, QStringLiteral("1k"));
+    EXPECT_EQ(*feature->Tool().Position(TCursorTool::B), 10.0);
+    // The other cells are read only.
+    EXPECT_FALSE(header->item(0, 2)->flags() & Qt::ItemIsEditable);
 }

@@ -31,7 +31,10 @@ TViewOptions::TViewOptions(TViewHost host, TViewActions actions, QObject* parent
     : QObject(parent), m_host(std::move(host)), m_actions(actions)
 {
     if (m_actions.LogX)
-        connect(m_actions.LogX, &QAction::toggled, this, &TViewOptions::SetLogX);
+        connect(m_actions.LogX, &QAction::toggled, this, [this](bool on) {
+            m_fileLogXOff = true;  // the user's word wins over the file's flag
+            SetLogX(on);
+        });
     if (m_actions.Engineering)
         connect(m_actions.Engineering, &QAction::toggled, this, &TViewOptions::SetEngineering);
     if (m_actions.LinkX)
@@ -151,6 +154,12 @@ void TViewOptions::SyncLogYItem()
     SetChecked(m_actions.LogY, chart && chart->LeftAxis().Logarithmic());
 }
 
+void TViewOptions::FileLoaded()
+{
+    m_fileLogXOff = false;
+    ChartsChanged();
+}
+
 void TViewOptions::ChartsChanged()
 {
     LoadRememberedNames();
@@ -162,7 +171,8 @@ void TViewOptions::ChartsChanged()
 void TViewOptions::Apply(TChart& chart)
 {
     Connect(&chart);
-    chart.BottomAxis().SetLogarithmic(m_logX);
+    const bool fileLogX = !m_fileLogXOff && m_host.FileLogX && m_host.FileLogX() && Linkable(chart);
+    chart.BottomAxis().SetLogarithmic(m_logX || fileLogX);
     chart.LeftAxis().SetLogarithmic(m_logYEverywhere || m_logYNames.contains(VectorName(chart)));
     const TLabelStyle style = m_engineering ? TLabelStyle::Engineering : TLabelStyle::Format;
     if (chart.BottomAxis().LabelStyle != style || chart.LeftAxis().LabelStyle != style) {

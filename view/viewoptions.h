@@ -33,6 +33,8 @@ struct TViewHost {
     std::function<QVariant(const QString&)> Recall;
     std::function<void(const QString&, const QVariant&)> Remember;
     QWidget* ClientArea{};                         // where the panels live
+    // The file shown says its first column is best logarithmic; null: never.
+    std::function<bool()> FileLogX;
 };
 
 // The menu items, made by the window (checkable, remembered where that applies).
@@ -68,6 +70,10 @@ public:
     // Brings every panel in line with the options: new panels after a load, a combine or a
     // separate. The window calls it whenever its panels change.
     void ChartsChanged();
+    // A file was loaded: a file that asks for a logarithmic X (FileLogX) gets it on its panels
+    // whose bottom axis is the first column, whatever the menu item says, until the item is
+    // toggled (the user's word wins for that file).
+    void FileLoaded();
 
     // The panels' right-click menu, for more items, and the panel it was opened on while it is
     // shown (null otherwise).
@@ -93,6 +99,7 @@ private:
     TViewHost m_host;
     TViewActions m_actions;
     bool m_logX{false};
+    bool m_fileLogXOff{false};  // the menu item was toggled since the file was loaded
     bool m_engineering{false};
     bool m_linkX{false};
     bool m_logYEverywhere{false};
