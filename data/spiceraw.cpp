@@ -9,6 +9,7 @@
 #include "data/errors.h"
 #include "data/numberparse.h"
 #include "data/readtable.h"
+#include "data/runsources.h"
 #include "data/textfile.h"
 #include "tasks/taskpool.h"
 
@@ -290,6 +291,8 @@ void ReadFlags(const QString& value, TPlotHeader& header)
             header.fastAccess = true;
         else if (f == QLatin1String("log"))
             header.summary.LogScale = true;
+        else if (f == QLatin1String("stepped"))
+            header.summary.Stepped = true;
     }
 }
 
@@ -370,6 +373,7 @@ std::optional<TPlotHeader> ReadHeader(TRawLines& lines, bool utf16)
                     variables < 0 ? QStringLiteral("'No. Variables:'") : points < 0 ? QStringLiteral("'No. Points:'") : QStringLiteral("'Variables:'"))};
             header.summary.Variables = static_cast<int>(variables);
             header.summary.Points = points;
+            header.summary.Names = header.names;
             header.dataOffset = lines.Offset();
             header.dataLine = lines.Line();
             header.dataLineKnown = lines.LineKnown();
@@ -410,7 +414,9 @@ TLayout LayoutOf(const TPlotHeader& header)
 {
     TLayout layout;
     layout.complex = header.summary.Complex;
-    layout.absScale = header.LTspice() && !header.summary.Complex && header.types.value(0).compare(QLatin1String("time"), Qt::CaseInsensitive) == 0;
+    // A stepped plot is LTspice's layout whatever its header's encoding says.
+    layout.absScale = (header.LTspice() || header.summary.Stepped) && !header.summary.Complex &&
+                      header.types.value(0).compare(QLatin1String("time"), Qt::CaseInsensitive) == 0;
     for (int v = 0; v < header.summary.Variables; ++v) {
         layout.width.push_back(header.Width(v));
         layout.offset.push_back(static_cast<int>(layout.pointBytes));
@@ -897,6 +903,22 @@ TDataTable MakeTable(const QString& fileName, const TPlotHeader& header, TColumn
     return table;
 }
 
+// One plot's data read into its table; error (and errorLine) the cause where it stopped.
+TDataTable ReadPlotTable(const QString& fileName, TRawLines& lines, const TPlotHeader& header, qint64 size, TRawRun& run,
+                         QString& error, qint64& errorLine)
+{
+    TColumns columns(static_cast<std::size_t>(ColumnCount(header.summary.Variables, header.summary.Complex)));
+    std::vector<qint64> counts;
+    if (!header.summary.Binary)
+        counts = ReadTextPoints(fileName, lines, header, columns, error, errorLine, run);
+    else if (header.fastAccess)
+        counts = ReadBinaryVariables(fileName, header, size, columns, error, run);
+    else
+        counts = ReadBinaryPoints(fileName, header, size, columns, error, run);
+    run.Check();  // before the stats and the summaries, the last long steps
+    return MakeTable(fileName, header, columns, counts);
+}
+
 }  // namespace
 
 bool LooksLikeSpiceRaw(QByteArrayView head)
@@ -1042,19 +1064,10 @@ TSpiceRawResult ReadSpiceRawPlot(const QString& fileName, int plot, const TReadO
     const int chosen = plot >= 0 && plot < static_cast<int>(headers.size()) ? plot : static_cast<int>(headers.size()) - 1;
     const TPlotHeader& header = headers[static_cast<std::size_t>(chosen)];
     result.Plot = chosen;
-    TColumns columns(static_cast<std::size_t>(ColumnCount(header.summary.Variables, header.summary.Complex)));
+    run.Start(header.dataOffset);
     QString dataError;
     qint64 dataErrorLine = 0;
-    std::vector<qint64> counts;
-    run.Start(header.dataOffset);
-    if (!header.summary.Binary)
-        counts = ReadTextPoints(fileName, lines, header, columns, dataError, dataErrorLine, run);
-    else if (header.fastAccess)
-        counts = ReadBinaryVariables(fileName, header, size, columns, dataError, run);
-    else
-        counts = ReadBinaryPoints(fileName, header, size, columns, dataError, run);
-    run.Check();  // before the stats and the summaries, the last long steps
-    result.Table = MakeTable(fileName, header, columns, counts);
+    result.Table = ReadPlotTable(fileName, lines, header, size, run, dataError, dataErrorLine);
     run.Advance(size);  // the whole file: done
     if (!dataError.isEmpty()) {
         result.Error = dataError;
@@ -1064,6 +1077,60 @@ TSpiceRawResult ReadSpiceRawPlot(const QString& fileName, int plot, const TReadO
 }
 
 }  // namespace
+
+bool SamePlotKind(const TRawPlotSummary& a, const TRawPlotSummary& b)
+{
+    return a.Variables == b.Variables && a.Complex == b.Complex && a.Names == b.Names &&
+           ParseStepPlotname(a.Plotname).Kind == ParseStepPlotname(b.Plotname).Kind;
+}
+
+TSpiceRawRuns ReadSpiceRawRuns(const QString& fileName, int plot, const TReadOptions& options)
+{
+    TSpiceRawRuns runs;
+    TRawLines lines;
+    if (!lines.Open(fileName)) {
+        runs.Error = QStringLiteral("Cannot open file ") + fileName;
+        return runs;
+    }
+    try {
+        const qint64 size = lines.Size();
+        TRawRun run(options, size);
+        run.Check();
+        TSpiceRawResult walk;
+        const std::vector<TPlotHeader> headers = WalkPlots(fileName, lines, -1, walk, run);
+        runs.Plots = std::move(walk.Plots);
+        runs.Error = walk.Error;
+        runs.ErrorLine = walk.ErrorLine;
+        if (headers.empty()) {
+            if (runs.Error.isEmpty()) {
+                runs.Error = Located(fileName, {1, 0}, QStringLiteral("no plot: the file holds no raw header"));
+                runs.ErrorLine = 1;
+            }
+            return runs;
+        }
+        const int last = static_cast<int>(headers.size()) - 1;
+        const TRawPlotSummary& kind = headers[static_cast<std::size_t>(plot >= 0 && plot <= last ? plot : last)].summary;
+        for (int p = 0; p <= last; ++p) {
+            const TPlotHeader& header = headers[static_cast<std::size_t>(p)];
+            if (!SamePlotKind(header.summary, kind))
+                continue;
+            QString error;
+            qint64 errorLine = 0;
+            runs.Tables.push_back(ReadPlotTable(fileName, lines, header, size, run, error, errorLine));
+            runs.PlotIndices.push_back(p);
+            if (!error.isEmpty()) {
+                runs.Error = error;
+                runs.ErrorLine = errorLine;
+                break;
+            }
+        }
+        run.Advance(size);
+    } catch (const ECancelled&) {
+        runs = {};
+        runs.Cancelled = true;
+    }
+    return runs;
+}
 
 TTableRead SpiceRawAsRead(TSpiceRawResult raw, const QString& tableName)
 {
