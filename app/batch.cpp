@@ -28,6 +28,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -49,10 +50,11 @@ public:
         Separate();
         text += value;
     }
-    void Key(const char* name)
+    void Key(const char* name) { Key(QString::fromLatin1(name)); }
+    void Key(const QString& name)
     {
         Separate();
-        String(QString::fromLatin1(name));
+        String(name);
         text += ':';
         m_first = true;  // the value follows without a comma
     }
@@ -660,6 +662,90 @@ void WriteErrorPlace(TJson& json, bool error, const TErrorPlace& place)
         json.Null();
 }
 
+// One vector to measure: its name and columns.
+struct TMeasureInput {
+    QString Name;
+    TValueBuffer X;
+    TValueBuffer Y;
+    std::size_t Count = 0;
+};
+
+// Every vector measured over [from, to], the delay's reference among them.
+struct TMeasuredVectors {
+    QStringList Names;
+    std::vector<TMeasurements> Values;
+    std::optional<std::size_t> Reference;
+};
+
+// The keys and values of the measurement objects, in their order.
+std::array<std::pair<const char*, double>, 22> MeasurementValues(const TMeasurements& m)
+{
+    return {{{"atFrom", m.AtFrom},     {"atTo", m.AtTo},   {"delta", m.Delta}, {"min", m.Min},
+             {"minAt", m.MinAt},       {"max", m.Max},     {"maxAt", m.MaxAt}, {"peakToPeak", m.PeakToPeak},
+             {"integral", m.Integral}, {"mean", m.Mean},   {"rms", m.Rms},     {"rise", m.Rise},
+             {"fall", m.Fall},         {"period", m.Period}, {"frequency", m.Frequency},
+             {"overshoot", m.Overshoot}, {"undershoot", m.Undershoot}, {"settling", m.Settling},
+             {"dutyCycle", m.DutyCycle}, {"slewRise", m.SlewRise}, {"slewFall", m.SlewFall},
+             {"crossings", m.Crossings}}};
+}
+
+// Measures every vector over [from, to]; on a vector that cannot be measured, or a delay's
+// reference that is missing, nothing is measured and measureError says why. Every vector is
+// checked before any is measured: one that cannot be measured fails the whole command.
+TMeasuredVectors MeasureVectors(const std::vector<TMeasureInput>& inputs, double from, double to,
+                                const TBatchOptions& options, QString& measureError)
+{
+    TMeasuredVectors result;
+    std::vector<std::unique_ptr<TMeasureColumn>> columns;
+    for (const TMeasureInput& input : inputs) {
+        columns.push_back(std::make_unique<TMeasureColumn>(input.X, input.Y, input.Count));
+        if (!columns.back()->Ascending() || columns.back()->Count() == 0) {
+            measureError = QString::fromLatin1(kNotAscendingMessage);
+            return result;
+        }
+    }
+    const std::optional<double> level = options.levelGiven ? std::optional<double>(options.level) : std::nullopt;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        result.Names << inputs[i].Name;
+        result.Values.push_back(columns[i]->Measure(
+            from, to, TMeasureOptions{level, options.band / 100.0, options.thresholdLow / 100.0, options.thresholdHigh / 100.0}));
+    }
+    // The delay's reference: the first vector of that name.
+    if (!options.delayReference.isEmpty() && !columns.empty()) {
+        const qsizetype reference = result.Names.indexOf(options.delayReference);
+        if (reference < 0) {
+            measureError = QStringLiteral("no vector named '%1' for --delay").arg(options.delayReference);
+            return {};
+        }
+        result.Reference = static_cast<std::size_t>(reference);
+    }
+    return result;
+}
+
+// The measurement objects of --measure, as one array.
+void WriteVectorObjects(TJson& json, const TMeasuredVectors& measured)
+{
+    json.Begin('[');
+    for (std::size_t i = 0; i < measured.Values.size(); ++i) {
+        const TMeasurements& m = measured.Values[i];
+        json.Begin('{');
+        json.Key("index");
+        json.Value(static_cast<int>(i));
+        json.Key("name");
+        json.Value(measured.Names[static_cast<qsizetype>(i)]);
+        for (const auto& [key, value] : MeasurementValues(m)) {
+            json.Key(key);
+            json.Value(value);
+        }
+        if (measured.Reference) {
+            json.Key("delay");
+            json.Value(MeasureDelay(m, measured.Values[*measured.Reference]));
+        }
+        json.End('}');
+    }
+    json.End(']');
+}
+
 void WriteMeasure(TJson& json, const TForm1& form, const TBatchOptions& options, const QString& loadError,
                   QString& measureError, const TErrorPlace& loadErrorPlace)
 {
@@ -678,38 +764,15 @@ void WriteMeasure(TJson& json, const TForm1& form, const TBatchOptions& options,
         else
             measureError = QString::fromLatin1(kNotAscendingMessage);
     }
-    const std::optional<double> level = options.levelGiven ? std::optional<double>(options.level) : std::nullopt;
-    // Every vector is checked before anything is written: one that cannot be measured fails the
-    // whole command.
-    std::vector<std::unique_ptr<TMeasureColumn>> columns;
+    TMeasuredVectors measured;
     if (loadError.isEmpty() && measureError.isEmpty()) {
-        for (const TFastLineSeries* series : form.VectorSeries) {
-            columns.push_back(std::make_unique<TMeasureColumn>(series->XValues().Buffer(), series->YValues().Buffer(),
-                                                               static_cast<std::size_t>(series->Count())));
-            if (!columns.back()->Ascending() || columns.back()->Count() == 0) {
-                measureError = QString::fromLatin1(kNotAscendingMessage);
-                columns.clear();
-                break;
-            }
+        std::vector<TMeasureInput> inputs;
+        for (qsizetype k = 0; k < form.VectorSeries.size(); ++k) {
+            const TFastLineSeries* series = form.VectorSeries[k];
+            inputs.push_back({form.YNames.value(k, series->LegendTitle()), series->XValues().Buffer(),
+                              series->YValues().Buffer(), static_cast<std::size_t>(series->Count())});
         }
-    }
-    const auto name = [&](std::size_t i) {
-        return form.YNames.value(static_cast<qsizetype>(i), form.VectorSeries[static_cast<qsizetype>(i)]->LegendTitle());
-    };
-    std::vector<TMeasurements> measured;
-    for (const auto& column : columns)
-        measured.push_back(column->Measure(
-            from, to, TMeasureOptions{level, options.band / 100.0, options.thresholdLow / 100.0, options.thresholdHigh / 100.0}));
-    // The delay's reference: the first vector of that name.
-    std::optional<std::size_t> reference;
-    if (!options.delayReference.isEmpty() && !columns.empty()) {
-        for (std::size_t i = 0; i < columns.size() && !reference; ++i)
-            if (name(i) == options.delayReference)
-                reference = i;
-        if (!reference) {
-            measureError = QStringLiteral("no vector named '%1' for --delay").arg(options.delayReference);
-            measured.clear();
-        }
+        measured = MeasureVectors(inputs, from, to, options, measureError);
     }
     json.Begin('{');
     json.Key("from");
@@ -717,33 +780,7 @@ void WriteMeasure(TJson& json, const TForm1& form, const TBatchOptions& options,
     json.Key("to");
     json.Value(to);
     json.Key("vectors");
-    json.Begin('[');
-    for (std::size_t i = 0; i < measured.size(); ++i) {
-        const TMeasurements& m = measured[i];
-        json.Begin('{');
-        json.Key("index");
-        json.Value(static_cast<int>(i));
-        json.Key("name");
-        json.Value(name(i));
-        const std::pair<const char*, double> values[] = {
-            {"atFrom", m.AtFrom},     {"atTo", m.AtTo},   {"delta", m.Delta}, {"min", m.Min},
-            {"minAt", m.MinAt},       {"max", m.Max},     {"maxAt", m.MaxAt}, {"peakToPeak", m.PeakToPeak},
-            {"integral", m.Integral}, {"mean", m.Mean},   {"rms", m.Rms},     {"rise", m.Rise},
-            {"fall", m.Fall},         {"period", m.Period}, {"frequency", m.Frequency},
-            {"overshoot", m.Overshoot}, {"undershoot", m.Undershoot}, {"settling", m.Settling},
-            {"dutyCycle", m.DutyCycle}, {"slewRise", m.SlewRise}, {"slewFall", m.SlewFall},
-            {"crossings", m.Crossings}};
-        for (const auto& [key, value] : values) {
-            json.Key(key);
-            json.Value(value);
-        }
-        if (reference) {
-            json.Key("delay");
-            json.Value(MeasureDelay(m, measured[*reference]));
-        }
-        json.End('}');
-    }
-    json.End(']');
+    WriteVectorObjects(json, measured);
     json.Key("error");
     const QString error = !loadError.isEmpty() ? loadError : measureError;
     if (error.isEmpty())
