@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <exception>
 
 TRunColumns TRun::Columns() const
@@ -153,6 +154,33 @@ TRunSet LoadRunFile(const QString& fileName, const TReadOptions& options, int pl
     for (std::size_t r = 0; r < set.Runs.size(); ++r)
         set.Runs[r].Label = set.Runs.size() == 1 ? shown : QStringLiteral("run %1").arg(r + 1);
     return set;
+}
+
+QStringList RunLabelsOf(const QString& fileName, int plot)
+{
+    const QFileInfo info(fileName);
+    if (!info.isFile())
+        return {};
+    if (!IsSpiceRawFile(fileName))
+        return {info.fileName()};
+    const std::vector<TRawPlotSummary> plots = ListSpiceRawPlots(fileName);
+    if (plots.empty())
+        return {};
+    const int last = static_cast<int>(plots.size()) - 1;
+    const TRawPlotSummary& kind = plots[static_cast<std::size_t>(plot >= 0 && plot <= last ? plot : last)];
+    if (kind.Stepped) {
+        QStringList labels;
+        for (const TRun& run : LoadRunFile(fileName, {}, plot).Runs)
+            labels << run.Label;
+        return labels;
+    }
+    const auto count = std::count_if(plots.begin(), plots.end(), [&](const TRawPlotSummary& p) { return SamePlotKind(p, kind); });
+    if (count == 1)
+        return {info.fileName()};
+    QStringList labels;
+    for (qsizetype r = 0; r < count; ++r)
+        labels << QStringLiteral("run %1").arg(r + 1);
+    return labels;
 }
 
 TRunSet LoadRunFiles(const QStringList& fileNames, const TReadOptions& options, int plot)

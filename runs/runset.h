@@ -59,6 +59,10 @@ struct TRunSet {
 // several runs, the file's name for a file of one.
 TRunSet LoadRunFile(const QString& fileName, const TReadOptions& options = {}, int plot = -1);
 
+// The labels LoadRunFile gives the runs of fileName, from the plots' headers alone where they
+// suffice (a stepped plot is read, its restarts being in its data).
+QStringList RunLabelsOf(const QString& fileName, int plot = -1);
+
 // The runs of every file, in order; with more than one file each label names its file.
 TRunSet LoadRunFiles(const QStringList& fileNames, const TReadOptions& options = {}, int plot = -1);
 

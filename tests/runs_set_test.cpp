@@ -187,6 +187,8 @@ TEST(RawRuns, PlotsOfAnotherKindAreNoRunsOfTheSet)
 // ngspice's appended plots: a .control loop changes the resistor and writes each run.
 TEST(RawRuns, NgspiceAppendedRunsWithParametersFromACsv)
 {
+    if (QStringLiteral(ZINTRA_NGSPICE).isEmpty())
+        GTEST_SKIP() << "ngspice is not installed";
     QTemporaryDir dir;
     ASSERT_TRUE(RunNgspice(QDir(dir.path()),
                            "rc runs\n"
