@@ -1045,13 +1045,20 @@ QByteArray RunStatsJson(const TRunSet& set, const TBatchOptions& options, QStrin
     return json.text;
 }
 
-// --summary's "runs": per file its run count and labels.
+// --summary's "runs": per file its run count and labels; empty (no member) for one file of
+// one run, so that the summary of a plain file stays as it was.
 QByteArray RunsListJson(const QStringList& files, int plot)
 {
+    std::vector<QStringList> runs;
+    for (const QString& file : files)
+        runs.push_back(RunLabelsOf(file, plot));
+    if (files.size() == 1 && runs.front().size() <= 1)
+        return {};
     TJson json;
     json.Begin('[');
-    for (const QString& file : files) {
-        const QStringList labels = RunLabelsOf(file, plot);
+    for (std::size_t f = 0; f < runs.size(); ++f) {
+        const QString& file = files[static_cast<qsizetype>(f)];
+        const QStringList& labels = runs[f];
         json.Begin('{');
         json.Key("file");
         json.Value(file);

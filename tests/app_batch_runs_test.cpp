@@ -90,6 +90,11 @@ TEST(BatchRuns, EveryRunMeasuredAsAloneAndTheirStatistics)
     EXPECT_EQ(period["count"].toInt(), 0);
     EXPECT_EQ(period["missing"].toInt(), 3);
     EXPECT_TRUE(period["mean"].isNull());
+
+    // The summary lists the file's runs; the window shows the last.
+    const QJsonObject summary = FirstJsonLine(RunExport({"--summary", raw}));
+    EXPECT_EQ(summary["runs"].toArray(),
+              (QJsonArray{QJsonObject{{"file", raw}, {"count", 3}, {"labels", QJsonArray{"run 1", "run 2", "run 3"}}}}));
 }
 
 TEST(BatchRuns, FilesOfASetAndOneThatFails)
@@ -120,6 +125,8 @@ TEST(BatchRuns, FilesOfASetAndOneThatFails)
     const QJsonArray listed = FirstJsonLine(summary)["runs"].toArray();
     ASSERT_EQ(listed.size(), 2);
     EXPECT_EQ(listed[1].toObject(), (QJsonObject{{"file", b}, {"count", 1}, {"labels", QJsonArray{"b.csv"}}}));
+
+    EXPECT_FALSE(FirstJsonLine(RunExport({"--summary", a})).contains("runs")) << "a file of one run lists none";
 
     const BatchRun unknown = RunExport({"--measure", "0:2", "--stats", "--limits", "v(x).mean=0,1", a});
     EXPECT_EQ(unknown.code, 1);
