@@ -1110,20 +1110,44 @@ TSpiceRawRuns ReadSpiceRawRuns(const QString& fileName, int plot, const TReadOpt
         }
         const int last = static_cast<int>(headers.size()) - 1;
         const TRawPlotSummary& kind = headers[static_cast<std::size_t>(plot >= 0 && plot <= last ? plot : last)].summary;
-        for (int p = 0; p <= last; ++p) {
-            const TPlotHeader& header = headers[static_cast<std::size_t>(p)];
-            if (!SamePlotKind(header.summary, kind))
-                continue;
-            QString error;
-            qint64 errorLine = 0;
-            runs.Tables.push_back(ReadPlotTable(fileName, lines, header, size, run, error, errorLine));
-            runs.PlotIndices.push_back(p);
-            if (!error.isEmpty()) {
-                runs.Error = error;
-                runs.ErrorLine = errorLine;
-                break;
+        std::vector<int> chosen;
+        bool text = false;
+        for (int p = 0; p <= last; ++p)
+            if (SamePlotKind(headers[static_cast<std::size_t>(p)].summary, kind)) {
+                chosen.push_back(p);
+                text = text || !headers[static_cast<std::size_t>(p)].summary.Binary;
             }
+        const std::size_t n = chosen.size();
+        runs.Tables.resize(n);
+        std::vector<QString> errors(n);
+        std::vector<qint64> errorLines(n, 0);
+        const auto read = [&](int i, TRawLines& reader) {
+            const auto k = static_cast<std::size_t>(i);
+            runs.Tables[k] = ReadPlotTable(fileName, reader, headers[static_cast<std::size_t>(chosen[k])], size, run,
+                                           errors[k], errorLines[k]);
+        };
+        if (text) {
+            // Text data is read through the one line reader, a plot after the other.
+            for (std::size_t k = 0; k < n && (k == 0 || errors[k - 1].isEmpty()); ++k)
+                read(static_cast<int>(k), lines);
+        } else {
+            // Binary plots lie at offsets their headers give: many small runs read at once, as
+            // one large plot's points are.
+            Tasks::ParallelFor(static_cast<int>(n), [&](int i) {
+                TRawLines unused;
+                read(i, unused);
+            });
         }
+        // The runs up to the first that stopped short, that one included.
+        std::size_t kept = n;
+        for (std::size_t k = 0; k < n && kept == n; ++k)
+            if (!errors[k].isEmpty()) {
+                kept = k + 1;
+                runs.Error = errors[k];
+                runs.ErrorLine = errorLines[k];
+            }
+        runs.Tables.resize(kept);
+        runs.PlotIndices.assign(chosen.begin(), chosen.begin() + static_cast<std::ptrdiff_t>(kept));
         run.Advance(size);
     } catch (const ECancelled&) {
         runs = {};

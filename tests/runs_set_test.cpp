@@ -38,6 +38,18 @@ QByteArray TextPlot(const QByteArray& plotname, const QByteArray& flags, const Q
     return text;
 }
 
+// The same plot with binary data, every value a double.
+QByteArray BinaryPlot(const QList<QByteArray>& names, const TPoints& points)
+{
+    QByteArray bytes = TextPlot("Transient Analysis", "real", names, {});
+    bytes.replace("No. Points: 0", "No. Points: " + QByteArray::number(static_cast<qsizetype>(points.size())));
+    bytes.replace("Values:\n", "Binary:\n");
+    for (const auto& point : points)
+        for (const double value : point)
+            AppendLittleEndian(bytes, value);
+    return bytes;
+}
+
 std::vector<double> Column(const TRun& run, int c)
 {
     const auto& column = *run.Table->Columns.at(static_cast<std::size_t>(c));
@@ -182,6 +194,28 @@ TEST(RawRuns, PlotsOfAnotherKindAreNoRunsOfTheSet)
     EXPECT_EQ(runs.PlotIndices, (std::vector<int>{0, 2, 3})) << "the last plot's kind";
     EXPECT_EQ(ReadSpiceRawRuns(raw, 1).PlotIndices, (std::vector<int>{1})) << "a chosen plot's kind";
     EXPECT_EQ(LoadRunFile(raw).Runs.size(), 3u);
+}
+
+TEST(RawRuns, ASetCutInsideARunKeepsTheRunsReadWhole)
+{
+    QTemporaryDir dir;
+    for (const bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        const auto plot = [&](double level) {
+            const TPoints points{{0, level}, {1, level + 1}, {2, level + 2}};
+            return binary ? BinaryPlot({"time", "v(out)"}, points) : TextPlot("Transient Analysis", "real", {"time", "v(out)"}, points);
+        };
+        const QByteArray whole = plot(0) + plot(10) + plot(20) + plot(30);
+        const QString raw = WriteTestFile(dir, binary ? "cut.bin.raw" : "cut.txt.raw", whole.left(whole.size() - 20));
+        const TSpiceRawRuns runs = ReadSpiceRawRuns(raw);
+        EXPECT_TRUE(runs.Error.contains(QStringLiteral("the file ends after"))) << runs.Error.toStdString();
+        ASSERT_EQ(runs.Tables.size(), 4u) << "the cut run is read as far as it goes";
+        const TRunSet set = LoadRunFile(raw);
+        ASSERT_EQ(set.Runs.size(), 3u) << "the cut run is no whole run";
+        EXPECT_EQ(Column(set.Runs[2], 1), (std::vector<double>{20, 21, 22}));
+        ASSERT_EQ(set.Errors.size(), 1u);
+        EXPECT_EQ(set.Errors[0].Message, runs.Error);
+    }
 }
 
 // ngspice's appended plots: a .control loop changes the resistor and writes each run.
