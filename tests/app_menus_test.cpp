@@ -32,13 +32,14 @@ TEST(FeatureMenus, ComeAfterTheBaseItemsAndASeparator)
 {
     TForm1 form;
     EXPECT_EQ(Items(form.MenuItemFile),
-              (QStringList{"MenuItemFileLoad", "-", "MenuItemFileRecent", "ActionReload", "MenuItemFileAddCompare",
+              (QStringList{"MenuItemFileLoad", "-", "MenuItemFileRecent", "ActionReload", "MenuItemFileOpenRuns", "MenuItemFileAddCompare",
                            "MenuItemFileRemoveCompare", "MenuItemFileHeaderNames"}));
     EXPECT_EQ(Items(form.MenuItemHelp), (QStringList{"MenuItemHelpAbout", "MenuItemHelpHelp", "-", "MenuItemHelpKeys"}));
     EXPECT_EQ(Items(form.MenuItemOutput),
               (QStringList{"MenuItemOutputSVG", "-", "MenuItemOutputPNG", "MenuItemOutputPDF", "MenuItemOutputCopy"}));
     const std::map<QString, QString> texts = {
         {"MenuItemFileRecent", "Recent files"},        {"ActionReload", "Reload"},
+        {"MenuItemFileOpenRuns", "Open runs…"},
         {"MenuItemHelpKeys", "Keys and mouse"},        {"MenuItemOutputPNG", "Write window to PNG…"},
         {"MenuItemOutputPDF", "Write window to PDF…"}, {"MenuItemOutputCopy", "Copy panel to clipboard"},
     };
