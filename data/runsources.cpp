@@ -97,25 +97,41 @@ QString Unquoted(QString field)
     return field;
 }
 
+// "Step N of M" near the start of a plot name; a name of 200,000 characters is searched no further.
+QRegularExpressionMatch StepPart(const QString& plotname)
+{
+    static const QRegularExpression step(QStringLiteral("\\bStep\\s+(\\d+)\\s+of\\s+(\\d+)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return step.match(QStringView(plotname).left(512));
+}
+
+QString KindBefore(const QString& plotname, const QRegularExpressionMatch& step)
+{
+    if (!step.hasMatch())
+        return plotname.trimmed();
+    QString kind = plotname.left(step.capturedStart(0)).trimmed();
+    while (kind.endsWith(u':'))
+        kind.chop(1);
+    return kind.trimmed();
+}
+
 }  // namespace
+
+QString StepPlotKind(const QString& plotname)
+{
+    return KindBefore(plotname, StepPart(plotname));
+}
 
 TStepPlotname ParseStepPlotname(const QString& plotname)
 {
     TStepPlotname result;
-    result.Kind = plotname.trimmed();
-    // The step part stands near the start; a name of 200,000 characters is searched no further.
-    static const QRegularExpression step(QStringLiteral("\\bStep\\s+(\\d+)\\s+of\\s+(\\d+)"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = step.match(QStringView(plotname).left(512));
+    const QRegularExpressionMatch m = StepPart(plotname);
+    result.Kind = KindBefore(plotname, m);
     if (!m.hasMatch())
         return result;
     result.Step = true;
     result.Index = m.captured(1).toInt();
     result.Count = m.captured(2).toInt();
-    QString kind = plotname.left(m.capturedStart(0)).trimmed();
-    while (kind.endsWith(u':'))
-        kind.chop(1);
-    result.Kind = kind.trimmed();
     QStringView rest = QStringView(plotname).mid(m.capturedEnd(0));
     const qsizetype params = rest.left(64).indexOf(QLatin1String("params:"), 0, Qt::CaseInsensitive);
     if (params >= 0)

@@ -34,6 +34,8 @@ struct TStepPlotname {
     QString Kind;
 };
 TStepPlotname ParseStepPlotname(const QString& plotname);
+// Its Kind alone, without reading the parameters (which may be 200,000 characters long).
+QString StepPlotKind(const QString& plotname);
 
 // The first rows of the runs of a stepped plot's first column x[0 .. n): a run begins where the
 // column turns back against the sweep's direction (down for a rising sweep, up for a falling

@@ -1081,7 +1081,7 @@ TSpiceRawResult ReadSpiceRawPlot(const QString& fileName, int plot, const TReadO
 bool SamePlotKind(const TRawPlotSummary& a, const TRawPlotSummary& b)
 {
     return a.Variables == b.Variables && a.Complex == b.Complex && a.Names == b.Names &&
-           ParseStepPlotname(a.Plotname).Kind == ParseStepPlotname(b.Plotname).Kind;
+           StepPlotKind(a.Plotname) == StepPlotKind(b.Plotname);
 }
 
 TSpiceRawRuns ReadSpiceRawRuns(const QString& fileName, int plot, const TReadOptions& options)

@@ -79,8 +79,9 @@ TEST(SteppedRuns, RunsBeginWhereTheFirstColumnTurnsBack)
 TEST(SteppedRuns, AStepsPlotGivesItsRunsWithTheLogsParameters)
 {
     QTemporaryDir dir;
-    // Three runs of unequal length; the second's first point is repeated.
-    const TPoints points{{0, 0}, {1e-6, 1}, {2e-6, 2}, {0, 10}, {0, 10}, {1e-6, 11}, {0, 20}, {1e-6, 21}, {2e-6, 22}, {3e-6, 23}};
+    // Three runs of unequal length; the second's first point is repeated; a time of the first
+    // has its sign bit set, as LTspice marks points, in a header of 8-bit text.
+    const TPoints points{{0, 0}, {-1e-6, 1}, {2e-6, 2}, {0, 10}, {0, 10}, {1e-6, 11}, {0, 20}, {1e-6, 21}, {2e-6, 22}, {3e-6, 23}};
     const QString raw = WriteTestFile(dir, "sweep.raw", TextPlot("Transient Analysis", "real stepped", {"time", "V(out)"}, points));
     WriteTestFile(dir, "sweep.log", "Circuit: sweep\n.step r1=1k c1=10n\n.step r1=2k c1=10n\n.step r1=3k c1=22n\nDate: today\n");
 
@@ -88,6 +89,7 @@ TEST(SteppedRuns, AStepsPlotGivesItsRunsWithTheLogsParameters)
     ASSERT_TRUE(set.Errors.empty()) << set.Errors.front().Message.toStdString();
     EXPECT_TRUE(set.Notes.isEmpty());
     ASSERT_EQ(set.Runs.size(), 3u);
+    EXPECT_EQ(Column(set.Runs[0], 0), (std::vector<double>{0, 1e-6, 2e-6}));
     EXPECT_EQ(Column(set.Runs[0], 1), (std::vector<double>{0, 1, 2}));
     EXPECT_EQ(Column(set.Runs[1], 0), (std::vector<double>{0, 0, 1e-6}));
     EXPECT_EQ(Column(set.Runs[2], 1), (std::vector<double>{20, 21, 22, 23}));
@@ -151,6 +153,7 @@ TEST(StepPlotnames, StepAndParametersAreReadFromThePlotname)
         EXPECT_EQ(p.Count, c.count) << c.plotname;
         EXPECT_EQ(p.Parameters, c.parameters) << c.plotname;
         EXPECT_EQ(p.Kind, QString::fromLatin1(c.kind)) << c.plotname;
+        EXPECT_EQ(StepPlotKind(QString::fromLatin1(c.plotname)), p.Kind) << c.plotname;
     }
 }
 
