@@ -99,6 +99,10 @@ TEST(SteppedRuns, AStepsPlotGivesItsRunsWithTheLogsParameters)
     EXPECT_EQ(set.Runs[2].Parameters, (TRunParameters{{"r1", "3k"}, {"c1", "22n"}}));
     EXPECT_EQ(set.ParameterNames(), (QStringList{"r1", "c1"}));
 
+    // LTspice writes its log in UTF-16LE.
+    WriteTestFile(dir, "sweep.log", "\xFF\xFE" + Utf16(".step r1=5k\r\n.step r1=6k\r\n.step r1=7k\r\n"));
+    EXPECT_EQ(LoadRunFile(raw).Runs[1].Parameters, (TRunParameters{{"r1", "6k"}}));
+
     // A log of fewer steps than runs: the runs load, the note says which have no parameters.
     WriteTestFile(dir, "sweep.log", ".step r1=1k\n");
     const TRunSet fewer = LoadRunFile(raw);
