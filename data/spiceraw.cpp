@@ -34,6 +34,7 @@ namespace {
 
 constexpr std::size_t kMaxLine = std::size_t{1} << 20;  // no raw file line comes near this
 constexpr std::size_t kReadBlock = std::size_t{1} << 20;
+constexpr std::size_t kHeaderRead = std::size_t{16} << 10;  // a plot's header, as ngspice writes it, fits
 constexpr qint64 kThreadBytes = qint64{4} << 20;     // less data than this per thread is not worth a thread
 constexpr double kDegreesPerRadian = 57.295779513082320876798154814105;
 
@@ -119,6 +120,7 @@ public:
         m_line = line;
         m_lineKnown = lineKnown;
         m_lineOffset = offset;
+        m_afterSeek = true;
     }
     qint64 Line() const { return m_line; }
     bool LineKnown() const { return m_lineKnown; }
@@ -193,7 +195,12 @@ private:
         }
         if (m_buffer.size() - m_end < kReadBlock / 2)
             m_buffer.resize(std::max(m_buffer.size() * 2, kReadBlock));
-        const qint64 got = m_file.read(m_buffer.data() + m_end, static_cast<qint64>(m_buffer.size() - m_end));
+        // The first read after a seek is small: past binary data it reads the next plot's
+        // header, and a file of a thousand runs would otherwise read a block per header.
+        const std::size_t room = m_buffer.size() - m_end;
+        const std::size_t want = m_afterSeek ? std::min(room, kHeaderRead) : room;
+        m_afterSeek = false;
+        const qint64 got = m_file.read(m_buffer.data() + m_end, static_cast<qint64>(want));
         if (got < 0)
             throw TRawError{QStringLiteral("the file cannot be read any further")};
         m_end += static_cast<std::size_t>(got);
@@ -208,6 +215,7 @@ private:
     qint64 m_line = 0;          // lines read so far
     bool m_lineKnown = true;
     qint64 m_lineOffset = 0;    // file offset of the line read last
+    bool m_afterSeek = false;
 };
 
 // A UTF-16LE line's text, for the header.
