@@ -1,6 +1,7 @@
 // Sets of runs: their load against the same bytes as one plain plot, and statistics over runs.
 //   - BM_LoadAppendedRuns: 100 runs of 20,000 points (time and two vectors, on grids of their
 //     own), one binary plot per run as ngspice appends them, read as a run set;
+//     BM_LoadRunsAsFiles: the same runs as 100 files, read as one set;
 //     BM_LoadOnePlotOfTheSameBytes: the same 2,000,000 points as one plot, read as a plain file.
 //   - BM_StatisticsOverRuns/N: one measurement's statistics (mean, sd, min, max, 5/50/95 %,
 //     yield) over N runs; BM_TwentyMeasurementsOverRuns: 20 measurements of 10,000 runs at once.
@@ -81,6 +82,7 @@ void WriteFiles(const QString& runs, const QString& plain)
 struct TFiles {
     std::unique_ptr<QTemporaryDir> temporary;
     QString runs, plain;
+    QStringList each;  // the runs as a file each
 };
 
 const TFiles& Files()
@@ -97,6 +99,19 @@ const TFiles& Files()
         f.plain = folder + QStringLiteral("/bench_runs_as_one_plot.raw");
         if (!QFile::exists(f.runs) || !QFile::exists(f.plain))
             WriteFiles(f.runs, f.plain);
+        // The appended file cut at its headers into one file per run.
+        QFile all(f.runs);
+        all.open(QIODevice::ReadOnly);
+        const QByteArray bytes = all.readAll();
+        for (qsizetype at = 0, r = 0; at >= 0; ++r) {
+            const qsizetype next = bytes.indexOf("Title: bench runs", at + 1);
+            const QString path = folder + QStringLiteral("/bench_run_%1.raw").arg(r);
+            QFile one(path);
+            if (one.open(QIODevice::WriteOnly))
+                one.write(bytes.mid(at, next < 0 ? -1 : next - at));
+            f.each << path;
+            at = next;
+        }
         return f;
     }();
     return files;
@@ -106,6 +121,19 @@ void BM_LoadAppendedRuns(benchmark::State& state)
 {
     for (auto _ : state) {
         const TRunSet set = LoadRunFile(Files().runs);
+        if (set.Runs.size() != static_cast<std::size_t>(kRuns) || !set.Errors.empty()) {
+            state.SkipWithError("the runs did not load whole");
+            return;
+        }
+        benchmark::DoNotOptimize(set.Runs.back().Table->Columns.back()->back());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * QFile(Files().runs).size());
+}
+
+void BM_LoadRunsAsFiles(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const TRunSet set = LoadRunFiles(Files().each);
         if (set.Runs.size() != static_cast<std::size_t>(kRuns) || !set.Errors.empty()) {
             state.SkipWithError("the runs did not load whole");
             return;
@@ -192,6 +220,7 @@ void BM_MeasureRuns(benchmark::State& state)
 }
 
 BENCHMARK(BM_LoadAppendedRuns)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadRunsAsFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadOnePlotOfTheSameBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StatisticsOverRuns)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TwentyMeasurementsOverRuns)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -3,6 +3,7 @@
 #include "data/errors.h"
 #include "data/spiceraw.h"
 #include "data/textfile.h"
+#include "tasks/taskpool.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -186,8 +187,14 @@ QStringList RunLabelsOf(const QString& fileName, int plot)
 TRunSet LoadRunFiles(const QStringList& fileNames, const TReadOptions& options, int plot)
 {
     TRunSet set;
-    for (const QString& fileName : fileNames) {
-        TRunSet one = LoadRunFile(fileName, options, plot);
+    // The files read at once (each read may use the pool further), then joined in order.
+    std::vector<TRunSet> sets(static_cast<std::size_t>(fileNames.size()));
+    Tasks::ParallelFor(static_cast<int>(fileNames.size()), [&](int f) {
+        sets[static_cast<std::size_t>(f)] = LoadRunFile(fileNames[f], options, plot);
+    });
+    for (qsizetype f = 0; f < fileNames.size(); ++f) {
+        const QString& fileName = fileNames[f];
+        TRunSet& one = sets[static_cast<std::size_t>(f)];
         if (!set.Runs.empty() && !one.Runs.empty()) {
             // Runs of another quantity are no runs of this set.
             const QString mismatch = FirstColumnMismatch(set.Runs.front().Columns(), one.Runs.front().Columns());
