@@ -213,10 +213,11 @@ std::vector<TRunParameters> ReadParametersCsv(const QString& csvFile, QStringLis
     bool ok = false;
     const QString text = SmallFileText(csvFile, ok);
     if (!ok) {
-        notes << QStringLiteral("%1 cannot be read: no parameters taken from it").arg(csvFile);
+        notes << QStringLiteral("%1 cannot be read: no parameters taken from it").arg(QFileInfo(csvFile).fileName());
         return rows;
     }
     const QStringList lines = LinesOf(text);
+    const QString shown = QFileInfo(csvFile).fileName();
     QStringList names;
     bool header = true;
     for (qsizetype l = 0; l < lines.size(); ++l) {
@@ -233,7 +234,7 @@ std::vector<TRunParameters> ReadParametersCsv(const QString& csvFile, QStringLis
         const int line = static_cast<int>(l) + 1;
         if (fields.size() != names.size())
             notes << QStringLiteral("%1: line %2 has %3 values for %4 names: the values without a name are ignored")
-                         .arg(csvFile)
+                         .arg(shown)
                          .arg(line)
                          .arg(fields.size())
                          .arg(names.size());
@@ -241,7 +242,7 @@ std::vector<TRunParameters> ReadParametersCsv(const QString& csvFile, QStringLis
         for (qsizetype f = 0; f < std::min(fields.size(), names.size()); ++f) {
             if (!IsSpiceNumber(fields[f])) {
                 notes << QStringLiteral("%1: line %2: '%3' for %4 is no number: ignored")
-                             .arg(csvFile)
+                             .arg(shown)
                              .arg(line)
                              .arg(fields[f].left(64), names[f]);
                 continue;

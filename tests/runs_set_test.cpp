@@ -278,16 +278,16 @@ TEST(RunParameters, ABadParametersFileLeavesOutWhatDoesNotFit)
     QTemporaryDir dir;
     const QByteArray tran = TextPlot("Transient Analysis", "real", {"time", "v(out)"}, {{0, 1}, {1, 2}});
     const QString raw = WriteTestFile(dir, "mc.raw", tran + tran + tran);
-    WriteTestFile(dir, "mc.params.csv", "r1,c1\n1k,10n\n2k,abc\n3k,10n\n4k,10n\n");
+    WriteTestFile(dir, "mc.params.csv", "r1,c1\n1k,10n\n2k,abc\n3k,10n,7\n4k,10n\n");
     const TRunSet set = LoadRunFile(raw);
     ASSERT_EQ(set.Runs.size(), 3u) << "the runs load";
     EXPECT_EQ(set.Runs[0].Parameters, (TRunParameters{{"r1", "1k"}, {"c1", "10n"}}));
     EXPECT_EQ(set.Runs[1].Parameters, (TRunParameters{{"r1", "2k"}})) << "the non-number is left out";
     EXPECT_EQ(set.Runs[2].Parameters, (TRunParameters{{"r1", "3k"}, {"c1", "10n"}}));
-    ASSERT_EQ(set.Notes.size(), 2);
-    EXPECT_TRUE(set.Notes[0].contains(QStringLiteral("line 3: 'abc' for c1 is no number: ignored")))
-        << set.Notes[0].toStdString();
-    EXPECT_EQ(set.Notes[1], QStringLiteral("mc.params.csv lists 4 parameter lines for 3 runs: the last 1 are ignored"));
+    ASSERT_EQ(set.Notes.size(), 3);
+    EXPECT_EQ(set.Notes[0], QStringLiteral("mc.params.csv: line 3: 'abc' for c1 is no number: ignored"));
+    EXPECT_EQ(set.Notes[1], QStringLiteral("mc.params.csv: line 4 has 3 values for 2 names: the values without a name are ignored"));
+    EXPECT_EQ(set.Notes[2], QStringLiteral("mc.params.csv lists 4 parameter lines for 3 runs: the last 1 are ignored"));
 
     for (const char* text : {"1k", "-2.5meg", "1e-9F", ".5u", "10"})
         EXPECT_TRUE(IsSpiceNumber(QString::fromLatin1(text))) << text;
