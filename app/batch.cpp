@@ -25,6 +25,9 @@
 #include "spectra/spectrumpanel.h"
 #include "spectrum/margins.h"
 #include "spectrum/spectrum.h"
+#include "runs/runset.h"
+#include "runs/runstats.h"
+#include "tasks/taskpool.h"
 
 #include <QAction>
 #include <QFile>
@@ -35,9 +38,11 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -56,10 +61,11 @@ public:
         Separate();
         text += value;
     }
-    void Key(const char* name)
+    void Key(const char* name) { Key(QString::fromLatin1(name)); }
+    void Key(const QString& name)
     {
         Separate();
-        String(QString::fromLatin1(name));
+        String(name);
         text += ':';
         m_first = true;  // the value follows without a comma
     }
@@ -315,6 +321,19 @@ bool ParsePicture(const char* name, const QString& value, QString& target, QStri
     return true;
 }
 
+// Whether name is a key of the measurement objects (or "delay").
+bool IsMeasurementKey(const QString& name);
+
+// A limit: a number, or nothing for an open end.
+bool ParseLimit(const QString& text, double open, double& out)
+{
+    if (text.trimmed().isEmpty()) {
+        out = open;
+        return true;
+    }
+    return TryStrToFloat(text.trimmed().toStdString(), out) && std::isfinite(out);
+}
+
 // One option of the command line. The parse loop walks the rows: an option with a value takes
 // the next argument, or with joined also the text after "NAME="; apply stores it (reason set
 // when it does not fit). The usage line is the rows' parts in order.
@@ -414,6 +433,50 @@ const TBatchOption kBatchOptions[] = {
              return false;
          }
          o.delayReference = value;
+         return true;
+     }},
+    {"--stats", nullptr, false, "[--stats [--limits NAME.MEASURE=LO,HI]... [--percentiles P,...]]",
+     [](const QString&, TBatchOptions& o, QString&) { return o.stats = true; }},
+    {"--limits", "NAME.MEASURE=LO,HI", true, "",
+     [](const QString& value, TBatchOptions& o, QString& reason) {
+         const qsizetype eq = value.lastIndexOf(u'=');
+         const qsizetype dot = eq < 0 ? -1 : value.lastIndexOf(u'.', eq);
+         const QStringList ends = eq < 0 ? QStringList() : value.mid(eq + 1).split(u',');
+         TBatchOptions::TLimit limit;
+         if (dot <= 0 || ends.size() != 2 || !IsMeasurementKey(value.mid(dot + 1, eq - dot - 1)) ||
+             !ParseLimit(ends[0], -std::numeric_limits<double>::infinity(), limit.Limits.Lower) ||
+             !ParseLimit(ends[1], std::numeric_limits<double>::infinity(), limit.Limits.Upper) ||
+             !(limit.Limits.Lower <= limit.Limits.Upper)) {
+             reason = QStringLiteral("bad limits '%1': NAME.MEASURE=LO,HI with a measurement's name and LO <= HI "
+                                     "(either may be left out)")
+                          .arg(value);
+             return false;
+         }
+         limit.Vector = value.left(dot);
+         limit.Measure = value.mid(dot + 1, eq - dot - 1);
+         o.limits.push_back(limit);
+         return true;
+     }},
+    {"--percentiles", "P,...", true, "",
+     [](const QString& value, TBatchOptions& o, QString& reason) {
+         o.percentiles.clear();
+         for (const QString& part : value.split(u',')) {
+             double p = 0;
+             if (!TryStrToFloat(part.trimmed().toStdString(), p) || !(p >= 0.0 && p <= 100.0)) {
+                 reason = QStringLiteral("bad percentiles '%1': numbers from 0 to 100, separated by commas").arg(value);
+                 return false;
+             }
+             o.percentiles.push_back(p);
+         }
+         return o.percentilesGiven = true;
+     }},
+    {"--run", "a file name", true, "[--run FILE]...",
+     [](const QString& value, TBatchOptions& o, QString& reason) {
+         if (value.isEmpty()) {
+             reason = QStringLiteral("--run needs a file name");
+             return false;
+         }
+         o.runFiles << value;
          return true;
      }},
     {"--expr", "NAME=EXPRESSION", true, "[--expr NAME=EXPRESSION]...",
@@ -607,6 +670,22 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
         reason = QStringLiteral("--band, --thresholds and --delay need --measure");
         return false;
     }
+    if (options.stats && !options.measure) {
+        reason = QStringLiteral("--stats needs --measure");
+        return false;
+    }
+    if ((!options.limits.empty() || options.percentilesGiven) && !options.stats) {
+        reason = QStringLiteral("--limits and --percentiles need --stats");
+        return false;
+    }
+    if (!options.runFiles.isEmpty() && !options.stats && !options.summary) {
+        reason = QStringLiteral("--run needs --stats or --summary");
+        return false;
+    }
+    if (options.stats && !options.expressions.isEmpty()) {
+        reason = QStringLiteral("--stats measures the runs as they are read: no --expr with it");
+        return false;
+    }
     if (options.toleranceGiven && options.compareWith.isEmpty() && !options.differences) {
         reason = QStringLiteral("--abs, --rel and --tol need --compare or --differences");
         return false;
@@ -688,6 +767,91 @@ void WriteErrorPlace(TJson& json, bool error, const TErrorPlace& place)
         json.Null();
 }
 
+// One vector to measure: its name and columns.
+struct TMeasureInput {
+    QString Name;
+    TValueBuffer X;
+    TValueBuffer Y;
+    std::size_t Count = 0;
+};
+
+// Every vector measured over [from, to], the delay's reference among them.
+struct TMeasuredVectors {
+    QStringList Names;
+    std::vector<TMeasurements> Values;
+    std::optional<std::size_t> Reference;
+};
+
+// The keys and values of the measurement objects, in their order.
+constexpr std::size_t kMeasurementCount = 22;
+std::array<std::pair<const char*, double>, kMeasurementCount> MeasurementValues(const TMeasurements& m)
+{
+    return {{{"atFrom", m.AtFrom},     {"atTo", m.AtTo},   {"delta", m.Delta}, {"min", m.Min},
+             {"minAt", m.MinAt},       {"max", m.Max},     {"maxAt", m.MaxAt}, {"peakToPeak", m.PeakToPeak},
+             {"integral", m.Integral}, {"mean", m.Mean},   {"rms", m.Rms},     {"rise", m.Rise},
+             {"fall", m.Fall},         {"period", m.Period}, {"frequency", m.Frequency},
+             {"overshoot", m.Overshoot}, {"undershoot", m.Undershoot}, {"settling", m.Settling},
+             {"dutyCycle", m.DutyCycle}, {"slewRise", m.SlewRise}, {"slewFall", m.SlewFall},
+             {"crossings", m.Crossings}}};
+}
+
+// Measures every vector over [from, to]; on a vector that cannot be measured, or a delay's
+// reference that is missing, nothing is measured and measureError says why. Every vector is
+// checked before any is measured: one that cannot be measured fails the whole command.
+TMeasuredVectors MeasureVectors(const std::vector<TMeasureInput>& inputs, double from, double to,
+                                const TBatchOptions& options, QString& measureError)
+{
+    TMeasuredVectors result;
+    std::vector<std::unique_ptr<TMeasureColumn>> columns;
+    for (const TMeasureInput& input : inputs) {
+        columns.push_back(std::make_unique<TMeasureColumn>(input.X, input.Y, input.Count));
+        if (!columns.back()->Ascending() || columns.back()->Count() == 0) {
+            measureError = QString::fromLatin1(kNotAscendingMessage);
+            return result;
+        }
+    }
+    const std::optional<double> level = options.levelGiven ? std::optional<double>(options.level) : std::nullopt;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        result.Names << inputs[i].Name;
+        result.Values.push_back(columns[i]->Measure(
+            from, to, TMeasureOptions{level, options.band / 100.0, options.thresholdLow / 100.0, options.thresholdHigh / 100.0}));
+    }
+    // The delay's reference: the first vector of that name.
+    if (!options.delayReference.isEmpty() && !columns.empty()) {
+        const qsizetype reference = result.Names.indexOf(options.delayReference);
+        if (reference < 0) {
+            measureError = QStringLiteral("no vector named '%1' for --delay").arg(options.delayReference);
+            return {};
+        }
+        result.Reference = static_cast<std::size_t>(reference);
+    }
+    return result;
+}
+
+// The measurement objects of --measure, as one array.
+void WriteVectorObjects(TJson& json, const TMeasuredVectors& measured)
+{
+    json.Begin('[');
+    for (std::size_t i = 0; i < measured.Values.size(); ++i) {
+        const TMeasurements& m = measured.Values[i];
+        json.Begin('{');
+        json.Key("index");
+        json.Value(static_cast<int>(i));
+        json.Key("name");
+        json.Value(measured.Names[static_cast<qsizetype>(i)]);
+        for (const auto& [key, value] : MeasurementValues(m)) {
+            json.Key(key);
+            json.Value(value);
+        }
+        if (measured.Reference) {
+            json.Key("delay");
+            json.Value(MeasureDelay(m, measured.Values[*measured.Reference]));
+        }
+        json.End('}');
+    }
+    json.End(']');
+}
+
 void WriteMeasure(TJson& json, const TForm1& form, const TBatchOptions& options, const QString& loadError,
                   QString& measureError, const TErrorPlace& loadErrorPlace)
 {
@@ -706,38 +870,15 @@ void WriteMeasure(TJson& json, const TForm1& form, const TBatchOptions& options,
         else
             measureError = QString::fromLatin1(kNotAscendingMessage);
     }
-    const std::optional<double> level = options.levelGiven ? std::optional<double>(options.level) : std::nullopt;
-    // Every vector is checked before anything is written: one that cannot be measured fails the
-    // whole command.
-    std::vector<std::unique_ptr<TMeasureColumn>> columns;
+    TMeasuredVectors measured;
     if (loadError.isEmpty() && measureError.isEmpty()) {
-        for (const TFastLineSeries* series : form.VectorSeries) {
-            columns.push_back(std::make_unique<TMeasureColumn>(series->XValues().Buffer(), series->YValues().Buffer(),
-                                                               static_cast<std::size_t>(series->Count())));
-            if (!columns.back()->Ascending() || columns.back()->Count() == 0) {
-                measureError = QString::fromLatin1(kNotAscendingMessage);
-                columns.clear();
-                break;
-            }
+        std::vector<TMeasureInput> inputs;
+        for (qsizetype k = 0; k < form.VectorSeries.size(); ++k) {
+            const TFastLineSeries* series = form.VectorSeries[k];
+            inputs.push_back({form.YNames.value(k, series->LegendTitle()), series->XValues().Buffer(),
+                              series->YValues().Buffer(), static_cast<std::size_t>(series->Count())});
         }
-    }
-    const auto name = [&](std::size_t i) {
-        return form.YNames.value(static_cast<qsizetype>(i), form.VectorSeries[static_cast<qsizetype>(i)]->LegendTitle());
-    };
-    std::vector<TMeasurements> measured;
-    for (const auto& column : columns)
-        measured.push_back(column->Measure(
-            from, to, TMeasureOptions{level, options.band / 100.0, options.thresholdLow / 100.0, options.thresholdHigh / 100.0}));
-    // The delay's reference: the first vector of that name.
-    std::optional<std::size_t> reference;
-    if (!options.delayReference.isEmpty() && !columns.empty()) {
-        for (std::size_t i = 0; i < columns.size() && !reference; ++i)
-            if (name(i) == options.delayReference)
-                reference = i;
-        if (!reference) {
-            measureError = QStringLiteral("no vector named '%1' for --delay").arg(options.delayReference);
-            measured.clear();
-        }
+        measured = MeasureVectors(inputs, from, to, options, measureError);
     }
     json.Begin('{');
     json.Key("from");
@@ -745,33 +886,7 @@ void WriteMeasure(TJson& json, const TForm1& form, const TBatchOptions& options,
     json.Key("to");
     json.Value(to);
     json.Key("vectors");
-    json.Begin('[');
-    for (std::size_t i = 0; i < measured.size(); ++i) {
-        const TMeasurements& m = measured[i];
-        json.Begin('{');
-        json.Key("index");
-        json.Value(static_cast<int>(i));
-        json.Key("name");
-        json.Value(name(i));
-        const std::pair<const char*, double> values[] = {
-            {"atFrom", m.AtFrom},     {"atTo", m.AtTo},   {"delta", m.Delta}, {"min", m.Min},
-            {"minAt", m.MinAt},       {"max", m.Max},     {"maxAt", m.MaxAt}, {"peakToPeak", m.PeakToPeak},
-            {"integral", m.Integral}, {"mean", m.Mean},   {"rms", m.Rms},     {"rise", m.Rise},
-            {"fall", m.Fall},         {"period", m.Period}, {"frequency", m.Frequency},
-            {"overshoot", m.Overshoot}, {"undershoot", m.Undershoot}, {"settling", m.Settling},
-            {"dutyCycle", m.DutyCycle}, {"slewRise", m.SlewRise}, {"slewFall", m.SlewFall},
-            {"crossings", m.Crossings}};
-        for (const auto& [key, value] : values) {
-            json.Key(key);
-            json.Value(value);
-        }
-        if (reference) {
-            json.Key("delay");
-            json.Value(MeasureDelay(m, measured[*reference]));
-        }
-        json.End('}');
-    }
-    json.End(']');
+    WriteVectorObjects(json, measured);
     json.Key("error");
     const QString error = !loadError.isEmpty() ? loadError : measureError;
     if (error.isEmpty())
@@ -782,15 +897,6 @@ void WriteMeasure(TJson& json, const TForm1& form, const TBatchOptions& options,
     json.End('}');
 }
 
-// The vector of that name, or -1.
-int VectorNamed(const TForm1& form, const QString& name)
-{
-    for (int k = 0; k < form.VectorSeries.size(); ++k)
-        if (form.YNames.value(k, form.VectorSeries[k]->LegendTitle()) == name)
-            return k;
-    return -1;
-}
-
 void WriteError(TJson& json, const QString& error)
 {
     json.Key("error");
@@ -798,6 +904,212 @@ void WriteError(TJson& json, const QString& error)
         json.Null();
     else
         json.Value(error);
+}
+
+bool IsMeasurementKey(const QString& name)
+{
+    if (name == QLatin1String("delay"))
+        return true;
+    const auto values = MeasurementValues(TMeasurements{});
+    return std::any_of(values.begin(), values.end(), [&](const auto& value) { return name == QLatin1String(value.first); });
+}
+
+// A number's shortest text that reads back to it, as a key ("5", "2.5").
+QString ShortestText(double value)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return QString::fromLatin1(buffer, static_cast<qsizetype>(result.ptr - buffer));
+}
+
+TReadOptions BatchReadOptions(const TBatchOptions& options)
+{
+    TReadOptions read;
+    read.Threads = options.threads;
+    read.SplitHeaderNames = options.splitHeader;
+    read.NoVectorIsError = true;
+    return read;
+}
+
+void WriteStatistics(TJson& json, const TRunStatistics& s, const std::vector<double>& percents)
+{
+    json.Begin('{');
+    json.Key("count");
+    json.Value(static_cast<double>(s.Count));
+    json.Key("missing");
+    json.Value(static_cast<double>(s.Missing));
+    const std::pair<const char*, double> values[] = {{"mean", s.Mean}, {"sd", s.Sd}, {"min", s.Min}, {"max", s.Max}};
+    for (const auto& [key, value] : values) {
+        json.Key(key);
+        json.Value(value);
+    }
+    json.Key("percentiles");
+    json.Begin('{');
+    for (std::size_t p = 0; p < percents.size(); ++p) {
+        json.Key(ShortestText(percents[p]));
+        json.Value(s.Percentiles[p]);
+    }
+    json.End('}');
+    json.Key("yield");
+    if (s.Yield)
+        json.Value(*s.Yield);
+    else
+        json.Null();
+    json.End('}');
+}
+
+// --measure --stats: every run of the set measured as --measure measures a file, and the
+// statistics of each vector's measurements over the runs. error: the set's load errors on
+// entry (the runs that loaded are measured all the same), else the first found here.
+QByteArray RunStatsJson(const TRunSet& set, const TBatchOptions& options, QString& error)
+{
+    // The window ordered, then clamped to the X range all runs together cover.
+    double from = std::min(options.measureFrom, options.measureTo);
+    double to = std::max(options.measureFrom, options.measureTo);
+    double first = std::numeric_limits<double>::infinity();
+    double last = -first;
+    for (const TRun& run : set.Runs)
+        if (run.Table && !run.Table->Columns.empty() && !run.Table->Columns[0]->empty()) {
+            first = std::min(first, run.Table->Columns[0]->front());
+            last = std::max(last, run.Table->Columns[0]->back());
+        }
+    if (first <= last) {
+        from = std::clamp(from, first, last);
+        to = std::clamp(to, first, last);
+    }
+    const int runs = static_cast<int>(set.Runs.size());
+    std::vector<TMeasuredVectors> measured(set.Runs.size());
+    std::vector<QString> runErrors(set.Runs.size());
+    Tasks::ParallelFor(runs, [&](int r) {
+        const TRun& run = set.Runs[static_cast<std::size_t>(r)];
+        std::vector<TMeasureInput> inputs;
+        for (int k = 0; run.Table && k < run.Table->VectorCount(); ++k)
+            inputs.push_back({run.YNames.value(k), run.Table->Columns[0], run.Table->Columns[static_cast<std::size_t>(k) + 1],
+                              static_cast<std::size_t>(run.Table->Counts[static_cast<std::size_t>(k)])});
+        measured[static_cast<std::size_t>(r)] = MeasureVectors(inputs, from, to, options, runErrors[static_cast<std::size_t>(r)]);
+    });
+    for (int r = 0; r < runs && error.isEmpty(); ++r)
+        if (!runErrors[static_cast<std::size_t>(r)].isEmpty())
+            error = set.Runs[static_cast<std::size_t>(r)].Label + QStringLiteral(": ") + runErrors[static_cast<std::size_t>(r)];
+
+    // One column of values over the runs per vector (the first of each name) and measurement.
+    const TRunVectorPairs pairs = PairRunVectors(set);
+    for (const TBatchOptions::TLimit& limit : options.limits)
+        if (error.isEmpty() && !pairs.Names.contains(limit.Vector))
+            error = QStringLiteral("no vector named '%1' for --limits").arg(limit.Vector);
+    std::vector<const char*> keys;
+    for (const auto& value : MeasurementValues(TMeasurements{}))
+        keys.push_back(value.first);
+    if (!options.delayReference.isEmpty())
+        keys.push_back("delay");
+    std::vector<std::size_t> vectors;
+    for (qsizetype v = 0; v < pairs.Names.size(); ++v)
+        if (pairs.Names.indexOf(pairs.Names[v]) == v)
+            vectors.push_back(static_cast<std::size_t>(v));
+    std::vector<std::vector<double>> columns;
+    std::vector<std::optional<TRunLimits>> limits;
+    for (const std::size_t v : vectors) {
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            std::vector<double>& column = columns.emplace_back(set.Runs.size(), std::numeric_limits<double>::quiet_NaN());
+            for (std::size_t r = 0; r < set.Runs.size(); ++r) {
+                const int j = pairs.Pairs[v][r];
+                const TMeasuredVectors& m = measured[r];
+                if (j < 0 || static_cast<std::size_t>(j) >= m.Values.size())
+                    continue;
+                const TMeasurements& values = m.Values[static_cast<std::size_t>(j)];
+                column[r] = k < kMeasurementCount ? MeasurementValues(values)[k].second
+                                   : MeasureDelay(values, m.Values[*m.Reference]);
+            }
+            std::optional<TRunLimits>& limit = limits.emplace_back();
+            for (const TBatchOptions::TLimit& l : options.limits)
+                if (l.Vector == pairs.Names[static_cast<qsizetype>(v)] && l.Measure == QLatin1String(keys[k]))
+                    limit = l.Limits;
+        }
+    }
+    const std::vector<TRunStatistics> stats = RunStatisticsOfEach(columns, options.percentiles, limits);
+
+    TJson json;
+    json.Begin('{');
+    json.Key("from");
+    json.Value(from);
+    json.Key("to");
+    json.Value(to);
+    json.Key("runs");
+    json.Begin('[');
+    for (std::size_t r = 0; r < set.Runs.size(); ++r) {
+        const TRun& run = set.Runs[r];
+        json.Begin('{');
+        json.Key("run");
+        json.Value(static_cast<int>(r) + 1);
+        json.Key("label");
+        json.Value(run.Label);
+        json.Key("parameters");
+        json.Begin('{');
+        for (const TRunParameter& p : run.Parameters) {
+            json.Key(p.Name);
+            json.Value(p.Value);
+        }
+        json.End('}');
+        json.Key("vectors");
+        WriteVectorObjects(json, measured[r]);
+        json.End('}');
+    }
+    json.End(']');
+    json.Key("statistics");
+    json.Begin('{');
+    std::size_t c = 0;
+    for (const std::size_t v : vectors) {
+        json.Key(pairs.Names[static_cast<qsizetype>(v)]);
+        json.Begin('{');
+        for (const char* key : keys) {
+            json.Key(key);
+            WriteStatistics(json, stats[c++], options.percentiles);
+        }
+        json.End('}');
+    }
+    json.End('}');
+    WriteError(json, error);
+    json.End('}');
+    return json.text;
+}
+
+// --summary's "runs": per file its run count and labels; empty (no member) for one file of
+// one run, so that the summary of a plain file stays as it was.
+QByteArray RunsListJson(const QStringList& files, int plot)
+{
+    std::vector<QStringList> runs;
+    for (const QString& file : files)
+        runs.push_back(RunLabelsOf(file, plot));
+    if (files.size() == 1 && runs.front().size() <= 1)
+        return {};
+    TJson json;
+    json.Begin('[');
+    for (std::size_t f = 0; f < runs.size(); ++f) {
+        const QString& file = files[static_cast<qsizetype>(f)];
+        const QStringList& labels = runs[f];
+        json.Begin('{');
+        json.Key("file");
+        json.Value(file);
+        json.Key("count");
+        json.Value(static_cast<int>(labels.size()));
+        json.Key("labels");
+        json.Begin('[');
+        for (const QString& label : labels)
+            json.Value(label);
+        json.End(']');
+        json.End('}');
+    }
+    json.End(']');
+    return json.text;
+}
+
+// The vector of that name, or -1.
+int VectorNamed(const TForm1& form, const QString& name)
+{
+    for (int k = 0; k < form.VectorSeries.size(); ++k)
+        if (form.YNames.value(k, form.VectorSeries[k]->LegendTitle()) == name)
+            return k;
+    return -1;
 }
 
 // --spectrum: the metrics of one record, computed as the window's Tools|Spectrum… does.
@@ -949,7 +1261,8 @@ QByteArray BatchMeasure(const TForm1& form, const TBatchOptions& options, const 
     return json.text;
 }
 
-QByteArray BatchSummary(const TForm1& form, const QString& error, const QByteArray& measure, const TErrorPlace& errorPlace)
+QByteArray BatchSummary(const TForm1& form, const QString& error, const QByteArray& measure, const TErrorPlace& errorPlace,
+                        const QByteArray& runs)
 {
     TJson json;
     json.Begin('{');
@@ -964,6 +1277,10 @@ QByteArray BatchSummary(const TForm1& form, const QString& error, const QByteArr
     for (const TChart* chart : form.Charts)
         WritePanel(json, form, *chart);
     json.End(']');
+    if (!runs.isEmpty()) {
+        json.Key("runs");
+        json.RawValue(runs);
+    }
     if (!measure.isEmpty()) {
         json.Key("measure");
         json.RawValue(measure);
@@ -1262,10 +1579,23 @@ int RunOnForm(TForm1& form, const TBatchOptions& options, QByteArray& out, QByte
 
     QByteArray measure;
     QString measureError;
-    if (options.measure)
+    if (options.measure && options.stats) {
+        // The set is read on its own: every run, where the window shows one plot.
+        const TRunSet set = LoadRunFiles(QStringList{options.input} + options.runFiles, BatchReadOptions(options),
+                                         options.plot - 1);
+        for (const QString& note : set.Notes)
+            err += ("note: " + note + '\n').toUtf8();
+        QStringList errors;
+        for (const TRunFileError& e : set.Errors)
+            errors << e.Message;
+        measureError = errors.join(QStringLiteral("; "));
+        measure = RunStatsJson(set, options, measureError);
+    } else if (options.measure) {
         measure = BatchMeasure(form, options, error, measureError, errorPlace);
+    }
     if (options.summary)
-        out += BatchSummary(form, error, measure, errorPlace) + '\n';
+        out += BatchSummary(form, error, measure, errorPlace,
+                            RunsListJson(QStringList{options.input} + options.runFiles, options.plot - 1)) + '\n';
     else if (options.measure)
         out += measure + '\n';
     if (!error.isEmpty() || !measureError.isEmpty()) {

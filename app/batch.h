@@ -10,6 +10,8 @@
 //                 [--harmonics K] [--linear] INPUT
 //   zintra-export --margins [--vector NAME] INPUT
 //   zintra-export --meas FILE [--expr NAME=EXPRESSION]... [--plot N] INPUT
+//   zintra-export --measure A:B --stats [--limits NAME.MEASURE=LO,HI]... [--percentiles P,...]
+//                 INPUT [--run FILE]... [OUTPUT.svg]
 //   zintra-export --compare OTHER [--abs A] [--rel R] [--tol NAME=A,R]... [--allow-partial] [--plot N] INPUT
 //
 // --split-header: names from a header without commas and quotes, as the File option does.
@@ -31,6 +33,15 @@
 // A pair whose runs do not cover the same X range (one stopped early) fails, with an "error",
 // unless --allow-partial is given; a comparison of no pair (no vector in both files) fails too.
 // --expr is refused with --compare.
+// --stats measures every run of the set INPUT and each --run FILE hold (runs/runset.h) as
+// --measure measures one file and prints {"from", "to", "runs": [{"run": 1, "label",
+// "parameters": {NAME: TEXT}, "vectors": [the objects of --measure]}], "statistics": {VECTOR:
+// {MEASURE: {"count", "missing", "mean", "sd", "min", "max", "percentiles": {"5": ...}, "yield"}}},
+// "error"}: per vector and measurement over the runs (runs/runstats.h), the percentiles of
+// --percentiles (default 5,50,95), the yield inside --limits VECTOR.MEASURE=LO,HI (either end
+// may be left empty; null without limits). What a set leaves out (a parameter, a step) is noted
+// on the error stream; a file of the set that cannot be read leaves the others measured, its
+// message in "error", exit 1. --summary lists "runs": per file its run count and labels.
 // Exit codes with --compare: 0 every pair passes, 3 a pair fails or none was compared, 1 a file
 // cannot be loaded or the files cannot be compared, 2 wrong arguments.
 // --spectrum prints {"spectrum": {...}, "error": null}: the spectrum metrics of vector NAME over
@@ -56,8 +67,10 @@
 
 #include "compare/curvediff.h"
 #include "data/errors.h"
+#include "runs/runstats.h"
 
 #include <memory>
+#include <vector>
 
 class TForm1;
 
@@ -109,6 +122,16 @@ struct TBatchOptions {
     bool spectrumOptionGiven = false;
     bool margins = false;      // --margins
     QString measFile;          // --meas FILE: measurement statements; empty: none
+    bool stats = false;        // --stats: --measure over every run of the set, and statistics over the runs
+    QStringList runFiles;      // --run FILE: more runs of the set, in order
+    std::vector<double> percentiles{5.0, 50.0, 95.0};  // --percentiles P,...
+    bool percentilesGiven = false;
+    struct TLimit {
+        QString Vector;
+        QString Measure;
+        TRunLimits Limits;
+    };
+    std::vector<TLimit> limits;  // --limits VECTOR.MEASURE=LO,HI
 };
 
 QString BatchUsage();
@@ -120,8 +143,9 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
 // measure: the measurement object (BatchMeasure) to hold as the member "measure", or empty.
 // Computed vectors, when there are any, are also listed under "computed" with their NaN counts.
 // errorPlace: the file the error is about and its line there ("errorFile", "errorLine").
+// runs: the "runs" member (per file its run count and labels), or empty for none.
 QByteArray BatchSummary(const TForm1& form, const QString& error, const QByteArray& measure = {},
-                        const TErrorPlace& errorPlace = {});
+                        const TErrorPlace& errorPlace = {}, const QByteArray& runs = {});
 // The measurements of every vector of the window over [from, to] as one JSON object. error: the
 // load's error, or empty; a measurement error is found here and set in measureError.
 QByteArray BatchMeasure(const TForm1& form, const TBatchOptions& options, const QString& error, QString& measureError,

@@ -199,6 +199,10 @@ public:
 
 public:
     class TCompareFeature& Compare() const { return *m_compare; }  // File|Add file to compare (compare/)
+    // File|Open runs… (app/openruns.cpp): the first file that opens loaded as File|Load loads it,
+    // the others added to it as File|Add file to compare… adds them; the failures in one error box.
+    void OpenRuns(const QStringList& fileNames);
+    void MenuItemFileOpenRunsClick();
 
     class TSpectrumFeature& Spectrum() const { return *m_spectrum; }  // Tools|Spectrum… (spectra/)
     class TMeasStatementsCommand& MeasStatements() const { return *m_measStatements; }  // Tools|Run measurements…

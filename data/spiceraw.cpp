@@ -9,6 +9,7 @@
 #include "data/errors.h"
 #include "data/numberparse.h"
 #include "data/readtable.h"
+#include "data/runsources.h"
 #include "data/textfile.h"
 #include "tasks/taskpool.h"
 
@@ -33,6 +34,7 @@ namespace {
 
 constexpr std::size_t kMaxLine = std::size_t{1} << 20;  // no raw file line comes near this
 constexpr std::size_t kReadBlock = std::size_t{1} << 20;
+constexpr std::size_t kHeaderRead = std::size_t{16} << 10;  // a plot's header, as ngspice writes it, fits
 constexpr qint64 kThreadBytes = qint64{4} << 20;     // less data than this per thread is not worth a thread
 constexpr double kDegreesPerRadian = 57.295779513082320876798154814105;
 
@@ -118,6 +120,7 @@ public:
         m_line = line;
         m_lineKnown = lineKnown;
         m_lineOffset = offset;
+        m_afterSeek = true;
     }
     qint64 Line() const { return m_line; }
     bool LineKnown() const { return m_lineKnown; }
@@ -192,7 +195,12 @@ private:
         }
         if (m_buffer.size() - m_end < kReadBlock / 2)
             m_buffer.resize(std::max(m_buffer.size() * 2, kReadBlock));
-        const qint64 got = m_file.read(m_buffer.data() + m_end, static_cast<qint64>(m_buffer.size() - m_end));
+        // The first read after a seek is small: past binary data it reads the next plot's
+        // header, and a file of a thousand runs would otherwise read a block per header.
+        const std::size_t room = m_buffer.size() - m_end;
+        const std::size_t want = m_afterSeek ? std::min(room, kHeaderRead) : room;
+        m_afterSeek = false;
+        const qint64 got = m_file.read(m_buffer.data() + m_end, static_cast<qint64>(want));
         if (got < 0)
             throw TRawError{QStringLiteral("the file cannot be read any further")};
         m_end += static_cast<std::size_t>(got);
@@ -207,6 +215,7 @@ private:
     qint64 m_line = 0;          // lines read so far
     bool m_lineKnown = true;
     qint64 m_lineOffset = 0;    // file offset of the line read last
+    bool m_afterSeek = false;
 };
 
 // A UTF-16LE line's text, for the header.
@@ -290,6 +299,8 @@ void ReadFlags(const QString& value, TPlotHeader& header)
             header.fastAccess = true;
         else if (f == QLatin1String("log"))
             header.summary.LogScale = true;
+        else if (f == QLatin1String("stepped"))
+            header.summary.Stepped = true;
     }
 }
 
@@ -370,6 +381,7 @@ std::optional<TPlotHeader> ReadHeader(TRawLines& lines, bool utf16)
                     variables < 0 ? QStringLiteral("'No. Variables:'") : points < 0 ? QStringLiteral("'No. Points:'") : QStringLiteral("'Variables:'"))};
             header.summary.Variables = static_cast<int>(variables);
             header.summary.Points = points;
+            header.summary.Names = header.names;
             header.dataOffset = lines.Offset();
             header.dataLine = lines.Line();
             header.dataLineKnown = lines.LineKnown();
@@ -410,7 +422,9 @@ TLayout LayoutOf(const TPlotHeader& header)
 {
     TLayout layout;
     layout.complex = header.summary.Complex;
-    layout.absScale = header.LTspice() && !header.summary.Complex && header.types.value(0).compare(QLatin1String("time"), Qt::CaseInsensitive) == 0;
+    // A stepped plot is LTspice's layout whatever its header's encoding says.
+    layout.absScale = (header.LTspice() || header.summary.Stepped) && !header.summary.Complex &&
+                      header.types.value(0).compare(QLatin1String("time"), Qt::CaseInsensitive) == 0;
     for (int v = 0; v < header.summary.Variables; ++v) {
         layout.width.push_back(header.Width(v));
         layout.offset.push_back(static_cast<int>(layout.pointBytes));
@@ -898,6 +912,22 @@ TDataTable MakeTable(const QString& fileName, const TPlotHeader& header, TColumn
     return table;
 }
 
+// One plot's data read into its table; error (and errorLine) the cause where it stopped.
+TDataTable ReadPlotTable(const QString& fileName, TRawLines& lines, const TPlotHeader& header, qint64 size, TRawRun& run,
+                         QString& error, qint64& errorLine)
+{
+    TColumns columns(static_cast<std::size_t>(ColumnCount(header.summary.Variables, header.summary.Complex)));
+    std::vector<qint64> counts;
+    if (!header.summary.Binary)
+        counts = ReadTextPoints(fileName, lines, header, columns, error, errorLine, run);
+    else if (header.fastAccess)
+        counts = ReadBinaryVariables(fileName, header, size, columns, error, run);
+    else
+        counts = ReadBinaryPoints(fileName, header, size, columns, error, run);
+    run.Check();  // before the stats and the summaries, the last long steps
+    return MakeTable(fileName, header, columns, counts);
+}
+
 }  // namespace
 
 bool LooksLikeSpiceRaw(QByteArrayView head)
@@ -1043,19 +1073,10 @@ TSpiceRawResult ReadSpiceRawPlot(const QString& fileName, int plot, const TReadO
     const int chosen = plot >= 0 && plot < static_cast<int>(headers.size()) ? plot : static_cast<int>(headers.size()) - 1;
     const TPlotHeader& header = headers[static_cast<std::size_t>(chosen)];
     result.Plot = chosen;
-    TColumns columns(static_cast<std::size_t>(ColumnCount(header.summary.Variables, header.summary.Complex)));
+    run.Start(header.dataOffset);
     QString dataError;
     qint64 dataErrorLine = 0;
-    std::vector<qint64> counts;
-    run.Start(header.dataOffset);
-    if (!header.summary.Binary)
-        counts = ReadTextPoints(fileName, lines, header, columns, dataError, dataErrorLine, run);
-    else if (header.fastAccess)
-        counts = ReadBinaryVariables(fileName, header, size, columns, dataError, run);
-    else
-        counts = ReadBinaryPoints(fileName, header, size, columns, dataError, run);
-    run.Check();  // before the stats and the summaries, the last long steps
-    result.Table = MakeTable(fileName, header, columns, counts);
+    result.Table = ReadPlotTable(fileName, lines, header, size, run, dataError, dataErrorLine);
     run.Advance(size);  // the whole file: done
     if (!dataError.isEmpty()) {
         result.Error = dataError;
@@ -1065,6 +1086,84 @@ TSpiceRawResult ReadSpiceRawPlot(const QString& fileName, int plot, const TReadO
 }
 
 }  // namespace
+
+bool SamePlotKind(const TRawPlotSummary& a, const TRawPlotSummary& b)
+{
+    return a.Variables == b.Variables && a.Complex == b.Complex && a.Names == b.Names &&
+           StepPlotKind(a.Plotname) == StepPlotKind(b.Plotname);
+}
+
+TSpiceRawRuns ReadSpiceRawRuns(const QString& fileName, int plot, const TReadOptions& options)
+{
+    TSpiceRawRuns runs;
+    TRawLines lines;
+    if (!lines.Open(fileName)) {
+        runs.Error = QStringLiteral("Cannot open file ") + fileName;
+        return runs;
+    }
+    try {
+        const qint64 size = lines.Size();
+        TRawRun run(options, size);
+        run.Check();
+        TSpiceRawResult walk;
+        const std::vector<TPlotHeader> headers = WalkPlots(fileName, lines, -1, walk, run);
+        runs.Plots = std::move(walk.Plots);
+        runs.Error = walk.Error;
+        runs.ErrorLine = walk.ErrorLine;
+        if (headers.empty()) {
+            if (runs.Error.isEmpty()) {
+                runs.Error = Located(fileName, {1, 0}, QStringLiteral("no plot: the file holds no raw header"));
+                runs.ErrorLine = 1;
+            }
+            return runs;
+        }
+        const int last = static_cast<int>(headers.size()) - 1;
+        const TRawPlotSummary& kind = headers[static_cast<std::size_t>(plot >= 0 && plot <= last ? plot : last)].summary;
+        std::vector<int> chosen;
+        bool text = false;
+        for (int p = 0; p <= last; ++p)
+            if (SamePlotKind(headers[static_cast<std::size_t>(p)].summary, kind)) {
+                chosen.push_back(p);
+                text = text || !headers[static_cast<std::size_t>(p)].summary.Binary;
+            }
+        const std::size_t n = chosen.size();
+        runs.Tables.resize(n);
+        std::vector<QString> errors(n);
+        std::vector<qint64> errorLines(n, 0);
+        const auto read = [&](int i, TRawLines& reader) {
+            const auto k = static_cast<std::size_t>(i);
+            runs.Tables[k] = ReadPlotTable(fileName, reader, headers[static_cast<std::size_t>(chosen[k])], size, run,
+                                           errors[k], errorLines[k]);
+        };
+        if (text) {
+            // Text data is read through the one line reader, a plot after the other.
+            for (std::size_t k = 0; k < n && (k == 0 || errors[k - 1].isEmpty()); ++k)
+                read(static_cast<int>(k), lines);
+        } else {
+            // Binary plots lie at offsets their headers give: many small runs read at once, as
+            // one large plot's points are.
+            Tasks::ParallelFor(static_cast<int>(n), [&](int i) {
+                TRawLines unused;
+                read(i, unused);
+            });
+        }
+        // The runs up to the first that stopped short, that one included.
+        std::size_t kept = n;
+        for (std::size_t k = 0; k < n && kept == n; ++k)
+            if (!errors[k].isEmpty()) {
+                kept = k + 1;
+                runs.Error = errors[k];
+                runs.ErrorLine = errorLines[k];
+            }
+        runs.Tables.resize(kept);
+        runs.PlotIndices.assign(chosen.begin(), chosen.begin() + static_cast<std::ptrdiff_t>(kept));
+        run.Advance(size);
+    } catch (const ECancelled&) {
+        runs = {};
+        runs.Cancelled = true;
+    }
+    return runs;
+}
 
 TTableRead SpiceRawAsRead(TSpiceRawResult raw, const QString& tableName)
 {

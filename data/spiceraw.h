@@ -22,6 +22,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -34,7 +35,13 @@ struct TRawPlotSummary {
     bool Complex = false;
     bool Binary = false;
     bool LogScale = false;  // the "log" flag: the scale is best shown logarithmic (AC sweeps by decade)
+    bool Stepped = false;   // the "stepped" flag: every step of a sweep in this one plot, one after the other
+    QStringList Names;      // the variables' names as listed
 };
+
+// Whether two plots are runs of one analysis: the same variables, real or complex alike, and
+// the same plot name once a step part ("Step 2 of 6 params: ...") is taken out of it.
+bool SamePlotKind(const TRawPlotSummary& a, const TRawPlotSummary& b);
 
 struct TSpiceRawResult {
     TDataTable Table;
@@ -63,6 +70,19 @@ TSpiceRawResult ReadSpiceRaw(const QString& fileName, int plot = -1);
 // read (a few milliseconds apart), and once it is true the read stops with Cancelled set and
 // nothing kept; options.Progress is called with the bytes of the file read so far and its size.
 TSpiceRawResult ReadSpiceRaw(const QString& fileName, int plot, const TReadOptions& options);
+
+// Every plot of the kind of plot number plot (-1: the last), read whole, in file order: the runs
+// of a file a simulator appended one plot per run to. Where a plot's data stops short, its table
+// holds what was read, Error says why, and no later plot is read.
+struct TSpiceRawRuns {
+    std::vector<TDataTable> Tables;
+    std::vector<int> PlotIndices;        // each table's plot in Plots
+    std::vector<TRawPlotSummary> Plots;  // every plot whose header was read, in file order
+    QString Error;
+    qint64 ErrorLine = 0;
+    bool Cancelled = false;
+};
+TSpiceRawRuns ReadSpiceRawRuns(const QString& fileName, int plot = -1, const TReadOptions& options = {});
 
 // A raw file's plot as the window shows a read of a text table: the same names, table and
 // error, so its panels, series and colours are those of a text file. The table is named
