@@ -1,0 +1,308 @@
+#include "chart/runbands.h"
+
+#include "chart/parallel.h"
+#include "columns/pyramid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+// Columns a strip of work holds: its runs' values fit in the caches of one core.
+constexpr int StripColumns = 32;
+
+// The first index in [from, n) with x >= v, knowing x[i] < v for every i < from: doubling steps
+// from `from`, then bisection of the last step, so a near answer costs few reads.
+int GallopLowerBound(const double* x, int from, int n, double v)
+{
+    int lo = from;
+    int probe = from;
+    int step = 1;
+    while (probe < n && x[probe] < v) {
+        lo = probe + 1;
+        probe = lo + step;
+        step <<= 1;
+    }
+    const int hi = std::min(probe, n);
+    return static_cast<int>(std::lower_bound(x + lo, x + hi, v) - x);
+}
+
+// The line from point i - 1 to point i at v, which lies strictly between their X, linear in the
+// coordinate the pixels follow; NaN when either value is not finite.
+double Between(const double* x, const double* y, int i, double v, const TScaleMap& map)
+{
+    const double y0 = y[i - 1];
+    const double y1 = y[i];
+    if (!std::isfinite(y0) || !std::isfinite(y1))
+        return NaN;
+    const double c0 = map.Forward(x[i - 1]);
+    const double t = (map.Forward(v) - c0) / (map.Forward(x[i]) - c0);
+    return y0 + t * (y1 - y0);
+}
+
+void Include(double v, double& low, double& high)
+{
+    if (!std::isfinite(v))
+        return;
+    if (!(v >= low))
+        low = v;
+    if (!(v <= high))
+        high = v;
+}
+
+}  // namespace
+
+void RunColumnValues(const TRunColumns& run, const TRunView& view, int first, int last, TRunColumnValues* out)
+{
+    const int n = static_cast<int>(std::min(run.X.size(), run.Y.size()));
+    const int count = last - first;
+    std::fill_n(out, std::max(count, 0), TRunColumnValues{NaN, NaN, NaN});
+    if (n == 0 || count <= 0)
+        return;
+    const double* x = run.X.data();
+    const double* y = run.Y.data();
+    const TScaleMap& map = view.XMap;
+    const TMinMaxPyramid* pyramid = run.Pyramid && run.Pyramid->Count() >= n ? run.Pyramid.get() : nullptr;
+    double a = map.Invert(view.Left + first);
+    int k = static_cast<int>(std::lower_bound(x, x + n, a) - x);  // first point with x >= a
+    for (int c = 0; c < count; ++c) {
+        const double b = map.Invert(view.Left + first + c + 1);
+        if (x[0] > b) {
+            a = b;
+            continue;  // the run starts further right
+        }
+        if (k == n && x[n - 1] < a)
+            return;  // it ended further left: so it stays for the columns after
+        const int k2 = GallopLowerBound(x, k, n, b);  // first point with x >= b
+        int j = k2;
+        while (j < n && x[j] == b)
+            ++j;  // points on the right edge are the column's too
+        double low = NaN;
+        double high = NaN;
+        if (j > k) {
+            if (pyramid) {
+                const TMinMaxPyramid::TExtremes e = pyramid->Extremes(y, k, j);
+                if (e.MinIndex >= 0) {
+                    low = e.Min;
+                    high = e.Max;
+                }
+            } else {
+                for (int i = k; i < j; ++i)
+                    Include(y[i], low, high);
+            }
+        }
+        if (k > 0 && k < n && x[k] > a)
+            Include(Between(x, y, k, a, map), low, high);
+        if (k2 > 0 && k2 < n && x[k2] > b)
+            Include(Between(x, y, k2, b, map), low, high);
+        TRunColumnValues& o = out[c];
+        o.Min = low;
+        o.Max = high;
+        const double m = map.Invert(view.Left + first + c + 0.5);
+        const int km = static_cast<int>(std::lower_bound(x + k, x + k2, m) - x);
+        if (km < n && x[km] == m)
+            o.Centre = std::isfinite(y[km]) ? y[km] : NaN;
+        else if (km > 0 && km < n)
+            o.Centre = Between(x, y, km, m, map);
+        k = k2;
+        a = b;
+    }
+}
+
+double PercentileType7(const double* sorted, int n, double p)
+{
+    const double h = (n - 1) * (p / 100.0);
+    const double lower = std::floor(h);
+    const int i = std::clamp(static_cast<int>(lower), 0, n - 1);
+    if (i + 1 >= n)
+        return sorted[n - 1];
+    const double t = h - lower;
+    const double v0 = sorted[i];
+    const double v1 = sorted[i + 1];
+    // Of the two forms of the same lerp, the one measured from the nearer end, as NumPy does, so
+    // that t = 1 gives v1 exactly.
+    return t < 0.5 ? v0 + t * (v1 - v0) : v1 - (1.0 - t) * (v1 - v0);
+}
+
+namespace {
+
+// One strip's work: every run's values in columns [first, last), then the envelope and the
+// percentiles of each column into bands. values holds runs x (last - first) afterwards.
+void ReduceStrip(const std::vector<TRunColumns>& runs, const TRunView& view, int first, int last,
+                 TRunBands& bands, std::vector<TRunColumnValues>& values, std::vector<double>& samples)
+{
+    const int width = last - first;
+    values.resize(runs.size() * static_cast<size_t>(width));
+    for (size_t r = 0; r < runs.size(); ++r)
+        RunColumnValues(runs[r], view, first, last, values.data() + r * static_cast<size_t>(width));
+    const size_t percentiles = bands.Percentiles.size();
+    for (int c = 0; c < width; ++c) {
+        const size_t column = static_cast<size_t>(first + c);
+        double low = NaN;
+        double high = NaN;
+        int with = 0;
+        samples.clear();
+        for (size_t r = 0; r < runs.size(); ++r) {
+            const TRunColumnValues& v = values[r * static_cast<size_t>(width) + static_cast<size_t>(c)];
+            if (v.Min == v.Min) {
+                ++with;
+                if (!(v.Min >= low))
+                    low = v.Min;
+                if (!(v.Max <= high))
+                    high = v.Max;
+            }
+            if (percentiles > 0 && v.Centre == v.Centre)
+                samples.push_back(v.Centre);
+        }
+        bands.Runs[column] = with;
+        bands.Min[column] = low;
+        bands.Max[column] = high;
+        if (percentiles == 0)
+            continue;
+        bands.Samples[column] = static_cast<int>(samples.size());
+        std::sort(samples.begin(), samples.end());
+        for (size_t p = 0; p < percentiles; ++p)
+            bands.Values[p * static_cast<size_t>(bands.Columns) + column] =
+                samples.empty() ? NaN
+                                : PercentileType7(samples.data(), static_cast<int>(samples.size()), bands.Percentiles[p]);
+    }
+}
+
+TRunBands EmptyBands(const TRunView& view, const std::vector<double>& percentiles)
+{
+    TRunBands bands;
+    bands.Columns = std::max(view.Columns, 0);
+    bands.Percentiles = percentiles;
+    const auto columns = static_cast<size_t>(bands.Columns);
+    bands.Runs.assign(columns, 0);
+    bands.Min.assign(columns, NaN);
+    bands.Max.assign(columns, NaN);
+    if (!percentiles.empty()) {
+        bands.Samples.assign(columns, 0);
+        bands.Values.assign(columns * percentiles.size(), NaN);
+    }
+    return bands;
+}
+
+int Strips(int columns)
+{
+    return (std::max(columns, 0) + StripColumns - 1) / StripColumns;
+}
+
+struct TScratch {
+    std::vector<TRunColumnValues> Values;
+    std::vector<double> Samples;
+};
+
+// Each thread's scratch, kept between paints.
+TScratch& ThreadScratch()
+{
+    thread_local TScratch scratch;
+    return scratch;
+}
+
+// Source over, premultiplied, one channel at a time.
+inline void Blend(quint32& pixel, quint32 source)
+{
+    const quint32 alpha = source >> 24;
+    if (alpha == 255) {
+        pixel = source;
+        return;
+    }
+    if (alpha == 0)
+        return;
+    const quint32 keep = 255 - alpha;
+    quint32 result = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const quint32 s = (source >> shift) & 0xffu;
+        const quint32 d = (pixel >> shift) & 0xffu;
+        result |= std::min<quint32>(255u, s + (d * keep + 127) / 255) << shift;
+    }
+    pixel = result;
+}
+
+}  // namespace
+
+TRunBands ComputeRunBands(const std::vector<TRunColumns>& runs, const TRunView& view,
+                          const std::vector<double>& percentiles)
+{
+    TRunBands bands = EmptyBands(view, percentiles);
+    ParallelFor(Strips(view.Columns), [&](int strip) {
+        TScratch& scratch = ThreadScratch();
+        const int first = strip * StripColumns;
+        ReduceStrip(runs, view, first, std::min(first + StripColumns, view.Columns), bands, scratch.Values,
+                    scratch.Samples);
+    });
+    return bands;
+}
+
+TRunBands PaintRuns(QImage& image, int originX, int originY, const std::vector<TRunColumns>& runs,
+                    const TRunView& view, const TScaleMap& yMap, const TRunPaint& paint)
+{
+    TRunBands bands = EmptyBands(view, paint.Percentiles);
+    if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied)
+        return bands;
+    uchar* const bits = image.bits();  // detached here, once, not on the pool's threads
+    const qsizetype stride = image.bytesPerLine();
+    const int rows = image.height();
+    const int imageWidth = image.width();
+    const quint32 envelope = qPremultiply(paint.EnvelopeFill);
+    const quint32 band = qPremultiply(paint.BandFill);
+    std::vector<double> sortedPercentiles = paint.Percentiles;
+    std::sort(sortedPercentiles.begin(), sortedPercentiles.end());
+    std::vector<size_t> order;  // paint.Percentiles' indices in ascending order of percentile
+    for (double p : sortedPercentiles)
+        order.push_back(static_cast<size_t>(std::find(paint.Percentiles.begin(), paint.Percentiles.end(), p) -
+                                            paint.Percentiles.begin()));
+    // Fills the rows between the pixels of two values in image column px.
+    auto span = [&](int px, double v1, double v2, quint32 colour) {
+        const double p1 = yMap.Transform(v1);
+        const double p2 = yMap.Transform(v2);
+        if (!(p1 == p1) || !(p2 == p2))
+            return;
+        int top = RoundPixel(std::min(p1, p2)) - originY;
+        int bottom = RoundPixel(std::max(p1, p2)) - originY;
+        top = std::max(top, 0);
+        bottom = std::min(bottom, rows - 1);
+        for (int row = top; row <= bottom; ++row)
+            Blend(reinterpret_cast<quint32*>(bits + row * stride)[px], colour);
+    };
+    ParallelFor(Strips(view.Columns), [&](int strip) {
+        TScratch& scratch = ThreadScratch();
+        const int first = strip * StripColumns;
+        const int last = std::min(first + StripColumns, view.Columns);
+        const int width = last - first;
+        ReduceStrip(runs, view, first, last, bands, scratch.Values, scratch.Samples);
+        for (int c = 0; c < width; ++c) {
+            const int px = view.Left + first + c - originX;
+            if (px < 0 || px >= imageWidth)
+                continue;
+            const auto column = static_cast<size_t>(first + c);
+            if (paint.Envelope && bands.Runs[column] > 0)
+                span(px, bands.Min[column], bands.Max[column], envelope);
+            for (size_t i = 0; i < order.size() / 2; ++i)
+                span(px, bands.Value(static_cast<int>(order[i]), first + c),
+                     bands.Value(static_cast<int>(order[order.size() - 1 - i]), first + c), band);
+            if (!paint.Overlay)
+                continue;
+            for (size_t r = 0; r < runs.size(); ++r) {
+                if (static_cast<int>(r) == paint.Skip)
+                    continue;
+                const TRunColumnValues& v = scratch.Values[r * static_cast<size_t>(width) + static_cast<size_t>(c)];
+                if (v.Min == v.Min)
+                    span(px, v.Min, v.Max, r < paint.Colours.size() ? paint.Colours[r] : 0xff000000u);
+            }
+        }
+    });
+    return bands;
+}
+
+QRgb RunRampColour(QColor base, int index, int count)
+{
+    // Mixed with white: from 25 % for the first run to 70 % for the last.
+    const double t = count > 1 ? 0.25 + 0.45 * index / (count - 1) : 0.25;
+    auto mix = [t](int channel) { return static_cast<int>(std::lround(channel + (255 - channel) * t)); };
+    return qRgb(mix(base.red()), mix(base.green()), mix(base.blue()));
+}
