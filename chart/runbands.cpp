@@ -29,6 +29,19 @@ int GallopLowerBound(const double* x, int from, int n, double v)
     return static_cast<int>(std::lower_bound(x + lo, x + hi, v) - x);
 }
 
+// The first index with x >= v over the whole run: through the coarse index when there is one
+// (its samples stay in the caches from one strip to the next), then within one stride.
+int LowerBound(const TRunColumns& run, const double* x, int n, double v)
+{
+    if (!run.Index || run.Index->empty())
+        return static_cast<int>(std::lower_bound(x, x + n, v) - x);
+    const std::vector<double>& coarse = *run.Index;
+    const auto g = static_cast<int>(std::lower_bound(coarse.begin(), coarse.end(), v) - coarse.begin());
+    const int lo = g == 0 ? 0 : (g - 1) * RunIndexStride + 1;
+    const int hi = std::min(n, g * RunIndexStride);
+    return static_cast<int>(std::lower_bound(x + lo, x + std::max(lo, hi), v) - x);
+}
+
 // The line from point i - 1 to point i at v, which lies strictly between their X, linear in the
 // coordinate the pixels follow; NaN when either value is not finite.
 double Between(const double* x, const double* y, int i, double v, const TScaleMap& map)
@@ -37,6 +50,8 @@ double Between(const double* x, const double* y, int i, double v, const TScaleMa
     const double y1 = y[i];
     if (!std::isfinite(y0) || !std::isfinite(y1))
         return NaN;
+    if (!map.Logarithmic())
+        return y0 + (v - x[i - 1]) / (x[i] - x[i - 1]) * (y1 - y0);
     const double c0 = map.Forward(x[i - 1]);
     const double t = (map.Forward(v) - c0) / (map.Forward(x[i]) - c0);
     return y0 + t * (y1 - y0);
@@ -52,63 +67,143 @@ void Include(double v, double& low, double& high)
         high = v;
 }
 
-}  // namespace
+// The finite extremes of y[begin, end) by a scan; low and high stay NaN when none is finite.
+void ScanExtremes(const double* y, int begin, int end, double& low, double& high)
+{
+    // Comparisons leave NaN out by themselves; an infinity among the values sends the scan
+    // round again with the test for finite values, which is slower and rarely needed.
+    constexpr double Inf = std::numeric_limits<double>::infinity();
+    // Four lanes, so that no comparison waits for the one before.
+    double l0 = Inf, l1 = Inf, l2 = Inf, l3 = Inf;
+    double h0 = -Inf, h1 = -Inf, h2 = -Inf, h3 = -Inf;
+    int i = begin;
+    for (; i + 4 <= end; i += 4) {
+        l0 = y[i] < l0 ? y[i] : l0;
+        h0 = y[i] > h0 ? y[i] : h0;
+        l1 = y[i + 1] < l1 ? y[i + 1] : l1;
+        h1 = y[i + 1] > h1 ? y[i + 1] : h1;
+        l2 = y[i + 2] < l2 ? y[i + 2] : l2;
+        h2 = y[i + 2] > h2 ? y[i + 2] : h2;
+        l3 = y[i + 3] < l3 ? y[i + 3] : l3;
+        h3 = y[i + 3] > h3 ? y[i + 3] : h3;
+    }
+    for (; i < end; ++i) {
+        l0 = y[i] < l0 ? y[i] : l0;
+        h0 = y[i] > h0 ? y[i] : h0;
+    }
+    const double lo = std::min(std::min(l0, l1), std::min(l2, l3));
+    const double hi = std::max(std::max(h0, h1), std::max(h2, h3));
+    if (std::isinf(lo) || std::isinf(hi)) {
+        for (int i = begin; i < end; ++i)
+            Include(y[i], low, high);
+        return;
+    }
+    if (lo <= hi) {
+        low = lo;
+        high = hi;
+    }
+}
 
-void RunColumnValues(const TRunColumns& run, const TRunView& view, int first, int last, TRunColumnValues* out)
+// Above this many points in a column its extremes come from the pyramid rather than a scan.
+constexpr int PyramidFromPoints = 256;
+// Below this many points in the last column the next column's ends are found by walking X.
+constexpr int WalkBelowPoints = 64;
+
+// RunColumnValues over the columns whose edges are edges[0 .. count] and centres centres[0 ..
+// count - 1].
+void ColumnValues(const TRunColumns& run, const TScaleMap& map, const double* edges, const double* centres,
+                  int count, TRunColumnValues* out)
 {
     const int n = static_cast<int>(std::min(run.X.size(), run.Y.size()));
-    const int count = last - first;
     std::fill_n(out, std::max(count, 0), TRunColumnValues{NaN, NaN, NaN});
     if (n == 0 || count <= 0)
         return;
     const double* x = run.X.data();
     const double* y = run.Y.data();
-    const TScaleMap& map = view.XMap;
     const TMinMaxPyramid* pyramid = run.Pyramid && run.Pyramid->Count() >= n ? run.Pyramid.get() : nullptr;
-    double a = map.Invert(view.Left + first);
-    int k = static_cast<int>(std::lower_bound(x, x + n, a) - x);  // first point with x >= a
+    if (x[n - 1] < edges[0] || x[0] > edges[count])
+        return;  // the run is all left or all right of these columns
+    int k = LowerBound(run, x, n, edges[0]);  // first point with x >= the column's left edge
+    double leftValue = k > 0 && k < n && x[k] > edges[0] ? Between(x, y, k, edges[0], map) : NaN;
+    int lastPoints = WalkBelowPoints;  // no guess yet: search
     for (int c = 0; c < count; ++c) {
-        const double b = map.Invert(view.Left + first + c + 1);
-        if (x[0] > b) {
-            a = b;
-            continue;  // the run starts further right
-        }
+        const double a = edges[c];
+        const double b = edges[c + 1];
         if (k == n && x[n - 1] < a)
             return;  // it ended further left: so it stays for the columns after
-        const int k2 = GallopLowerBound(x, k, n, b);  // first point with x >= b
+        const double m = centres[c];
+        int km = k;  // first point with x >= m
+        int k2 = k;  // first point with x >= b
+        if (lastPoints < WalkBelowPoints) {
+            while (km < n && x[km] < m)
+                ++km;
+            k2 = km;
+            while (k2 < n && x[k2] < b)
+                ++k2;
+        } else {
+            k2 = GallopLowerBound(x, k, n, b);
+            km = static_cast<int>(std::lower_bound(x + k, x + k2, m) - x);
+        }
         int j = k2;
         while (j < n && x[j] == b)
             ++j;  // points on the right edge are the column's too
         double low = NaN;
         double high = NaN;
-        if (j > k) {
-            if (pyramid) {
-                const TMinMaxPyramid::TExtremes e = pyramid->Extremes(y, k, j);
-                if (e.MinIndex >= 0) {
-                    low = e.Min;
-                    high = e.Max;
-                }
-            } else {
-                for (int i = k; i < j; ++i)
-                    Include(y[i], low, high);
+        if (j - k > PyramidFromPoints && pyramid) {
+            const TMinMaxPyramid::TExtremes e = pyramid->Extremes(y, k, j);
+            if (e.MinIndex >= 0) {
+                low = e.Min;
+                high = e.Max;
             }
+        } else if (j > k) {
+            ScanExtremes(y, k, j, low, high);
         }
-        if (k > 0 && k < n && x[k] > a)
-            Include(Between(x, y, k, a, map), low, high);
-        if (k2 > 0 && k2 < n && x[k2] > b)
-            Include(Between(x, y, k2, b, map), low, high);
+        const double rightValue = k2 > 0 && k2 < n && x[k2] > b ? Between(x, y, k2, b, map) : NaN;
+        if (leftValue == leftValue)
+            Include(leftValue, low, high);
+        if (rightValue == rightValue)
+            Include(rightValue, low, high);
         TRunColumnValues& o = out[c];
         o.Min = low;
         o.Max = high;
-        const double m = map.Invert(view.Left + first + c + 0.5);
-        const int km = static_cast<int>(std::lower_bound(x + k, x + k2, m) - x);
         if (km < n && x[km] == m)
             o.Centre = std::isfinite(y[km]) ? y[km] : NaN;
         else if (km > 0 && km < n)
             o.Centre = Between(x, y, km, m, map);
+        lastPoints = k2 - k;
         k = k2;
-        a = b;
+        leftValue = rightValue;
     }
+}
+
+// The edges and centres of columns [first, last) of view.
+void ColumnEdges(const TRunView& view, int first, int last, std::vector<double>& edges, std::vector<double>& centres)
+{
+    edges.resize(static_cast<size_t>(std::max(last - first, 0)) + 1);
+    centres.resize(edges.size() - 1);
+    for (int c = first; c <= last; ++c)
+        edges[static_cast<size_t>(c - first)] = view.XMap.Invert(view.Left + c);
+    for (int c = first; c < last; ++c)
+        centres[static_cast<size_t>(c - first)] = view.XMap.Invert(view.Left + c + 0.5);
+}
+
+}  // namespace
+
+std::shared_ptr<const std::vector<double>> MakeRunIndex(const TColumnView& x)
+{
+    auto index = std::make_shared<std::vector<double>>();
+    index->reserve(x.size() / RunIndexStride + 1);
+    for (size_t i = 0; i < x.size(); i += RunIndexStride)
+        index->push_back(x[i]);
+    return index;
+}
+
+void RunColumnValues(const TRunColumns& run, const TRunView& view, int first, int last, TRunColumnValues* out)
+{
+    std::vector<double> edges;
+    std::vector<double> centres;
+    ColumnEdges(view, first, last, edges, centres);
+    ColumnValues(run, view.XMap, edges.data(), centres.data(), last - first, out);
 }
 
 double PercentileType7(const double* sorted, int n, double p)
@@ -130,13 +225,24 @@ namespace {
 
 // One strip's work: every run's values in columns [first, last), then the envelope and the
 // percentiles of each column into bands. values holds runs x (last - first) afterwards.
+struct TScratch {
+    std::vector<TRunColumnValues> Values;
+    std::vector<double> Samples;
+    std::vector<double> Edges;
+    std::vector<double> Centres;
+};
+
 void ReduceStrip(const std::vector<TRunColumns>& runs, const TRunView& view, int first, int last,
-                 TRunBands& bands, std::vector<TRunColumnValues>& values, std::vector<double>& samples)
+                 TRunBands& bands, TScratch& scratch)
 {
     const int width = last - first;
+    std::vector<TRunColumnValues>& values = scratch.Values;
+    std::vector<double>& samples = scratch.Samples;
     values.resize(runs.size() * static_cast<size_t>(width));
+    ColumnEdges(view, first, last, scratch.Edges, scratch.Centres);
     for (size_t r = 0; r < runs.size(); ++r)
-        RunColumnValues(runs[r], view, first, last, values.data() + r * static_cast<size_t>(width));
+        ColumnValues(runs[r], view.XMap, scratch.Edges.data(), scratch.Centres.data(), width,
+                     values.data() + r * static_cast<size_t>(width));
     const size_t percentiles = bands.Percentiles.size();
     for (int c = 0; c < width; ++c) {
         const size_t column = static_cast<size_t>(first + c);
@@ -191,11 +297,6 @@ int Strips(int columns)
     return (std::max(columns, 0) + StripColumns - 1) / StripColumns;
 }
 
-struct TScratch {
-    std::vector<TRunColumnValues> Values;
-    std::vector<double> Samples;
-};
-
 // Each thread's scratch, kept between paints.
 TScratch& ThreadScratch()
 {
@@ -232,8 +333,7 @@ TRunBands ComputeRunBands(const std::vector<TRunColumns>& runs, const TRunView& 
     ParallelFor(Strips(view.Columns), [&](int strip) {
         TScratch& scratch = ThreadScratch();
         const int first = strip * StripColumns;
-        ReduceStrip(runs, view, first, std::min(first + StripColumns, view.Columns), bands, scratch.Values,
-                    scratch.Samples);
+        ReduceStrip(runs, view, first, std::min(first + StripColumns, view.Columns), bands, scratch);
     });
     return bands;
 }
@@ -274,7 +374,7 @@ TRunBands PaintRuns(QImage& image, int originX, int originY, const std::vector<T
         const int first = strip * StripColumns;
         const int last = std::min(first + StripColumns, view.Columns);
         const int width = last - first;
-        ReduceStrip(runs, view, first, last, bands, scratch.Values, scratch.Samples);
+        ReduceStrip(runs, view, first, last, bands, scratch);
         for (int c = 0; c < width; ++c) {
             const int px = view.Left + first + c - originX;
             if (px < 0 || px >= imageWidth)

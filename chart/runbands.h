@@ -22,11 +22,12 @@
 // X of every run must be finite and never decreasing (a sweep, a transient), and the X map
 // must grow with the pixel, as the bottom axis does.
 //
-// Cost: per run, one binary search for each strip of 32 columns and then, column after column,
-// a galloping search from the previous column's end (O(log points per column)), the column's
-// extremes through the Y column's min/max pyramid when the run has one (a few hundred reads,
-// whatever the points) or a scan of its points otherwise; then a sort of the runs' values per
-// column for the percentiles. Strips of columns are spread over the task pool, so nothing is
+// Cost: per run, one search for each strip of 16 columns (through its coarse index when it
+// has one) and then, column after column, a walk of X from the previous column's end where
+// the last column held few points, a galloping search where it held many (O(log points per
+// column)); the extremes of a column of many points through the Y column's min/max pyramid
+// when the run has one (a few hundred reads, whatever the points), a scan of its points
+// otherwise; then a sort of the runs' values per column for the percentiles. Strips of columns are spread over the task pool, so nothing is
 // shared between threads but the read-only columns.
 
 #include "chart/scalemap.h"
@@ -40,13 +41,20 @@
 
 class TMinMaxPyramid;
 
-// One run: X and Y as views, and optionally the min/max pyramid of Y (built on at least the
-// points viewed), which makes a column's extremes cost pixels, not points.
+// One run: X and Y as views; optionally the min/max pyramid of Y (built on at least the points
+// viewed), which makes a column's extremes cost pixels, not points, and the run's coarse index
+// (MakeRunIndex of its X), which makes finding where a strip of columns starts cost a few
+// reads of memory the caches keep, instead of a bisection of the whole column.
 struct TRunColumns {
     TColumnView X;
     TColumnView Y;
     std::shared_ptr<const TMinMaxPyramid> Pyramid;
+    std::shared_ptr<const std::vector<double>> Index;
 };
+
+// Every RunIndexStride-th X value of a run, from the first: 1/256 of the column.
+inline constexpr int RunIndexStride = 256;
+std::shared_ptr<const std::vector<double>> MakeRunIndex(const TColumnView& x);
 
 // The pixel columns looked at: Columns of them from pixel Left, through the X map.
 struct TRunView {

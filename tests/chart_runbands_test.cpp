@@ -18,15 +18,16 @@ namespace {
 constexpr double Nan = std::numeric_limits<double>::quiet_NaN();
 
 // A run on a grid of its own: random steps (some tiny, some wide), starting and ending
-// anywhere around [0, 100], a few values not finite, repeated X now and then.
-TRunColumns RandomRun(std::mt19937& rng, bool withPyramid)
+// anywhere around [0, 100], a few values not finite, repeated X now and then; dense, middling
+// or sparse by kind (0, 1, 2).
+TRunColumns RandomRun(std::mt19937& rng, int kind, bool withPyramid, bool withIndex)
 {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    const int n = 1 + static_cast<int>(unit(rng) * 3000);
+    const int n = 1 + static_cast<int>(unit(rng) * (kind == 0 ? 12000 : 3000));
     std::vector<double> xs;
     std::vector<double> ys;
     double x = -20.0 + unit(rng) * 80.0;
-    const double scale = unit(rng) < 0.3 ? 2.0 : 0.08;
+    const double scale = kind == 0 ? 0.005 : (kind == 1 ? 0.08 : 2.0);
     double y = unit(rng);
     for (int i = 0; i < n; ++i) {
         xs.push_back(x);
@@ -43,6 +44,8 @@ TRunColumns RandomRun(std::mt19937& rng, bool withPyramid)
         pyramid->Build(run.Y.data(), static_cast<int>(run.Y.size()), 1);
         run.Pyramid = pyramid;
     }
+    if (withIndex)
+        run.Index = MakeRunIndex(run.X);
     return run;
 }
 
@@ -109,7 +112,7 @@ TEST(RunBands, EnvelopeAndBandsEqualBruteForceOnRandomSets)
         std::mt19937 rng(static_cast<unsigned>(seed));
         std::vector<TRunColumns> runs;
         for (int r = 0; r < 12; ++r)
-            runs.push_back(RandomRun(rng, r % 2 == 1));
+            runs.push_back(RandomRun(rng, r % 3, r % 2 == 1, r % 4 < 2));
         // Views from a wide one, where many points fall in a column, to a deep zoom where
         // segments cross many columns; columns past the ends of every run too.
         const double spans[] = {140.0, 30.0, 0.5};
@@ -152,7 +155,7 @@ TEST(RunBands, ValuesOfOneRunOverManyColumnsEqualThoseColumnByColumn)
 {
     // The walk from column to column gives what each column alone gives.
     std::mt19937 rng(99);
-    const TRunColumns run = RandomRun(rng, true);
+    const TRunColumns run = RandomRun(rng, 0, true, true);
     const TRunView view{TScaleMap(-10.0, 110.0, 0.0, 300.0), 0, 300};
     std::vector<TRunColumnValues> all(300);
     RunColumnValues(run, view, 0, 300, all.data());
@@ -189,7 +192,7 @@ TEST(RunBands, RunsCountOnlyWhereTheyHaveData)
     // Three runs over 0..10 in ten columns of width 1: one ends at 4.5, one starts at 6.5.
     auto run = [](std::vector<double> xs, std::vector<double> ys) {
         return TRunColumns{TColumnView(MakeValueBuffer(std::move(xs))), TColumnView(MakeValueBuffer(std::move(ys))),
-                           nullptr};
+                           nullptr, nullptr};
     };
     const std::vector<TRunColumns> runs{run({0, 10}, {0, 10}), run({0, 4.5}, {5, 5}), run({6.5, 10}, {-1, -1})};
     const TRunView view{TScaleMap(0.0, 10.0, 0.0, 10.0), 0, 10};
@@ -217,7 +220,7 @@ TEST(RunBands, PaintedTracesAndFillsLandOnTheirPixels)
     // Two flat runs at y = 2 and y = 6 over a 10 x 10 image (y = v), the second overlapping
     // the first where both are drawn; the envelope filled between them.
     auto flat = [](double x0, double x1, double v) {
-        return TRunColumns{TColumnView(MakeValueBuffer({x0, x1})), TColumnView(MakeValueBuffer({v, v})), nullptr};
+        return TRunColumns{TColumnView(MakeValueBuffer({x0, x1})), TColumnView(MakeValueBuffer({v, v})), nullptr, nullptr};
     };
     const std::vector<TRunColumns> runs{flat(0, 10, 2), flat(0, 10, 6), flat(0, 5, 2)};
     const TRunView view{TScaleMap(0.0, 10.0, 0.0, 10.0), 0, 10};
