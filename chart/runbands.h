@@ -121,3 +121,15 @@ TRunBands PaintRuns(QImage& image, int originX, int originY, const std::vector<T
 // The colour of run index of count in a ramp of base: from a little lighter than base to much
 // lighter, so the runs read as one vector's and the nominal in base stands out on top.
 QRgb RunRampColour(QColor base, int index, int count);
+
+// The runs a chart draws with one of its series (TChart::SetRunGroup): under every series of
+// the chart, its envelope, its bands and the other runs' traces, so that the series itself, the
+// nominal run, is drawn over them in its own colour.
+struct TChartRunGroup {
+    std::vector<TRunColumns> Runs;    // the runs shown, in run order
+    int Nominal{0};                   // the run the series is, whose trace it draws; -1: none
+    bool Overlay{true};               // the traces, in a ramp of the series' colour by run
+    bool Envelope{false};             // the min/max band, filled in the series' colour, translucent
+    std::vector<double> Percentiles;  // bands between each p and its mirror, and a dashed line
+                                      // for the middle one of an odd count (the median of 5/50/95)
+};

@@ -1,0 +1,133 @@
+// A chart's run groups: kept per series with the ranges of their values, and drawn under the
+// series as one image of fills and traces (chart/runbands.h) and a dashed median line each.
+#include "chart/chart.h"
+#include "chart/chartimpl.h"
+#include "chart/chartpainter.h"
+#include "chart/fastlineseries.h"
+#include "chart/parallel.h"
+#include "chart/runbands.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+// Opacities of the fills over the plot: light enough that the grid and the traces show through.
+constexpr int EnvelopeAlpha = 64;
+constexpr int BandAlpha = 56;
+
+}  // namespace
+
+void TChart::SetRunGroup(TFastLineSeries* series, std::shared_ptr<const TChartRunGroup> group)
+{
+    if (!series || series->ParentChart() != this)
+        return;
+    std::vector<Impl::TRunGroupEntry>& groups = m_impl->RunGroups;
+    groups.erase(std::remove_if(groups.begin(), groups.end(),
+                                [&](const Impl::TRunGroupEntry& g) { return g.Series == series; }),
+                 groups.end());
+    if (group) {
+        // One pass over every run's values, on the pool: the automatic ranges take them in.
+        std::vector<TValueStats> xs(group->Runs.size());
+        std::vector<TValueStats> ys(group->Runs.size());
+        ParallelFor(static_cast<int>(group->Runs.size()), [&](int r) {
+            const TRunColumns& run = group->Runs[static_cast<size_t>(r)];
+            const size_t n = std::min(run.X.size(), run.Y.size());
+            xs[static_cast<size_t>(r)] = TValueStats::Of(run.X.data(), n);
+            ys[static_cast<size_t>(r)] = TValueStats::Of(run.Y.data(), n);
+        });
+        Impl::TRunGroupEntry entry{series, std::move(group), {}, {}};
+        for (size_t r = 0; r < xs.size(); ++r) {
+            if (xs[r].HasFinite())
+                entry.X.Include(xs[r].Min, xs[r].Max);
+            if (ys[r].HasFinite())
+                entry.Y.Include(ys[r].Min, ys[r].Max);
+        }
+        groups.push_back(std::move(entry));
+    }
+    m_impl->DataChanged();
+}
+
+std::shared_ptr<const TChartRunGroup> TChart::RunGroup(const TFastLineSeries* series) const
+{
+    for (const Impl::TRunGroupEntry& g : m_impl->RunGroups)
+        if (g.Series == series)
+            return g.Group;
+    return nullptr;
+}
+
+void TChartPainter::DrawRunGroups(const TScaleMap& xMap, const TScaleMap& yMap)
+{
+    const int left = RoundPixel(m_plot.left());
+    const int right = RoundPixel(m_plot.right());
+    const int top = RoundPixel(m_plot.top());
+    const int bottom = RoundPixel(m_plot.bottom());
+    const TRunView view{xMap, left, right - left + 1};
+    QImage& image = m_impl.RunImage;
+    const QSize size(view.Columns, bottom - top + 1);
+    if (image.size() != size)
+        image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    struct TMedian {
+        QColor Colour;
+        TRunBands Bands;
+        int Percentile;
+    };
+    std::vector<TMedian> medians;
+    // In the series' order, so a later series' runs cover an earlier one's.
+    for (const TFastLineSeries* s : m_impl.Series.Slots()) {
+        if (!s)
+            continue;
+        const auto entry = std::find_if(m_impl.RunGroups.begin(), m_impl.RunGroups.end(),
+                                        [&](const TChart::Impl::TRunGroupEntry& g) { return g.Series == s; });
+        if (entry == m_impl.RunGroups.end())
+            continue;
+        const TChartRunGroup& group = *entry->Group;
+        const QColor base = s->SeriesColor();
+        TRunPaint paint;
+        paint.Overlay = group.Overlay;
+        paint.Envelope = group.Envelope;
+        paint.Percentiles = group.Percentiles;
+        paint.Skip = group.Nominal;
+        const int count = static_cast<int>(group.Runs.size());
+        if (paint.Overlay) {
+            paint.Colours.resize(group.Runs.size());
+            for (int r = 0; r < count; ++r)
+                paint.Colours[static_cast<size_t>(r)] = RunRampColour(base, r, count);
+        }
+        paint.EnvelopeFill = qRgba(base.red(), base.green(), base.blue(), EnvelopeAlpha);
+        paint.BandFill = qRgba(base.red(), base.green(), base.blue(), BandAlpha);
+        TRunBands bands = PaintRuns(image, left, top, group.Runs, view, yMap, paint);
+        if (group.Percentiles.size() % 2 == 1) {
+            // The middle one of the sorted list: the median of 5/50/95.
+            std::vector<double> sorted = group.Percentiles;
+            std::sort(sorted.begin(), sorted.end());
+            const double middle = sorted[sorted.size() / 2];
+            const auto k = std::find(group.Percentiles.begin(), group.Percentiles.end(), middle) -
+                           group.Percentiles.begin();
+            medians.push_back({base, std::move(bands), static_cast<int>(k)});
+        }
+    }
+    m_painter->setClipRect(m_plot.adjusted(0, 0, 1, 1));
+    m_painter->drawImage(QPoint(left, top), image);
+    std::vector<QPointF> line;
+    for (const TMedian& median : medians) {
+        QPen pen(median.Colour, 1, Qt::DashLine);
+        m_painter->setPen(pen);
+        auto flush = [&] {
+            if (line.size() >= 2)
+                m_painter->drawPolyline(line.data(), static_cast<int>(line.size()));
+            line.clear();
+        };
+        for (int c = 0; c < view.Columns; ++c) {
+            const double v = median.Bands.Value(median.Percentile, c);
+            const double pixel = v == v ? yMap.Transform(v) : v;
+            if (pixel == pixel)
+                line.emplace_back(left + c + 0.5, std::clamp(pixel, top - 8.0, bottom + 8.0));
+            else
+                flush();
+        }
+        flush();
+    }
+}
