@@ -20,13 +20,15 @@
 
 namespace {
 
+using namespace RunBands;
+
 constexpr int Runs = 1000;
 constexpr int Points = 100000;
 constexpr int Width = 1920;
 constexpr int Height = 1080;
 
 struct TSet {
-    std::vector<TRunColumns> Runs;
+    std::vector<TRun> Runs;
     double XEnd{0.0};  // the largest X of any run
 };
 
@@ -50,13 +52,13 @@ const TSet& Set()
                 x += 1e-5 * (0.5 + unit(rng)) * (1.0 + 4.0 * std::min(x / tau, 1.0));
             }
             ends[static_cast<size_t>(r)] = x;
-            TRunColumns& run = s.Runs[static_cast<size_t>(r)];
+            TRun& run = s.Runs[static_cast<size_t>(r)];
             run.X = TColumnView(MakeValueBuffer(std::move(xs)));
             run.Y = TColumnView(MakeValueBuffer(std::move(ys)));
             auto pyramid = std::make_shared<TMinMaxPyramid>();
             pyramid->Build(run.Y.data(), Points, 1);
             run.Pyramid = pyramid;
-            run.Index = MakeRunIndex(run.X);
+            run.Index = MakeIndex(run.X);
         });
         s.XEnd = *std::max_element(ends.begin(), ends.end());
         return s;
@@ -64,16 +66,16 @@ const TSet& Set()
     return set;
 }
 
-TRunView FullView()
+TView FullView()
 {
-    return TRunView{TScaleMap(0.0, Set().XEnd, 0.0, Width), 0, Width};
+    return TView{TScaleMap(0.0, Set().XEnd, 0.0, Width), 0, Width};
 }
 
 // A tenth of the span, somewhere in the middle: after a zoom.
-TRunView ZoomedView()
+TView ZoomedView()
 {
     const double from = 0.3 * Set().XEnd;
-    return TRunView{TScaleMap(from, from + 0.1 * Set().XEnd, 0.0, Width), 0, Width};
+    return TView{TScaleMap(from, from + 0.1 * Set().XEnd, 0.0, Width), 0, Width};
 }
 
 void BM_Floor_ReadEveryY(benchmark::State& state)
@@ -98,11 +100,11 @@ BENCHMARK(BM_Floor_ReadEveryY)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_Floor_BruteForceBands(benchmark::State& state)
 {
     const TSet& set = Set();
-    const TRunView view = ZoomedView();
+    const TView view = ZoomedView();
     for (auto _ : state) {
         std::vector<double> values(static_cast<size_t>(Runs) * Width);
         ParallelFor(Runs, [&](int r) {
-            const TRunColumns& run = set.Runs[static_cast<size_t>(r)];
+            const TRun& run = set.Runs[static_cast<size_t>(r)];
             const double* x = run.X.data();
             const double* y = run.Y.data();
             const int n = static_cast<int>(run.X.size());
@@ -130,9 +132,9 @@ void BM_Bands(benchmark::State& state)
     const TSet& set = Set();
     const std::vector<double> percentiles =
         state.range(0) == 0 ? std::vector<double>{} : std::vector<double>{5.0, 50.0, 95.0};
-    const TRunView view = state.range(1) == 0 ? FullView() : ZoomedView();
+    const TView view = state.range(1) == 0 ? FullView() : ZoomedView();
     for (auto _ : state) {
-        TRunBands bands = ComputeRunBands(set.Runs, view, percentiles);
+        TBands bands = Compute(set.Runs, view, percentiles);
         benchmark::DoNotOptimize(bands.Min.data());
     }
 }
@@ -143,22 +145,22 @@ BENCHMARK(BM_Bands)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond
 void BM_PaintRuns(benchmark::State& state)
 {
     const TSet& set = Set();
-    const TRunView view = state.range(1) == 0 ? FullView() : ZoomedView();
-    TRunPaint paint;
+    const TView view = state.range(1) == 0 ? FullView() : ZoomedView();
+    TPaint paint;
     paint.Overlay = state.range(0) == 0;
     paint.Envelope = state.range(0) == 1;
     if (state.range(0) == 2)
         paint.Percentiles = {5.0, 50.0, 95.0};
     paint.Skip = 0;
     for (int r = 0; r < Runs; ++r)
-        paint.Colours.push_back(RunRampColour(QColor(Qt::red), r, Runs));
+        paint.Colours.push_back(RampColour(QColor(Qt::red), r, Runs));
     paint.EnvelopeFill = qRgba(255, 0, 0, 64);
     paint.BandFill = qRgba(255, 0, 0, 48);
     const TScaleMap yMap(-0.1, 1.1, Height, 0.0);
     QImage image(Width, Height, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         image.fill(Qt::transparent);
-        TRunBands bands = PaintRuns(image, 0, 0, set.Runs, view, yMap, paint);
+        TBands bands = Paint(image, 0, 0, set.Runs, view, yMap, paint);
         benchmark::DoNotOptimize(bands.Min.data());
     }
 }

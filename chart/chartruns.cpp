@@ -32,7 +32,7 @@ void TChart::SetRunGroup(TFastLineSeries* series, std::shared_ptr<const TChartRu
         std::vector<TValueStats> xs(group->Runs.size());
         std::vector<TValueStats> ys(group->Runs.size());
         ParallelFor(static_cast<int>(group->Runs.size()), [&](int r) {
-            const TRunColumns& run = group->Runs[static_cast<size_t>(r)];
+            const RunBands::TRun& run = group->Runs[static_cast<size_t>(r)];
             const size_t n = std::min(run.X.size(), run.Y.size());
             xs[static_cast<size_t>(r)] = TValueStats::Of(run.X.data(), n);
             ys[static_cast<size_t>(r)] = TValueStats::Of(run.Y.data(), n);
@@ -63,7 +63,7 @@ void TChartPainter::DrawRunGroups(const TScaleMap& xMap, const TScaleMap& yMap)
     const int right = RoundPixel(m_plot.right());
     const int top = RoundPixel(m_plot.top());
     const int bottom = RoundPixel(m_plot.bottom());
-    const TRunView view{xMap, left, right - left + 1};
+    const RunBands::TView view{xMap, left, right - left + 1};
     QImage& image = m_impl.RunImage;
     const QSize size(view.Columns, bottom - top + 1);
     if (image.size() != size)
@@ -71,7 +71,7 @@ void TChartPainter::DrawRunGroups(const TScaleMap& xMap, const TScaleMap& yMap)
     image.fill(Qt::transparent);
     struct TMedian {
         QColor Colour;
-        TRunBands Bands;
+        RunBands::TBands Bands;
         int Percentile;
     };
     std::vector<TMedian> medians;
@@ -85,7 +85,7 @@ void TChartPainter::DrawRunGroups(const TScaleMap& xMap, const TScaleMap& yMap)
             continue;
         const TChartRunGroup& group = *entry->Group;
         const QColor base = s->SeriesColor();
-        TRunPaint paint;
+        RunBands::TPaint paint;
         paint.Overlay = group.Overlay;
         paint.Envelope = group.Envelope;
         paint.Percentiles = group.Percentiles;
@@ -94,11 +94,11 @@ void TChartPainter::DrawRunGroups(const TScaleMap& xMap, const TScaleMap& yMap)
         if (paint.Overlay) {
             paint.Colours.resize(group.Runs.size());
             for (int r = 0; r < count; ++r)
-                paint.Colours[static_cast<size_t>(r)] = RunRampColour(base, r, count);
+                paint.Colours[static_cast<size_t>(r)] = RunBands::RampColour(base, r, count);
         }
         paint.EnvelopeFill = qRgba(base.red(), base.green(), base.blue(), EnvelopeAlpha);
         paint.BandFill = qRgba(base.red(), base.green(), base.blue(), BandAlpha);
-        TRunBands bands = PaintRuns(image, left, top, group.Runs, view, yMap, paint);
+        RunBands::TBands bands = RunBands::Paint(image, left, top, group.Runs, view, yMap, paint);
         if (group.Percentiles.size() % 2 == 1) {
             // The middle one of the sorted list: the median of 5/50/95.
             std::vector<double> sorted = group.Percentiles;

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+namespace RunBands {
+
 namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
@@ -31,14 +33,14 @@ int GallopLowerBound(const double* x, int from, int n, double v)
 
 // The first index with x >= v over the whole run: through the coarse index when there is one
 // (its samples stay in the caches from one strip to the next), then within one stride.
-int LowerBound(const TRunColumns& run, const double* x, int n, double v)
+int LowerBound(const TRun& run, const double* x, int n, double v)
 {
     if (!run.Index || run.Index->empty())
         return static_cast<int>(std::lower_bound(x, x + n, v) - x);
     const std::vector<double>& coarse = *run.Index;
     const auto g = static_cast<int>(std::lower_bound(coarse.begin(), coarse.end(), v) - coarse.begin());
-    const int lo = g == 0 ? 0 : (g - 1) * RunIndexStride + 1;
-    const int hi = std::min(n, g * RunIndexStride);
+    const int lo = g == 0 ? 0 : (g - 1) * IndexStride + 1;
+    const int hi = std::min(n, g * IndexStride);
     return static_cast<int>(std::lower_bound(x + lo, x + std::max(lo, hi), v) - x);
 }
 
@@ -109,13 +111,13 @@ constexpr int PyramidFromPoints = 256;
 // Below this many points in the last column the next column's ends are found by walking X.
 constexpr int WalkBelowPoints = 64;
 
-// RunColumnValues over the columns whose edges are edges[0 .. count] and centres centres[0 ..
+// ColumnValuesOf over the columns whose edges are edges[0 .. count] and centres centres[0 ..
 // count - 1].
-void ColumnValues(const TRunColumns& run, const TScaleMap& map, const double* edges, const double* centres,
-                  int count, TRunColumnValues* out)
+void ColumnValues(const TRun& run, const TScaleMap& map, const double* edges, const double* centres,
+                  int count, TRunColumn* out)
 {
     const int n = static_cast<int>(std::min(run.X.size(), run.Y.size()));
-    std::fill_n(out, std::max(count, 0), TRunColumnValues{NaN, NaN, NaN});
+    std::fill_n(out, std::max(count, 0), TRunColumn{NaN, NaN, NaN});
     if (n == 0 || count <= 0)
         return;
     const double* x = run.X.data();
@@ -163,7 +165,7 @@ void ColumnValues(const TRunColumns& run, const TScaleMap& map, const double* ed
             Include(leftValue, low, high);
         if (rightValue == rightValue)
             Include(rightValue, low, high);
-        TRunColumnValues& o = out[c];
+        TRunColumn& o = out[c];
         o.Min = low;
         o.Max = high;
         if (km < n && x[km] == m)
@@ -177,7 +179,7 @@ void ColumnValues(const TRunColumns& run, const TScaleMap& map, const double* ed
 }
 
 // The edges and centres of columns [first, last) of view.
-void ColumnEdges(const TRunView& view, int first, int last, std::vector<double>& edges, std::vector<double>& centres)
+void ColumnEdges(const TView& view, int first, int last, std::vector<double>& edges, std::vector<double>& centres)
 {
     edges.resize(static_cast<size_t>(std::max(last - first, 0)) + 1);
     centres.resize(edges.size() - 1);
@@ -189,16 +191,16 @@ void ColumnEdges(const TRunView& view, int first, int last, std::vector<double>&
 
 }  // namespace
 
-std::shared_ptr<const std::vector<double>> MakeRunIndex(const TColumnView& x)
+std::shared_ptr<const std::vector<double>> MakeIndex(const TColumnView& x)
 {
     auto index = std::make_shared<std::vector<double>>();
-    index->reserve(x.size() / RunIndexStride + 1);
-    for (size_t i = 0; i < x.size(); i += RunIndexStride)
+    index->reserve(x.size() / IndexStride + 1);
+    for (size_t i = 0; i < x.size(); i += IndexStride)
         index->push_back(x[i]);
     return index;
 }
 
-void RunColumnValues(const TRunColumns& run, const TRunView& view, int first, int last, TRunColumnValues* out)
+void ColumnValuesOf(const TRun& run, const TView& view, int first, int last, TRunColumn* out)
 {
     std::vector<double> edges;
     std::vector<double> centres;
@@ -226,17 +228,17 @@ namespace {
 // One strip's work: every run's values in columns [first, last), then the envelope and the
 // percentiles of each column into bands. values holds runs x (last - first) afterwards.
 struct TScratch {
-    std::vector<TRunColumnValues> Values;
+    std::vector<TRunColumn> Values;
     std::vector<double> Samples;
     std::vector<double> Edges;
     std::vector<double> Centres;
 };
 
-void ReduceStrip(const std::vector<TRunColumns>& runs, const TRunView& view, int first, int last,
-                 TRunBands& bands, TScratch& scratch)
+void ReduceStrip(const std::vector<TRun>& runs, const TView& view, int first, int last,
+                 TBands& bands, TScratch& scratch)
 {
     const int width = last - first;
-    std::vector<TRunColumnValues>& values = scratch.Values;
+    std::vector<TRunColumn>& values = scratch.Values;
     std::vector<double>& samples = scratch.Samples;
     values.resize(runs.size() * static_cast<size_t>(width));
     ColumnEdges(view, first, last, scratch.Edges, scratch.Centres);
@@ -251,7 +253,7 @@ void ReduceStrip(const std::vector<TRunColumns>& runs, const TRunView& view, int
         int with = 0;
         samples.clear();
         for (size_t r = 0; r < runs.size(); ++r) {
-            const TRunColumnValues& v = values[r * static_cast<size_t>(width) + static_cast<size_t>(c)];
+            const TRunColumn& v = values[r * static_cast<size_t>(width) + static_cast<size_t>(c)];
             if (v.Min == v.Min) {
                 ++with;
                 if (!(v.Min >= low))
@@ -276,9 +278,9 @@ void ReduceStrip(const std::vector<TRunColumns>& runs, const TRunView& view, int
     }
 }
 
-TRunBands EmptyBands(const TRunView& view, const std::vector<double>& percentiles)
+TBands EmptyBands(const TView& view, const std::vector<double>& percentiles)
 {
-    TRunBands bands;
+    TBands bands;
     bands.Columns = std::max(view.Columns, 0);
     bands.Percentiles = percentiles;
     const auto columns = static_cast<size_t>(bands.Columns);
@@ -326,10 +328,9 @@ inline void Blend(quint32& pixel, quint32 source)
 
 }  // namespace
 
-TRunBands ComputeRunBands(const std::vector<TRunColumns>& runs, const TRunView& view,
-                          const std::vector<double>& percentiles)
+TBands Compute(const std::vector<TRun>& runs, const TView& view, const std::vector<double>& percentiles)
 {
-    TRunBands bands = EmptyBands(view, percentiles);
+    TBands bands = EmptyBands(view, percentiles);
     ParallelFor(Strips(view.Columns), [&](int strip) {
         TScratch& scratch = ThreadScratch();
         const int first = strip * StripColumns;
@@ -338,10 +339,10 @@ TRunBands ComputeRunBands(const std::vector<TRunColumns>& runs, const TRunView& 
     return bands;
 }
 
-TRunBands PaintRuns(QImage& image, int originX, int originY, const std::vector<TRunColumns>& runs,
-                    const TRunView& view, const TScaleMap& yMap, const TRunPaint& paint)
+TBands Paint(QImage& image, int originX, int originY, const std::vector<TRun>& runs, const TView& view,
+             const TScaleMap& yMap, const TPaint& paint)
 {
-    TRunBands bands = EmptyBands(view, paint.Percentiles);
+    TBands bands = EmptyBands(view, paint.Percentiles);
     if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied)
         return bands;
     uchar* const bits = image.bits();  // detached here, once, not on the pool's threads
@@ -390,7 +391,7 @@ TRunBands PaintRuns(QImage& image, int originX, int originY, const std::vector<T
             for (size_t r = 0; r < runs.size(); ++r) {
                 if (static_cast<int>(r) == paint.Skip)
                     continue;
-                const TRunColumnValues& v = scratch.Values[r * static_cast<size_t>(width) + static_cast<size_t>(c)];
+                const TRunColumn& v = scratch.Values[r * static_cast<size_t>(width) + static_cast<size_t>(c)];
                 if (v.Min == v.Min)
                     span(px, v.Min, v.Max, r < paint.Colours.size() ? paint.Colours[r] : 0xff000000u);
             }
@@ -399,10 +400,12 @@ TRunBands PaintRuns(QImage& image, int originX, int originY, const std::vector<T
     return bands;
 }
 
-QRgb RunRampColour(QColor base, int index, int count)
+QRgb RampColour(QColor base, int index, int count)
 {
     // Mixed with white: from 25 % for the first run to 70 % for the last.
     const double t = count > 1 ? 0.25 + 0.45 * index / (count - 1) : 0.25;
     auto mix = [t](int channel) { return static_cast<int>(std::lround(channel + (255 - channel) * t)); };
     return qRgb(mix(base.red()), mix(base.green()), mix(base.blue()));
 }
+
+}  // namespace RunBands

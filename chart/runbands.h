@@ -22,13 +22,14 @@
 // X of every run must be finite and never decreasing (a sweep, a transient), and the X map
 // must grow with the pixel, as the bottom axis does.
 //
-// Cost: per run, one search for each strip of 16 columns (through its coarse index when it
+// Cost: per run, one search for each strip of 32 columns (through its coarse index when it
 // has one) and then, column after column, a walk of X from the previous column's end where
 // the last column held few points, a galloping search where it held many (O(log points per
 // column)); the extremes of a column of many points through the Y column's min/max pyramid
 // when the run has one (a few hundred reads, whatever the points), a scan of its points
-// otherwise; then a sort of the runs' values per column for the percentiles. Strips of columns are spread over the task pool, so nothing is
-// shared between threads but the read-only columns.
+// otherwise; then a sort of the runs' values per column for the percentiles. Strips of
+// columns are spread over the task pool, so nothing is shared between threads but the
+// read-only columns. Everything is in namespace RunBands but the chart's TChartRunGroup.
 
 #include "chart/scalemap.h"
 #include "columns/columnview.h"
@@ -41,42 +42,44 @@
 
 class TMinMaxPyramid;
 
+namespace RunBands {
+
 // One run: X and Y as views; optionally the min/max pyramid of Y (built on at least the points
 // viewed), which makes a column's extremes cost pixels, not points, and the run's coarse index
-// (MakeRunIndex of its X), which makes finding where a strip of columns starts cost a few
+// (MakeIndex of its X), which makes finding where a strip of columns starts cost a few
 // reads of memory the caches keep, instead of a bisection of the whole column.
-struct TRunColumns {
+struct TRun {
     TColumnView X;
     TColumnView Y;
     std::shared_ptr<const TMinMaxPyramid> Pyramid;
     std::shared_ptr<const std::vector<double>> Index;
 };
 
-// Every RunIndexStride-th X value of a run, from the first: 1/256 of the column.
-inline constexpr int RunIndexStride = 256;
-std::shared_ptr<const std::vector<double>> MakeRunIndex(const TColumnView& x);
+// Every IndexStride-th X value of a run, from the first: 1/256 of the column.
+inline constexpr int IndexStride = 256;
+std::shared_ptr<const std::vector<double>> MakeIndex(const TColumnView& x);
 
 // The pixel columns looked at: Columns of them from pixel Left, through the X map.
-struct TRunView {
+struct TView {
     TScaleMap XMap;
     int Left{0};
     int Columns{0};
 };
 
 // One run in one column; NaN where it has none.
-struct TRunColumnValues {
+struct TRunColumn {
     double Min;
     double Max;
     double Centre;
 };
 
 // Run's extent and value in columns [first, last) of view, into out[0 .. last - first).
-void RunColumnValues(const TRunColumns& run, const TRunView& view, int first, int last, TRunColumnValues* out);
+void ColumnValuesOf(const TRun& run, const TView& view, int first, int last, TRunColumn* out);
 
 // Type 7 percentile p (0 .. 100) of sorted[0 .. n), n >= 1.
 double PercentileType7(const double* sorted, int n, double p);
 
-struct TRunBands {
+struct TBands {
     int Columns{0};
     std::vector<double> Percentiles;  // as asked
     // Per column: the runs with an extent there and the envelope (NaN where none has).
@@ -94,11 +97,10 @@ struct TRunBands {
 };
 
 // The envelope and the percentile bands of runs over view, on the task pool.
-TRunBands ComputeRunBands(const std::vector<TRunColumns>& runs, const TRunView& view,
-                          const std::vector<double>& percentiles);
+TBands Compute(const std::vector<TRun>& runs, const TView& view, const std::vector<double>& percentiles);
 
 // How a set of runs of one series is drawn, and the colours of its parts.
-struct TRunPaint {
+struct TPaint {
     bool Overlay{true};               // each run's trace, in Colours[run]
     bool Envelope{false};             // the min/max band, filled in EnvelopeFill
     std::vector<double> Percentiles;  // bands between p and its mirror (100 - p), filled in BandFill
@@ -115,18 +117,20 @@ struct TRunPaint {
 // column joined to the next column's, which is the line its points make at that width. Only
 // the pixels inside the image are touched; whatever it held is painted over (source over).
 // Returns the bands of percentiles when asked (for their median line), else an empty set.
-TRunBands PaintRuns(QImage& image, int originX, int originY, const std::vector<TRunColumns>& runs,
-                    const TRunView& view, const TScaleMap& yMap, const TRunPaint& paint);
+TBands Paint(QImage& image, int originX, int originY, const std::vector<TRun>& runs, const TView& view,
+             const TScaleMap& yMap, const TPaint& paint);
 
 // The colour of run index of count in a ramp of base: from a little lighter than base to much
 // lighter, so the runs read as one vector's and the nominal in base stands out on top.
-QRgb RunRampColour(QColor base, int index, int count);
+QRgb RampColour(QColor base, int index, int count);
+
+}  // namespace RunBands
 
 // The runs a chart draws with one of its series (TChart::SetRunGroup): under every series of
 // the chart, its envelope, its bands and the other runs' traces, so that the series itself, the
 // nominal run, is drawn over them in its own colour.
 struct TChartRunGroup {
-    std::vector<TRunColumns> Runs;    // the runs shown, in run order
+    std::vector<RunBands::TRun> Runs;  // the runs shown, in run order
     int Nominal{0};                   // the run the series is, whose trace it draws; -1: none
     bool Overlay{true};               // the traces, in a ramp of the series' colour by run
     bool Envelope{false};             // the min/max band, filled in the series' colour, translucent

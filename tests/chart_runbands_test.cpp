@@ -15,12 +15,14 @@
 
 namespace {
 
+using namespace RunBands;
+
 constexpr double Nan = std::numeric_limits<double>::quiet_NaN();
 
 // A run on a grid of its own: random steps (some tiny, some wide), starting and ending
 // anywhere around [0, 100], a few values not finite, repeated X now and then; dense, middling
 // or sparse by kind (0, 1, 2).
-TRunColumns RandomRun(std::mt19937& rng, int kind, bool withPyramid, bool withIndex)
+TRun RandomRun(std::mt19937& rng, int kind, bool withPyramid, bool withIndex)
 {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     const int n = 1 + static_cast<int>(unit(rng) * (kind == 0 ? 12000 : 3000));
@@ -36,7 +38,7 @@ TRunColumns RandomRun(std::mt19937& rng, int kind, bool withPyramid, bool withIn
         const double step = unit(rng) < 0.05 ? 0.0 : scale * unit(rng) * unit(rng);
         x += step;
     }
-    TRunColumns run;
+    TRun run;
     run.X = TColumnView(MakeValueBuffer(xs));
     run.Y = TColumnView(MakeValueBuffer(ys));
     if (withPyramid) {
@@ -45,12 +47,12 @@ TRunColumns RandomRun(std::mt19937& rng, int kind, bool withPyramid, bool withIn
         run.Pyramid = pyramid;
     }
     if (withIndex)
-        run.Index = MakeRunIndex(run.X);
+        run.Index = MakeIndex(run.X);
     return run;
 }
 
 // The definitions, by looking at every point and every segment of the run.
-TRunColumnValues BruteForce(const TRunColumns& run, const TRunView& view, int c)
+TRunColumn BruteForce(const TRun& run, const TView& view, int c)
 {
     const double a = view.XMap.Invert(view.Left + c);
     const double b = view.XMap.Invert(view.Left + c + 1);
@@ -67,7 +69,7 @@ TRunColumnValues BruteForce(const TRunColumns& run, const TRunView& view, int c)
         for (double edge : {a, b})
             if (x[i] < edge && edge < x[i + 1] && std::isfinite(y[i]) && std::isfinite(y[i + 1]))
                 in.push_back(line(i, edge));
-    TRunColumnValues out{Nan, Nan, Nan};
+    TRunColumn out{Nan, Nan, Nan};
     if (!in.empty()) {
         out.Min = *std::min_element(in.begin(), in.end());
         out.Max = *std::max_element(in.begin(), in.end());
@@ -110,7 +112,7 @@ TEST(RunBands, EnvelopeAndBandsEqualBruteForceOnRandomSets)
     const std::vector<double> percentiles{5.0, 50.0, 95.0, 0.0, 100.0, 33.3};
     for (int seed = 1; seed <= 6; ++seed) {
         std::mt19937 rng(static_cast<unsigned>(seed));
-        std::vector<TRunColumns> runs;
+        std::vector<TRun> runs;
         for (int r = 0; r < 12; ++r)
             runs.push_back(RandomRun(rng, r % 3, r % 2 == 1, r % 4 < 2));
         // Views from a wide one, where many points fall in a column, to a deep zoom where
@@ -118,17 +120,17 @@ TEST(RunBands, EnvelopeAndBandsEqualBruteForceOnRandomSets)
         const double spans[] = {140.0, 30.0, 0.5};
         const double span = spans[seed % 3];
         const double from = -30.0 + 10.0 * seed;
-        TRunView view{TScaleMap(from, from + span, 17.0, 17.0 + 150.0), 17, 150};
-        const TRunBands bands = ComputeRunBands(runs, view, percentiles);
+        TView view{TScaleMap(from, from + span, 17.0, 17.0 + 150.0), 17, 150};
+        const TBands bands = Compute(runs, view, percentiles);
         ASSERT_EQ(bands.Columns, 150);
         for (int c = 0; c < view.Columns; ++c) {
             double low = Nan, high = Nan;
             int with = 0;
             std::vector<double> centres;
-            for (const TRunColumns& run : runs) {
-                const TRunColumnValues expected = BruteForce(run, view, c);
-                TRunColumnValues actual{};
-                RunColumnValues(run, view, c, c + 1, &actual);
+            for (const TRun& run : runs) {
+                const TRunColumn expected = BruteForce(run, view, c);
+                TRunColumn actual{};
+                ColumnValuesOf(run, view, c, c + 1, &actual);
                 ExpectSame(expected.Min, actual.Min, "run min", seed, c);
                 ExpectSame(expected.Max, actual.Max, "run max", seed, c);
                 ExpectSame(expected.Centre, actual.Centre, "run centre", seed, c);
@@ -155,13 +157,13 @@ TEST(RunBands, ValuesOfOneRunOverManyColumnsEqualThoseColumnByColumn)
 {
     // The walk from column to column gives what each column alone gives.
     std::mt19937 rng(99);
-    const TRunColumns run = RandomRun(rng, 0, true, true);
-    const TRunView view{TScaleMap(-10.0, 110.0, 0.0, 300.0), 0, 300};
-    std::vector<TRunColumnValues> all(300);
-    RunColumnValues(run, view, 0, 300, all.data());
+    const TRun run = RandomRun(rng, 0, true, true);
+    const TView view{TScaleMap(-10.0, 110.0, 0.0, 300.0), 0, 300};
+    std::vector<TRunColumn> all(300);
+    ColumnValuesOf(run, view, 0, 300, all.data());
     for (int c = 0; c < 300; ++c) {
-        TRunColumnValues one{};
-        RunColumnValues(run, view, c, c + 1, &one);
+        TRunColumn one{};
+        ColumnValuesOf(run, view, c, c + 1, &one);
         ExpectSame(one.Min, all[static_cast<size_t>(c)].Min, "min", 99, c);
         ExpectSame(one.Max, all[static_cast<size_t>(c)].Max, "max", 99, c);
         ExpectSame(one.Centre, all[static_cast<size_t>(c)].Centre, "centre", 99, c);
@@ -191,12 +193,12 @@ TEST(RunBands, RunsCountOnlyWhereTheyHaveData)
 {
     // Three runs over 0..10 in ten columns of width 1: one ends at 4.5, one starts at 6.5.
     auto run = [](std::vector<double> xs, std::vector<double> ys) {
-        return TRunColumns{TColumnView(MakeValueBuffer(std::move(xs))), TColumnView(MakeValueBuffer(std::move(ys))),
+        return TRun{TColumnView(MakeValueBuffer(std::move(xs))), TColumnView(MakeValueBuffer(std::move(ys))),
                            nullptr, nullptr};
     };
-    const std::vector<TRunColumns> runs{run({0, 10}, {0, 10}), run({0, 4.5}, {5, 5}), run({6.5, 10}, {-1, -1})};
-    const TRunView view{TScaleMap(0.0, 10.0, 0.0, 10.0), 0, 10};
-    const TRunBands bands = ComputeRunBands(runs, view, {50.0});
+    const std::vector<TRun> runs{run({0, 10}, {0, 10}), run({0, 4.5}, {5, 5}), run({6.5, 10}, {-1, -1})};
+    const TView view{TScaleMap(0.0, 10.0, 0.0, 10.0), 0, 10};
+    const TBands bands = Compute(runs, view, {50.0});
     const int expectedRuns[] = {2, 2, 2, 2, 2, 1, 2, 2, 2, 2};
     for (int c = 0; c < 10; ++c) {
         EXPECT_EQ(expectedRuns[c], bands.Runs[static_cast<size_t>(c)]) << c;
@@ -220,19 +222,19 @@ TEST(RunBands, PaintedTracesAndFillsLandOnTheirPixels)
     // Two flat runs at y = 2 and y = 6 over a 10 x 10 image (y = v), the second overlapping
     // the first where both are drawn; the envelope filled between them.
     auto flat = [](double x0, double x1, double v) {
-        return TRunColumns{TColumnView(MakeValueBuffer({x0, x1})), TColumnView(MakeValueBuffer({v, v})), nullptr, nullptr};
+        return TRun{TColumnView(MakeValueBuffer({x0, x1})), TColumnView(MakeValueBuffer({v, v})), nullptr, nullptr};
     };
-    const std::vector<TRunColumns> runs{flat(0, 10, 2), flat(0, 10, 6), flat(0, 5, 2)};
-    const TRunView view{TScaleMap(0.0, 10.0, 0.0, 10.0), 0, 10};
+    const std::vector<TRun> runs{flat(0, 10, 2), flat(0, 10, 6), flat(0, 5, 2)};
+    const TView view{TScaleMap(0.0, 10.0, 0.0, 10.0), 0, 10};
     const TScaleMap yMap(0.0, 10.0, 0.0, 10.0);
-    TRunPaint paint;
+    TPaint paint;
     paint.Envelope = true;
     paint.EnvelopeFill = qRgb(0, 0, 255);
     paint.Colours = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 0)};
     paint.Skip = 1;  // drawn by another: its row stays the envelope's
     QImage image(10, 10, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    PaintRuns(image, 0, 0, runs, view, yMap, paint);
+    Paint(image, 0, 0, runs, view, yMap, paint);
     for (int px = 0; px < 10; ++px) {
         for (int row = 0; row < 10; ++row) {
             QRgb expected = 0;

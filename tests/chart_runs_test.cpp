@@ -15,9 +15,11 @@
 
 namespace {
 
-TRunColumns Flat(double v)
+using namespace RunBands;
+
+TRun Flat(double v)
 {
-    return TRunColumns{TColumnView(MakeValueBuffer({0.0, 1.0})), TColumnView(MakeValueBuffer({v, v})), nullptr,
+    return TRun{TColumnView(MakeValueBuffer({0.0, 1.0})), TColumnView(MakeValueBuffer({v, v})), nullptr,
                        nullptr};
 }
 
@@ -64,9 +66,9 @@ TEST(ChartRuns, TracesInARampUnderTheNominalInItsOwnColour)
     const int x = f.Chart.ChartRect().center().x();
     const QColor red(255, 0, 0);
     EXPECT_EQ(red.rgb(), image.pixel(x, f.Row(0.5)));
-    EXPECT_EQ(RunRampColour(red, 1, 3), image.pixel(x, f.Row(1.0)));
-    EXPECT_EQ(RunRampColour(red, 2, 3), image.pixel(x, f.Row(-1.0)));
-    EXPECT_NE(RunRampColour(red, 1, 3), RunRampColour(red, 2, 3));
+    EXPECT_EQ(RampColour(red, 1, 3), image.pixel(x, f.Row(1.0)));
+    EXPECT_EQ(RampColour(red, 2, 3), image.pixel(x, f.Row(-1.0)));
+    EXPECT_NE(RampColour(red, 1, 3), RampColour(red, 2, 3));
     EXPECT_EQ(qRgb(255, 255, 255), image.pixel(x, f.Row(0.13)));  // no envelope asked (and off the grid)
 }
 
