@@ -199,11 +199,13 @@ public:
 
 public:
     class TCompareFeature& Compare() const { return *m_compare; }  // File|Add file to compare (compare/)
+    class TCompareBands& CompareBands() const { return *m_compareBands; }  // View|Envelope over runs, bands
 
     class TSpectrumFeature& Spectrum() const { return *m_spectrum; }  // Tools|Spectrum… (spectra/)
 
 private:
     class TCompareFeature* m_compare{};
+    class TCompareBands* m_compareBands{};
     class TSpectrumFeature* m_spectrum{};
     void BuildForm(TUse use);  // the form description: every component with its settings
     void BuildFeatures();  // everything beyond the base form, connected in one place

@@ -337,7 +337,7 @@ TEST(Batch, UsageAndOptionsWithoutTheirValue)
                                 "[--log-y] [--engineering] [--png FILE.png [--scale S]] [--pdf FILE.pdf] [--measure A:B "
                                 "[--level L] [--band PCT] [--thresholds LOW:HIGH] [--delay REF]] [--expr NAME=EXPRESSION]... [--split-header] [--plot N] [--compare OTHER "
                                 "[--abs A] [--rel R] [--tol NAME=A,R]... [--allow-partial]] [--add OTHER]... "
-                                "[--differences] [--spectrum A:B --vector NAME [--window W[,BETA]] [--points N] "
+                                "[--differences] [--envelope] [--bands P,...] [--spectrum A:B --vector NAME [--window W[,BETA]] [--points N] "
                                 "[--fundamental F] [--harmonics K] [--linear]] [--margins [--vector NAME]] INPUT [OUTPUT.svg]"));
     const std::pair<const char*, const char*> rows[] = {
         {"--size", "WIDTHxHEIGHT"},    {"--threads", "a count from 1 to 1024"}, {"--png", "a value"},
@@ -346,7 +346,7 @@ TEST(Batch, UsageAndOptionsWithoutTheirValue)
         {"--compare", "a file name"},  {"--abs", "a number"},                  {"--rel", "a number"},
         {"--tol", "NAME=A,R"},         {"--add", "a file name"},               {"--spectrum", "A:B"},
         {"--vector", "NAME"},          {"--window", "W[,BETA]"},               {"--points", "a count"},
-        {"--fundamental", "a frequency"}, {"--harmonics", "a count"},
+        {"--fundamental", "a frequency"}, {"--harmonics", "a count"}, {"--bands", "PERCENTILES"},
     };
     for (const auto& [name, value] : rows) {
         SCOPED_TRACE(name);
