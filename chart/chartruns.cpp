@@ -8,8 +8,10 @@
 #include "chart/runbands.h"
 
 #include <QPainter>
+#include <QTransform>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -57,15 +59,37 @@ std::shared_ptr<const TChartRunGroup> TChart::RunGroup(const TFastLineSeries* se
     return nullptr;
 }
 
+namespace {
+
+// map with its pixels moved by -origin and then scaled.
+TScaleMap Rescaled(const TScaleMap& map, double origin, double scale)
+{
+    const double p1 = (map.P1() - origin) * scale;
+    const double p2 = (map.P2() - origin) * scale;
+    return map.Logarithmic() ? TScaleMap::Log(map.S1(), map.S2(), p1, p2) : TScaleMap(map.S1(), map.S2(), p1, p2);
+}
+
+}  // namespace
+
 void TChartPainter::DrawRunGroups(const TScaleMap& xMap, const TScaleMap& yMap)
 {
     const int left = RoundPixel(m_plot.left());
     const int right = RoundPixel(m_plot.right());
     const int top = RoundPixel(m_plot.top());
     const int bottom = RoundPixel(m_plot.bottom());
-    const RunBands::TView view{xMap, left, right - left + 1};
+    // On a scaled device (a picture at 2 x, a high-density screen) the fills and traces are
+    // drawn at its resolution, up to 4 device pixels a pixel, and laid over the plot at its size.
+    double scale = m_painter->device()->devicePixelRatioF();
+    const QTransform& transform = m_painter->worldTransform();
+    if (transform.type() <= QTransform::TxScale && transform.m11() == transform.m22() && transform.m11() > 0.0)
+        scale *= transform.m11();
+    scale = std::clamp(scale, 1.0, 4.0);
+    const QSizeF logical(right - left + 1, bottom - top + 1);
+    const QSize size(static_cast<int>(std::ceil(logical.width() * scale)),
+                     static_cast<int>(std::ceil(logical.height() * scale)));
+    const RunBands::TView view{Rescaled(xMap, left, scale), 0, size.width()};
+    const TScaleMap yDevice = Rescaled(yMap, top, scale);
     QImage& image = m_impl.RunImage;
-    const QSize size(view.Columns, bottom - top + 1);
     if (image.size() != size)
         image = QImage(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -98,7 +122,7 @@ void TChartPainter::DrawRunGroups(const TScaleMap& xMap, const TScaleMap& yMap)
         }
         paint.EnvelopeFill = qRgba(base.red(), base.green(), base.blue(), EnvelopeAlpha);
         paint.BandFill = qRgba(base.red(), base.green(), base.blue(), BandAlpha);
-        RunBands::TBands bands = RunBands::Paint(image, left, top, group.Runs, view, yMap, paint);
+        RunBands::TBands bands = RunBands::Paint(image, 0, 0, group.Runs, view, yDevice, paint);
         if (group.Percentiles.size() % 2 == 1) {
             // The middle one of the sorted list: the median of 5/50/95.
             std::vector<double> sorted = group.Percentiles;
@@ -110,7 +134,7 @@ void TChartPainter::DrawRunGroups(const TScaleMap& xMap, const TScaleMap& yMap)
         }
     }
     m_painter->setClipRect(m_plot.adjusted(0, 0, 1, 1));
-    m_painter->drawImage(QPoint(left, top), image);
+    m_painter->drawImage(QRectF(QPointF(left, top), logical), image);
     std::vector<QPointF> line;
     for (const TMedian& median : medians) {
         QPen pen(median.Colour, 1, Qt::DashLine);
@@ -124,7 +148,7 @@ void TChartPainter::DrawRunGroups(const TScaleMap& xMap, const TScaleMap& yMap)
             const double v = median.Bands.Value(median.Percentile, c);
             const double pixel = v == v ? yMap.Transform(v) : v;
             if (pixel == pixel)
-                line.emplace_back(left + c + 0.5, std::clamp(pixel, top - 8.0, bottom + 8.0));
+                line.emplace_back(left + (c + 0.5) / scale, std::clamp(pixel, top - 8.0, bottom + 8.0));
             else
                 flush();
         }
