@@ -4,6 +4,8 @@
 // painted into an image, and the floors: reading every Y value once, and a brute force that
 // finds each run's value at each column centre by a binary search over the whole run.
 #include "bench/benchmain.h"
+#include "chart/chart.h"
+#include "chart/fastlineseries.h"
 #include "chart/parallel.h"
 #include "chart/runbands.h"
 #include "columns/pyramid.h"
@@ -11,6 +13,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 
 #include <benchmark/benchmark.h>
 
@@ -165,6 +168,33 @@ void BM_PaintRuns(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PaintRuns)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A whole chart of 1920 x 1080 drawn into an image with the 1,000 runs as the group of its one
+// series (the first run): arg 0 the traces overlaid, 1 the envelope, 2 the 5/50/95 % bands.
+void BM_ChartRuns(benchmark::State& state)
+{
+    const TSet& set = Set();
+    TChart chart;
+    chart.resize(Width, Height);
+    chart.Legend().Visible = false;
+    auto* series = new TFastLineSeries;
+    const RunBands::TRun& first = set.Runs[0];
+    series->SetColumns(first.X.Buffer(), first.Y.Buffer(), static_cast<qsizetype>(first.X.size()));
+    series->SetParentChart(&chart);
+    auto group = std::make_shared<TChartRunGroup>();
+    group->Runs = set.Runs;
+    group->Overlay = state.range(0) == 0;
+    group->Envelope = state.range(0) == 1;
+    if (state.range(0) == 2)
+        group->Percentiles = {5.0, 50.0, 95.0};
+    chart.SetRunGroup(series, group);
+    QImage image(Width, Height, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        chart.Draw(painter, QRect(0, 0, Width, Height));
+    }
+}
+BENCHMARK(BM_ChartRuns)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -112,7 +112,7 @@ constexpr int PyramidFromPoints = 256;
 constexpr int WalkBelowPoints = 64;
 
 // ColumnValuesOf over the columns whose edges are edges[0 .. count] and centres centres[0 ..
-// count - 1].
+// count - 1]; the values at the centres only when asked (centres not null).
 void ColumnValues(const TRun& run, const TScaleMap& map, const double* edges, const double* centres,
                   int count, TRunColumn* out)
 {
@@ -133,7 +133,7 @@ void ColumnValues(const TRun& run, const TScaleMap& map, const double* edges, co
         const double b = edges[c + 1];
         if (k == n && x[n - 1] < a)
             return;  // it ended further left: so it stays for the columns after
-        const double m = centres[c];
+        const double m = centres ? centres[c] : a;
         int km = k;  // first point with x >= m
         int k2 = k;  // first point with x >= b
         if (lastPoints < WalkBelowPoints) {
@@ -144,7 +144,8 @@ void ColumnValues(const TRun& run, const TScaleMap& map, const double* edges, co
                 ++k2;
         } else {
             k2 = GallopLowerBound(x, k, n, b);
-            km = static_cast<int>(std::lower_bound(x + k, x + k2, m) - x);
+            if (centres)
+                km = static_cast<int>(std::lower_bound(x + k, x + k2, m) - x);
         }
         int j = k2;
         while (j < n && x[j] == b)
@@ -168,9 +169,9 @@ void ColumnValues(const TRun& run, const TScaleMap& map, const double* edges, co
         TRunColumn& o = out[c];
         o.Min = low;
         o.Max = high;
-        if (km < n && x[km] == m)
+        if (centres && km < n && x[km] == m)
             o.Centre = std::isfinite(y[km]) ? y[km] : NaN;
-        else if (km > 0 && km < n)
+        else if (centres && km > 0 && km < n)
             o.Centre = Between(x, y, km, m, map);
         lastPoints = k2 - k;
         k = k2;
@@ -242,10 +243,11 @@ void ReduceStrip(const std::vector<TRun>& runs, const TView& view, int first, in
     std::vector<double>& samples = scratch.Samples;
     values.resize(runs.size() * static_cast<size_t>(width));
     ColumnEdges(view, first, last, scratch.Edges, scratch.Centres);
-    for (size_t r = 0; r < runs.size(); ++r)
-        ColumnValues(runs[r], view.XMap, scratch.Edges.data(), scratch.Centres.data(), width,
-                     values.data() + r * static_cast<size_t>(width));
     const size_t percentiles = bands.Percentiles.size();
+    const double* centres = percentiles > 0 ? scratch.Centres.data() : nullptr;
+    for (size_t r = 0; r < runs.size(); ++r)
+        ColumnValues(runs[r], view.XMap, scratch.Edges.data(), centres, width,
+                     values.data() + r * static_cast<size_t>(width));
     for (int c = 0; c < width; ++c) {
         const size_t column = static_cast<size_t>(first + c);
         double low = NaN;
