@@ -170,7 +170,9 @@ void BM_PaintRuns(benchmark::State& state)
 BENCHMARK(BM_PaintRuns)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A whole chart of 1920 x 1080 drawn into an image with the 1,000 runs as the group of its one
-// series (the first run): arg 0 the traces overlaid, 1 the envelope, 2 the 5/50/95 % bands.
+// series (the first run): arg 0 the traces overlaid, 1 the envelope, 2 the 5/50/95 % bands;
+// second arg 0 a repaint of the same view (the runs' picture is kept), 1 after a view change
+// (the X range nudged by a billionth of its span, which moves no pixel but computes again).
 void BM_ChartRuns(benchmark::State& state)
 {
     const TSet& set = Set();
@@ -189,12 +191,16 @@ void BM_ChartRuns(benchmark::State& state)
         group->Percentiles = {5.0, 50.0, 95.0};
     chart.SetRunGroup(series, group);
     QImage image(Width, Height, QImage::Format_ARGB32_Premultiplied);
+    const bool nudge = state.range(1) == 1;
+    int paints = 0;
     for (auto _ : state) {
+        if (nudge)
+            chart.BottomAxis().SetMinMax(0.0, set.XEnd * (1.0 + 1e-9 * (++paints % 2)));
         QPainter painter(&image);
         chart.Draw(painter, QRect(0, 0, Width, Height));
     }
 }
-BENCHMARK(BM_ChartRuns)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ChartRuns)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -68,6 +68,7 @@ void TChart::Impl::SeriesDetached(const TFastLineSeries& series)
                                         [&](const TRunGroupEntry& g) { return g.Series == &series; });
         group != RunGroups.end()) {
         RunGroups.erase(group);
+        RunPicture.Key.clear();  // a later group may be made where this one was
         RangesDirty = true;
     }
     // Only a series that holds an end of the range can shrink it.

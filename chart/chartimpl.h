@@ -175,5 +175,18 @@ struct TChart::Impl {
         TDataRange Y;
     };
     std::vector<TRunGroupEntry> RunGroups;
-    QImage RunImage;  // the runs' fills and traces, reused by every paint that draws runs
+    // The runs' fills and traces of the last paint that drew runs and their median lines, with
+    // the key of what they show (maps, plot, device scale, groups, colours): a repaint of the
+    // same view (a read-out move, a cursor) lays the image over again instead of computing it.
+    struct TRunMedian {
+        QColor Colour;
+        RunBands::TBands Bands;
+        int Percentile;
+    };
+    struct TRunPicture {
+        QByteArray Key;
+        QImage Image;
+        std::vector<TRunMedian> Medians;
+    };
+    TRunPicture RunPicture;
 };

@@ -29,6 +29,7 @@ void TChart::SetRunGroup(TFastLineSeries* series, std::shared_ptr<const TChartRu
     groups.erase(std::remove_if(groups.begin(), groups.end(),
                                 [&](const Impl::TRunGroupEntry& g) { return g.Series == series; }),
                  groups.end());
+    m_impl->RunPicture.Key.clear();  // a later group may be made where a freed one was
     if (group) {
         // One pass over every run's values, on the pool: the automatic ranges take them in.
         std::vector<TValueStats> xs(group->Runs.size());
@@ -89,54 +90,71 @@ void TChartPainter::DrawRunGroups(const TScaleMap& xMap, const TScaleMap& yMap)
                      static_cast<int>(std::ceil(logical.height() * scale)));
     const RunBands::TView view{Rescaled(xMap, left, scale), 0, size.width()};
     const TScaleMap yDevice = Rescaled(yMap, top, scale);
-    QImage& image = m_impl.RunImage;
-    if (image.size() != size)
-        image = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    struct TMedian {
-        QColor Colour;
-        RunBands::TBands Bands;
-        int Percentile;
-    };
-    std::vector<TMedian> medians;
-    // In the series' order, so a later series' runs cover an earlier one's.
+    QByteArray key;
+    auto add = [&key](const auto& value) { key.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    for (const TScaleMap& map : {xMap, yMap}) {
+        add(map.S1());
+        add(map.S2());
+        add(map.P1());
+        add(map.P2());
+        add(map.Logarithmic());
+    }
+    add(scale);
+    add(size.width());
+    add(size.height());
     for (const TFastLineSeries* s : m_impl.Series.Slots()) {
-        if (!s)
-            continue;
-        const auto entry = std::find_if(m_impl.RunGroups.begin(), m_impl.RunGroups.end(),
-                                        [&](const TChart::Impl::TRunGroupEntry& g) { return g.Series == s; });
-        if (entry == m_impl.RunGroups.end())
-            continue;
-        const TChartRunGroup& group = *entry->Group;
-        const QColor base = s->SeriesColor();
-        RunBands::TPaint paint;
-        paint.Overlay = group.Overlay;
-        paint.Envelope = group.Envelope;
-        paint.Percentiles = group.Percentiles;
-        paint.Skip = group.Nominal;
-        const int count = static_cast<int>(group.Runs.size());
-        if (paint.Overlay) {
-            paint.Colours.resize(group.Runs.size());
-            for (int r = 0; r < count; ++r)
-                paint.Colours[static_cast<size_t>(r)] = RunBands::RampColour(base, r, count);
-        }
-        paint.EnvelopeFill = qRgba(base.red(), base.green(), base.blue(), EnvelopeAlpha);
-        paint.BandFill = qRgba(base.red(), base.green(), base.blue(), BandAlpha);
-        RunBands::TBands bands = RunBands::Paint(image, 0, 0, group.Runs, view, yDevice, paint);
-        if (group.Percentiles.size() % 2 == 1) {
-            // The middle one of the sorted list: the median of 5/50/95.
-            std::vector<double> sorted = group.Percentiles;
-            std::sort(sorted.begin(), sorted.end());
-            const double middle = sorted[sorted.size() / 2];
-            const auto k = std::find(group.Percentiles.begin(), group.Percentiles.end(), middle) -
-                           group.Percentiles.begin();
-            medians.push_back({base, std::move(bands), static_cast<int>(k)});
+        const std::shared_ptr<const TChartRunGroup> group = s ? m_chart.RunGroup(s) : nullptr;
+        if (group) {
+            add(group.get());
+            add(s->SeriesColor().rgba());
         }
     }
+    TChart::Impl::TRunPicture& picture = m_impl.RunPicture;
+    if (picture.Key != key) {
+        picture.Key = key;
+        picture.Medians.clear();
+        QImage& image = picture.Image;
+        if (image.size() != size)
+            image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        // In the series' order, so a later series' runs cover an earlier one's.
+        for (const TFastLineSeries* s : m_impl.Series.Slots()) {
+            const std::shared_ptr<const TChartRunGroup> found = s ? m_chart.RunGroup(s) : nullptr;
+            if (!found)
+                continue;
+            const TChartRunGroup& group = *found;
+            const QColor base = s->SeriesColor();
+            RunBands::TPaint paint;
+            paint.Overlay = group.Overlay;
+            paint.Envelope = group.Envelope;
+            paint.Percentiles = group.Percentiles;
+            paint.Skip = group.Nominal;
+            const int count = static_cast<int>(group.Runs.size());
+            if (paint.Overlay) {
+                paint.Colours.resize(group.Runs.size());
+                for (int r = 0; r < count; ++r)
+                    paint.Colours[static_cast<size_t>(r)] = RunBands::RampColour(base, r, count);
+            }
+            paint.EnvelopeFill = qRgba(base.red(), base.green(), base.blue(), EnvelopeAlpha);
+            paint.BandFill = qRgba(base.red(), base.green(), base.blue(), BandAlpha);
+            RunBands::TBands bands = RunBands::Paint(image, 0, 0, group.Runs, view, yDevice, paint);
+            if (group.Percentiles.size() % 2 == 1) {
+                // The middle one of the sorted list: the median of 5/50/95.
+                std::vector<double> sorted = group.Percentiles;
+                std::sort(sorted.begin(), sorted.end());
+                const double middle = sorted[sorted.size() / 2];
+                const auto k = std::find(group.Percentiles.begin(), group.Percentiles.end(), middle) -
+                               group.Percentiles.begin();
+                picture.Medians.push_back({base, std::move(bands), static_cast<int>(k)});
+            }
+        }
+    }
+    const QImage& image = picture.Image;
+    const std::vector<TChart::Impl::TRunMedian>& medians = picture.Medians;
     m_painter->setClipRect(m_plot.adjusted(0, 0, 1, 1));
     m_painter->drawImage(QRectF(QPointF(left, top), logical), image);
     std::vector<QPointF> line;
-    for (const TMedian& median : medians) {
+    for (const TChart::Impl::TRunMedian& median : medians) {
         QPen pen(median.Colour, 1, Qt::DashLine);
         m_painter->setPen(pen);
         auto flush = [&] {

@@ -72,6 +72,24 @@ TEST(ChartRuns, TracesInARampUnderTheNominalInItsOwnColour)
     EXPECT_EQ(qRgb(255, 255, 255), image.pixel(x, f.Row(0.13)));  // no envelope asked (and off the grid)
 }
 
+TEST(ChartRuns, ARepaintShowsANewColourAndANewGroup)
+{
+    // The runs' picture is kept for repaints of the same view, never beyond what it shows.
+    TRunsChart f(true, false);
+    f.Paint();
+    const int x = f.Chart.ChartRect().center().x();
+    const QColor green(0, 160, 0);
+    f.Series->SetSeriesColor(green);
+    QImage image = f.Paint();
+    EXPECT_EQ(RunBands::RampColour(green, 1, 3), image.pixel(x, f.Row(1.0)));
+    auto group = std::make_shared<TChartRunGroup>();
+    group->Runs = {Flat(0.5), Flat(-1.0), Flat(1.0)};  // the same runs the other way round
+    f.Chart.SetRunGroup(f.Series, group);
+    image = f.Paint();
+    EXPECT_EQ(RunBands::RampColour(green, 2, 3), image.pixel(x, f.Row(1.0)));
+    EXPECT_EQ(RunBands::RampColour(green, 1, 3), image.pixel(x, f.Row(-1.0)));
+}
+
 TEST(ChartRuns, EnvelopeIsFilledTranslucentBetweenTheRuns)
 {
     TRunsChart f(false, true);
