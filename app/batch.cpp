@@ -466,14 +466,9 @@ const TBatchOption kBatchOptions[] = {
      [](const QString&, TBatchOptions& o, QString&) { return o.envelope = true; }},
     {"--bands", "PERCENTILES", true, "[--bands P,...]",
      [](const QString& value, TBatchOptions& o, QString& reason) {
-         o.bands.clear();
-         for (const QString& part : value.split(u',')) {
-             double p = 0.0;
-             if (!TryStrToFloat(part.trimmed().toStdString(), p) || !(p >= 0.0 && p <= 100.0)) {
-                 reason = QStringLiteral("bad bands '%1': percentiles from 0 to 100, separated by commas").arg(value);
-                 return false;
-             }
-             o.bands.push_back(p);
+         if (!ParsePercentiles(value, o.bands)) {
+             reason = QStringLiteral("bad bands '%1': percentiles from 0 to 100, separated by commas").arg(value);
+             return false;
          }
          return true;
      }},

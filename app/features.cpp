@@ -138,7 +138,7 @@ void TForm1::BuildFeatures()
     m_compare = new TCompareFeature(*this, m_panels, CompareHost());
     // A load command replaces the added files; the live reload, which tells no FileLoaded, keeps them.
     connect(this, &TForm1::FileLoaded, m_compare, &TCompareFeature::FileLoaded);
-    m_compareBands = new TCompareBands(*m_compare, *ExtraMenu(MainMenu1, QStringLiteral("View")),
+    m_compareBands = new TCompareBands(*m_compare, *this, *ExtraMenu(MainMenu1, QStringLiteral("View")),
         [this](QMenu* menu, const char* name, const QString& text, const QString& key) {
             return AddOption(menu, name, text, key);
         });

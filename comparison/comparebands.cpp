@@ -5,10 +5,15 @@
 #include "chart/runbands.h"
 #include "columns/columnsummaries.h"
 #include "comparison/comparefeature.h"
+#include "data/numberparse.h"
 #include "panels/panelmodel.h"
 
 #include <QAction>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QStringList>
 
 #include <memory>
 
@@ -35,6 +40,19 @@ bool Drawable(const TFastLineSeries& series)
 
 }  // namespace
 
+bool ParsePercentiles(const QString& text, std::vector<double>& out)
+{
+    std::vector<double> read;
+    for (const QString& part : text.split(u',')) {
+        double p = 0.0;
+        if (!TryStrToFloat(part.trimmed().toStdString(), p) || !(p >= 0.0 && p <= 100.0))
+            return false;
+        read.push_back(p);
+    }
+    out = std::move(read);
+    return true;
+}
+
 std::vector<QVector<TFastLineSeries*>> TCompareFeature::RunsByVector() const
 {
     const QVector<TFastLineSeries*>& bases = m_panels.VectorSeries();
@@ -56,14 +74,17 @@ std::vector<QVector<TFastLineSeries*>> TCompareFeature::RunsByVector() const
     return out;
 }
 
-TCompareBands::TCompareBands(TCompareFeature& compare, QMenu& view, const TOptionMaker& addOption)
-    : QObject(&compare), m_compare(compare)
+TCompareBands::TCompareBands(TCompareFeature& compare, QWidget& window, QMenu& view, const TOptionMaker& addOption)
+    : QObject(&compare), m_compare(compare), m_window(window)
 {
     setObjectName(QStringLiteral("CompareBands"));
     m_envelope = addOption(&view, "MenuItemViewEnvelope", QStringLiteral("Envelope over runs"),
                            QStringLiteral("View/EnvelopeOverRuns"));
     m_bands = addOption(&view, "MenuItemViewPercentileBands", QStringLiteral("Percentile bands"),
                         QStringLiteral("View/PercentileBands"));
+    m_percentilesAction = view.addAction(QStringLiteral("Band percentiles\u2026"));
+    m_percentilesAction->setObjectName(QStringLiteral("MenuItemViewBandPercentiles"));
+    connect(m_percentilesAction, &QAction::triggered, this, &TCompareBands::MenuItemViewBandPercentilesClick);
     connect(m_envelope, &QAction::toggled, this, &TCompareBands::Update);
     connect(m_bands, &QAction::toggled, this, &TCompareBands::Update);
     connect(&compare, &TCompareFeature::Placed, this, &TCompareBands::Update);
@@ -75,6 +96,26 @@ void TCompareBands::SetPercentiles(std::vector<double> percentiles)
         return;
     m_percentiles = std::move(percentiles);
     Update();
+}
+
+void TCompareBands::MenuItemViewBandPercentilesClick()
+{
+    QStringList shown;
+    for (const double p : m_percentiles)
+        shown << QString::number(p);
+    bool ok = false;
+    const QString text = QInputDialog::getText(&m_window, QStringLiteral("Band percentiles"),
+                                               QStringLiteral("Percentiles from 0 to 100, separated by commas:"),
+                                               QLineEdit::Normal, shown.join(QStringLiteral(", ")), &ok);
+    if (!ok)
+        return;
+    std::vector<double> percentiles;
+    if (!ParsePercentiles(text, percentiles)) {
+        QMessageBox::warning(&m_window, QStringLiteral("Band percentiles"),
+                             QStringLiteral("Not a list of percentiles from 0 to 100: %1").arg(text));
+        return;
+    }
+    SetPercentiles(std::move(percentiles));
 }
 
 void TCompareBands::Update()

@@ -10,11 +10,14 @@
 #include "comparison/comparebands.h"
 #include "comparison/comparefeature.h"
 #include "data/textfile.h"
+#include "modal.h"
 #include "settings_guard.h"
 #include "testfile.h"
 
 #include <QAction>
 #include <QImage>
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -88,6 +91,30 @@ TEST_F(CompareBands, OptionsGiveEachVectorItsRuns)
     form.Compare().RemoveAll();
     EXPECT_EQ(nullptr, GroupOf(0)) << "no added file, no runs";
     EXPECT_EQ(nullptr, GroupOf(1));
+}
+
+TEST_F(CompareBands, PercentilesFromTheDialogAndNoneFromABadList)
+{
+    LoadAndAdd();
+    TCompareBands& bands = form.CompareBands();
+    bands.BandsAction()->setChecked(true);
+    auto answer = [&](const QString& text, bool bad) {
+        OnModal<QInputDialog>([&, text, bad](QInputDialog* dialog) {
+            EXPECT_EQ(QStringLiteral("5, 50, 95"), dialog->textValue()) << "the list in use";
+            dialog->setTextValue(text);
+            if (bad)
+                OnModal<QMessageBox>([](QMessageBox* box) { box->accept(); });
+            dialog->accept();
+        });
+        bands.PercentilesAction()->trigger();
+    };
+    answer(QStringLiteral("5, x"), true);
+    EXPECT_EQ((std::vector<double>{5.0, 50.0, 95.0}), GroupOf(0)->Percentiles);
+    answer(QStringLiteral("5, 50, 101"), true);
+    EXPECT_EQ((std::vector<double>{5.0, 50.0, 95.0}), GroupOf(0)->Percentiles);
+    answer(QStringLiteral(" 2.5,50 , 97.5"), false);
+    EXPECT_EQ((std::vector<double>{2.5, 50.0, 97.5}), bands.Percentiles());
+    EXPECT_EQ((std::vector<double>{2.5, 50.0, 97.5}), GroupOf(1)->Percentiles);
 }
 
 TEST_F(CompareBands, BatchDrawsTheEnvelopeAndRefusesItWithoutAddedFiles)
