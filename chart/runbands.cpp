@@ -226,8 +226,6 @@ double PercentileType7(const double* sorted, int n, double p)
 
 namespace {
 
-// One strip's work: every run's values in columns [first, last), then the envelope and the
-// percentiles of each column into bands. values holds runs x (last - first) afterwards.
 struct TScratch {
     std::vector<TRunColumn> Values;
     std::vector<double> Samples;
@@ -235,8 +233,10 @@ struct TScratch {
     std::vector<double> Centres;
 };
 
-void ReduceStrip(const std::vector<TRun>& runs, const TView& view, int first, int last,
-                 TBands& bands, TScratch& scratch)
+// One strip's work: every run's values in columns [first, last), then the envelope and the
+// percentiles of each column into bands. scratch.Values holds runs x (last - first) afterwards.
+void ReduceStrip(const std::vector<TRun>& runs, const TView& view, int first, int last, TBands& bands,
+                 TScratch& scratch)
 {
     const int width = last - first;
     std::vector<TRunColumn>& values = scratch.Values;

@@ -247,4 +247,25 @@ TEST(RunBands, PaintedTracesAndFillsLandOnTheirPixels)
     }
 }
 
+TEST(RunBands, PaintedBandsFillBetweenEachPercentileAndItsMirror)
+{
+    // Flat runs at 0, 4 and 8: 25 % is 2 and 75 % is 6 in every column; 50 % is not filled.
+    auto flat = [](double v) {
+        return TRun{TColumnView(MakeValueBuffer({0.0, 10.0})), TColumnView(MakeValueBuffer({v, v})), nullptr, nullptr};
+    };
+    const std::vector<TRun> runs{flat(8), flat(0), flat(4)};
+    const TView view{TScaleMap(0.0, 10.0, 0.0, 10.0), 0, 10};
+    TPaint paint;
+    paint.Overlay = false;
+    paint.Percentiles = {75, 50, 25};
+    paint.BandFill = qRgb(0, 200, 0);
+    QImage image(10, 10, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const TBands bands = Paint(image, 0, 0, runs, view, TScaleMap(0.0, 10.0, 0.0, 10.0), paint);
+    EXPECT_DOUBLE_EQ(4.0, bands.Value(1, 3));
+    for (int px = 0; px < 10; ++px)
+        for (int row = 0; row < 10; ++row)
+            EXPECT_EQ(row >= 2 && row <= 6 ? qRgb(0, 200, 0) : 0u, image.pixel(px, row)) << px << "," << row;
+}
+
 }  // namespace
