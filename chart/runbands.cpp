@@ -229,33 +229,35 @@ namespace {
 struct TScratch {
     std::vector<TRunColumn> Values;
     std::vector<double> Samples;
-    std::vector<double> Edges;
-    std::vector<double> Centres;
 };
 
-// One strip's work: every run's values in columns [first, last), then the envelope and the
-// percentiles of each column into bands. scratch.Values holds runs x (last - first) afterwards.
-void ReduceStrip(const std::vector<TRun>& runs, const TView& view, int first, int last, TBands& bands,
-                 TScratch& scratch)
+// Each thread's scratch, kept between calls.
+TScratch& ThreadScratch()
 {
-    const int width = last - first;
-    std::vector<TRunColumn>& values = scratch.Values;
-    std::vector<double>& samples = scratch.Samples;
-    values.resize(runs.size() * static_cast<size_t>(width));
-    ColumnEdges(view, first, last, scratch.Edges, scratch.Centres);
+    thread_local TScratch scratch;
+    return scratch;
+}
+
+// Where every run's values in one column c are: run r's at Base[r * Stride + c - Offset].
+struct TValuesAt {
+    const TRunColumn* Base;
+    size_t Stride;
+    int Offset;
+    const TRunColumn& At(size_t run, int column) const { return Base[run * Stride + static_cast<size_t>(column - Offset)]; }
+};
+
+// The envelope and the percentiles of columns [first, last) from the runs' values there.
+void Aggregate(size_t runs, const TValuesAt& values, int first, int last, TBands& bands, std::vector<double>& samples)
+{
     const size_t percentiles = bands.Percentiles.size();
-    const double* centres = percentiles > 0 ? scratch.Centres.data() : nullptr;
-    for (size_t r = 0; r < runs.size(); ++r)
-        ColumnValues(runs[r], view.XMap, scratch.Edges.data(), centres, width,
-                     values.data() + r * static_cast<size_t>(width));
-    for (int c = 0; c < width; ++c) {
-        const size_t column = static_cast<size_t>(first + c);
+    for (int c = first; c < last; ++c) {
+        const auto column = static_cast<size_t>(c);
         double low = NaN;
         double high = NaN;
         int with = 0;
         samples.clear();
-        for (size_t r = 0; r < runs.size(); ++r) {
-            const TRunColumn& v = values[r * static_cast<size_t>(width) + static_cast<size_t>(c)];
+        for (size_t r = 0; r < runs; ++r) {
+            const TRunColumn& v = values.At(r, c);
             if (v.Min == v.Min) {
                 ++with;
                 if (!(v.Min >= low))
@@ -280,6 +282,62 @@ void ReduceStrip(const std::vector<TRun>& runs, const TView& view, int first, in
     }
 }
 
+// Stretches of columns a run is read over at once when every run's values fit in memory.
+constexpr int LongStripColumns = 256;
+constexpr int RunsPerItem = 16;
+
+// Every run's values, then use(first, last, values) for each strip of columns, after its
+// envelope and percentiles are in bands; strips run on the task pool.
+template <class Use>
+void ForStrips(const std::vector<TRun>& runs, const TView& view, std::size_t memory, TBands& bands, const Use& use)
+{
+    const int columns = bands.Columns;
+    const int strips = (columns + StripColumns - 1) / StripColumns;
+    if (columns == 0)
+        return;
+    std::vector<double> edges;
+    std::vector<double> centres;
+    ColumnEdges(view, 0, columns, edges, centres);
+    const double* atCentres = bands.Percentiles.empty() ? nullptr : centres.data();
+    const size_t cells = runs.size() * static_cast<size_t>(columns);
+    if (cells * sizeof(TRunColumn) <= memory) {
+        thread_local std::vector<TRunColumn> kept;  // the calling thread's, kept between calls
+        std::vector<TRunColumn>& matrix = kept;
+        matrix.resize(cells);
+        const int longStrips = (columns + LongStripColumns - 1) / LongStripColumns;
+        const int chunks = static_cast<int>((runs.size() + RunsPerItem - 1) / RunsPerItem);
+        ParallelFor(longStrips * chunks, [&](int item) {
+            const int first = (item % longStrips) * LongStripColumns;
+            const int last = std::min(first + LongStripColumns, columns);
+            const size_t from = static_cast<size_t>(item / longStrips) * RunsPerItem;
+            for (size_t r = from; r < std::min(from + RunsPerItem, runs.size()); ++r)
+                ColumnValues(runs[r], view.XMap, edges.data() + first, atCentres ? atCentres + first : nullptr,
+                             last - first, matrix.data() + r * static_cast<size_t>(columns) + first);
+        });
+        const TValuesAt values{matrix.data(), static_cast<size_t>(columns), 0};
+        ParallelFor(strips, [&](int strip) {
+            const int first = strip * StripColumns;
+            const int last = std::min(first + StripColumns, columns);
+            Aggregate(runs.size(), values, first, last, bands, ThreadScratch().Samples);
+            use(first, last, values);
+        });
+        return;
+    }
+    ParallelFor(strips, [&](int strip) {
+        TScratch& scratch = ThreadScratch();
+        const int first = strip * StripColumns;
+        const int last = std::min(first + StripColumns, columns);
+        const auto width = static_cast<size_t>(last - first);
+        scratch.Values.resize(runs.size() * width);
+        for (size_t r = 0; r < runs.size(); ++r)
+            ColumnValues(runs[r], view.XMap, edges.data() + first, atCentres ? atCentres + first : nullptr,
+                         last - first, scratch.Values.data() + r * width);
+        const TValuesAt values{scratch.Values.data(), width, first};
+        Aggregate(runs.size(), values, first, last, bands, scratch.Samples);
+        use(first, last, values);
+    });
+}
+
 TBands EmptyBands(const TView& view, const std::vector<double>& percentiles)
 {
     TBands bands;
@@ -294,18 +352,6 @@ TBands EmptyBands(const TView& view, const std::vector<double>& percentiles)
         bands.Values.assign(columns * percentiles.size(), NaN);
     }
     return bands;
-}
-
-int Strips(int columns)
-{
-    return (std::max(columns, 0) + StripColumns - 1) / StripColumns;
-}
-
-// Each thread's scratch, kept between paints.
-TScratch& ThreadScratch()
-{
-    thread_local TScratch scratch;
-    return scratch;
 }
 
 // Source over, premultiplied, one channel at a time.
@@ -330,14 +376,11 @@ inline void Blend(quint32& pixel, quint32 source)
 
 }  // namespace
 
-TBands Compute(const std::vector<TRun>& runs, const TView& view, const std::vector<double>& percentiles)
+TBands Compute(const std::vector<TRun>& runs, const TView& view, const std::vector<double>& percentiles,
+               std::size_t memory)
 {
     TBands bands = EmptyBands(view, percentiles);
-    ParallelFor(Strips(view.Columns), [&](int strip) {
-        TScratch& scratch = ThreadScratch();
-        const int first = strip * StripColumns;
-        ReduceStrip(runs, view, first, std::min(first + StripColumns, view.Columns), bands, scratch);
-    });
+    ForStrips(runs, view, memory, bands, [](int, int, const TValuesAt&) {});
     return bands;
 }
 
@@ -372,28 +415,23 @@ TBands Paint(QImage& image, int originX, int originY, const std::vector<TRun>& r
         for (int row = top; row <= bottom; ++row)
             Blend(reinterpret_cast<quint32*>(bits + row * stride)[px], colour);
     };
-    ParallelFor(Strips(view.Columns), [&](int strip) {
-        TScratch& scratch = ThreadScratch();
-        const int first = strip * StripColumns;
-        const int last = std::min(first + StripColumns, view.Columns);
-        const int width = last - first;
-        ReduceStrip(runs, view, first, last, bands, scratch);
-        for (int c = 0; c < width; ++c) {
-            const int px = view.Left + first + c - originX;
+    ForStrips(runs, view, MemoryForValues, bands, [&](int first, int last, const TValuesAt& values) {
+        for (int c = first; c < last; ++c) {
+            const int px = view.Left + c - originX;
             if (px < 0 || px >= imageWidth)
                 continue;
-            const auto column = static_cast<size_t>(first + c);
+            const auto column = static_cast<size_t>(c);
             if (paint.Envelope && bands.Runs[column] > 0)
                 span(px, bands.Min[column], bands.Max[column], envelope);
             for (size_t i = 0; i < order.size() / 2; ++i)
-                span(px, bands.Value(static_cast<int>(order[i]), first + c),
-                     bands.Value(static_cast<int>(order[order.size() - 1 - i]), first + c), band);
+                span(px, bands.Value(static_cast<int>(order[i]), c),
+                     bands.Value(static_cast<int>(order[order.size() - 1 - i]), c), band);
             if (!paint.Overlay)
                 continue;
             for (size_t r = 0; r < runs.size(); ++r) {
                 if (static_cast<int>(r) == paint.Skip)
                     continue;
-                const TRunColumn& v = scratch.Values[r * static_cast<size_t>(width) + static_cast<size_t>(c)];
+                const TRunColumn& v = values.At(r, c);
                 if (v.Min == v.Min)
                     span(px, v.Min, v.Max, r < paint.Colours.size() ? paint.Colours[r] : 0xff000000u);
             }

@@ -22,8 +22,8 @@
 // X of every run must be finite and never decreasing (a sweep, a transient), and the X map
 // must grow with the pixel, as the bottom axis does.
 //
-// Cost: per run, one search for each strip of 32 columns (through its coarse index when it
-// has one) and then, column after column, a walk of X from the previous column's end where
+// Cost: per run, one search for each stretch of 256 columns (strip of 32 when memory is short;
+// through its coarse index when it has one) and then, column after column, a walk of X from the previous column's end where
 // the last column held few points, a galloping search where it held many (O(log points per
 // column)); the extremes of a column of many points through the Y column's min/max pyramid
 // when the run has one (a few hundred reads, whatever the points), a scan of its points
@@ -37,6 +37,7 @@
 #include <QColor>
 #include <QImage>
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -96,8 +97,15 @@ struct TBands {
     }
 };
 
-// The envelope and the percentile bands of runs over view, on the task pool.
-TBands Compute(const std::vector<TRun>& runs, const TView& view, const std::vector<double>& percentiles);
+// While every run's values at every column take at most this many bytes (24 a run and column),
+// the runs are read in long stretches of columns, which the prefetcher streams well, and the
+// columns are put together afterwards (about 1.5 times as fast); beyond it, strip by strip,
+// each strip holding only its own values.
+inline constexpr std::size_t MemoryForValues = std::size_t{64} << 20;
+
+// The envelope and the percentile bands of runs over view, on the task pool; memory as above.
+TBands Compute(const std::vector<TRun>& runs, const TView& view, const std::vector<double>& percentiles,
+               std::size_t memory = MemoryForValues);
 
 // How a set of runs of one series is drawn, and the colours of its parts.
 struct TPaint {

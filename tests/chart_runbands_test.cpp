@@ -121,7 +121,9 @@ TEST(RunBands, EnvelopeAndBandsEqualBruteForceOnRandomSets)
         const double span = spans[seed % 3];
         const double from = -30.0 + 10.0 * seed;
         TView view{TScaleMap(from, from + span, 17.0, 17.0 + 150.0), 17, 150};
+        // Both ways of taking the runs: all their values at once, and strip by strip.
         const TBands bands = Compute(runs, view, percentiles);
+        const TBands byStrips = Compute(runs, view, percentiles, 0);
         ASSERT_EQ(bands.Columns, 150);
         for (int c = 0; c < view.Columns; ++c) {
             double low = Nan, high = Nan;
@@ -142,13 +144,15 @@ TEST(RunBands, EnvelopeAndBandsEqualBruteForceOnRandomSets)
                 if (!std::isnan(expected.Centre))
                     centres.push_back(expected.Centre);
             }
-            EXPECT_EQ(with, bands.Runs[static_cast<size_t>(c)]) << "seed " << seed << " column " << c;
-            ExpectSame(low, bands.Min[static_cast<size_t>(c)], "envelope min", seed, c);
-            ExpectSame(high, bands.Max[static_cast<size_t>(c)], "envelope max", seed, c);
-            EXPECT_EQ(static_cast<int>(centres.size()), bands.Samples[static_cast<size_t>(c)]);
-            for (size_t p = 0; p < percentiles.size(); ++p)
-                ExpectSame(centres.empty() ? Nan : Type7(centres, percentiles[p]),
-                           bands.Value(static_cast<int>(p), c), "percentile", seed, c);
+            for (const TBands* b : {&bands, &byStrips}) {
+                EXPECT_EQ(with, b->Runs[static_cast<size_t>(c)]) << "seed " << seed << " column " << c;
+                ExpectSame(low, b->Min[static_cast<size_t>(c)], "envelope min", seed, c);
+                ExpectSame(high, b->Max[static_cast<size_t>(c)], "envelope max", seed, c);
+                EXPECT_EQ(static_cast<int>(centres.size()), b->Samples[static_cast<size_t>(c)]);
+                for (size_t p = 0; p < percentiles.size(); ++p)
+                    ExpectSame(centres.empty() ? Nan : Type7(centres, percentiles[p]),
+                               b->Value(static_cast<int>(p), c), "percentile", seed, c);
+            }
         }
     }
 }
