@@ -303,6 +303,8 @@ void ForStrips(const std::vector<TRun>& runs, const TView& view, std::size_t mem
     if (cells * sizeof(TRunColumn) <= memory) {
         thread_local std::vector<TRunColumn> kept;  // the calling thread's, kept between calls
         std::vector<TRunColumn>& matrix = kept;
+        if (matrix.capacity() > 4 * cells)
+            std::vector<TRunColumn>().swap(matrix);  // a much larger set before: give its memory back
         matrix.resize(cells);
         const int longStrips = (columns + LongStripColumns - 1) / LongStripColumns;
         const int chunks = static_cast<int>((runs.size() + RunsPerItem - 1) / RunsPerItem);
