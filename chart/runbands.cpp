@@ -4,6 +4,7 @@
 #include "columns/pyramid.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 
@@ -406,6 +407,12 @@ TBands Paint(QImage& image, int originX, int originY, const std::vector<TRun>& r
                                             paint.Percentiles.begin()));
     // Fills the rows between the pixels of two values in image column px.
     auto span = [&](int px, double v1, double v2, quint32 colour) {
+        // On a logarithmic axis a value <= 0 lies below every pixel: a band reaching down to it
+        // is filled to the plot's edge (NaN stays NaN).
+        if (yMap.Logarithmic()) {
+            v1 = v1 <= 0.0 ? DBL_MIN : v1;
+            v2 = v2 <= 0.0 ? DBL_MIN : v2;
+        }
         const double p1 = yMap.Transform(v1);
         const double p2 = yMap.Transform(v2);
         if (!(p1 == p1) || !(p2 == p2))

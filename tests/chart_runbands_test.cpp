@@ -272,4 +272,24 @@ TEST(RunBands, PaintedBandsFillBetweenEachPercentileAndItsMirror)
             EXPECT_EQ(row >= 2 && row <= 6 ? qRgb(0, 200, 0) : 0u, image.pixel(px, row)) << px << "," << row;
 }
 
+TEST(RunBands, OnALogarithmicAxisAFillBelowZeroReachesThePlotsEdge)
+{
+    // Runs at -1 and 100 over 1 .. 1000 on a log axis, rows 0 (1000) to 9 (1): the envelope
+    // fills from 100 (row 3) to the bottom.
+    auto flat = [](double v) {
+        return TRun{TColumnView(MakeValueBuffer({0.0, 10.0})), TColumnView(MakeValueBuffer({v, v})), nullptr, nullptr};
+    };
+    const std::vector<TRun> runs{flat(-1), flat(100)};
+    const TView view{TScaleMap(0.0, 10.0, 0.0, 10.0), 0, 10};
+    TPaint paint;
+    paint.Overlay = false;
+    paint.Envelope = true;
+    paint.EnvelopeFill = qRgb(0, 0, 255);
+    QImage image(10, 10, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    Paint(image, 0, 0, runs, view, TScaleMap::Log(1.0, 1000.0, 9.0, 0.0), paint);
+    for (int row = 0; row < 10; ++row)
+        EXPECT_EQ(row >= 3 ? qRgb(0, 0, 255) : 0u, image.pixel(4, row)) << row;
+}
+
 }  // namespace
