@@ -7,6 +7,7 @@
 #include "app/plot.h"
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
+#include "comparison/comparebands.h"
 #include "comparison/comparefeature.h"
 #include "compute/expression.h"
 #include "data/errors.h"
@@ -540,6 +541,16 @@ const TBatchOption kBatchOptions[] = {
      }},
     {"--differences", nullptr, false, "[--differences]",
      [](const QString&, TBatchOptions& o, QString&) { return o.differences = true; }},
+    {"--envelope", nullptr, false, "[--envelope]",
+     [](const QString&, TBatchOptions& o, QString&) { return o.envelope = true; }},
+    {"--bands", "PERCENTILES", true, "[--bands P,...]",
+     [](const QString& value, TBatchOptions& o, QString& reason) {
+         if (!ParsePercentiles(value, o.bands)) {
+             reason = QStringLiteral("bad bands '%1': percentiles from 0 to 100, separated by commas").arg(value);
+             return false;
+         }
+         return true;
+     }},
     {"--spectrum", "A:B", true, "[--spectrum A:B --vector NAME [--window W[,BETA]] [--points N] [--fundamental F] [--harmonics K] [--linear]]",
      [](const QString& value, TBatchOptions& o, QString& reason) {
          if (!ParsePair(value, o.spectrumFrom, o.spectrumTo)) {
@@ -696,6 +707,10 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
     }
     if (!options.compareWith.isEmpty() && !options.expressions.isEmpty()) {
         reason = QStringLiteral("--compare compares the files as they are read: no --expr with it");
+        return false;
+    }
+    if ((options.envelope || !options.bands.empty()) && options.addFiles.isEmpty()) {
+        reason = QStringLiteral("--envelope and --bands need --add");
         return false;
     }
     if (options.differences && options.addFiles.isEmpty()) {
@@ -1559,6 +1574,12 @@ int RunOnForm(TForm1& form, const TBatchOptions& options, QByteArray& out, QByte
     for (qsizetype i = 0; error.isEmpty() && i < options.addFiles.size(); ++i) {
         error = form.Compare().AddFile(options.addFiles[i]);
         errorPlace = {options.addFiles[i], 0};
+    }
+    // The envelope and bands of the runs, as View|Envelope over runs and View|Percentile bands.
+    if (error.isEmpty() && (options.envelope || !options.bands.empty())) {
+        form.CompareBands().SetPercentiles(options.bands);
+        form.CompareBands().EnvelopeAction()->setChecked(options.envelope);
+        form.CompareBands().BandsAction()->setChecked(!options.bands.empty());
     }
     if (error.isEmpty() && options.differences) {
         form.Compare().SetTolerances(options.tolerances);

@@ -5,7 +5,8 @@
 //   zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--log-x] [--log-y] [--engineering]
 //                 [--png FILE.png [--scale S]] [--pdf FILE.pdf] [--measure A:B [--level L] [--band PCT] [--thresholds LOW:HIGH] [--delay REF]]
 //                 [--expr NAME=EXPRESSION]... [--split-header] [--plot N]
-//                 [--add OTHER]... [--differences [--abs A] [--rel R] [--tol NAME=A,R]...] INPUT [OUTPUT.svg]
+//                 [--add OTHER]... [--differences [--abs A] [--rel R] [--tol NAME=A,R]...]
+//                 [--envelope] [--bands P,...] INPUT [OUTPUT.svg]
 //   zintra-export --spectrum A:B --vector NAME [--window W[,BETA]] [--points N] [--fundamental F]
 //                 [--harmonics K] [--linear] INPUT
 //   zintra-export --margins [--vector NAME] INPUT
@@ -24,7 +25,9 @@
 // summary, the measurements and the output files (app/computed.h).
 // Each --add OTHER draws OTHER's vectors with INPUT's, as File|Add file to compare… does (up to
 // 8; a file that cannot be added fails the run, exit 1); --differences adds their difference
-// panels with the verdicts under the tolerances, as Tools|Show differences does.
+// panels with the verdicts under the tolerances, as Tools|Show differences does. --envelope and
+// --bands 5,50,95 draw INPUT's and the added files' runs as View|Envelope over runs and
+// View|Percentile bands do (comparison/comparebands.h), into every output file.
 // --compare OTHER compares every vector of INPUT with the same-named vector of OTHER (loaded the
 // same way) on the union of their X grids (compare/curvediff.h) and prints one JSON object: per
 // pair {"name", "points", "overlap", "maxAbsDiff", "at", "maxRelDiff", "pass", ...}, the names in
@@ -102,6 +105,8 @@ struct TBatchOptions {
     bool allowPartial = false;  // --allow-partial: a pair compared on part of its X ranges may pass
     QStringList addFiles;     // --add OTHER: files drawn with INPUT, as File|Add file to compare… does
     bool differences = false; // --differences: their difference panels, as Tools|Show differences
+    bool envelope = false;       // --envelope: the runs' min/max band, as View|Envelope over runs
+    std::vector<double> bands;   // --bands P,...: their percentile bands, as View|Percentile bands
     bool toleranceGiven = false;
     TCompareTolerances tolerances;
     QString input;

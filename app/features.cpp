@@ -10,6 +10,7 @@
 #include "app/recentfiles.h"
 #include "app/reload.h"
 #include "chart/fastlineseries.h"
+#include "comparison/comparebands.h"
 #include "comparison/comparefeature.h"
 #include "comparison/comparefeature.h"
 #include "data/table.h"
@@ -146,6 +147,10 @@ void TForm1::BuildFeatures()
     m_compare = new TCompareFeature(*this, m_panels, CompareHost());
     // A load command replaces the added files; the live reload, which tells no FileLoaded, keeps them.
     connect(this, &TForm1::FileLoaded, m_compare, &TCompareFeature::FileLoaded);
+    m_compareBands = new TCompareBands(*m_compare, *this, *ExtraMenu(MainMenu1, QStringLiteral("View")),
+        [this](QMenu* menu, const char* name, const QString& text, const QString& key) {
+            return AddOption(menu, name, text, key);
+        });
     m_cursors->SetMoreSeries([this] {  // the added runs are measured too
         std::vector<TMeasureSeriesGroup> groups;
         for (int run = 0; run < m_compare->RunCount(); ++run)

@@ -203,12 +203,14 @@ public:
     // the others added to it as File|Add file to compare… adds them; the failures in one error box.
     void OpenRuns(const QStringList& fileNames);
     void MenuItemFileOpenRunsClick();
+    class TCompareBands& CompareBands() const { return *m_compareBands; }  // View|Envelope over runs, bands
 
     class TSpectrumFeature& Spectrum() const { return *m_spectrum; }  // Tools|Spectrum… (spectra/)
     class TMeasStatementsCommand& MeasStatements() const { return *m_measStatements; }  // Tools|Run measurements…
 
 private:
     class TCompareFeature* m_compare{};
+    class TCompareBands* m_compareBands{};
     class TSpectrumFeature* m_spectrum{};
     class TMeasStatementsCommand* m_measStatements{};
     void BuildForm(TUse use);  // the form description: every component with its settings

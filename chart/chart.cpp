@@ -64,6 +64,13 @@ void TChart::Impl::SeriesAttached(const TFastLineSeries& series)
 void TChart::Impl::SeriesDetached(const TFastLineSeries& series)
 {
     Log.Valid = false;
+    if (const auto group = std::find_if(RunGroups.begin(), RunGroups.end(),
+                                        [&](const TRunGroupEntry& g) { return g.Series == &series; });
+        group != RunGroups.end()) {
+        RunGroups.erase(group);
+        RunPicture.Key.clear();  // a later group may be made where this one was
+        RangesDirty = true;
+    }
     // Only a series that holds an end of the range can shrink it.
     if (!RangesDirty && series.Count() > 0) {
         const TChartValueList& x = series.XValues();
@@ -102,6 +109,12 @@ void TChart::Impl::Rescan()
             XRange.Include(s->XValues().MinValue(), s->XValues().MaxValue());
         if (s->YValues().HasFinite())
             YRange.Include(s->YValues().MinValue(), s->YValues().MaxValue());
+    }
+    for (const TRunGroupEntry& g : RunGroups) {
+        if (g.X.Any)
+            XRange.Include(g.X.Low, g.X.High);
+        if (g.Y.Any)
+            YRange.Include(g.Y.Low, g.Y.High);
     }
     RangesDirty = false;
 }

@@ -39,6 +39,7 @@
 #include <memory>
 
 class TFastLineSeries;
+struct TChartRunGroup;
 
 struct TChartAxes {
     TChartAxis* Left;
@@ -129,6 +130,12 @@ public:
         m_valueLabels = std::move(labels);
         update();
     }
+
+    // Draws the runs of group with series (attached to this chart), under all the series: the
+    // series is the nominal run, drawn over them in its own colour (chart/runbands.h). The
+    // automatic ranges take in every run. Null removes the series' group; so does a detach.
+    void SetRunGroup(TFastLineSeries* series, std::shared_ptr<const TChartRunGroup> group);
+    std::shared_ptr<const TChartRunGroup> RunGroup(const TFastLineSeries* series) const;
 
 signals:
     void OnMouseMove(TChart* sender, Qt::KeyboardModifiers shift, double x, double y);

@@ -4,6 +4,7 @@
 #include "chart/chart.h"
 #include "chart/frame.h"
 #include "chart/polyline.h"
+#include "chart/runbands.h"
 #include "chart/serieslist.h"
 #include "columns/columnview.h"
 
@@ -163,4 +164,29 @@ struct TChart::Impl {
     };
     std::unordered_map<const TColumnValues*, TLogColumn> LogColumns;
     quint64 DataSerial{0};
+
+    // Runs drawn with a series (TChart::SetRunGroup), each with the ranges of its runs' finite
+    // values, which the automatic ranges take in. Only attached series have one: a detach
+    // drops it.
+    struct TRunGroupEntry {
+        const TFastLineSeries* Series;
+        std::shared_ptr<const TChartRunGroup> Group;
+        TDataRange X;
+        TDataRange Y;
+    };
+    std::vector<TRunGroupEntry> RunGroups;
+    // The runs' fills and traces of the last paint that drew runs and their median lines, with
+    // the key of what they show (maps, plot, device scale, groups, colours): a repaint of the
+    // same view (a read-out move, a cursor) lays the image over again instead of computing it.
+    struct TRunMedian {
+        QColor Colour;
+        RunBands::TBands Bands;
+        int Percentile;
+    };
+    struct TRunPicture {
+        QByteArray Key;
+        QImage Image;
+        std::vector<TRunMedian> Medians;
+    };
+    TRunPicture RunPicture;
 };

@@ -91,6 +91,8 @@ private:
         bool Whole;
     };
     void DrawSeries();
+    // The run groups' fills and traces, under every series (chart/chartruns.cpp).
+    void DrawRunGroups(const TScaleMap& xMap, const TScaleMap& yMap);
     // Whether this paint draws its series in layers on the pool's threads: many vertices of
     // several opaque series on a raster device. Otherwise Qt draws them here, one by one.
     bool DrawInLayers(const std::vector<TFastLineSeries*>& seriesSlots, const std::vector<const TReducedLine*>& lines,

@@ -87,6 +87,8 @@ void TChartPainter::DrawSeries()
     const TScaleMap yMap = m_impl.Left.Map();
     const QRectF clip = m_plot.adjusted(-ClipSlack, -ClipSlack, ClipSlack, ClipSlack);
     const std::vector<TFastLineSeries*>& seriesSlots = m_impl.Series.Slots();
+    if (!m_impl.RunGroups.empty())
+        DrawRunGroups(xMap, yMap);
     m_frame.Series.resize(seriesSlots.size());
     // First what each series draws: kept polylines where nothing changed, and the pieces to
     // reduce, which run in parallel.

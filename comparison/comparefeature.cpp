@@ -365,6 +365,7 @@ void TCompareFeature::RemoveAll()
     m_removeAction->setEnabled(false);
     if (removed)
         m_panels.Arrange();
+    emit Placed();
 }
 
 bool TCompareFeature::eventFilter(QObject* watched, QEvent* event)
@@ -550,6 +551,7 @@ void TCompareFeature::Place(TReason reason)
         m_panels.Arrange();
     }
     m_placing = false;
+    emit Placed();
 }
 
 // --- differences ---

@@ -123,6 +123,15 @@ public:
     Qt::PenStyle RunPenStyle(int run) const;
     QAction* TolerancesAction() const { return m_tolerancesAction; }
 
+    // For each of the first file's vectors (VectorSeries' order), the added runs' series paired
+    // with it and drawn on its panel (comparison/comparebands.cpp).
+    std::vector<QVector<TFastLineSeries*>> RunsByVector() const;
+    TPanelModel& Panels() const { return m_panels; }
+
+signals:
+    // The added series were placed again, or taken away.
+    void Placed();
+
 public slots:
     void MenuItemFileAddCompareClick();  // its file dialog, then AddFileFromUser
     void MenuItemToolsTolerancesClick(); // the tolerance dialog

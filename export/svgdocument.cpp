@@ -5,6 +5,7 @@
 #include "chart/fastlineseries.h"
 #include "data/errors.h"
 #include "data/numbertext.h"
+#include "export/svgruns.h"
 
 #include <QFileDevice>
 #include <QPen>
@@ -424,6 +425,7 @@ void WriteChartDocument(const TChart& chart, TLineOut& out)
     title += "</text>";
     out.EndLine();
 
+    WriteRunGroups(chart, x, y, out);
     for (int i = 0; i < chart.SeriesCount(); ++i) {
         const TFastLineSeries* series = chart.Series(i);
         if (!series)

@@ -338,7 +338,7 @@ TEST(Batch, UsageAndOptionsWithoutTheirValue)
                                 "[--level L] [--band PCT] [--thresholds LOW:HIGH] [--delay REF]] [--stats [--limits NAME.MEASURE=LO,HI]... "
                                 "[--percentiles P,...]] [--run FILE]... [--expr NAME=EXPRESSION]... [--split-header] [--plot N] [--signals FILE] [--compare OTHER "
                                 "[--abs A] [--rel R] [--tol NAME=A,R]... [--allow-partial]] [--add OTHER]... "
-                                "[--differences] [--spectrum A:B --vector NAME [--window W[,BETA]] [--points N] "
+                                "[--differences] [--envelope] [--bands P,...] [--spectrum A:B --vector NAME [--window W[,BETA]] [--points N] "
                                 "[--fundamental F] [--harmonics K] [--linear]] [--margins [--vector NAME]] [--meas FILE] INPUT [OUTPUT.svg]"));
     const std::pair<const char*, const char*> rows[] = {
         {"--size", "WIDTHxHEIGHT"},    {"--threads", "a count from 1 to 1024"}, {"--png", "a value"},
@@ -350,6 +350,7 @@ TEST(Batch, UsageAndOptionsWithoutTheirValue)
         {"--fundamental", "a frequency"}, {"--harmonics", "a count"}, {"--signals", "a file name"},
         {"--meas", "a file name"},
         {"--limits", "NAME.MEASURE=LO,HI"}, {"--percentiles", "P,..."}, {"--run", "a file name"},
+        {"--bands", "PERCENTILES"},
     };
     for (const auto& [name, value] : rows) {
         SCOPED_TRACE(name);
