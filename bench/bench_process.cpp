@@ -19,6 +19,8 @@
 #include "bench/benchmain.h"
 #include "bench/floorcheck.h"
 #include "bench/parallelfloor.h"
+#include "data/readtable.h"
+#include "data/textfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,6 +46,24 @@ std::string PathOf(const TBenchFile& file) { return g_folder + "/" + file.name; 
 
 void Floor(benchmark::State& state, const TBenchFile* file) { TimeParallelFloor(state, PathOf(*file)); }
 void PageCache(benchmark::State& state, const TBenchFile* file) { TimePageCacheRead(state, PathOf(*file)); }
+
+// The loader alone, in this process: what the process costs beyond it is start-up, panels,
+// paint and exit.
+void Read(benchmark::State& state, const TBenchFile* file)
+{
+    const QString path = QString::fromStdString(PathOf(*file));
+    for (auto _ : state) {
+        TTextFile text;
+        text.Open(path);
+        TTableRead read = ReadDataTable(text);
+        if (read.Error)
+            state.SkipWithError("the read failed");
+        benchmark::DoNotOptimize(read.Table.get());
+        state.PauseTiming();
+        read = {};
+        state.ResumeTiming();
+    }
+}
 
 void RunProgram(benchmark::State& state, const QString& program, const TBenchFile* file)
 {
@@ -93,7 +113,7 @@ int main(int argc, char** argv)
         // Floor and process side by side, so both see the same machine load.
         using TRun = void (*)(benchmark::State&, const TBenchFile*);
         std::vector<std::pair<const char*, TRun>> runs{
-            {"PageCache/", PageCache}, {"ParallelFloor/", Floor}, {"Process/", Process}};
+            {"PageCache/", PageCache}, {"ParallelFloor/", Floor}, {"Read/", Read}, {"Process/", Process}};
         if (!g_baseline.isEmpty())
             runs.emplace_back("Baseline/", Baseline);
         for (const auto& [prefix, run] : runs)

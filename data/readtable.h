@@ -53,6 +53,9 @@ struct TReadOptions {
     // error that says why. The window shows such a file as no panels; the batch command asks for
     // the error, so that a read of nothing is never reported as a success.
     bool NoVectorIsError{false};
+    // Whether the file may be mapped and its data lines parsed by byte ranges (the fast read);
+    // otherwise, as where the file cannot be mapped, they go through the block reader.
+    bool MapFile{true};
 };
 
 // A read stopped by its caller.

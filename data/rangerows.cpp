@@ -1,0 +1,352 @@
+// Pieces of a few megabytes, more than there are cores, so a slow core holds up little and the
+// progress and the cancel are looked at every few milliseconds.
+#include "data/rangerows.h"
+
+#include "data/numberparse.h"
+#include "tasks/taskpool.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <string_view>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr char kEndOfFile = '\x1A';
+
+// One piece of the bytes: the lines that start in [Begin, End) are its own.
+struct TPiece {
+    qint64 Begin{0};
+    qint64 End{0};
+    // First pass.
+    qint64 Start{-1};  // its first line start, -1 when none starts here
+    qint64 Lines{0};   // the line starts in [Begin, End) (before an end-of-file byte)
+    qint64 Stop{-1};   // the first end-of-file byte in [Begin, End), -1 when none
+    // The slots of its rows: every whole row takes at least two bytes a value, so a piece's
+    // span of text bounds its rows as well as its line count does.
+    qint64 SpanEnd{0};
+    qsizetype FirstRow{0};
+    qsizetype Room{0};
+    // Second pass.
+    bool Parsed{false};
+    qsizetype Rows{0};
+    qint64 LinesRead{0};  // the stopping line included
+    bool Bad{false};
+    int BadField{-1};             // -1: the line's x; f: vector f's value
+    std::vector<double> Partial;  // x and the values before BadField of the stopping line
+    std::string BadText;
+};
+
+// What one thread reuses from line to line.
+struct TScratch {
+    std::vector<std::string_view> Fields;
+    std::string Line;
+    std::vector<double> Row;
+};
+
+// fn(i, caller) for i in [0, count) on up to `threads` threads of the task pool, the calling
+// thread among them (caller true there); returns false when a cancel left items out.
+template <typename TFunction>
+bool ForEachPiece(int threads, int count, const std::atomic<bool>* cancel, const TFunction& fn)
+{
+    const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
+    if (threads <= 1 || count <= 1) {
+        for (int i = 0; i < count; ++i) {
+            if (cancelled())
+                return false;
+            fn(i, true);
+        }
+        return true;
+    }
+    std::atomic<int> next{0};
+    Tasks::RunShared(
+        std::min(threads, count) - 1,
+        [&](bool caller) {
+            for (;;) {
+                if (!caller && Tasks::PaintWaiting())
+                    return next.load(std::memory_order_relaxed) >= count;
+                if (cancelled())
+                    return true;
+                const int i = next.fetch_add(1, std::memory_order_relaxed);
+                if (i >= count)
+                    return true;
+                fn(i, caller);
+            }
+        },
+        Tasks::TPriority::Background);
+    return next.load() >= count;
+}
+
+// Counts the line starts in [from, to): the data's first byte and every byte after a line end.
+void CountLineStarts(const char* bytes, qint64 dataBegin, qint64 from, qint64 to, TPiece& piece)
+{
+    piece.Start = -1;
+    piece.Lines = 0;
+    if (from >= to)
+        return;
+    const char* p = bytes + from;
+    if (from == dataBegin) {
+        piece.Start = from;
+        piece.Lines = 1;
+    } else {
+        --p;  // a line end just before the piece starts a line in it
+    }
+    const char* const last = bytes + to - 1;  // a line end there starts a line at `to`, not here
+    while (p < last) {
+        const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(last - p)));
+        if (!eol)
+            break;
+        if (piece.Start < 0)
+            piece.Start = eol + 1 - bytes;
+        ++piece.Lines;
+        p = eol + 1;
+    }
+}
+
+// The rules of one data line after the other, on one piece: skips what they skip, stops where
+// they stop. Whole rows go to their slots; a stopping line's values are kept in the piece.
+void ParsePiece(const char* bytes, qint64 dataEnd, TFileDelimiters delimiters, std::vector<std::vector<double>>& columns,
+                TPiece& piece, TScratch& scratch)
+{
+    const std::size_t width = columns.size();
+    std::vector<std::string_view>& fields = scratch.Fields;
+    const char* p = bytes + piece.Start;
+    const char* const end = bytes + dataEnd;
+    // One look for a CR over the piece's text, so a file without them never looks per line.
+    const bool crs = std::memchr(p, '\r', static_cast<std::size_t>(piece.SpanEnd - piece.Start)) != nullptr;
+    qsizetype row = 0;
+    for (qint64 l = 0; l < piece.Lines; ++l) {
+        const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        const char* const lineEnd = eol ? eol : end;
+        std::string_view line(p, static_cast<std::size_t>(lineEnd - p));
+        p = eol ? eol + 1 : end;
+        ++piece.LinesRead;
+        if (crs && line.find('\r') != std::string_view::npos) {
+            scratch.Line.assign(line);
+            std::erase(scratch.Line, '\r');
+            line = scratch.Line;
+        }
+        if (SplitDataLine(line, fields, delimiters) == TLineDelimiter::None || fields.size() != width)
+            continue;
+        // A whole row always has its slot; only a line that stops may find none, and its values
+        // go to the scratch row.
+        const bool slot = row < piece.Room;
+        if (!slot)
+            scratch.Row.resize(width);
+        const qsizetype at = piece.FirstRow + row;
+        for (std::size_t f = 0; f < width; ++f) {
+            double& value = slot ? columns[f][static_cast<std::size_t>(at)] : scratch.Row[f];
+            if (!ParseNumberFast(fields[f].data(), fields[f].data() + fields[f].size(), value)) {
+                piece.Bad = true;
+                piece.BadField = static_cast<int>(f) - 1;
+                piece.BadText.assign(fields[f]);
+                for (std::size_t g = 0; g < f; ++g)
+                    piece.Partial.push_back(slot ? columns[g][static_cast<std::size_t>(at)] : scratch.Row[g]);
+                piece.Rows = row;
+                return;
+            }
+        }
+        if (!slot)
+            throw std::logic_error("a whole row beyond the room its bytes allow");
+        ++row;
+    }
+    piece.Rows = row;
+}
+
+}  // namespace
+
+void AskHugePages(const std::vector<double>& column)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(column.data());
+    const std::uintptr_t end = begin + column.capacity() * sizeof(double);
+    const std::uintptr_t from = (begin + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t to = end & ~(kHuge - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)column;
+#endif
+}
+
+void DropPages(const char* first, const char* last)
+{
+#if defined(__linux__) && defined(MADV_DONTNEED)
+    static const std::uintptr_t page = [] {
+        const long size = sysconf(_SC_PAGESIZE);
+        return size > 0 ? static_cast<std::uintptr_t>(size) : std::uintptr_t{4096};
+    }();
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(first) + page - 1) & ~(page - 1);
+    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(last) & ~(page - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+#else
+    (void)first;
+    (void)last;
+#endif
+}
+
+
+TFillColumns::TFillColumns(int vectors)
+    : Columns(static_cast<std::size_t>(vectors) + 1), Stats(static_cast<std::size_t>(vectors) + 1),
+      Counts(static_cast<std::size_t>(vectors), 0)
+{
+}
+
+TRangeRowsResult AppendRangeRows(const char* bytes, qint64 from, qint64 to, TFileDelimiters delimiters,
+                                 TFillColumns& fill, const TRangeRowsOptions& options)
+{
+    TRangeRowsResult result;
+    result.DataEnd = to;
+    const std::size_t width = fill.Columns.size();
+    const int threads = std::max(options.Threads, 1);
+    const qint64 length = std::max<qint64>(to - from, 0);
+    const qint64 pieceBytes = std::max<qint64>(options.PieceBytes, 1);
+    const qint64 count64 = std::max<qint64>((length + pieceBytes - 1) / pieceBytes, 1);
+    if (count64 > std::numeric_limits<int>::max())
+        throw std::length_error("too many pieces");
+    const int count = static_cast<int>(count64);
+    std::vector<TPiece> pieces(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        pieces[static_cast<std::size_t>(k)].Begin = from + length * k / count;
+        pieces[static_cast<std::size_t>(k)].End = from + length * (k + 1) / count;
+    }
+    const auto cancelled = [&options] { return options.Cancel && options.Cancel->load(std::memory_order_relaxed); };
+
+    // First pass: the line starts and the end-of-file bytes of every piece.
+    if (!ForEachPiece(threads, count, options.Cancel, [&](int k, bool) {
+            TPiece& piece = pieces[static_cast<std::size_t>(k)];
+            const char* const begin = bytes + piece.Begin;
+            const auto* stop = static_cast<const char*>(std::memchr(begin, kEndOfFile, static_cast<std::size_t>(piece.End - piece.Begin)));
+            piece.Stop = stop ? stop - bytes : -1;
+            CountLineStarts(bytes, from, piece.Begin, stop ? piece.Stop : piece.End, piece);
+            if (options.Done)
+                options.Done(begin, bytes + piece.End);
+        }) || cancelled()) {
+        result.End = TRangeRowsResult::TEnd::Cancelled;
+        return result;
+    }
+    // The first end-of-file byte ends the data: no line starts at or after it.
+    qint64 dataEnd = to;
+    for (TPiece& piece : pieces) {
+        if (dataEnd < to) {
+            piece.Start = -1;
+            piece.Lines = 0;
+        } else if (piece.Stop >= 0) {
+            dataEnd = piece.Stop;
+        }
+    }
+    result.DataEnd = dataEnd;
+    if (options.Progress)
+        options.Progress(from);  // what the lines' count cost; the parse follows
+    // Each piece's text runs to the next piece's first line; its rows' slots follow the rows held.
+    const qsizetype held = static_cast<qsizetype>(fill.Columns[0].size());
+    qsizetype rows = held;
+    qint64 next = dataEnd;
+    for (int k = count - 1; k >= 0; --k) {
+        TPiece& piece = pieces[static_cast<std::size_t>(k)];
+        if (piece.Lines == 0)
+            continue;
+        piece.SpanEnd = next;
+        next = piece.Start;
+        const qint64 byBytes = (piece.SpanEnd - piece.Start + 1) / static_cast<qint64>(2 * width);
+        piece.Room = static_cast<qsizetype>(std::min(piece.Lines, byBytes));
+    }
+    for (TPiece& piece : pieces) {
+        piece.FirstRow = rows;
+        rows += piece.Room;
+    }
+    ++rows;  // the slot of a stopping line's point
+    // The columns take their final room at once, each on a core of its own, so their pages are
+    // faulted in (and cleared) in parallel rather than one after the other.
+    ForEachPiece(threads, static_cast<int>(width), nullptr, [&](int c, bool) {
+        std::vector<double>& column = fill.Columns[static_cast<std::size_t>(c)];
+        column.reserve(static_cast<std::size_t>(rows));
+        AskHugePages(column);
+        column.resize(static_cast<std::size_t>(rows));
+    });
+
+    // Second pass: every piece's lines into its slots; pieces after a bad field are not wanted.
+    std::atomic<int> firstBad{count};
+    std::atomic<qint64> parsedBytes{0};
+    const bool all = ForEachPiece(threads, count, options.Cancel, [&](int k, bool onCaller) {
+        TPiece& piece = pieces[static_cast<std::size_t>(k)];
+        if (piece.Lines > 0 && k < firstBad.load(std::memory_order_relaxed)) {
+            TScratch scratch;
+            ParsePiece(bytes, dataEnd, delimiters, fill.Columns, piece, scratch);
+            piece.Parsed = true;
+            if (piece.Bad) {
+                int seen = firstBad.load(std::memory_order_relaxed);
+                while (k < seen && !firstBad.compare_exchange_weak(seen, k, std::memory_order_relaxed)) {
+                }
+            }
+            if (options.Done)
+                options.Done(bytes + piece.Begin, bytes + piece.End);
+        }
+        const qint64 done = parsedBytes.fetch_add(piece.End - piece.Begin, std::memory_order_relaxed) + piece.End - piece.Begin;
+        if (onCaller && options.Progress)
+            options.Progress(std::min(from + done, dataEnd));
+    });
+    if (!all || cancelled()) {
+        result.End = TRangeRowsResult::TEnd::Cancelled;
+        return result;
+    }
+
+    // The rows in file order up to the first bad field, each column on its own: rows after
+    // skipped lines move down, the stopping line gives its point to the vectors before the bad
+    // value, and the stats widen over what was added.
+    const int last = std::min(firstBad.load(), count - 1);
+    const TPiece* bad = firstBad.load() < count ? &pieces[static_cast<std::size_t>(last)] : nullptr;
+    const int badField = bad ? bad->BadField : -1;
+    const bool partial = badField > 0;
+    qsizetype whole = held;
+    for (int k = 0; k <= last; ++k)
+        whole += pieces[static_cast<std::size_t>(k)].Rows;
+    ForEachPiece(threads, static_cast<int>(width), nullptr, [&](int c, bool) {
+        std::vector<double>& column = fill.Columns[static_cast<std::size_t>(c)];
+        double* const values = column.data();
+        qsizetype at = held;
+        for (int k = 0; k <= last; ++k) {
+            const TPiece& piece = pieces[static_cast<std::size_t>(k)];
+            if (piece.Rows > 0 && at != piece.FirstRow)
+                std::memmove(values + at, values + piece.FirstRow, static_cast<std::size_t>(piece.Rows) * sizeof(double));
+            at += piece.Rows;
+        }
+        TValueStats& stats = fill.Stats[static_cast<std::size_t>(c)];
+        stats.Extend(values + held, static_cast<std::size_t>(whole - held), held > 0 ? values + held - 1 : nullptr);
+        qsizetype size = whole;
+        if (partial && c <= badField) {
+            values[whole] = bad->Partial[static_cast<std::size_t>(c)];
+            if (c == 0)
+                fill.FirstColumnShortStats = stats;
+            stats.Extend(values + whole, 1, whole > 0 ? values + whole - 1 : nullptr);
+            ++size;
+        }
+        column.resize(static_cast<std::size_t>(size));
+    });
+    fill.Partial = partial;
+    if (!partial)
+        fill.FirstColumnShortStats = fill.Stats[0];
+    for (std::size_t k = 0; k < fill.Counts.size(); ++k)
+        fill.Counts[k] = whole + (static_cast<int>(k) < badField ? 1 : 0);
+
+    for (int k = 0; k <= last; ++k)
+        result.Lines += k == last && bad ? bad->LinesRead : pieces[static_cast<std::size_t>(k)].Lines;
+    if (bad) {
+        result.End = TRangeRowsResult::TEnd::BadValue;
+        result.BadText = bad->BadText;
+    } else if (options.Progress) {
+        options.Progress(dataEnd);
+        if (cancelled())
+            result.End = TRangeRowsResult::TEnd::Cancelled;
+    }
+    return result;
+}
