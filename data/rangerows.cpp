@@ -6,11 +6,13 @@
 #include "tasks/taskpool.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -110,6 +112,60 @@ void CountLineStarts(const char* bytes, qint64 dataBegin, qint64 from, qint64 to
     }
 }
 
+// A whole row of numbers at p, written to slot `at` of every column, in the
+// two common shapes: fields parted by single commas, or by runs of blanks (leading and trailing
+// blanks allowed), each field a number with no blank inside. Returns the start of the next
+// line, or null for any other line (nothing more is meant by that: the line-rule path decides),
+// so every row taken here is one the line rules take, with the same values. The number's end
+// that std::from_chars gives is the field's end: no search for the delimiters first.
+const char* ParseRowFast(const char* p, const char* end, std::size_t width, double* const* columns, qsizetype at)
+{
+    bool blanks = false;
+    if (p != end && *p == ' ') {
+        blanks = true;
+        while (p != end && *p == ' ')
+            ++p;
+    }
+    for (std::size_t f = 0;; ) {
+        const char* first = p;
+        const char* number = p;
+        if (number != end && *number == '+')
+            first = ++number;
+        else if (number != end && *number == '-')
+            ++number;
+        if (number == end || !((*number >= '0' && *number <= '9') || *number == '.'))
+            return nullptr;
+        double value;
+        const auto [next, error] = std::from_chars(first, end, value, std::chars_format::general);
+        if (error != std::errc())
+            return nullptr;  // a lone full stop, or a value out of range: the line rules say which
+        columns[f][at] = value;
+        p = next;
+        if (++f == width) {
+            if (blanks)
+                while (p != end && *p == ' ')
+                    ++p;
+            if (p == end)
+                return end;
+            return *p == '\n' ? p + 1 : nullptr;
+        }
+        if (p == end)
+            return nullptr;
+        if (f == 1 && !blanks)
+            blanks = *p == ' ';
+        if (blanks) {
+            if (*p != ' ')
+                return nullptr;
+            while (p != end && *p == ' ')
+                ++p;
+        } else {
+            if (*p != ',')
+                return nullptr;
+            ++p;
+        }
+    }
+}
+
 // The rules of one data line after the other, on one piece: skips what they skip, stops where
 // they stop. Whole rows go to their slots; a stopping line's values are kept in the piece.
 void ParsePiece(const char* bytes, qint64 dataEnd, TFileDelimiters delimiters, std::vector<std::vector<double>>& columns,
@@ -121,8 +177,20 @@ void ParsePiece(const char* bytes, qint64 dataEnd, TFileDelimiters delimiters, s
     const char* const end = bytes + dataEnd;
     // One look for a CR over the piece's text, so a file without them never looks per line.
     const bool crs = std::memchr(p, '\r', static_cast<std::size_t>(piece.SpanEnd - piece.Start)) != nullptr;
+    const bool fast = !crs && delimiters == TFileDelimiters::CommaOrBlank;
+    std::vector<double*> targets(width);
+    for (std::size_t c = 0; c < width; ++c)
+        targets[c] = columns[c].data();
     qsizetype row = 0;
     for (qint64 l = 0; l < piece.Lines; ++l) {
+        if (fast && row < piece.Room) {
+            if (const char* next = ParseRowFast(p, end, width, targets.data(), piece.FirstRow + row)) {
+                p = next;
+                ++piece.LinesRead;
+                ++row;
+                continue;
+            }
+        }
         const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
         const char* const lineEnd = eol ? eol : end;
         std::string_view line(p, static_cast<std::size_t>(lineEnd - p));
