@@ -166,6 +166,54 @@ const char* ParseRowFast(const char* p, const char* end, std::size_t width, doub
     }
 }
 
+// The same count as CountLineStarts over [piece.Begin, piece.End) and its end-of-file byte, from
+// blocks read into a buffer of this thread: no page of the bytes is mapped in for it. False
+// when a read comes short (the caller counts from the bytes themselves).
+bool CountThroughReads(const std::function<qint64(qint64, char*, qint64)>& readAt, qint64 dataBegin, TPiece& piece)
+{
+    constexpr qint64 kBlock = qint64{64} << 10;
+    char block[kBlock];
+    piece.Start = -1;
+    piece.Lines = 0;
+    piece.Stop = -1;
+    if (piece.Begin >= piece.End)
+        return true;
+    if (piece.Begin == dataBegin) {
+        piece.Start = piece.Begin;
+        piece.Lines = 1;
+    }
+    // A line end at q starts a line at q + 1: those at [Begin - 1, End - 1) start one here.
+    qint64 at = piece.Begin == dataBegin ? piece.Begin : piece.Begin - 1;
+    qint64 limit = piece.End - 1;  // the line ends that count are before it
+    while (at < piece.End) {
+        const qint64 want = std::min(kBlock, piece.End - at);
+        if (readAt(at, block, want) != want)
+            return false;
+        const char* const first = block;
+        const char* last = block + want;
+        // An end-of-file byte of the piece's own ends the lines before it.
+        const qint64 own = std::max<qint64>(piece.Begin - at, 0);
+        if (const auto* stop = static_cast<const char*>(std::memchr(first + own, kEndOfFile, static_cast<std::size_t>(want - own)))) {
+            piece.Stop = at + (stop - first);
+            limit = std::min(limit, piece.Stop - 1);
+        }
+        last = first + std::clamp<qint64>(limit - at, 0, want);
+        for (const char* p = first; p < last;) {
+            const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(last - p)));
+            if (!eol)
+                break;
+            if (piece.Start < 0)
+                piece.Start = at + (eol - first) + 1;
+            ++piece.Lines;
+            p = eol + 1;
+        }
+        if (piece.Stop >= 0)
+            break;
+        at += want;
+    }
+    return true;
+}
+
 // The rules of one data line after the other, on one piece: skips what they skip, stops where
 // they stop. Whole rows go to their slots; a stopping line's values are kept in the piece.
 void ParsePiece(const char* bytes, qint64 dataEnd, TFileDelimiters delimiters, std::vector<std::vector<double>>& columns,
@@ -245,6 +293,23 @@ void AskHugePages(const std::vector<double>& column)
 #endif
 }
 
+void PopulatePages(char* first, char* last)
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    static const std::uintptr_t page = [] {
+        const long size = sysconf(_SC_PAGESIZE);
+        return size > 0 ? static_cast<std::uintptr_t>(size) : std::uintptr_t{4096};
+    }();
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(first) + page - 1) & ~(page - 1);
+    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(last) & ~(page - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);  // advice: a failure costs nothing
+#else
+    (void)first;
+    (void)last;
+#endif
+}
+
 void DropPages(const char* first, const char* last)
 {
 #if defined(__linux__) && defined(MADV_DONTNEED)
@@ -292,6 +357,8 @@ TRangeRowsResult AppendRangeRows(const char* bytes, qint64 from, qint64 to, TFil
     // First pass: the line starts and the end-of-file bytes of every piece.
     if (!ForEachPiece(threads, count, options.Cancel, [&](int k, bool) {
             TPiece& piece = pieces[static_cast<std::size_t>(k)];
+            if (options.ReadAt && CountThroughReads(options.ReadAt, from, piece))
+                return;
             const char* const begin = bytes + piece.Begin;
             const auto* stop = static_cast<const char*>(std::memchr(begin, kEndOfFile, static_cast<std::size_t>(piece.End - piece.Begin)));
             piece.Stop = stop ? stop - bytes : -1;
@@ -339,7 +406,27 @@ TRangeRowsResult AppendRangeRows(const char* bytes, qint64 from, qint64 to, TFil
         std::vector<double>& column = fill.Columns[static_cast<std::size_t>(c)];
         column.reserve(static_cast<std::size_t>(rows));
         AskHugePages(column);
-        column.resize(static_cast<std::size_t>(rows));
+    });
+    // A few large columns would fault their pages in on a few cores: the pages are made
+    // present in blocks on every core first, and the columns' own clearing then finds them.
+    constexpr std::size_t kFaultBlock = std::size_t{2} << 20;
+    std::vector<std::pair<std::size_t, std::size_t>> blocks;  // column, block
+    for (std::size_t c = 0; c < width; ++c) {
+        const std::size_t bytesHeld = fill.Columns[c].size() * sizeof(double);
+        const std::size_t bytesWanted = static_cast<std::size_t>(rows) * sizeof(double);
+        if (bytesWanted - bytesHeld >= 4 * kFaultBlock)
+            for (std::size_t b = bytesHeld / kFaultBlock; b * kFaultBlock < bytesWanted; ++b)
+                blocks.emplace_back(c, b);
+    }
+    if (blocks.size() > 1)
+        ForEachPiece(threads, static_cast<int>(blocks.size()), nullptr, [&](int i, bool) {
+            const auto [c, b] = blocks[static_cast<std::size_t>(i)];
+            char* const base = reinterpret_cast<char*>(fill.Columns[c].data());
+            const std::size_t bytesWanted = static_cast<std::size_t>(rows) * sizeof(double);
+            PopulatePages(base + b * kFaultBlock, base + std::min(bytesWanted, (b + 1) * kFaultBlock));
+        });
+    ForEachPiece(threads, static_cast<int>(width), nullptr, [&](int c, bool) {
+        fill.Columns[static_cast<std::size_t>(c)].resize(static_cast<std::size_t>(rows));
     });
 
     // Second pass: every piece's lines into its slots; pieces after a bad field are not wanted.

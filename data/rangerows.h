@@ -40,6 +40,10 @@ struct TRangeRowsOptions {
     std::function<void(qint64 offset)> Progress;
     // Called with each piece's bytes once a pass is done with them (the mapping's pages can go).
     std::function<void(const char* first, const char* last)> Done;
+    // When set, the line count reads the bytes at an offset through it (the bytes read, fewer
+    // only at the end of the file) instead of touching the mapped ones, which then are mapped
+    // in once only, for the parse.
+    std::function<qint64(qint64 offset, char* into, qint64 count)> ReadAt;
 };
 
 struct TRangeRowsResult {
@@ -57,6 +61,9 @@ void AskHugePages(const std::vector<double>& column);
 // Gives the pages wholly inside [first, last) of a mapped file back (where the system allows):
 // they stay in the page cache, but no longer count against the process.
 void DropPages(const char* first, const char* last);
+// Makes the pages wholly inside [first, last) of this process's memory present and writable now
+// (where the system allows; only advice), so that their faults are taken on the calling thread.
+void PopulatePages(char* first, char* last);
 
 // Parses the lines of bytes[from, to) (offsets into bytes; the data begins at a line start) into
 // columns, which must hold columns of equal length (no partial line). Progress and Done are called

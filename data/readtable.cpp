@@ -17,6 +17,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -25,6 +26,10 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#endif
 
 
 namespace {
@@ -430,6 +435,22 @@ bool ReadMapped(const TTextFile& file, qint64 dataStart, int n, TFileDelimiters 
     if (options.Progress)
         range.Progress = [&options, fileBytes](qint64 offset) { options.Progress(offset, fileBytes); };
     range.Done = DropPages;
+#if defined(Q_OS_UNIX)
+    // The line count reads the file instead of mapping it in: its pages are then faulted in once.
+    if (const int handle = mapped.handle(); handle >= 0)
+        range.ReadAt = [handle](qint64 offset, char* into, qint64 count) {
+            qint64 done = 0;
+            while (done < count) {
+                const ssize_t got = ::pread(handle, into + done, static_cast<std::size_t>(count - done), static_cast<off_t>(offset + done));
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0)
+                    break;
+                done += got;
+            }
+            return done;
+        };
+#endif
     TFillColumns fill(n);
     try {
         const TRangeRowsResult rows = AppendRangeRows(reinterpret_cast<const char*>(base), dataStart, size, delimiters, fill, range);
