@@ -317,8 +317,8 @@ void DropPages(const char* first, const char* last)
         const long size = sysconf(_SC_PAGESIZE);
         return size > 0 ? static_cast<std::uintptr_t>(size) : std::uintptr_t{4096};
     }();
-    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(first) + page - 1) & ~(page - 1);
-    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(last) & ~(page - 1);
+    const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(first) & ~(page - 1);
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(last) + page - 1) & ~(page - 1);
     if (to > from)
         madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 #else
@@ -444,7 +444,7 @@ TRangeRowsResult AppendRangeRows(const char* bytes, qint64 from, qint64 to, TFil
                 }
             }
             if (options.Done)
-                options.Done(bytes + piece.Begin, bytes + piece.End);
+                options.Done(bytes + std::min(piece.Begin, piece.Start), bytes + std::max(piece.End, piece.SpanEnd));
         }
         const qint64 done = parsedBytes.fetch_add(piece.End - piece.Begin, std::memory_order_relaxed) + piece.End - piece.Begin;
         if (onCaller && options.Progress)

@@ -38,7 +38,8 @@ struct TRangeRowsOptions {
     const std::atomic<bool>* Cancel{nullptr};
     // Called on the calling thread now and then with the file offset the parse has reached.
     std::function<void(qint64 offset)> Progress;
-    // Called with each piece's bytes once a pass is done with them (the mapping's pages can go).
+    // Called with the bytes a piece read once a pass is done with them (the mapping's pages can
+    // go; a neighbour still reading one maps it in again).
     std::function<void(const char* first, const char* last)> Done;
     // When set, the line count reads the bytes at an offset through it (the bytes read, fewer
     // only at the end of the file) instead of touching the mapped ones, which then are mapped
@@ -58,8 +59,9 @@ struct TRangeRowsResult {
 // a gigabyte then costs a few hundred page faults instead of a quarter of a million. Only
 // advice: the values are the same either way.
 void AskHugePages(const std::vector<double>& column);
-// Gives the pages wholly inside [first, last) of a mapped file back (where the system allows):
-// they stay in the page cache, but no longer count against the process.
+// Gives the pages that hold any of [first, last) of a mapped file back (where the system
+// allows): they stay in the page cache, but no longer count against the process. A page read
+// again later is simply mapped in again.
 void DropPages(const char* first, const char* last);
 // Makes the pages wholly inside [first, last) of this process's memory present and writable now
 // (where the system allows; only advice), so that their faults are taken on the calling thread.

@@ -422,12 +422,12 @@ bool ReadMapped(const TTextFile& file, qint64 dataStart, int n, TFileDelimiters 
         uchar* Base;
         ~TUnmap() { File.unmap(Base); }
     } unmap{mapped, base};
-    // Pieces of a few megabytes, several per thread, so that the cores end together and the
-    // progress and the cancel are looked at often; the chunk size bounds them (tests cut at
-    // every byte).
+    // Pieces of up to a megabyte, several per thread, so that the cores end together, the
+    // progress and the cancel are looked at often and the file's pages mapped in at once stay
+    // few; the chunk size bounds them too (tests cut at every byte).
     const qint64 dataBytes = size - dataStart;
     const qint64 pieceBytes = std::max<qint64>(
-        std::min<qint64>(options.ChunkBytes, std::max<qint64>(qint64{64} << 10, dataBytes / (qint64{8} * threads))), 1);
+        std::min({static_cast<qint64>(options.ChunkBytes), qint64{1} << 20, std::max<qint64>(qint64{64} << 10, dataBytes / (qint64{8} * threads))}), 1);
     TRangeRowsOptions range;
     range.Threads = threads;
     range.PieceBytes = pieceBytes;
