@@ -430,9 +430,25 @@ TRangeRowsResult AppendRangeRows(const char* bytes, qint64 from, qint64 to, TFil
     });
 
     // Second pass: every piece's lines into its slots; pieces after a bad field are not wanted.
+    // Pieces of a few long lines are parsed together, in runs of consecutive pieces, so that a
+    // thread writes a run of rows of each column and not a few values whose cache lines it
+    // shares with the threads beside it.
+    qint64 totalLines = 0;
+    for (const TPiece& piece : pieces)
+        totalLines += piece.Lines;
+    const qint64 runLines = std::clamp<qint64>(totalLines / (qint64{2} * threads), 1, 64);
+    std::vector<int> runs;  // the first piece of each run, then count
+    for (int k = 0, inRun = 0; k < count; ++k) {
+        if (inRun == 0)
+            runs.push_back(k);
+        inRun += static_cast<int>(std::min<qint64>(pieces[static_cast<std::size_t>(k)].Lines, runLines));
+        if (inRun >= runLines)
+            inRun = 0;
+    }
+    runs.push_back(count);
     std::atomic<int> firstBad{count};
     std::atomic<qint64> parsedBytes{0};
-    const bool all = ForEachPiece(threads, count, options.Cancel, [&](int k, bool onCaller) {
+    const auto parse = [&](int k, bool onCaller) {
         TPiece& piece = pieces[static_cast<std::size_t>(k)];
         if (piece.Lines > 0 && k < firstBad.load(std::memory_order_relaxed)) {
             TScratch scratch;
@@ -449,6 +465,10 @@ TRangeRowsResult AppendRangeRows(const char* bytes, qint64 from, qint64 to, TFil
         const qint64 done = parsedBytes.fetch_add(piece.End - piece.Begin, std::memory_order_relaxed) + piece.End - piece.Begin;
         if (onCaller && options.Progress)
             options.Progress(std::min(from + done, dataEnd));
+    };
+    const bool all = ForEachPiece(threads, static_cast<int>(runs.size()) - 1, options.Cancel, [&](int r, bool onCaller) {
+        for (int k = runs[static_cast<std::size_t>(r)]; k < runs[static_cast<std::size_t>(r) + 1]; ++k)
+            parse(k, onCaller);
     });
     if (!all || cancelled()) {
         result.End = TRangeRowsResult::TEnd::Cancelled;
