@@ -2,12 +2,13 @@
 //
 // Process/FILE starts the real program and waits for it: start-up, the load, the panels and
 // series, the layout, the paint, the JSON and the exit (freeing the columns included). The
-// floor (bench/parallelfloor.h) gives each core its own byte range of the file, read with pread
-// and parsed with std::from_chars straight into the final columns; PageCache/FILE is the same
+// floor (bench/parallelfloor.h) gives each core its own byte range of the mapped file, parsed
+// with std::from_chars straight into the final columns; PageCache/FILE is the same
 // ranges read on every core with nothing parsed, the rate the page cache delivers bytes at.
 // Before the timings the floor's columns are checked bit for bit against the loader's. The
 // ratios wanted: rows10m_vec10 (1.8 GB) <= 1.2 x floor, rows1m_vec10 <= 1.5 x; rows5k_vec2k
-// (2,000 vectors of 5,000 rows) and rows2k_vec5k (the transposed shape) show the cost of width.
+// (2,000 vectors of 5,000 rows), rows2k_vec5k (the transposed shape) and rows500_vec20k show the
+// cost of width (<= 2 x floor). Read/FILE is the loader alone, in this process.
 // bench/fread.sh times data.table's fread on the same files, when R has it.
 //
 // Each figure is repeated 5 times (other programs share the machine); quote the median.
@@ -96,6 +97,7 @@ int main(int argc, char** argv)
         {"rows1m_vec10.csv", 1'000'000, 10, false},
         {"rows5k_vec2k.csv", 5'000, 2'000, false},
         {"rows2k_vec5k.csv", 2'000, 5'000, false},
+        {"rows500_vec20k.csv", 500, 20'000, false},
     };
     if (qEnvironmentVariable("ZINTRA_BENCH_HUGE") != QLatin1String("0"))
         files.push_back({"rows10m_vec10.csv", 10'000'000, 10, false});
