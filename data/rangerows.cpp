@@ -400,8 +400,7 @@ TRangeRowsResult AppendRangeRows(const char* bytes, qint64 from, qint64 to, TFil
         rows += piece.Room;
     }
     ++rows;  // the slot of a stopping line's point
-    // The columns take their final room at once, each on a core of its own, so their pages are
-    // faulted in (and cleared) in parallel rather than one after the other.
+    // The columns take their final room at once: no column grows or moves while the rows come.
     ForEachPiece(threads, static_cast<int>(width), nullptr, [&](int c, bool) {
         std::vector<double>& column = fill.Columns[static_cast<std::size_t>(c)];
         column.reserve(static_cast<std::size_t>(rows));
