@@ -401,7 +401,11 @@ TRangeRowsResult AppendRangeRows(const char* bytes, qint64 from, qint64 to, TFil
     }
     ++rows;  // the slot of a stopping line's point
     // The columns take their final room at once: no column grows or moves while the rows come.
-    ForEachPiece(threads, static_cast<int>(width), nullptr, [&](int c, bool) {
+    // Short ones are taken on this thread alone: from many threads at once, each of thousands of
+    // small allocations would grow an allocator arena of its thread by a page, and those calls
+    // wait for each other on the process's memory map.
+    const bool shortColumns = static_cast<std::size_t>(rows) * sizeof(double) < (std::size_t{1} << 20);
+    ForEachPiece(shortColumns ? 1 : threads, static_cast<int>(width), nullptr, [&](int c, bool) {
         std::vector<double>& column = fill.Columns[static_cast<std::size_t>(c)];
         column.reserve(static_cast<std::size_t>(rows));
         AskHugePages(column);
