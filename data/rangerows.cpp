@@ -53,17 +53,19 @@ struct TScratch {
     std::vector<double> Row;
 };
 
-// fn(i, caller) for i in [0, count) on up to `threads` threads of the task pool, the calling
-// thread among them (caller true there); returns false when a cancel left items out.
+// fn(i, caller, buffer) for i in [0, count) on up to `threads` threads of the task pool, the
+// calling thread among them (caller true there), each thread with a buffer of its own for the
+// call; returns false when a cancel left items out.
 template <typename TFunction>
 bool ForEachPiece(int threads, int count, const std::atomic<bool>* cancel, const TFunction& fn)
 {
     const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
     if (threads <= 1 || count <= 1) {
+        std::string buffer;
         for (int i = 0; i < count; ++i) {
             if (cancelled())
                 return false;
-            fn(i, true);
+            fn(i, true, buffer);
         }
         return true;
     }
@@ -71,6 +73,7 @@ bool ForEachPiece(int threads, int count, const std::atomic<bool>* cancel, const
     Tasks::RunShared(
         std::min(threads, count) - 1,
         [&](bool caller) {
+            std::string buffer;
             for (;;) {
                 if (!caller && Tasks::PaintWaiting())
                     return next.load(std::memory_order_relaxed) >= count;
@@ -79,7 +82,7 @@ bool ForEachPiece(int threads, int count, const std::atomic<bool>* cancel, const
                 const int i = next.fetch_add(1, std::memory_order_relaxed);
                 if (i >= count)
                     return true;
-                fn(i, caller);
+                fn(i, caller, buffer);
             }
         },
         Tasks::TPriority::Background);
@@ -216,13 +219,14 @@ bool CountThroughReads(const std::function<qint64(qint64, char*, qint64)>& readA
 
 // The rules of one data line after the other, on one piece: skips what they skip, stops where
 // they stop. Whole rows go to their slots; a stopping line's values are kept in the piece.
-void ParsePiece(const char* bytes, qint64 dataEnd, TFileDelimiters delimiters, std::vector<std::vector<double>>& columns,
-                TPiece& piece, TScratch& scratch)
+// text holds the piece's lines, [piece.Start, piece.SpanEnd) of the data.
+void ParsePiece(const char* text, TFileDelimiters delimiters, std::vector<std::vector<double>>& columns, TPiece& piece,
+                TScratch& scratch)
 {
     const std::size_t width = columns.size();
     std::vector<std::string_view>& fields = scratch.Fields;
-    const char* p = bytes + piece.Start;
-    const char* const end = bytes + dataEnd;
+    const char* p = text;
+    const char* const end = text + (piece.SpanEnd - piece.Start);
     // One look for a CR over the piece's text, so a file without them never looks per line.
     const bool crs = std::memchr(p, '\r', static_cast<std::size_t>(piece.SpanEnd - piece.Start)) != nullptr;
     const bool fast = !crs && delimiters == TFileDelimiters::CommaOrBlank;
@@ -354,11 +358,15 @@ TRangeRowsResult AppendRangeRows(const char* bytes, qint64 from, qint64 to, TFil
     }
     const auto cancelled = [&options] { return options.Cancel && options.Cancel->load(std::memory_order_relaxed); };
 
+    std::atomic<bool> shortRead{false};
     // First pass: the line starts and the end-of-file bytes of every piece.
-    if (!ForEachPiece(threads, count, options.Cancel, [&](int k, bool) {
+    if (!ForEachPiece(threads, count, options.Cancel, [&](int k, bool, std::string&) {
             TPiece& piece = pieces[static_cast<std::size_t>(k)];
-            if (options.ReadAt && CountThroughReads(options.ReadAt, from, piece))
+            if (options.ReadAt) {
+                if (!CountThroughReads(options.ReadAt, from, piece))
+                    shortRead = true;
                 return;
+            }
             const char* const begin = bytes + piece.Begin;
             const auto* stop = static_cast<const char*>(std::memchr(begin, kEndOfFile, static_cast<std::size_t>(piece.End - piece.Begin)));
             piece.Stop = stop ? stop - bytes : -1;
@@ -367,6 +375,10 @@ TRangeRowsResult AppendRangeRows(const char* bytes, qint64 from, qint64 to, TFil
                 options.Done(begin, bytes + piece.End);
         }) || cancelled()) {
         result.End = TRangeRowsResult::TEnd::Cancelled;
+        return result;
+    }
+    if (shortRead) {
+        result.End = TRangeRowsResult::TEnd::ShortRead;
         return result;
     }
     // The first end-of-file byte ends the data: no line starts at or after it.
@@ -405,7 +417,7 @@ TRangeRowsResult AppendRangeRows(const char* bytes, qint64 from, qint64 to, TFil
     // small allocations would grow an allocator arena of its thread by a page, and those calls
     // wait for each other on the process's memory map.
     const bool shortColumns = static_cast<std::size_t>(rows) * sizeof(double) < (std::size_t{1} << 20);
-    ForEachPiece(shortColumns ? 1 : threads, static_cast<int>(width), nullptr, [&](int c, bool) {
+    ForEachPiece(shortColumns ? 1 : threads, static_cast<int>(width), nullptr, [&](int c, bool, std::string&) {
         std::vector<double>& column = fill.Columns[static_cast<std::size_t>(c)];
         column.reserve(static_cast<std::size_t>(rows));
         AskHugePages(column);
@@ -422,13 +434,13 @@ TRangeRowsResult AppendRangeRows(const char* bytes, qint64 from, qint64 to, TFil
                 blocks.emplace_back(c, b);
     }
     if (blocks.size() > 1)
-        ForEachPiece(threads, static_cast<int>(blocks.size()), nullptr, [&](int i, bool) {
+        ForEachPiece(threads, static_cast<int>(blocks.size()), nullptr, [&](int i, bool, std::string&) {
             const auto [c, b] = blocks[static_cast<std::size_t>(i)];
             char* const base = reinterpret_cast<char*>(fill.Columns[c].data());
             const std::size_t bytesWanted = static_cast<std::size_t>(rows) * sizeof(double);
             PopulatePages(base + b * kFaultBlock, base + std::min(bytesWanted, (b + 1) * kFaultBlock));
         });
-    ForEachPiece(threads, static_cast<int>(width), nullptr, [&](int c, bool) {
+    ForEachPiece(threads, static_cast<int>(width), nullptr, [&](int c, bool, std::string&) {
         fill.Columns[static_cast<std::size_t>(c)].resize(static_cast<std::size_t>(rows));
     });
 
@@ -451,30 +463,44 @@ TRangeRowsResult AppendRangeRows(const char* bytes, qint64 from, qint64 to, TFil
     runs.push_back(count);
     std::atomic<int> firstBad{count};
     std::atomic<qint64> parsedBytes{0};
-    const auto parse = [&](int k, bool onCaller) {
+    const auto parse = [&](int k, bool onCaller, std::string& buffer) {
         TPiece& piece = pieces[static_cast<std::size_t>(k)];
-        if (piece.Lines > 0 && k < firstBad.load(std::memory_order_relaxed)) {
+        if (piece.Lines > 0 && k < firstBad.load(std::memory_order_relaxed) && !shortRead.load(std::memory_order_relaxed)) {
+            const char* text = bytes + piece.Start;
+            if (options.ReadAt) {
+                const qint64 span = piece.SpanEnd - piece.Start;
+                buffer.resize(static_cast<std::size_t>(span));
+                if (options.ReadAt(piece.Start, buffer.data(), span) != span) {
+                    shortRead = true;
+                    return;
+                }
+                text = buffer.data();
+            }
             TScratch scratch;
-            ParsePiece(bytes, dataEnd, delimiters, fill.Columns, piece, scratch);
+            ParsePiece(text, delimiters, fill.Columns, piece, scratch);
             piece.Parsed = true;
             if (piece.Bad) {
                 int seen = firstBad.load(std::memory_order_relaxed);
                 while (k < seen && !firstBad.compare_exchange_weak(seen, k, std::memory_order_relaxed)) {
                 }
             }
-            if (options.Done)
+            if (options.Done && !options.ReadAt)
                 options.Done(bytes + std::min(piece.Begin, piece.Start), bytes + std::max(piece.End, piece.SpanEnd));
         }
         const qint64 done = parsedBytes.fetch_add(piece.End - piece.Begin, std::memory_order_relaxed) + piece.End - piece.Begin;
         if (onCaller && options.Progress)
             options.Progress(std::min(from + done, dataEnd));
     };
-    const bool all = ForEachPiece(threads, static_cast<int>(runs.size()) - 1, options.Cancel, [&](int r, bool onCaller) {
+    const bool all = ForEachPiece(threads, static_cast<int>(runs.size()) - 1, options.Cancel, [&](int r, bool onCaller, std::string& buffer) {
         for (int k = runs[static_cast<std::size_t>(r)]; k < runs[static_cast<std::size_t>(r) + 1]; ++k)
-            parse(k, onCaller);
+            parse(k, onCaller, buffer);
     });
     if (!all || cancelled()) {
         result.End = TRangeRowsResult::TEnd::Cancelled;
+        return result;
+    }
+    if (shortRead) {
+        result.End = TRangeRowsResult::TEnd::ShortRead;
         return result;
     }
 
@@ -488,7 +514,7 @@ TRangeRowsResult AppendRangeRows(const char* bytes, qint64 from, qint64 to, TFil
     qsizetype whole = held;
     for (int k = 0; k <= last; ++k)
         whole += pieces[static_cast<std::size_t>(k)].Rows;
-    ForEachPiece(threads, static_cast<int>(width), nullptr, [&](int c, bool) {
+    ForEachPiece(threads, static_cast<int>(width), nullptr, [&](int c, bool, std::string&) {
         std::vector<double>& column = fill.Columns[static_cast<std::size_t>(c)];
         double* const values = column.data();
         qsizetype at = held;

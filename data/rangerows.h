@@ -7,7 +7,8 @@
 // each (a line belongs to the piece its first byte lies in) and finds the first end-of-file byte;
 // the prefix sums of those counts give each piece the column slots its rows go to, so the second
 // pass writes every value once, where it stays. Only when lines were skipped are the rows after
-// them moved down, one column at a time. No text is copied but a line holding a stray CR.
+// them moved down, one column at a time. The text is either in memory already (a mapped file)
+// or read piece by piece into a buffer of each thread.
 
 #include "columns/valuebuffer.h"
 #include "data/datalines.h"
@@ -41,14 +42,15 @@ struct TRangeRowsOptions {
     // Called with the bytes a piece read once a pass is done with them (the mapping's pages can
     // go; a neighbour still reading one maps it in again).
     std::function<void(const char* first, const char* last)> Done;
-    // When set, the line count reads the bytes at an offset through it (the bytes read, fewer
-    // only at the end of the file) instead of touching the mapped ones, which then are mapped
-    // in once only, for the parse.
+    // When set, every byte is read at its offset through it (it returns the bytes read, fewer
+    // only when the file ended early) into a buffer of each thread, and `bytes` is not looked
+    // at: nothing is mapped, and a file cut short while it is read is no fault (ShortRead).
     std::function<qint64(qint64 offset, char* into, qint64 count)> ReadAt;
 };
 
 struct TRangeRowsResult {
-    enum class TEnd { Done, BadValue, Cancelled };
+    // ShortRead: the file came shorter than it was while it was read; the columns are unusable.
+    enum class TEnd { Done, BadValue, Cancelled, ShortRead };
     TEnd End{TEnd::Done};
     qint64 Lines{0};       // the data lines read, the stopping one included
     std::string BadText;   // the field that is no number

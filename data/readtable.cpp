@@ -404,40 +404,22 @@ std::shared_ptr<TDataTable> ReadStreamed(TTextFile& file, int n, TFileDelimiters
     return fill.Finish();
 }
 
-// The data lines by byte ranges of the mapped file, from dataStart on, on the task pool. False
-// when the file cannot be mapped (the caller reads it in blocks instead); a cancelled read leaves
-// table null.
-bool ReadMapped(const TTextFile& file, qint64 dataStart, int n, TFileDelimiters delimiters, qint64 fileBytes, int threads,
-                const QString& shownName, const TReadOptions& options, TTableRead& result, std::shared_ptr<TDataTable>& table)
+// The data lines by byte ranges of the file, from dataStart on, on the task pool: read at their
+// offsets where the system can (so a file cut short while it is read is no fault), otherwise
+// from the file mapped. False when neither can be done or the file came short (the caller
+// reads it in blocks instead); a cancelled read leaves table null.
+bool ReadByRanges(const TTextFile& file, qint64 dataStart, int n, TFileDelimiters delimiters, qint64 fileBytes, int threads,
+                  const QString& shownName, const TReadOptions& options, TTableRead& result, std::shared_ptr<TDataTable>& table)
 {
-    QFile mapped(file.FileName());
-    if (!mapped.open(QIODevice::ReadOnly))
+    QFile source(file.FileName());
+    if (!source.open(QIODevice::ReadOnly))
         return false;
-    const qint64 size = mapped.size();
-    uchar* const base = size > dataStart ? mapped.map(0, size) : nullptr;
-    if (!base)
+    const qint64 size = source.size();
+    if (size <= dataStart)
         return false;
-    const struct TUnmap {
-        QFile& File;
-        uchar* Base;
-        ~TUnmap() { File.unmap(Base); }
-    } unmap{mapped, base};
-    // Pieces of up to a megabyte, several per thread, so that the cores end together, the
-    // progress and the cancel are looked at often and the file's pages mapped in at once stay
-    // few; the chunk size bounds them too (tests cut at every byte).
-    const qint64 dataBytes = size - dataStart;
-    const qint64 pieceBytes = std::max<qint64>(
-        std::min({static_cast<qint64>(options.ChunkBytes), qint64{1} << 20, std::max<qint64>(qint64{64} << 10, dataBytes / (qint64{8} * threads))}), 1);
     TRangeRowsOptions range;
-    range.Threads = threads;
-    range.PieceBytes = pieceBytes;
-    range.Cancel = options.Cancel;
-    if (options.Progress)
-        range.Progress = [&options, fileBytes](qint64 offset) { options.Progress(offset, fileBytes); };
-    range.Done = DropPages;
 #if defined(Q_OS_UNIX)
-    // The line count reads the file instead of mapping it in: its pages are then faulted in once.
-    if (const int handle = mapped.handle(); handle >= 0)
+    if (const int handle = source.handle(); handle >= 0)
         range.ReadAt = [handle](qint64 offset, char* into, qint64 count) {
             qint64 done = 0;
             while (done < count) {
@@ -451,9 +433,35 @@ bool ReadMapped(const TTextFile& file, qint64 dataStart, int n, TFileDelimiters 
             return done;
         };
 #endif
+    uchar* const base = range.ReadAt ? nullptr : source.map(0, size);
+    if (!range.ReadAt && !base)
+        return false;
+    const struct TUnmap {
+        QFile& File;
+        uchar* Base;
+        ~TUnmap()
+        {
+            if (Base)
+                File.unmap(Base);
+        }
+    } unmap{source, base};
+    // Pieces of up to a megabyte, several per thread, so that the cores end together, the
+    // progress and the cancel are looked at often and the text held at once stays small; the
+    // chunk size bounds them too (tests cut at every byte).
+    const qint64 dataBytes = size - dataStart;
+    const qint64 pieceBytes = std::max<qint64>(
+        std::min({static_cast<qint64>(options.ChunkBytes), qint64{1} << 20, std::max<qint64>(qint64{64} << 10, dataBytes / (qint64{8} * threads))}), 1);
+    range.Threads = threads;
+    range.PieceBytes = pieceBytes;
+    range.Cancel = options.Cancel;
+    if (options.Progress)
+        range.Progress = [&options, fileBytes](qint64 offset) { options.Progress(offset, fileBytes); };
+    range.Done = DropPages;
     TFillColumns fill(n);
     try {
         const TRangeRowsResult rows = AppendRangeRows(reinterpret_cast<const char*>(base), dataStart, size, delimiters, fill, range);
+        if (rows.End == TRangeRowsResult::TEnd::ShortRead)
+            return false;
         if (rows.End == TRangeRowsResult::TEnd::Cancelled) {
             result.Error = std::make_exception_ptr(ECancelled());
             return true;
@@ -569,8 +577,8 @@ TTableRead ReadDataTable(TTextFile& file, const QString& tableName, const TReadO
     const qint64 fileBytes = QFileInfo(file.FileName()).size();
     const int threads = options.Threads > 0 ? options.Threads : Tasks::Concurrency();
     std::shared_ptr<TDataTable> table;
-    if (!options.MapFile || file.Eof()
-        || !ReadMapped(file, file.Offset(), n, delimiters, fileBytes, threads, shownName, options, result, table))
+    if (!options.ByRanges || file.Eof()
+        || !ReadByRanges(file, file.Offset(), n, delimiters, fileBytes, threads, shownName, options, result, table))
         table = ReadStreamed(file, n, delimiters, fileBytes, headerBytes, threads, shownName, options, result);
     if (!table)
         return result;  // cancelled

@@ -1,6 +1,6 @@
 // The table reader on fuzzed file contents, once line after line (the block reader, one thread,
 // one chunk) and then in chunks of a few bytes on several threads, the count and size taken from
-// the input, through the block reader and by byte ranges of the mapped file: every read must
+// the input, through the block reader and by byte ranges of the file: every read must
 // reach the same step with the same error and keep the same columns.
 #include "fuzz/fuzzcheck.h"
 #include "data/readtable.h"
@@ -36,7 +36,7 @@ TReadOptions Chunked(int threads, qsizetype chunkBytes, bool map)
     TReadOptions options;
     options.Threads = threads;
     options.ChunkBytes = chunkBytes;
-    options.MapFile = map;
+    options.ByRanges = map;
     return options;
 }
 

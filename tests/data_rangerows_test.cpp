@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -56,6 +57,42 @@ TEST(RangeRows, AppendingTheRestEqualsOneRead)
             EXPECT_EQ(whole.Stats[c].Ascending, of.Ascending);
             EXPECT_EQ(whole.Stats[c].Min, of.Min);
         }
+    }
+}
+
+// The pieces read at their offsets into buffers of their own give what the bytes in memory give;
+// a file that comes short while it is read ends the read as such, with nothing claimed.
+TEST(RangeRows, ReadAtOffsetsEqualsTheBytesInMemory)
+{
+    const std::string text = "0,1\nx\n1,2\r\n2,3\n\n3,-4e-2\n4 5\n5,6\n6,y\n7,8";
+    const qint64 size = static_cast<qint64>(text.size());
+    TFillColumns inMemory(1);
+    const TRangeRowsResult expected = Append(text, 0, size, inMemory);
+    for (const qint64 cut : {size, size - 5, qint64{3}}) {
+        SCOPED_TRACE(cut);
+        int reads = 0;
+        TRangeRowsOptions options;
+        options.Threads = 3;
+        options.PieceBytes = 7;
+        options.ReadAt = [&](qint64 offset, char* into, qint64 count) {
+            ++reads;
+            const qint64 got = std::clamp<qint64>(cut - offset, 0, count);
+            std::memcpy(into, text.data() + offset, static_cast<std::size_t>(got));
+            return got;
+        };
+        TFillColumns read(1);
+        const TRangeRowsResult result = AppendRangeRows(nullptr, 0, size, TFileDelimiters::CommaOrBlank, read, options);
+        EXPECT_GT(reads, 0);
+        if (cut < size) {
+            EXPECT_EQ(result.End, TRangeRowsResult::TEnd::ShortRead);
+            continue;
+        }
+        EXPECT_EQ(result.End, expected.End);
+        EXPECT_EQ(result.Lines, expected.Lines);
+        EXPECT_EQ(result.BadText, expected.BadText);
+        EXPECT_EQ(read.Counts, inMemory.Counts);
+        for (std::size_t c = 0; c < inMemory.Columns.size(); ++c)
+            EXPECT_EQ(read.Columns[c], inMemory.Columns[c]) << c;
     }
 }
 

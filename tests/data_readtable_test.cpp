@@ -247,13 +247,13 @@ std::string MessageOf(const TTableRead& read)
 
 TReadOptions Streamed(TReadOptions options)
 {
-    options.MapFile = false;
+    options.ByRanges = false;
     return options;
 }
 
 // Every read of the file at path must give what one pass line after line gives (the block
 // reader, one thread, one chunk for the whole file): the block reader in chunks of a few bytes
-// on any thread count, and the mapped file read by byte ranges of as few bytes (where the thread
+// on any thread count, and the file read by byte ranges of as few bytes (where the thread
 // count only shares the ranges out).
 void ExpectEveryReadEqualsTheSerialOne(const QString& path, const QByteArray& bytes)
 {
@@ -265,9 +265,9 @@ void ExpectEveryReadEqualsTheSerialOne(const QString& path, const QByteArray& by
                 continue;
             for (qsizetype chunk : {1, 5, 9, 17, 64}) {
                 SCOPED_TRACE(bytes.toStdString() + " threads " + std::to_string(threads) + " chunk " + std::to_string(chunk)
-                             + (map ? " mapped" : " streamed"));
+                             + (map ? " by ranges" : " streamed"));
                 TReadOptions options = Chunked(threads, chunk);
-                options.MapFile = map;
+                options.ByRanges = map;
                 const TTableRead read = ReadWith(path, options);
                 EXPECT_EQ(read.Stage, serial.Stage);
                 EXPECT_EQ(MessageOf(read), MessageOf(serial));
