@@ -1,4 +1,4 @@
-// Pieces of a few megabytes, more than there are cores, so a slow core holds up little and the
+// Pieces of up to a megabyte, more than there are cores, so a slow core holds up little and the
 // progress and the cancel are looked at every few milliseconds.
 #include "data/rangerows.h"
 
@@ -466,7 +466,7 @@ TRangeRowsResult AppendRangeRows(const char* bytes, qint64 from, qint64 to, TFil
     const auto parse = [&](int k, bool onCaller, std::string& buffer) {
         TPiece& piece = pieces[static_cast<std::size_t>(k)];
         if (piece.Lines > 0 && k < firstBad.load(std::memory_order_relaxed) && !shortRead.load(std::memory_order_relaxed)) {
-            const char* text = bytes + piece.Start;
+            const char* text = options.ReadAt ? nullptr : bytes + piece.Start;
             if (options.ReadAt) {
                 const qint64 span = piece.SpanEnd - piece.Start;
                 buffer.resize(static_cast<std::size_t>(span));
