@@ -2,12 +2,13 @@
 //
 // Process/FILE starts the real program and waits for it: start-up, the load, the panels and
 // series, the layout, the paint, the JSON and the exit (freeing the columns included). The
-// floor (bench/parallelfloor.h) gives each core its own byte range of the file, read with pread
-// and parsed with std::from_chars straight into the final columns; PageCache/FILE is the same
+// floor (bench/parallelfloor.h) gives each core its own byte range of the mapped file, parsed
+// with std::from_chars straight into the final columns; PageCache/FILE is the same
 // ranges read on every core with nothing parsed, the rate the page cache delivers bytes at.
 // Before the timings the floor's columns are checked bit for bit against the loader's. The
 // ratios wanted: rows10m_vec10 (1.8 GB) <= 1.2 x floor, rows1m_vec10 <= 1.5 x; rows5k_vec2k
-// (2,000 vectors of 5,000 rows) and rows2k_vec5k (the transposed shape) show the cost of width.
+// (2,000 vectors of 5,000 rows), rows2k_vec5k (the transposed shape) and rows500_vec20k show the
+// cost of width (<= 2 x floor). Read/FILE is the loader alone, in this process.
 // bench/fread.sh times data.table's fread on the same files, when R has it.
 //
 // Each figure is repeated 5 times (other programs share the machine); quote the median.
@@ -19,6 +20,8 @@
 #include "bench/benchmain.h"
 #include "bench/floorcheck.h"
 #include "bench/parallelfloor.h"
+#include "data/readtable.h"
+#include "data/textfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,6 +47,24 @@ std::string PathOf(const TBenchFile& file) { return g_folder + "/" + file.name; 
 
 void Floor(benchmark::State& state, const TBenchFile* file) { TimeParallelFloor(state, PathOf(*file)); }
 void PageCache(benchmark::State& state, const TBenchFile* file) { TimePageCacheRead(state, PathOf(*file)); }
+
+// The loader alone, in this process: what the process costs beyond it is start-up, panels,
+// paint and exit.
+void Read(benchmark::State& state, const TBenchFile* file)
+{
+    const QString path = QString::fromStdString(PathOf(*file));
+    for (auto _ : state) {
+        TTextFile text;
+        text.Open(path);
+        TTableRead read = ReadDataTable(text);
+        if (read.Error)
+            state.SkipWithError("the read failed");
+        benchmark::DoNotOptimize(read.Table.get());
+        state.PauseTiming();
+        read = {};
+        state.ResumeTiming();
+    }
+}
 
 void RunProgram(benchmark::State& state, const QString& program, const TBenchFile* file)
 {
@@ -76,6 +97,7 @@ int main(int argc, char** argv)
         {"rows1m_vec10.csv", 1'000'000, 10, false},
         {"rows5k_vec2k.csv", 5'000, 2'000, false},
         {"rows2k_vec5k.csv", 2'000, 5'000, false},
+        {"rows500_vec20k.csv", 500, 20'000, false},
     };
     if (qEnvironmentVariable("ZINTRA_BENCH_HUGE") != QLatin1String("0"))
         files.push_back({"rows10m_vec10.csv", 10'000'000, 10, false});
@@ -93,7 +115,7 @@ int main(int argc, char** argv)
         // Floor and process side by side, so both see the same machine load.
         using TRun = void (*)(benchmark::State&, const TBenchFile*);
         std::vector<std::pair<const char*, TRun>> runs{
-            {"PageCache/", PageCache}, {"ParallelFloor/", Floor}, {"Process/", Process}};
+            {"PageCache/", PageCache}, {"ParallelFloor/", Floor}, {"Read/", Read}, {"Process/", Process}};
         if (!g_baseline.isEmpty())
             runs.emplace_back("Baseline/", Baseline);
         for (const auto& [prefix, run] : runs)

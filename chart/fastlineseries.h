@@ -1,7 +1,7 @@
 #pragma once
 // A line series: a view of two columns of doubles (X and Y) with its own point count. Series of
 // one file share their X column and each views its own Y column, so a point costs 8 bytes, plus
-// about 0.86 bytes a point for the min/max pyramid of the Y column once a paint has needed it
+// about 0.43 bytes a point for the min/max pyramid of the Y column once a paint has needed it
 // (ascending X, 32k points or more); that pyramid belongs to the column, not the series
 // (chart/columnsummaries.h).
 

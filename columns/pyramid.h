@@ -3,11 +3,13 @@
 // O(BaseBlock + Fanout x levels) reads instead of one read per point.
 //
 // Block layout (fixed, so other per-block summaries such as sums can be built on the same
-// blocks and combined the same way): level 0 block k covers points [k * 32, (k + 1) * 32);
-// each level above is 8 times coarser, level L block k covering [k * 32 * 8^L, (k + 1) *
-// 32 * 8^L). The last block of a level may be partial. Levels are added until one has at
+// blocks and combined the same way): level 0 block k covers points [k * 64, (k + 1) * 64);
+// each level above is 8 times coarser, level L block k covering [k * 64 * 8^L, (k + 1) *
+// 64 * 8^L). The last block of a level may be partial. Levels are added until one has at
 // most 8 blocks. Small blocks and a small fanout keep what a query reads at the two edges of
-// a range few cache lines: a paint's queries are bound by memory, not by arithmetic. TPyramidLayout answers these sizes and the decomposition of a range into
+// a range few cache lines: a paint's queries are bound by memory, not by arithmetic. Blocks of
+// 64 rather than 32 points halve the pyramid (and its build, part of every load) for the cost
+// of a few more raw points at a query's edges, which a paint does not notice. TPyramidLayout answers these sizes and the decomposition of a range into
 // raw points and whole blocks, in index order.
 //
 // Per block: the smallest and largest finite value and the index of the first point holding
@@ -16,8 +18,8 @@
 // strict comparisons, so a reduction through the pyramid picks the very points a full scan
 // picks.
 //
-// Memory: 24 bytes per 32 points on level 0 plus a seventh of that above, about 0.86 bytes
-// per point (under 1/9 of the column). Build: one pass over the column, level 0 split over all
+// Memory: 24 bytes per 64 points on level 0 plus a seventh of that above, about 0.43 bytes
+// per point (under 1/18 of the column). Build: one pass over the column, level 0 split over all
 // cores; Extend recomputes only the blocks that appended points touch. Indices are int: a
 // column holds at most INT_MAX points, as a series does.
 
@@ -26,10 +28,10 @@
 #include <vector>
 
 struct TPyramidLayout {
-    static constexpr int BaseBlock = 32;
+    static constexpr int BaseBlock = 64;
     static constexpr int FanoutBits = 3;
     static constexpr int Fanout = 1 << FanoutBits;
-    static constexpr int MaxLevels = 9;  // a level-8 block holds 32 x 8^8 points: INT_MAX fill 4 of them
+    static constexpr int MaxLevels = 9;  // a level-8 block holds 64 x 8^8 points: INT_MAX fills 2 of them
 
     static std::int64_t BlockSize(int level);
     static int Levels(std::int64_t count);
@@ -43,7 +45,7 @@ struct TPyramidLayout {
         std::int64_t End;
     };
     // Splits [begin, end) into raw points at its edges and the fewest whole blocks between,
-    // in index order: at most 2 raw runs of fewer than 32 points and 2 x 7 blocks a level.
+    // in index order: at most 2 raw runs of fewer than 64 points and 2 x 7 blocks a level.
     // Returns the number of pieces written (out must hold MaxPieces).
     static constexpr int MaxPieces = 2 + 2 * (Fanout - 1) * MaxLevels + Fanout;
     static int Decompose(std::int64_t begin, std::int64_t end, int levels, TPiece* out);

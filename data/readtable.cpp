@@ -9,12 +9,15 @@
 #include "data/errors.h"
 #include "data/numberparse.h"
 #include "data/plotstrings.h"
+#include "data/rangerows.h"
 #include "data/textfile.h"
 #include "tasks/taskpool.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -24,9 +27,10 @@
 #include <utility>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/mman.h>
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
 #endif
+
 
 namespace {
 
@@ -49,28 +53,29 @@ struct TJoined {
     ~TJoined() { Task.Wait(); }
 };
 
-// Asks for the column's room on huge pages where the system gives them on request: a column of
-// a gigabyte then costs a few hundred page faults instead of a quarter of a million, and is
-// cleared and given back in large pieces. Only advice: the values are the same either way.
-void AskHugePages(const std::vector<double>& column)
-{
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
-    const auto begin = reinterpret_cast<std::uintptr_t>(column.data());
-    const std::uintptr_t end = begin + column.capacity() * sizeof(double);
-    const std::uintptr_t from = (begin + kHuge - 1) & ~(kHuge - 1);
-    const std::uintptr_t to = end & ~(kHuge - 1);
-    if (to > from)
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#else
-    (void)column;
-#endif
-}
-
 // A line with more than blanks and tabs on it.
 bool HasContent(std::string_view line)
 {
     return line.find_first_not_of(" \t") != std::string_view::npos;
+}
+
+// A table of these columns, which give back the room they did not use.
+std::shared_ptr<TDataTable> TableOf(std::vector<std::vector<double>>& columns, std::vector<qsizetype> counts,
+                                    std::vector<TValueStats> stats, const TValueStats& firstColumnShortStats)
+{
+    auto table = std::make_shared<TDataTable>();
+    table->Columns.reserve(columns.size());
+    for (std::vector<double>& column : columns) {
+        // Unused room counts against the commit limit on some systems; a few percent is not
+        // worth a copy of the column.
+        if (column.capacity() - column.size() > column.size() / 64 + 512)
+            column.shrink_to_fit();
+        table->Columns.push_back(MakeValueBuffer(std::move(column)));
+    }
+    table->Counts = std::move(counts);
+    table->ColumnStats = std::move(stats);
+    table->FirstColumnShortStats = firstColumnShortStats;
+    return table;
 }
 
 // Whole rows parsed by one chunk: count rows of (vectors + 1) values each, x first.
@@ -154,19 +159,8 @@ public:
     // The finished table; the columns give back the room they did not use.
     std::shared_ptr<TDataTable> Finish()
     {
-        auto table = std::make_shared<TDataTable>();
-        table->Columns.reserve(m_columns.size());
-        for (std::vector<double>& column : m_columns) {
-            // Unused room counts against the commit limit on some systems; a few percent is not
-            // worth a copy of the column.
-            if (column.capacity() - column.size() > column.size() / 64 + 512)
-                column.shrink_to_fit();
-            table->Columns.push_back(MakeValueBuffer(std::move(column)));
-        }
-        table->Counts = std::move(m_counts);
-        table->ColumnStats = std::move(m_stats);
-        table->FirstColumnShortStats = m_partial ? m_shortStats : table->ColumnStats[0];
-        return table;
+        const TValueStats shortStats = m_partial ? m_shortStats : m_stats[0];
+        return TableOf(m_columns, std::move(m_counts), std::move(m_stats), shortStats);
     }
 
 private:
@@ -287,99 +281,12 @@ void ParseChunk(TChunk& chunk, int n, TFileDelimiters delimiters)
     }
 }
 
-}  // namespace
-
-TTableRead ReadDataTable(TTextFile& file, const QString& tableName, const TReadOptions& options)
+// The data lines through the file's block reader, in groups of chunks: where the file cannot be
+// mapped. Null when the read was cancelled.
+std::shared_ptr<TDataTable> ReadStreamed(TTextFile& file, int n, TFileDelimiters delimiters, qint64 fileBytes, qint64 headerBytes,
+                                         int threads, const QString& shownName, const TReadOptions& options, TTableRead& result)
 {
-    TTableRead result;
-    // Line 2 fixes the vector count and how every line is split.
-    TFileDelimiters delimiters = TFileDelimiters::CommaOrBlank;
-    std::optional<std::string> line2Shown;  // the start of line 2 when it holds more than blanks
-    try {
-        if (!file.Eof())
-            file.ReadLine();
-        if (!file.Eof()) {
-            const std::string_view line2 = file.ReadLine();
-            result.VectorCount = VectorCount(line2);
-            delimiters = ChooseFileDelimiters(line2);
-            if (HasContent(line2))
-                line2Shown.emplace(line2.substr(0, 1024));
-        }
-    } catch (...) {
-        result.Error = std::current_exception();
-        return result;
-    }
-    const int n = result.VectorCount;
-
-    // The file as errors name it.
-    const QString shownName = tableName.isEmpty() ? file.FileName() : tableName;
-
-    // The header again from the start, cut once for all names: a name read by its own
-    // GetQuotedField call would cost the whole header each, quadratic in the number of vectors.
-    result.Stage = TTableRead::TStage::Names;
-    result.YNames = QStringList(n);
-    result.XNames = QStringList(n);
-    qint64 headerBytes = 0;
-    try {
-        file.Reset();
-        std::string_view headerLine;
-        if (!file.Eof())
-            headerLine = file.ReadLine();
-        headerBytes = static_cast<qint64>(headerLine.size()) + 1;
-        const QString header = headerLine.empty() ? QString() : DecodeLine(headerLine);
-        const QString comma = QStringLiteral(",");
-        const QString quote = QStringLiteral("\"");
-        const TQuotedFields headerFields(header, comma, quote, quote, true);
-        // A name the field rule refuses is reported as the header holds it, not as marker text.
-        const auto name = [&headerFields](int field) {
-            try {
-                return headerFields.Field(field);
-            } catch (const EConvertError&) {
-                const QString written = headerFields.Written(field);
-                const bool quoted = written.contains(u'"');
-                throw EConvertError("header field " + std::to_string(field) + ", '" + MessageText(written)
-                                    + "', is not a valid name: "
-                                    + (quoted ? "text follows its closing quote" : "'%!%' without a number after it"));
-            }
-        };
-        const std::optional<QStringList> split = options.SplitHeaderNames ? SplitHeaderNames(header, delimiters) : std::nullopt;
-        for (int k = 0; k < n; ++k) {
-            result.YNames[k] = split ? split->value(k + 1) : name(k + 2);
-            result.XNames[k] = k == 0 ? (split ? split->value(0) : name(1)) : result.XNames[0];
-            result.NamedVectors = k + 1;
-        }
-    } catch (...) {
-        result.Error = WithErrorPlace(std::current_exception(), {shownName, 1});
-        return result;
-    }
-    if (n == 0) {
-        // Lines after the header that give no vector are a file this reader cannot take (a
-        // semicolon table, say): said so, instead of an empty window and no message.
-        try {
-            bool data = line2Shown.has_value();
-            while (options.NoVectorIsError && !data && !file.Eof())
-                data = HasContent(file.ReadLine());
-            if (options.NoVectorIsError && data) {
-                result.Stage = TTableRead::TStage::Data;
-                throw EConvertError(line2Shown
-                    ? "no data line read: line 2 '" + MessageText(DecodeLine(*line2Shown))
-                          + "' holds a single value, and it fixes the vector count (values are separated by commas, blanks or tabs)"
-                    : std::string("no data line read: line 2 holds no value, and it fixes the vector count"));
-            }
-        } catch (...) {
-            result.Error = WithErrorPlace(std::current_exception(), {shownName, 2});
-            return result;
-        }
-        result.Stage = TTableRead::TStage::Done;
-        return result;
-    }
-
-    // The data, from line 2 on. Whatever was read before an error stays: the rows so far, and on
-    // a bad value the points of that line for the vectors before it.
-    result.Stage = TTableRead::TStage::Data;
-    const qint64 fileBytes = QFileInfo(file.FileName()).size();
     TColumnFill fill(n, fileBytes - headerBytes);
-    const int threads = options.Threads > 0 ? options.Threads : Tasks::Concurrency();
     // The text of one group is bounded whatever the core count (two groups and their rows are
     // held at once), so the working set stays a small part of the columns and in the cache. A
     // large file gets larger groups, up to a bound: each group waits for its slowest chunk, and
@@ -483,7 +390,7 @@ TTableRead ReadDataTable(TTextFile& file, const QString& tableName, const TReadO
         result.Stage = TTableRead::TStage::Done;
     } catch (const ECancelled&) {
         result.Error = std::current_exception();
-        return result;  // the caller keeps what it had: nothing of this read is wanted
+        return nullptr;  // the caller keeps what it had: nothing of this read is wanted
     } catch (...) {
         result.Error = badLine > 0 ? WithErrorPlace(std::current_exception(), {shownName, badLine}) : std::current_exception();
         try {
@@ -494,7 +401,187 @@ TTableRead ReadDataTable(TTextFile& file, const QString& tableName, const TReadO
     // The text and rows in hand are given back before the summaries take their room.
     for (TGroup& group : groups)
         std::vector<TChunk>().swap(group.Chunks);
-    std::shared_ptr<TDataTable> table = fill.Finish();
+    return fill.Finish();
+}
+
+// The data lines by byte ranges of the file, from dataStart on, on the task pool: read at their
+// offsets where the system can (so a file cut short while it is read is no fault), otherwise
+// from the file mapped. False when neither can be done or the file came short (the caller
+// reads it in blocks instead); a cancelled read leaves table null.
+bool ReadByRanges(const TTextFile& file, qint64 dataStart, int n, TFileDelimiters delimiters, qint64 fileBytes, int threads,
+                  const QString& shownName, const TReadOptions& options, TTableRead& result, std::shared_ptr<TDataTable>& table)
+{
+    QFile source(file.FileName());
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = source.size();
+    if (size <= dataStart)
+        return false;
+    TRangeRowsOptions range;
+#if defined(Q_OS_UNIX)
+    if (const int handle = source.handle(); handle >= 0)
+        range.ReadAt = [handle](qint64 offset, char* into, qint64 count) {
+            qint64 done = 0;
+            while (done < count) {
+                const ssize_t got = ::pread(handle, into + done, static_cast<std::size_t>(count - done), static_cast<off_t>(offset + done));
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0)
+                    break;
+                done += got;
+            }
+            return done;
+        };
+#endif
+    uchar* const base = range.ReadAt ? nullptr : source.map(0, size);
+    if (!range.ReadAt && !base)
+        return false;
+    const struct TUnmap {
+        QFile& File;
+        uchar* Base;
+        ~TUnmap()
+        {
+            if (Base)
+                File.unmap(Base);
+        }
+    } unmap{source, base};
+    // Pieces of up to a megabyte, several per thread, so that the cores end together, the
+    // progress and the cancel are looked at often and the text held at once stays small; the
+    // chunk size bounds them too (tests cut at every byte).
+    const qint64 dataBytes = size - dataStart;
+    const qint64 pieceBytes = std::max<qint64>(
+        std::min({static_cast<qint64>(options.ChunkBytes), qint64{1} << 20, std::max<qint64>(qint64{64} << 10, dataBytes / (qint64{8} * threads))}), 1);
+    range.Threads = threads;
+    range.PieceBytes = pieceBytes;
+    range.Cancel = options.Cancel;
+    if (options.Progress)
+        range.Progress = [&options, fileBytes](qint64 offset) { options.Progress(offset, fileBytes); };
+    range.Done = DropPages;
+    TFillColumns fill(n);
+    try {
+        const TRangeRowsResult rows = AppendRangeRows(reinterpret_cast<const char*>(base), dataStart, size, delimiters, fill, range);
+        if (rows.End == TRangeRowsResult::TEnd::ShortRead)
+            return false;
+        if (rows.End == TRangeRowsResult::TEnd::Cancelled) {
+            result.Error = std::make_exception_ptr(ECancelled());
+            return true;
+        }
+        if (rows.End == TRangeRowsResult::TEnd::BadValue) {
+            try {
+                ThrowFloatError(rows.BadText);
+            } catch (...) {
+                result.Error = WithErrorPlace(std::current_exception(), {shownName, 1 + rows.Lines});  // data lines begin at line 2
+            }
+        } else {
+            result.Stage = TTableRead::TStage::Done;
+        }
+    } catch (...) {
+        result.Error = std::current_exception();
+        fill = TFillColumns(n);
+    }
+    const TValueStats shortStats = fill.FirstColumnShortStats;
+    table = TableOf(fill.Columns, std::move(fill.Counts), std::move(fill.Stats), shortStats);
+    return true;
+}
+
+}  // namespace
+
+TTableRead ReadDataTable(TTextFile& file, const QString& tableName, const TReadOptions& options)
+{
+    TTableRead result;
+    // Line 2 fixes the vector count and how every line is split.
+    TFileDelimiters delimiters = TFileDelimiters::CommaOrBlank;
+    std::optional<std::string> line2Shown;  // the start of line 2 when it holds more than blanks
+    try {
+        if (!file.Eof())
+            file.ReadLine();
+        if (!file.Eof()) {
+            const std::string_view line2 = file.ReadLine();
+            result.VectorCount = VectorCount(line2);
+            delimiters = ChooseFileDelimiters(line2);
+            if (HasContent(line2))
+                line2Shown.emplace(line2.substr(0, 1024));
+        }
+    } catch (...) {
+        result.Error = std::current_exception();
+        return result;
+    }
+    const int n = result.VectorCount;
+
+    // The file as errors name it.
+    const QString shownName = tableName.isEmpty() ? file.FileName() : tableName;
+
+    // The header again from the start, cut once for all names: a name read by its own
+    // GetQuotedField call would cost the whole header each, quadratic in the number of vectors.
+    result.Stage = TTableRead::TStage::Names;
+    result.YNames = QStringList(n);
+    result.XNames = QStringList(n);
+    qint64 headerBytes = 0;
+    try {
+        file.Reset();
+        std::string_view headerLine;
+        if (!file.Eof())
+            headerLine = file.ReadLine();
+        headerBytes = static_cast<qint64>(headerLine.size()) + 1;
+        const QString header = headerLine.empty() ? QString() : DecodeLine(headerLine);
+        const QString comma = QStringLiteral(",");
+        const QString quote = QStringLiteral("\"");
+        const TQuotedFields headerFields(header, comma, quote, quote, true);
+        // A name the field rule refuses is reported as the header holds it, not as marker text.
+        const auto name = [&headerFields](int field) {
+            try {
+                return headerFields.Field(field);
+            } catch (const EConvertError&) {
+                const QString written = headerFields.Written(field);
+                const bool quoted = written.contains(u'"');
+                throw EConvertError("header field " + std::to_string(field) + ", '" + MessageText(written)
+                                    + "', is not a valid name: "
+                                    + (quoted ? "text follows its closing quote" : "'%!%' without a number after it"));
+            }
+        };
+        const std::optional<QStringList> split = options.SplitHeaderNames ? SplitHeaderNames(header, delimiters) : std::nullopt;
+        for (int k = 0; k < n; ++k) {
+            result.YNames[k] = split ? split->value(k + 1) : name(k + 2);
+            result.XNames[k] = k == 0 ? (split ? split->value(0) : name(1)) : result.XNames[0];
+            result.NamedVectors = k + 1;
+        }
+    } catch (...) {
+        result.Error = WithErrorPlace(std::current_exception(), {shownName, 1});
+        return result;
+    }
+    if (n == 0) {
+        // Lines after the header that give no vector are a file this reader cannot take (a
+        // semicolon table, say): said so, instead of an empty window and no message.
+        try {
+            bool data = line2Shown.has_value();
+            while (options.NoVectorIsError && !data && !file.Eof())
+                data = HasContent(file.ReadLine());
+            if (options.NoVectorIsError && data) {
+                result.Stage = TTableRead::TStage::Data;
+                throw EConvertError(line2Shown
+                    ? "no data line read: line 2 '" + MessageText(DecodeLine(*line2Shown))
+                          + "' holds a single value, and it fixes the vector count (values are separated by commas, blanks or tabs)"
+                    : std::string("no data line read: line 2 holds no value, and it fixes the vector count"));
+            }
+        } catch (...) {
+            result.Error = WithErrorPlace(std::current_exception(), {shownName, 2});
+            return result;
+        }
+        result.Stage = TTableRead::TStage::Done;
+        return result;
+    }
+
+    // The data, from line 2 on. Whatever was read before an error stays: the rows so far, and on
+    // a bad value the points of that line for the vectors before it.
+    result.Stage = TTableRead::TStage::Data;
+    const qint64 fileBytes = QFileInfo(file.FileName()).size();
+    const int threads = options.Threads > 0 ? options.Threads : Tasks::Concurrency();
+    std::shared_ptr<TDataTable> table;
+    if (!options.ByRanges || file.Eof()
+        || !ReadByRanges(file, file.Offset(), n, delimiters, fileBytes, threads, shownName, options, result, table))
+        table = ReadStreamed(file, n, delimiters, fileBytes, headerBytes, threads, shownName, options, result);
+    if (!table)
+        return result;  // cancelled
     // The vectors' drawing summaries while the load is the work in hand, so that no paint
     // waits for them or scans every point meanwhile.
     if (table->Columns.size() > 1 && table->ColumnStats[0].Ascending)

@@ -53,6 +53,10 @@ struct TReadOptions {
     // error that says why. The window shows such a file as no panels; the batch command asks for
     // the error, so that a read of nothing is never reported as a success.
     bool NoVectorIsError{false};
+    // Whether the data lines are parsed by byte ranges of the file, each straight into its rows'
+    // final slots (the fast read); otherwise, as where the file can be neither read at an offset
+    // nor mapped, they go through the block reader. The result is the same.
+    bool ByRanges{true};
 };
 
 // A read stopped by its caller.

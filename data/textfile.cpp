@@ -25,6 +25,7 @@ std::string NameOf(const QFile& file) { return file.fileName().toStdString(); }
 struct TTextFile::Impl {
     QFile file;
     std::vector<char> block;
+    qint64 blockStart = 0;    // the file offset of block[0]
     std::size_t pos = 0;      // next unread byte in block
     std::size_t len = 0;      // bytes of block that hold file data (up to a 0x1A)
     bool exhausted = false;   // nothing more comes from the file: its end or a 0x1A was reached
@@ -34,6 +35,7 @@ struct TTextFile::Impl {
     void Rewind()
     {
         pos = len = 0;
+        blockStart = 0;
         exhausted = false;
         atStart = true;
     }
@@ -41,6 +43,7 @@ struct TTextFile::Impl {
     // Replaces the block's contents with the next bytes of the file; false when none came.
     bool Fill()
     {
+        blockStart += static_cast<qint64>(len);
         pos = len = 0;
         if (exhausted)
             return false;
@@ -181,6 +184,8 @@ std::size_t TTextFile::ReadLines(std::string& out, std::size_t upTo)
     }
     return out.size() - start;
 }
+
+qint64 TTextFile::Offset() const { return m_impl->blockStart + static_cast<qint64>(m_impl->pos); }
 
 void TTextFile::Reset()
 {

@@ -30,6 +30,8 @@ public:
     // most of them in one copy of the block. Returns the bytes appended (0 at the end of the file).
     std::size_t ReadLines(std::string& out, std::size_t upTo);
     void Reset();               // back to the start of the file (opens it again when closed)
+    // The file offset of the next byte a read would give (past a line just read).
+    qint64 Offset() const;
 
 private:
     struct Impl;

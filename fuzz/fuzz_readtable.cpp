@@ -1,6 +1,7 @@
-// The table reader on fuzzed file contents, once line after line (one thread, one chunk) and
-// once in chunks of a few bytes on several threads, the count and size taken from the input:
-// both must reach the same step with the same error and keep the same columns.
+// The table reader on fuzzed file contents, once line after line (the block reader, one thread,
+// one chunk) and then in chunks of a few bytes on several threads, the count and size taken from
+// the input, through the block reader and by byte ranges of the file: every read must
+// reach the same step with the same error and keep the same columns.
 #include "fuzz/fuzzcheck.h"
 #include "data/readtable.h"
 #include "data/textfile.h"
@@ -30,11 +31,12 @@ std::string MessageOf(const TTableRead& read)
     }
 }
 
-TReadOptions Chunked(int threads, qsizetype chunkBytes)
+TReadOptions Chunked(int threads, qsizetype chunkBytes, bool map)
 {
     TReadOptions options;
     options.Threads = threads;
     options.ChunkBytes = chunkBytes;
+    options.ByRanges = map;
     return options;
 }
 
@@ -66,22 +68,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const qint64 bytes = static_cast<qint64>(size) - 2;
         Check(out.write(reinterpret_cast<const char*>(data) + 2, bytes) == bytes);
     }
-    const TTableRead serial = ReadWith(Chunked(1, qsizetype{1} << 30));
-    const TTableRead parallel = ReadWith(Chunked(threads, chunk));
-    Check(serial.Stage == parallel.Stage);
-    Check(MessageOf(serial) == MessageOf(parallel));
-    Check(serial.VectorCount == parallel.VectorCount);
-    Check(serial.YNames == parallel.YNames && serial.XNames == parallel.XNames);
-    Check(!serial.Table == !parallel.Table);
-    if (serial.Table) {
-        Check(serial.Table->Counts == parallel.Table->Counts);
-        Check(serial.Table->Columns.size() == parallel.Table->Columns.size());
-        for (std::size_t c = 0; c < serial.Table->Columns.size(); ++c) {
-            const std::vector<double>& a = *serial.Table->Columns[c];
-            const std::vector<double>& b = *parallel.Table->Columns[c];
-            Check(a.size() == b.size());
-            for (std::size_t i = 0; i < a.size(); ++i)  // bit for bit, NaN included
-                Check(std::memcmp(&a[i], &b[i], sizeof(double)) == 0);
+    const TTableRead serial = ReadWith(Chunked(1, qsizetype{1} << 30, false));
+    for (const bool map : {false, true}) {
+        const TTableRead parallel = ReadWith(Chunked(threads, chunk, map));
+        Check(serial.Stage == parallel.Stage);
+        Check(MessageOf(serial) == MessageOf(parallel));
+        Check(serial.VectorCount == parallel.VectorCount);
+        Check(serial.YNames == parallel.YNames && serial.XNames == parallel.XNames);
+        Check(!serial.Table == !parallel.Table);
+        if (serial.Table) {
+            Check(serial.Table->Counts == parallel.Table->Counts);
+            Check(serial.Table->Columns.size() == parallel.Table->Columns.size());
+            for (std::size_t c = 0; c < serial.Table->Columns.size(); ++c) {
+                const std::vector<double>& a = *serial.Table->Columns[c];
+                const std::vector<double>& b = *parallel.Table->Columns[c];
+                Check(a.size() == b.size());
+                for (std::size_t i = 0; i < a.size(); ++i)  // bit for bit, NaN included
+                    Check(std::memcmp(&a[i], &b[i], sizeof(double)) == 0);
+            }
         }
     }
     return 0;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -233,9 +234,70 @@ TTableRead ReadWith(const QString& path, const TReadOptions& options)
     return ReadDataTable(file, {}, options);
 }
 
+std::string MessageOf(const TTableRead& read)
+{
+    if (!read.Error)
+        return {};
+    try {
+        std::rethrow_exception(read.Error);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
+TReadOptions Streamed(TReadOptions options)
+{
+    options.ByRanges = false;
+    return options;
+}
+
+// Every read of the file at path must give what one pass line after line gives (the block
+// reader, one thread, one chunk for the whole file): the block reader in chunks of a few bytes
+// on any thread count, and the file read by byte ranges of as few bytes (where the thread
+// count only shares the ranges out).
+void ExpectEveryReadEqualsTheSerialOne(const QString& path, const QByteArray& bytes)
+{
+    const TTableRead serial = ReadWith(path, Streamed(Chunked(1, qsizetype{1} << 30)));
+    ASSERT_TRUE(serial.Table);
+    for (const bool map : {false, true}) {
+        for (int threads : {1, 2, 3, 4}) {
+            if (map && threads % 2 == 0)
+                continue;
+            for (qsizetype chunk : {1, 5, 9, 17, 64}) {
+                SCOPED_TRACE(bytes.toStdString() + " threads " + std::to_string(threads) + " chunk " + std::to_string(chunk)
+                             + (map ? " by ranges" : " streamed"));
+                TReadOptions options = Chunked(threads, chunk);
+                options.ByRanges = map;
+                const TTableRead read = ReadWith(path, options);
+                EXPECT_EQ(read.Stage, serial.Stage);
+                EXPECT_EQ(MessageOf(read), MessageOf(serial));
+                ASSERT_TRUE(read.Table);
+                EXPECT_EQ(read.Table->Counts, serial.Table->Counts);
+                ASSERT_EQ(read.Table->Columns.size(), serial.Table->Columns.size());
+                for (std::size_t c = 0; c < read.Table->Columns.size(); ++c) {
+                    const std::vector<double>& column = *read.Table->Columns[c];
+                    const std::vector<double>& expected = *serial.Table->Columns[c];
+                    ASSERT_EQ(column.size(), expected.size());
+                    for (std::size_t i = 0; i < column.size(); ++i)  // bit for bit: the sign of a zero too
+                        EXPECT_EQ(std::memcmp(&column[i], &expected[i], sizeof(double)), 0) << c << " " << i;
+                    // The stats widened chunk by chunk are those of the whole column.
+                    const TValueStats whole = TValueStats::Of(column.data(), column.size());
+                    const TValueStats& stats = read.Table->ColumnStats[c];
+                    EXPECT_EQ(stats.Min, whole.Min);
+                    EXPECT_EQ(stats.Max, whole.Max);
+                    EXPECT_EQ(stats.Ascending, whole.Ascending);
+                    EXPECT_EQ(stats.AllFinite, whole.AllFinite);
+                }
+                EXPECT_EQ(read.Table->FirstColumnShortStats.Min, serial.Table->FirstColumnShortStats.Min);
+                EXPECT_EQ(read.Table->FirstColumnShortStats.Max, serial.Table->FirstColumnShortStats.Max);
+                EXPECT_EQ(read.Table->FirstColumnShortStats.Ascending, serial.Table->FirstColumnShortStats.Ascending);
+            }
+        }
+    }
+}
+
 // Files of a few hundred bytes whose bad field, skipped lines, CR LF and end-of-file byte fall at
-// every place relative to chunk borders of a few bytes: any thread count and chunk size must
-// give what one pass line after line gives (one thread, one chunk for the whole file).
+// every place relative to chunk borders of a few bytes.
 TEST_F(ReadTable, ChunkedParallelReadEqualsTheSerialOne)
 {
     std::vector<QByteArray> files;
@@ -260,34 +322,36 @@ TEST_F(ReadTable, ChunkedParallelReadEqualsTheSerialOne)
     files.push_back("t,a,b\n0,1,2\n1,2,3\n");  // no error at all
     // Chunks holding only a blank or a skipped line: no whole rows, no row storage.
     files.push_back("time v1 v2\r\n 0 1 2\r\n1 2 3\n\n1,2\n2 3 4\x1A" "3 4 5\n");
-    for (const QByteArray& bytes : files) {
-        const QString path = Write(bytes);
-        const TTableRead serial = ReadWith(path, Chunked(1, qsizetype{1} << 30));
-        ASSERT_TRUE(serial.Table);
-        for (int threads : {1, 2, 3, 4}) {
-            for (qsizetype chunk : {1, 5, 9, 17, 64}) {
-                SCOPED_TRACE(bytes.toStdString() + " threads " + std::to_string(threads) + " chunk " + std::to_string(chunk));
-                const TTableRead read = ReadWith(path, Chunked(threads, chunk));
-                EXPECT_EQ(read.Stage, serial.Stage);
-                EXPECT_EQ(Message(read), Message(serial));
-                ASSERT_TRUE(read.Table);
-                EXPECT_EQ(read.Table->Counts, serial.Table->Counts);
-                ASSERT_EQ(read.Table->Columns.size(), serial.Table->Columns.size());
-                for (std::size_t c = 0; c < read.Table->Columns.size(); ++c) {
-                    const std::vector<double>& column = *read.Table->Columns[c];
-                    EXPECT_EQ(column, *serial.Table->Columns[c]);
-                    // The stats widened chunk by chunk are those of the whole column.
-                    const TValueStats whole = TValueStats::Of(column.data(), column.size());
-                    const TValueStats& stats = read.Table->ColumnStats[c];
-                    EXPECT_EQ(stats.Min, whole.Min);
-                    EXPECT_EQ(stats.Max, whole.Max);
-                    EXPECT_EQ(stats.Ascending, whole.Ascending);
-                    EXPECT_EQ(stats.AllFinite, whole.AllFinite);
-                }
-                EXPECT_EQ(read.Table->FirstColumnShortStats.Min, serial.Table->FirstColumnShortStats.Min);
-            }
-        }
-    }
+    for (const QByteArray& bytes : files)
+        ExpectEveryReadEqualsTheSerialOne(Write(bytes), bytes);
+}
+
+// The edges of a read by byte ranges: a line that ends the file without a line end (a bad one
+// among them, whose field left empty by a leading comma finds no row slot), CRs inside lines,
+// runs of blanks and commas, a trailing delimiter, signs, spaces around a value, values out of
+// range, quotes, skipped lines before rows (which then move down), an end-of-file byte right
+// after a line end or inside a line, a byte-order mark, a tab-separated file, a long value.
+TEST_F(ReadTable, RangeEdgesReadAsTheSerialOne)
+{
+    const QByteArray files[] = {
+        "t,a\n0,1\n1,2",
+        "t,a,b\n0,1,2\n,1,2",
+        "t a b\n0 1 2\n1 2 x",
+        "t,a\r\n0,1\r\n1\r,2\r\r\n2,3\r\n",
+        "t a b\n  0  1 2  \n 1 2 3\n2  3\t4\n3 4 5 \n4 5\n",
+        "t,a\n0,1\n1,,2\n2,3,\n3,+4\n4,-.5\n5, 6 \n6,1e-400\n7,-1e-400\n8,1e\n9,9\n",
+        "t,a\n0,1\n1,1e400\n",
+        "t,a\n0,1\n2,.\n",
+        "t,a\n0,1\n\"1\",2\n2,3\n",
+        "t,a\n0,1\nx\ny\nz\n1,2\n\n\n\n2,3\nw\n3,4\n4,x\n",
+        "t,a\n0,1\n\x1A",
+        "t,a\n0,1\n1,2\x1A" "2,3\n",
+        "\xEF\xBB\xBFt,a\n0,1\n1,2\n",
+        "t\ta\n 0\t-1\n1\t 2\n2 3\t4\n3\t4\t5\n",
+        "t,a\n0.0000000000000000000000000000000000001,1.5\n1,2\n",
+    };
+    for (const QByteArray& bytes : files)
+        ExpectEveryReadEqualsTheSerialOne(Write(bytes), bytes);
 }
 
 // The file and the line an error carries for its details, {"", -1} for a read without one.
