@@ -135,3 +135,25 @@ TEST(ChartRightAxis, ZoomMovesBothVerticalAxesAlike)
     EXPECT_TRUE(t.chart.RightAxis().Automatic());
     EXPECT_EQ(t.chart.RightAxis().Minimum(), -180.0);
 }
+
+TEST(ChartRightAxis, ValueLabelsOfARightSeriesSitOnTheRightScale)
+{
+    TwoScales t;
+    t.right->SetOnRightAxis(true);
+    t.left->SetSeriesColor(Qt::white);  // only the dots colour the plot
+    t.right->SetSeriesColor(Qt::white);
+    t.chart.SetValueLabels({{3.0, 45.0, Qt::blue, QString(), true}, {7.0, 0.25, Qt::green, QString(), false}});
+    QImage image(t.chart.size(), QImage::Format_ARGB32);
+    {
+        QPainter painter(&image);
+        t.chart.Draw(painter, t.chart.rect());
+    }
+    const TChartAxis& bottom = t.chart.BottomAxis();
+    const QPoint blue(qRound(bottom.CalcPosValue(3.0)), qRound(t.chart.RightAxis().CalcPosValue(45.0)));
+    const QPoint green(qRound(bottom.CalcPosValue(7.0)), qRound(t.chart.LeftAxis().CalcPosValue(0.25)));
+    EXPECT_EQ(image.pixelColor(blue), QColor(Qt::blue));
+    EXPECT_EQ(image.pixelColor(green), QColor(Qt::green));
+    // Read on the left scale, 45 would be far above the plot: nothing blue where 1.0 sits.
+    const QPoint wrong(blue.x(), qRound(t.chart.LeftAxis().CalcPosValue(1.0)));
+    EXPECT_NE(image.pixelColor(wrong), QColor(Qt::blue));
+}
