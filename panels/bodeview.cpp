@@ -97,7 +97,10 @@ void TBodeView::Apply()
             TChart* target = magnitude->ParentChart();
             if (own != target) {
                 phase->SetParentChart(target);
-                m_moved.emplace_back(phase, magnitude);
+                m_moved.push_back({phase, magnitude, target->Legend().Place});
+                // Low frequencies, where both traces are flat and high, leave the lower left free;
+                // beside the plot, the legend would take the width the right axis needs.
+                target->Legend().Place = TLegendPlace::BottomLeft;
                 if (own->SeriesCount() == 0)
                     m_panels.Close(m_panels.IndexOf(own));
                 const QString xName = target->BottomAxis().Title.Caption;
@@ -129,21 +132,24 @@ void TBodeView::Restore(bool split)
     }
     m_shown.clear();
     if (split) {
-        std::vector<std::pair<QPointer<TFastLineSeries>, QPointer<TFastLineSeries>>> moved;
+        std::vector<TMoved> moved;
         moved.swap(m_moved);
         const TPanelModel::TChangeScope change(m_panels, TPanelChange::Arrange);
-        for (const auto& [phase, magnitude] : moved)
-            if (phase && magnitude && phase->ParentChart() == magnitude->ParentChart() &&
-                m_panels.Contains(phase->ParentChart()))
-                SplitOff(phase, magnitude);
+        for (const TMoved& m : moved)
+            if (m.Phase && m.Magnitude && m.Phase->ParentChart() == m.Magnitude->ParentChart() &&
+                m_panels.Contains(m.Phase->ParentChart()))
+                SplitOff(m);
         m_panels.Arrange();
     }
     m_busy = false;
 }
 
-void TBodeView::SplitOff(TFastLineSeries* phase, TFastLineSeries* magnitude)
+void TBodeView::SplitOff(const TMoved& moved)
 {
+    TFastLineSeries* phase = moved.Phase;
+    TFastLineSeries* magnitude = moved.Magnitude;
     TChart* from = phase->ParentChart();
+    from->Legend().Place = moved.Place;
     TChart* panel = m_panels.NewPanel();
     if (!panel)
         return;

@@ -10,6 +10,7 @@
 // its read values while the command runs, and the view is applied again after it.
 // Cost: O(vectors) to find the pairs, O(points) per phase trace to unwrap.
 
+#include "chart/chartstyle.h"
 #include "columns/valuebuffer.h"
 #include "panels/panelmodel.h"
 
@@ -35,13 +36,20 @@ public:
     static std::vector<std::pair<int, int>> Pairs(const QStringList& yNames);
 
 private:
+    // Phase traces this view moved onto their dB panel, with that trace and where the panel's
+    // legend was before.
+    struct TMoved {
+        QPointer<TFastLineSeries> Phase;
+        QPointer<TFastLineSeries> Magnitude;
+        TLegendPlace Place;
+    };
     void PanelsChanging();
     void PanelsChanged(TPanelChange change);
     void Apply();
     // The phase traces get their read values back and leave the right axis; with split, the
     // ones this view moved get their own panels again.
     void Restore(bool split);
-    void SplitOff(TFastLineSeries* phase, TFastLineSeries* magnitude);
+    void SplitOff(const TMoved& moved);
 
     struct TShown {
         QPointer<TFastLineSeries> Phase;
@@ -53,6 +61,5 @@ private:
     bool m_on{false};
     bool m_busy{false};  // inside Apply or Restore: the panel changes they make are their own
     std::vector<TShown> m_shown;
-    // Phase traces this view moved onto their dB panel, with that trace.
-    std::vector<std::pair<QPointer<TFastLineSeries>, QPointer<TFastLineSeries>>> m_moved;
+    std::vector<TMoved> m_moved;
 };

@@ -78,6 +78,9 @@ TEST(BodeView, OpampPanelHasDbLeftAndDegreesRightAndOffRestoresThePanels)
     EXPECT_FALSE(db->OnRightAxis());
     EXPECT_TRUE(ph->OnRightAxis());
     EXPECT_EQ(bode->Title().Text, QStringList{QStringLiteral("db(V(out)) and ph(V(out)) vs frequency")});
+    EXPECT_TRUE(db->ShowInLegend());
+    EXPECT_TRUE(ph->ShowInLegend());
+    EXPECT_EQ(bode->Legend().Place, TLegendPlace::BottomLeft);
     EXPECT_EQ(form.Charts[0]->Series(0), form.VectorSeries[0]);
     EXPECT_EQ(form.Charts[2]->Series(0), form.VectorSeries[3]);
     // Each axis spans its own trace: dB on the left, degrees on the right. The phase stays
@@ -104,6 +107,8 @@ TEST(BodeView, OpampPanelHasDbLeftAndDegreesRightAndOffRestoresThePanels)
         EXPECT_EQ(form.Charts[i]->Series(0), form.VectorSeries[i]) << i;
     EXPECT_FALSE(ph->OnRightAxis());
     EXPECT_FALSE(form.Charts[2]->RightAxisUsed());
+    EXPECT_EQ(form.Charts[1]->Legend().Place, TLegendPlace::Right);
+    EXPECT_FALSE(db->ShowInLegend());
 }
 
 TEST(BodeView, PhaseIsUnwrappedOnTheViewAndReadAgainOffIt)
