@@ -18,6 +18,7 @@
 #include "formats/formatsfeature.h"
 #include "loading/loader.h"
 #include "panels/bodeview.h"
+#include "panels/polarview.h"
 #include "signals/signalsfeature.h"
 #include "spectra/spectrumfeature.h"
 #include "chart/chart.h"
@@ -189,6 +190,7 @@ void TForm1::BuildFeatures()
     connect(AddOption(view, "MenuItemViewMagnitudePhase", QStringLiteral("Magnitude and phase together"),
                       QStringLiteral("View/MagnitudePhase")),
             &QAction::toggled, bode, &TBodeView::SetOn);
+    new TPolarView(m_panels, {m_viewOptions->ContextMenu(), [this] { return m_viewOptions->ContextTarget(); }}, this);
 }
 
 void TForm1::RestoreOptions()

@@ -5,6 +5,8 @@
 #include "chart/fastlineseries.h"
 #include "data/textfile.h"
 #include "panels/bodeview.h"
+#include "panels/polarview.h"
+#include "view/viewoptions.h"
 #include "panels_fixture.h"
 
 #include <QAction>
@@ -138,4 +140,53 @@ TEST(BodeView, PhaseIsUnwrappedOnTheViewAndReadAgainOffIt)
     EXPECT_EQ(Values(ph->YValues()), (std::vector<double>{-100, -170, 175, 160, -10}));
     EXPECT_EQ(ph->ParentChart(), form.Charts[1]);
     EXPECT_EQ(form.Charts[1]->LeftAxis().Maximum(), 175.0);
+}
+
+TEST(PolarView, APanelShowsImaginaryAgainstRealUntilClickedOffOrACommand)
+{
+    TForm1 form;
+    // Magnitudes 1, 1, 1, 10 at 0, 90, 180 and -90 degrees, uneven frequency steps.
+    SimulateLoad(form, {{QStringLiteral("db(n)"), {1, 3, 4, 10}, {0, 0, 0, 20}},
+                        {QStringLiteral("ph(n)"), {1, 3, 4, 10}, {0, 90, 180, -90}},
+                        {QStringLiteral("v(m)"), {1, 3, 4, 10}, {1, 2, 3, 4}}},
+                  QStringLiteral("frequency"));
+    auto* polar = form.findChild<TPolarView*>();
+    ASSERT_NE(polar, nullptr);
+    EXPECT_TRUE(form.ViewOptions().ContextMenu()->actions().contains(polar->Action()));
+    TChart* chart = form.Charts[0];
+    EXPECT_FALSE(polar->SetPolar(form.Charts[2], true)) << "v(m) is no complex vector";
+    EXPECT_FALSE(polar->Polar(form.Charts[2]));
+    const QStringList title = chart->Title().Text;
+    ASSERT_TRUE(polar->SetPolar(chart, true));
+    EXPECT_TRUE(polar->Polar(chart));
+    ASSERT_EQ(chart->SeriesCount(), 1);
+    EXPECT_EQ(form.VectorSeries[0]->ParentChart(), nullptr);
+    const TFastLineSeries* curve = chart->Series(0);
+    const double re[] = {1, 0, -1, 0};
+    const double im[] = {0, 1, 0, -10};
+    ASSERT_EQ(curve->Count(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(curve->XValues().Value(i), re[i], 1e-12) << i;
+        EXPECT_NEAR(curve->YValues().Value(i), im[i], 1e-12) << i;
+    }
+    EXPECT_EQ(chart->BottomAxis().Title.Caption, QStringLiteral("re(n)"));
+    EXPECT_EQ(chart->LeftAxis().Title.Caption, QStringLiteral("im(n)"));
+    EXPECT_EQ(chart->BottomAxis().Minimum(), -1.0);
+    EXPECT_EQ(chart->LeftAxis().Minimum(), -10.0);
+
+    polar->SetPolar(chart, false);
+    EXPECT_FALSE(polar->Polar(chart));
+    ASSERT_EQ(chart->SeriesCount(), 1);
+    EXPECT_EQ(chart->Series(0), form.VectorSeries[0]);
+    EXPECT_EQ(chart->Title().Text, title);
+    EXPECT_EQ(chart->BottomAxis().Title.Caption, QStringLiteral("frequency"));
+
+    // A panel command finds the panel's own traces back.
+    ASSERT_TRUE(polar->SetPolar(chart, true));
+    form.MenuItemGraphCombineClick();
+    FlushDeferredDeletes();
+    ExpectPanelInvariant(form);
+    ASSERT_EQ(form.Charts.size(), 1);
+    EXPECT_EQ(form.Charts[0]->SeriesCount(), 3);
+    EXPECT_FALSE(polar->Polar(form.Charts[0]));
 }
