@@ -6,6 +6,7 @@
 #include "data/textfile.h"
 #include "panels/bodeview.h"
 #include "panels/polarview.h"
+#include "panels/zoomhistory.h"
 #include "view/viewoptions.h"
 #include "panels_fixture.h"
 
@@ -189,4 +190,32 @@ TEST(PolarView, APanelShowsImaginaryAgainstRealUntilClickedOffOrACommand)
     ASSERT_EQ(form.Charts.size(), 1);
     EXPECT_EQ(form.Charts[0]->SeriesCount(), 3);
     EXPECT_FALSE(polar->Polar(form.Charts[0]));
+}
+
+// View|Back on a panel with a right axis returns both vertical axes to the step before.
+TEST(BodeView, BackReturnsTheRightAxisWithTheLeftOne)
+{
+    TForm1 form;
+    TTextFile file;
+    file.Open(QStringLiteral(ZINTRA_SOURCE_DIR "/examples/opamp_ac.csv"));
+    form.LoadCSVFile(file);
+    BodeItem(form)->trigger();
+    FlushDeferredDeletes();
+    TChart* bode = form.Charts[1];
+    ASSERT_TRUE(bode->RightAxisUsed());
+    bode->resize(600, 400);
+    bode->grab();
+    const QRect plot = bode->ChartRect();
+    bode->ZoomRect(QRect(plot.topLeft(), QPoint(plot.right(), plot.center().y())));
+    emit bode->OnRangesChanged(bode);
+    ASSERT_FALSE(bode->RightAxis().Automatic());
+    const double zoomedRight = bode->RightAxis().Minimum();
+    auto* history = form.findChild<TZoomHistory*>();
+    ASSERT_NE(history, nullptr);
+    ASSERT_TRUE(history->Back(bode));
+    EXPECT_TRUE(bode->LeftAxis().Automatic());
+    EXPECT_TRUE(bode->RightAxis().Automatic());
+    ASSERT_TRUE(history->Forward(bode));
+    EXPECT_FALSE(bode->RightAxis().Automatic());
+    EXPECT_EQ(bode->RightAxis().Minimum(), zoomedRight);
 }
