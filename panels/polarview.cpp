@@ -76,6 +76,10 @@ bool TPolarView::SetPolar(TChart* chart, bool on)
     panel.Title = chart->Title().Text;
     panel.BottomTitle = chart->BottomAxis().Title.Caption;
     panel.LeftTitle = chart->LeftAxis().Title.Caption;
+    panel.LogX = chart->BottomAxis().Logarithmic();
+    panel.LogY = chart->LeftAxis().Logarithmic();
+    chart->BottomAxis().SetLogarithmic(false);
+    chart->LeftAxis().SetLogarithmic(false);
     for (int s = 0; s < chart->SeriesCount(); ++s)
         panel.Own.emplace_back(chart->Series(s));
     for (const QPointer<TFastLineSeries>& s : panel.Own)
@@ -126,6 +130,8 @@ void TPolarView::Restore(TPolarPanel& panel)
     panel.Chart->Title().Text = panel.Title;
     panel.Chart->BottomAxis().Title.Caption = panel.BottomTitle;
     panel.Chart->LeftAxis().Title.Caption = panel.LeftTitle;
+    panel.Chart->BottomAxis().SetLogarithmic(panel.LogX);
+    panel.Chart->LeftAxis().SetLogarithmic(panel.LogY);
     panel.Chart->UndoZoom();
     panel.Chart->Repaint();
 }

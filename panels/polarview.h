@@ -48,6 +48,7 @@ private:
         QStringList Title;
         QString BottomTitle;
         QString LeftTitle;
+        bool LogX{false}, LogY{false};  // asked for before; the parts are drawn on linear axes
     };
     void Restore(TPolarPanel& panel);
 

@@ -158,7 +158,9 @@ TEST(PolarView, APanelShowsImaginaryAgainstRealUntilClickedOffOrACommand)
     EXPECT_FALSE(polar->SetPolar(form.Charts[2], true)) << "v(m) is no complex vector";
     EXPECT_FALSE(polar->Polar(form.Charts[2]));
     const QStringList title = chart->Title().Text;
+    chart->BottomAxis().SetLogarithmic(true);  // a frequency axis by decades
     ASSERT_TRUE(polar->SetPolar(chart, true));
+    EXPECT_FALSE(chart->BottomAxis().LogarithmicShown()) << "the real part is drawn on a linear axis";
     EXPECT_TRUE(polar->Polar(chart));
     ASSERT_EQ(chart->SeriesCount(), 1);
     EXPECT_EQ(form.VectorSeries[0]->ParentChart(), nullptr);
@@ -181,6 +183,7 @@ TEST(PolarView, APanelShowsImaginaryAgainstRealUntilClickedOffOrACommand)
     EXPECT_EQ(chart->Series(0), form.VectorSeries[0]);
     EXPECT_EQ(chart->Title().Text, title);
     EXPECT_EQ(chart->BottomAxis().Title.Caption, QStringLiteral("frequency"));
+    EXPECT_TRUE(chart->BottomAxis().Logarithmic());
 
     // A panel command finds the panel's own traces back.
     ASSERT_TRUE(polar->SetPolar(chart, true));

@@ -31,4 +31,20 @@ check "View|Magnitude and phase together is clicked off" 'menu_item View "Magnit
 check "off again, the panels are those of the load" 'said_last "panels " "$loaded"'
 sleep 0.3
 import -window root "$OUT/93-bode-off.png"
+
+# The db(V(out)) panel's right click: its polar view, then back.
+polar_item() {
+    geom chart1 || return 1
+    xdotool mousemove $((GX + GW / 2)) $((GY + GH / 2 + 20)) click 3
+    geom "item:Polar_view_(real_against_imaginary)" || return 1
+    click_at_centre
+}
+check "Polar view is offered on the dB panel's right click" 'polar_item'
+check "the panel shows im against re" \
+    'said_last "panels " "mag(V(out)) vs frequency | im vs re of V(out) | ph(V(out)) vs frequency | mag(I(Vin)) vs frequency"'
+park_pointer
+sleep 0.5
+import -window root "$OUT/93-bode-polar.png"
+check "Polar view clicked again" 'polar_item'
+check "the panel is the dB one again" 'said_last "panels " "$loaded"'
 stop_app
