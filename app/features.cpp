@@ -18,6 +18,8 @@
 #include "cursors/cursorsfeature.h"
 #include "formats/formatsfeature.h"
 #include "loading/loader.h"
+#include "panels/bodeview.h"
+#include "panels/polarview.h"
 #include "signals/signalsfeature.h"
 #include "spectra/spectrumfeature.h"
 #include "chart/chart.h"
@@ -188,6 +190,14 @@ void TForm1::BuildFeatures()
         this);
     m_measStatements = new TMeasStatementsCommand(*this, *ExtraMenu(MainMenu1, QStringLiteral("Tools")), [this] { return Table(); });
     connect(this, &TForm1::FileLoaded, m_measStatements, &TMeasStatementsCommand::FileLoaded);
+    // After the View menu's other items.
+    QMenu* view = ExtraMenu(MainMenu1, QStringLiteral("View"));
+    view->addSeparator();
+    auto* bode = new TBodeView(m_panels, this);
+    connect(AddOption(view, "MenuItemViewMagnitudePhase", QStringLiteral("Magnitude and phase together"),
+                      QStringLiteral("View/MagnitudePhase")),
+            &QAction::toggled, bode, &TBodeView::SetOn);
+    new TPolarView(m_panels, {m_viewOptions->ContextMenu(), [this] { return m_viewOptions->ContextTarget(); }}, this);
 }
 
 void TForm1::RestoreOptions()

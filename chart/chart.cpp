@@ -50,10 +50,13 @@ void TChart::Impl::SeriesAttached(const TFastLineSeries& series)
 {
     Log.Valid = false;
     ++DataSerial;  // its buffers may have been refilled while it was detached
+    if (series.OnRightAxis())
+        ++RightSeries;
     if (!RangesDirty) {
         if (series.XValues().HasFinite() && series.YValues().HasFinite()) {
             XRange.Include(series.XValues().MinValue(), series.XValues().MaxValue());
-            YRange.Include(series.YValues().MinValue(), series.YValues().MaxValue());
+            (series.OnRightAxis() ? RightRange : YRange)
+                .Include(series.YValues().MinValue(), series.YValues().MaxValue());
         } else if (series.Count() > 0) {
             RangesDirty = true;
         }
@@ -71,25 +74,28 @@ void TChart::Impl::SeriesDetached(const TFastLineSeries& series)
         RunPicture.Key.clear();  // a later group may be made where this one was
         RangesDirty = true;
     }
+    if (series.OnRightAxis())
+        --RightSeries;
     // Only a series that holds an end of the range can shrink it.
     if (!RangesDirty && series.Count() > 0) {
         const TChartValueList& x = series.XValues();
         const TChartValueList& y = series.YValues();
+        const TDataRange& yRange = series.OnRightAxis() ? RightRange : YRange;
         if (!x.HasFinite() || !y.HasFinite() || x.MinValue() <= XRange.Low || x.MaxValue() >= XRange.High ||
-            y.MinValue() <= YRange.Low || y.MaxValue() >= YRange.High)
+            y.MinValue() <= yRange.Low || y.MaxValue() >= yRange.High)
             RangesDirty = true;
     }
     RequestUpdate();
 }
 
-void TChart::Impl::PointAdded(double x, double y)
+void TChart::Impl::PointAdded(double x, double y, bool right)
 {
     Log.Valid = false;
     ++DataSerial;
     if (!RangesDirty) {
         if (std::isfinite(x) && std::isfinite(y)) {
             XRange.Include(x, x);
-            YRange.Include(y, y);
+            (right ? RightRange : YRange).Include(y, y);
         } else {
             // A point with one finite coordinate still counts on that axis.
             RangesDirty = true;
@@ -102,13 +108,14 @@ void TChart::Impl::Rescan()
 {
     XRange = TDataRange{};
     YRange = TDataRange{};
+    RightRange = TDataRange{};
     for (const TFastLineSeries* s : Series.Slots()) {
         if (!s)
             continue;
         if (s->XValues().HasFinite())
             XRange.Include(s->XValues().MinValue(), s->XValues().MaxValue());
         if (s->YValues().HasFinite())
-            YRange.Include(s->YValues().MinValue(), s->YValues().MaxValue());
+            (s->OnRightAxis() ? RightRange : YRange).Include(s->YValues().MinValue(), s->YValues().MaxValue());
     }
     for (const TRunGroupEntry& g : RunGroups) {
         if (g.X.Any)
@@ -144,11 +151,12 @@ void TChart::Impl::RescanLog(bool forX, bool forY)
         const double* xs = s->XValues().Data();
         const double* ys = s->YValues().Data();
         const int n = std::min(s->XValues().Count(), s->YValues().Count());
+        const bool leftY = !s->OnRightAxis();
         for (int i = 0; i < n && !(Log.AnyXPositive && Log.AnyYPositive); ++i) {
             if (!(std::isfinite(xs[i]) && std::isfinite(ys[i])))
                 continue;
             Log.AnyXPositive = Log.AnyXPositive || xs[i] > 0.0;
-            Log.AnyYPositive = Log.AnyYPositive || ys[i] > 0.0;
+            Log.AnyYPositive = Log.AnyYPositive || (leftY && ys[i] > 0.0);
         }
     }
     const bool logX = forX && Log.AnyXPositive;
@@ -163,11 +171,13 @@ void TChart::Impl::RescanLog(bool forX, bool forY)
             continue;
         // Each axis leaves out its own values <= 0; a column with none is taken whole, so a sweep
         // on a log X axis costs nothing here.
+        // The right axis is linear: its series count on X only.
+        const bool leftY = !s->OnRightAxis();
         const bool scanX = logX && !(xl.MinValue() > 0.0);
-        const bool scanY = logY && !(yl.MinValue() > 0.0);
+        const bool scanY = leftY && logY && !(yl.MinValue() > 0.0);
         if (!scanX && xl.HasFinite())
             Log.X.Include(xl.MinValue(), xl.MaxValue());
-        if (!scanY && yl.HasFinite())
+        if (leftY && !scanY && yl.HasFinite())
             Log.Y.Include(yl.MinValue(), yl.MaxValue());
         if (!scanX && !scanY)
             continue;
@@ -217,6 +227,8 @@ std::pair<double, double> TChart::Impl::AutomaticRange(TAxisKind kind)
     case TAxisKind::Top:
         return {Bottom.Minimum(), Bottom.Maximum()};
     case TAxisKind::Right:
+        if (RightSeries > 0)
+            return RightRange.Shown();
         break;
     }
     return {Left.Minimum(), Left.Maximum()};
@@ -251,6 +263,7 @@ TChartAxis& TChart::TopAxis() { return m_impl->Top; }
 const TChartAxis& TChart::LeftAxis() const { return m_impl->Left; }
 const TChartAxis& TChart::BottomAxis() const { return m_impl->Bottom; }
 const TChartAxes& TChart::Axes() const { return m_impl->Axes; }
+bool TChart::RightAxisUsed() const { return m_impl->RightSeries > 0; }
 TChartLegend& TChart::Legend() { return m_impl->Legend; }
 
 QColor TChart::Color() const

@@ -77,6 +77,10 @@ public:
     QColor Color() const;  // background
     void SetColor(QColor colour);
 
+    // Some attached series is on the right Y axis (TFastLineSeries::SetOnRightAxis): the right
+    // axis then has its own range and labels, and zoom and pan move it with the left one.
+    bool RightAxisUsed() const;
+
     int SeriesCount() const;
     TFastLineSeries* Series(int index) const;
 

@@ -37,7 +37,8 @@ bool TChartAxis::LogarithmicShown() const
     case TAxisKind::Top:
         return impl.Bottom.LogarithmicShown();
     case TAxisKind::Right:
-        return impl.Left.LogarithmicShown();
+        // With series of its own the right axis is linear; without, it mirrors the left one.
+        return impl.RightSeries == 0 && impl.Left.LogarithmicShown();
     default:
         break;
     }

@@ -66,7 +66,7 @@ struct TChart::Impl {
     void DataChanged();                          // something changed: rescan at the next query
     void SeriesAttached(const TFastLineSeries& series);
     void SeriesDetached(const TFastLineSeries& series);
-    void PointAdded(double x, double y);
+    void PointAdded(double x, double y, bool right);
     void RequestUpdate();
     void Rescan();
     void LogChanged() { Log.Valid = false; }
@@ -86,7 +86,9 @@ struct TChart::Impl {
 
     bool RangesDirty{false};
     TDataRange XRange;
-    TDataRange YRange;
+    TDataRange YRange;       // of the series on the left axis
+    TDataRange RightRange;   // of the series on the right axis
+    int RightSeries{0};      // attached series on the right axis; none: it mirrors the left
     TLogScan Log;
     // The plot's left edge is at least this far right of the widget's left (0: as the labels
     // ask), so the plots of panels above one another can line up.
@@ -108,6 +110,7 @@ struct TChart::Impl {
     QPoint DragNow;
     TScaleMap PanStartX;
     TScaleMap PanStartY;
+    TScaleMap PanStartRight;
     // The chart as it was when a rubber band drag began: the band is drawn over it, so
     // moving the band never repaints millions of points.
     QImage BandBackdrop;

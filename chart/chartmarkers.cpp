@@ -14,6 +14,7 @@ void DrawChartMarkers(QPainter& painter, const TChart& chart, const QRectF& plot
         return;
     const TScaleMap map = chart.BottomAxis().Map();
     const TScaleMap vertical = chart.LeftAxis().Map();
+    const TScaleMap right = chart.Axes().Right->Map();
     painter.save();
     painter.setClipRect(plot.adjusted(0, 0, 1, 1));
     const QFontMetricsF metrics(painter.font(), painter.device());
@@ -60,7 +61,7 @@ void DrawChartMarkers(QPainter& painter, const TChart& chart, const QRectF& plot
         painter.drawText(box, Qt::AlignCenter, marker.Label);
     }
     for (const TChartValueLabel& label : chart.ValueLabels()) {
-        const QPointF at(map.Transform(label.X), vertical.Transform(label.Y));
+        const QPointF at(map.Transform(label.X), (label.RightAxis ? right : vertical).Transform(label.Y));
         if (!plot.adjusted(-0.5, -0.5, 0.5, 0.5).contains(at))
             continue;
         painter.setPen(Qt::NoPen);

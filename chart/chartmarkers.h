@@ -27,6 +27,7 @@ struct TChartValueLabel {
     double Y{};
     QColor Color{Qt::black};
     QString Text;
+    bool RightAxis{false};  // Y on the right axis (a trace on it)
     bool operator==(const TChartValueLabel&) const = default;
 };
 

@@ -129,6 +129,11 @@ void TChart::ZoomRect(const QRect& pixels)
         return;
     m_impl->Bottom.SetMinMax(xMinimum, xMaximum);
     m_impl->Left.SetMinMax(yMinimum, yMaximum);
+    if (m_impl->RightSeries > 0) {
+        // The same pixel rows on the right axis: both keep their place against the plot.
+        const TScaleMap right = m_impl->Right.Map();
+        m_impl->Right.SetMinMax(right.Invert(r.bottom()), right.Invert(r.top()));
+    }
 }
 
 void TChart::UndoZoom()
@@ -194,6 +199,8 @@ void TChart::Pan(QPoint now)
         m_impl->Bottom.SetMinMax(minimum, maximum);
     if (PannedRange(m_impl->PanStartY, start.y(), now.y(), minimum, maximum))
         m_impl->Left.SetMinMax(minimum, maximum);
+    if (m_impl->RightSeries > 0 && PannedRange(m_impl->PanStartRight, start.y(), now.y(), minimum, maximum))
+        m_impl->Right.SetMinMax(minimum, maximum);
 }
 
 void TChart::WheelZoom(QPointF at, double factor, bool zoomX, bool zoomY)
@@ -203,6 +210,8 @@ void TChart::WheelZoom(QPointF at, double factor, bool zoomX, bool zoomY)
         m_impl->Bottom.SetMinMax(a, b);
     if (zoomY && ScaleAxisRange(m_impl->Left.Map(), at.y(), factor, a, b))
         m_impl->Left.SetMinMax(a, b);
+    if (zoomY && m_impl->RightSeries > 0 && ScaleAxisRange(m_impl->Right.Map(), at.y(), factor, a, b))
+        m_impl->Right.SetMinMax(a, b);
 }
 
 void TChart::mousePressEvent(QMouseEvent* event)
@@ -224,6 +233,7 @@ void TChart::mousePressEvent(QMouseEvent* event)
         m_impl->Drag = Impl::TDrag::Pan;
         m_impl->PanStartX = m_impl->Bottom.Map();
         m_impl->PanStartY = m_impl->Left.Map();
+        m_impl->PanStartRight = m_impl->Right.Map();
     } else {
         QWidget::mousePressEvent(event);
         return;

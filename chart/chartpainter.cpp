@@ -157,13 +157,27 @@ void TChartPainter::LayOut()
         if (moved)
             emit m_chart.OnLayoutChanged(&m_chart);
     }
-    const double plotRight = m_layout.PlotRightFor(in, m_plotLeft);
+    double plotRight = m_layout.PlotRightFor(in, m_plotLeft);
+    TChartAxis& right = m_impl.Right;
+    right.SetPixelRange(top, bottomPixel);
+    right.Tick.clear();
+    m_rightLabels = TAxisLabels{};
+    m_rightLabelWidth = 0.0;
+    if (axes && m_impl.RightSeries > 0) {
+        // Its ticks depend on the plot height only too; its labels narrow the plot from the right.
+        PickTicks(right, bottomPixel - top, false, m_rightLabels);
+        EmitLabels(right, m_rightLabels);
+        const QFontMetricsF metrics(FontFor(right.LabelsFont), m_target.device());
+        for (const QString& t : m_rightLabels.Texts)
+            m_rightLabelWidth = std::max(m_rightLabelWidth, Width(metrics, FontFor(right.LabelsFont), t));
+        m_rightLabelWidth = std::min(m_rightLabelWidth, m_layout.Outer.width() / 3.0);
+        plotRight = std::max(plotRight - ChartLayout::TickLength - ChartLayout::Gap - m_rightLabelWidth - 2.0,
+                             m_plotLeft + 1.0);
+    }
     const int leftPixel = RoundPixel(m_plotLeft);
     const int rightPixel = std::max(RoundPixel(plotRight), leftPixel + 1);
     bottom.SetPixelRange(leftPixel, rightPixel);
-    m_impl.Right.SetPixelRange(top, bottomPixel);
     m_impl.Top.SetPixelRange(leftPixel, rightPixel);
-    m_impl.Right.Tick.clear();
     m_impl.Top.Tick.clear();
     if (axes) {
         PickTicks(bottom, rightPixel - leftPixel, true, m_bottomLabels);
@@ -179,6 +193,7 @@ void TChartPainter::LayOut()
     m_frame.PlotRect = m_impl.PlotRect;
     RecordAxis(bottom, m_bottomLabels, m_frame.Bottom);
     RecordAxis(left, m_leftLabels, m_frame.Left);
+    RecordAxis(right, m_rightLabels, m_frame.Right);
 }
 
 void TChartPainter::Paint(bool withSeries)

@@ -127,6 +127,8 @@ private:
     TAxisLabels m_leftLabels;
     TAxisLabels m_bottomLabels;
     double m_leftLabelWidth{0.0};
+    TAxisLabels m_rightLabels;  // empty while no series is on the right axis
+    double m_rightLabelWidth{0.0};
     double m_plotLeft{0.0};
     std::vector<QRectF> m_overBoxes;
     // The pyramids this paint reads, held until its reductions are done.

@@ -104,7 +104,7 @@ void TFastLineSeries::AddXY(double x, double y, const QString&, QRgb)
     m_x.Append(x);
     m_y.Append(y);
     if (m_chart)
-        m_chart->m_impl->PointAdded(x, y);
+        m_chart->m_impl->PointAdded(x, y, m_rightAxis);
 }
 
 void TFastLineSeries::AddXYs(const double* xs, const double* ys, qsizetype n)
@@ -117,8 +117,8 @@ void TFastLineSeries::AddXYs(const double* xs, const double* ys, qsizetype n)
         return;
     if (m_x.HasFinite() && m_y.HasFinite() && m_x.AllFinite() && m_y.AllFinite()) {
         // The series' own extremes now include the new points: one O(1) widening.
-        m_chart->m_impl->PointAdded(m_x.MinValue(), m_y.MinValue());
-        m_chart->m_impl->PointAdded(m_x.MaxValue(), m_y.MaxValue());
+        m_chart->m_impl->PointAdded(m_x.MinValue(), m_y.MinValue(), m_rightAxis);
+        m_chart->m_impl->PointAdded(m_x.MaxValue(), m_y.MaxValue(), m_rightAxis);
     } else {
         m_chart->m_impl->DataChanged();
     }
@@ -248,6 +248,17 @@ void TFastLineSeries::SetShowInLegend(bool show)
         m_chart->update();
 }
 
+void TFastLineSeries::SetOnRightAxis(bool right)
+{
+    if (right == m_rightAxis)
+        return;
+    if (m_chart)
+        m_chart->m_impl->SeriesDetached(*this);
+    m_rightAxis = right;
+    if (m_chart)
+        m_chart->m_impl->SeriesAttached(*this);
+}
+
 TChart* TFastLineSeries::ParentChart() const
 {
     return m_chart;
@@ -297,6 +308,6 @@ int TFastLineSeries::ValueIndexAt(QPointF chartPos) const
         return -1;  // attached since the last screen paint
     if (drawn.Key.DataVersion != m_dataVersion)
         return -1;  // cleared since: what was drawn is gone
-    const TChartHitTest::TSource source{m_x.Data(), m_y.Data(), Count(), m_dataVersion};
+    const TChartHitTest::TSource source{m_x.Data(), m_y.Data(), Count(), m_dataVersion, drawn.RightAxis};
     return TChartHitTest::ValueIndexAt(frame, drawn, source, chartPos, TChart::HitTolerance);
 }

@@ -131,6 +131,10 @@ public:
     // the squares would merge into a band that hides the line.
     bool SampleMarkers() const { return m_sampleMarkers; }
     void SetSampleMarkers(bool on);
+    // Whether the series is read against the right Y axis (off by default): that axis then has
+    // a range, ticks and labels of its own, from the series on it; the left one keeps the rest.
+    bool OnRightAxis() const { return m_rightAxis; }
+    void SetOnRightAxis(bool right);
     QString LegendTitle() const;
     void SetLegendTitle(const QString& title);
     bool ShowInLegend() const;
@@ -175,6 +179,7 @@ private:
     int m_styledPenWidth{0};
     Qt::PenStyle m_penStyle{Qt::SolidLine};
     bool m_sampleMarkers{false};
+    bool m_rightAxis{false};
     QString m_legendTitle;
     bool m_showInLegend{true};
     quint64 m_dataVersion;

@@ -72,6 +72,7 @@ struct TDrawnSeries {
     int End{0};
     bool Skip{false};
     bool Ascending{false};
+    bool RightAxis{false};  // read against the frame's Right mapping
 };
 
 struct TFrameAxis {
@@ -86,6 +87,7 @@ struct TChartFrame {
     QRect PlotRect;
     TFrameAxis Bottom;
     TFrameAxis Left;
+    TFrameAxis Right;  // its own mapping only while a series is on the right axis
     // By the slot of each series in the chart's list at the time of the paint.
     std::vector<TDrawnSeries> Series;
 };

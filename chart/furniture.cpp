@@ -122,6 +122,11 @@ void TChartPainter::DrawUnder()
         m_painter->setPen(QPen(left.Axis.Color, 1));
         for (int y : m_leftLabels.Pixels)
             m_painter->drawLine(QLineF(leftPixel - TickLength, y, leftPixel, y));
+        if (!m_rightLabels.Pixels.empty()) {
+            m_painter->setPen(QPen(m_impl.Right.Axis.Color, 1));
+            for (int y : m_rightLabels.Pixels)
+                m_painter->drawLine(QLineF(rightPixel, y, rightPixel + TickLength, y));
+        }
     }
 }
 
@@ -156,6 +161,14 @@ void TChartPainter::DrawOver(bool legendSamples)
                              m_leftLabels.Pixels[i] - leftLabelHeight / 2.0, m_leftLabelWidth + 2.0, leftLabelHeight);
             Over(box);
             DrawText(box, Qt::AlignRight | Qt::AlignVCenter, m_leftLabels.Texts[i], left.LabelsFont, none);
+        }
+        const TChartAxis& right = m_impl.Right;
+        const double rightLabelHeight = QFontMetricsF(FontFor(right.LabelsFont), m_target.device()).height();
+        for (size_t i = 0; i < m_rightLabels.Texts.size(); ++i) {
+            const QRectF box(m_plot.right() + TickLength + Gap, m_rightLabels.Pixels[i] - rightLabelHeight / 2.0,
+                             m_rightLabelWidth + 2.0, rightLabelHeight);
+            Over(box);
+            DrawText(box, Qt::AlignLeft | Qt::AlignVCenter, m_rightLabels.Texts[i], right.LabelsFont, none);
         }
         if (m_input.BottomTitle) {
             const QFontMetricsF metrics(FontFor(bottom.Title.Font), m_target.device());
@@ -221,8 +234,8 @@ QByteArray TChartPainter::FurnitureKey() const
         out << axis->Title.Caption << axis->Title.Visible << axis->Title.Shape.Color << axis->Title.Shape.Transparent;
     }
     // Pixels rather than values: a view moved by less than a pixel keeps its furniture.
-    for (const TChartAxis* axis : {&left, &bottom}) {
-        const TAxisLabels& labels = axis == &left ? m_leftLabels : m_bottomLabels;
+    for (const TChartAxis* axis : {&left, &bottom, static_cast<const TChartAxis*>(&m_impl.Right)}) {
+        const TAxisLabels& labels = axis == &left ? m_leftLabels : axis == &bottom ? m_bottomLabels : m_rightLabels;
         const TScaleMap map = axis->Map();
         out << static_cast<quint64>(labels.Texts.size());
         for (size_t i = 0; i < labels.Texts.size(); ++i)

@@ -84,7 +84,9 @@ void DrawSampleMarkers(QPainter& painter, const TFastLineSeries& s, const TScale
 void TChartPainter::DrawSeries()
 {
     const TScaleMap xMap = m_impl.Bottom.Map();
-    const TScaleMap yMap = m_impl.Left.Map();
+    const TScaleMap leftMap = m_impl.Left.Map();
+    const TScaleMap rightMap = m_impl.Right.Map();
+    auto yMapOf = [&](const TFastLineSeries& s) -> const TScaleMap& { return s.OnRightAxis() ? rightMap : leftMap; };
     const QRectF clip = m_plot.adjusted(-ClipSlack, -ClipSlack, ClipSlack, ClipSlack);
     const std::vector<TFastLineSeries*>& seriesSlots = m_impl.Series.Slots();
     if (!m_impl.RunGroups.empty())
@@ -104,7 +106,9 @@ void TChartPainter::DrawSeries()
             drawn.Line.Clear();
             drawn.Columns.Reset();
         } else {
+            const TScaleMap& yMap = yMapOf(*s);
             const TReductionKey key = KeyOf(*s, xMap, yMap, m_plot);
+            drawn.RightAxis = s->OnRightAxis();
             lines[slot] = &drawn.Line;
             if (m_reuse && slot < m_reuse->Series.size() && m_reuse->Series[slot].Series == s &&
                 m_reuse->Series[slot].Key == key && m_reuse->Series[slot].Kept) {
@@ -124,12 +128,14 @@ void TChartPainter::DrawSeries()
         parts.resize(pieces.size());
     // Logarithmic axes: the reduction works on log10 of the values, through the linear maps.
     const TScaleMap xLinear = xMap.Linear();
-    const TScaleMap yLinear = yMap.Linear();
+    const TScaleMap leftLinear = leftMap.Linear();
+    const TScaleMap rightLinear = rightMap.Linear();
     const double left = m_plot.left(), right = m_plot.right();
     auto reduce = [&](int i) {
         const TPiece& p = pieces[static_cast<size_t>(i)];
         // A series in one piece reduces straight into its frame entry.
         TReducedLine& out = p.Whole ? m_frame.Series[p.Slot].Line : parts[static_cast<size_t>(i)];
+        const TScaleMap& yLinear = seriesSlots[p.Slot]->OnRightAxis() ? rightLinear : leftLinear;
         TColumnReducer::Reduce(p.Xs, p.Ys, p.Begin, p.End, xLinear, yLinear, left, right, p.Skip, p.Ascending, out,
                                p.Pyramid);
     };
@@ -159,7 +165,7 @@ void TChartPainter::DrawSeries()
         const bool asSegments = pen.style() == Qt::SolidLine && TReducedLine::StrokesWide(painter);
         lines[slot]->Draw(painter, clip, scratch, asSegments);
         if (s->SampleMarkers())
-            DrawSampleMarkers(painter, *s, xMap, yMap, m_plot);
+            DrawSampleMarkers(painter, *s, xMap, yMapOf(*s), m_plot);
         TDrawnSeries& drawn = m_frame.Series[slot];
         if (!drawn.Kept && drawn.Line.Size() > 0)
             drawn.Line = TReducedLine{};  // gives its memory back

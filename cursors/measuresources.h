@@ -21,6 +21,7 @@ struct TMeasureVector : TMeasureSource {
     QString Name;
     QColor Colour;
     TChart* Panel{};
+    bool RightAxis{};  // the series is on its panel's right Y axis
     bool PanelOnFirstColumn{};  // the panel's bottom axis shows the first column
 };
 

@@ -321,6 +321,22 @@ void WriteLeftTick(double yv, std::string_view label, TLineOut& out)
     out.EndLine();
 }
 
+// A label right of the frame at height yv, for the right axis (its grid is the left one's).
+void WriteRightTick(double yv, std::string_view label, TLineOut& out)
+{
+    if (!std::isfinite(yv))
+        return;
+    std::string& t = out.Buffer();
+    t += "<text x=\"";
+    Coord(t, S + 10);
+    t += "\" y=\"";
+    Coord(t, yv);
+    t += "\" text-anchor=\"start\" dominant-baseline=\"middle\" class=\"small\">";
+    t += label;
+    t += "</text>";
+    out.EndLine();
+}
+
 // A grid line up the plot at xv with its label below the frame; nothing when xv is not finite.
 void WriteBottomTick(double xv, std::string_view label, TLineOut& out)
 {
@@ -415,6 +431,14 @@ void WriteChartDocument(const TChart& chart, TLineOut& out)
         WriteBottomTick(x(v), label, out);
     }
 
+    // The right axis only while a trace is on it: its own scale, its labels right of the frame.
+    const bool rightUsed = chart.RightAxisUsed();
+    const TChartAxis& right = *chart.Axes().Right;
+    const TAxisMap yRight = rightUsed ? MapOf(right) : y;
+    if (rightUsed)
+        for (const TShownTick& tick : ShownTicks(right))
+            WriteRightTick(S - yRight(tick.Value), tick.Text, out);
+
     std::string& title = out.Buffer();
     title += "<text x=\"";
     AppendWhole(title, static_cast<int>(S / 2));
@@ -445,7 +469,7 @@ void WriteChartDocument(const TChart& chart, TLineOut& out)
         }
         DashArray(out.Buffer(), series->LinePenStyle(), width);
         out.Buffer() += "points=\"";
-        out.Points(*series, x, y);
+        out.Points(*series, x, series->OnRightAxis() ? yRight : y);
         out.Buffer() += "\"/>";
         out.EndLine();
     }

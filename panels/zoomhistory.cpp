@@ -24,7 +24,10 @@ TZoomHistory::TState TZoomHistory::StateOf(const TChart& chart)
 {
     const TChartAxis& x = chart.BottomAxis();
     const TChartAxis& y = chart.LeftAxis();
-    return {{x.Automatic(), x.Minimum(), x.Maximum()}, {y.Automatic(), y.Minimum(), y.Maximum()}};
+    const TChartAxis& right = *chart.Axes().Right;
+    return {{x.Automatic(), x.Minimum(), x.Maximum()},
+            {y.Automatic(), y.Minimum(), y.Maximum()},
+            {right.Automatic(), right.Minimum(), right.Maximum()}};
 }
 
 void TZoomHistory::Follow()
@@ -83,9 +86,9 @@ TZoomHistory::TSteps& TZoomHistory::Sync(TChart* chart)
 void TZoomHistory::Apply(TChart* chart, const TState& state)
 {
     m_applying = true;
-    const TAxisState* axes[2] = {&state.X, &state.Y};
-    TChartAxis* targets[2] = {&chart->BottomAxis(), &chart->LeftAxis()};
-    for (int a = 0; a < 2; ++a) {
+    const TAxisState* axes[3] = {&state.X, &state.Y, &state.Right};
+    TChartAxis* targets[3] = {&chart->BottomAxis(), &chart->LeftAxis(), &chart->RightAxis()};
+    for (int a = 0; a < 3; ++a) {
         if (axes[a]->Automatic)
             targets[a]->SetAutomatic(true);
         else

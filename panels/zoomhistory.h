@@ -50,6 +50,7 @@ private:
     };
     struct TState {
         TAxisState X, Y;
+        TAxisState Right;  // follows the data while no trace is on the right axis
         bool operator==(const TState&) const = default;
     };
     struct TSteps {

@@ -270,6 +270,42 @@ TEST_F(ExportDocument, OnePolylinePerSeriesInListOrder)
     EXPECT_TRUE(bytes.contains(R"(points=""/>)"));
 }
 
+// A trace on the right Y axis is drawn on that axis' scale, its labels right of the frame; the
+// left axis keeps its own scale and labels.
+TEST_F(ExportDocument, RightAxisTraceUsesItsOwnScaleAndLabels)
+{
+    TChart* chart = AddTestPanel(form, QStringLiteral("two scales"), {{{0, 0}, {1, 1}}, {{0, -180}, {1, 0}}});
+    chart->Series(1)->SetOnRightAxis(true);
+    PaintOnce(*chart, QSize(400, 300));
+    const TChartAxis& right = *chart->Axes().Right;
+    ASSERT_GE(right.Tick.size(), 2);
+    WriteAndRead();
+    const QList<TSvgElement> elements = Parse();
+    const QList<TSvgElement> polylines = ElementsNamed(elements, QStringLiteral("polyline"));
+    ASSERT_EQ(polylines.size(), 2);
+    EXPECT_EQ(polylines[0].attributes.value(QStringLiteral("points")).toString(), QStringLiteral("0,1000 1000,0 "));
+    EXPECT_EQ(polylines[1].attributes.value(QStringLiteral("points")).toString(), QStringLiteral("0,1000 1000,0 "));
+    QStringList rightTexts;
+    QStringList expected;
+    for (const TSvgElement& text : ElementsNamed(elements, QStringLiteral("text")))
+        if (text.attributes.value(QStringLiteral("x")) == QStringLiteral("1.01E03"))
+            rightTexts << text.attributes.value(QStringLiteral("y")).toString();
+    for (const int pos : right.Tick) {
+        double v = right.InternalCalcPosPoint(pos);
+        if (std::fabs(v) < 180.0 / 1e6)
+            v = 0;
+        expected << NumberText(1000 - (v + 180.0) * 1000 / 180.0, 3, 2);
+    }
+    EXPECT_EQ(rightTexts, expected);
+    // Back on the left, the document has no right labels and one scale.
+    chart->Series(1)->SetOnRightAxis(false);
+    PaintOnce(*chart, QSize(400, 300));
+    WriteAndRead();
+    EXPECT_FALSE(bytes.contains("x=\"1.01E03\""));
+    EXPECT_EQ(ElementsNamed(Parse(), QStringLiteral("polyline"))[0].attributes.value(QStringLiteral("points")).toString(),
+              QStringLiteral("0,5.5249 1000,0 ")) << "both traces on the left scale of -180 ... 1";
+}
+
 // A dashed series carries its pattern at the document's width of 3 (Qt's 4 and 2 pen widths);
 // a solid one writes no pattern at all.
 TEST_F(ExportDocument, DashedSeriesWritesItsDashArray)

@@ -175,9 +175,11 @@ void TViewOptions::Apply(TChart& chart)
     chart.BottomAxis().SetLogarithmic(m_logX || fileLogX);
     chart.LeftAxis().SetLogarithmic(m_logYEverywhere || m_logYNames.contains(VectorName(chart)));
     const TLabelStyle style = m_engineering ? TLabelStyle::Engineering : TLabelStyle::Format;
-    if (chart.BottomAxis().LabelStyle != style || chart.LeftAxis().LabelStyle != style) {
+    if (chart.BottomAxis().LabelStyle != style || chart.LeftAxis().LabelStyle != style ||
+        chart.RightAxis().LabelStyle != style) {
         chart.BottomAxis().LabelStyle = style;
         chart.LeftAxis().LabelStyle = style;
+        chart.RightAxis().LabelStyle = style;  // drawn only while a trace is on it
         chart.Repaint();
     }
 }
