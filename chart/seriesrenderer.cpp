@@ -90,7 +90,7 @@ void TChartPainter::DrawSeries()
     const QRectF clip = m_plot.adjusted(-ClipSlack, -ClipSlack, ClipSlack, ClipSlack);
     const std::vector<TFastLineSeries*>& seriesSlots = m_impl.Series.Slots();
     if (!m_impl.RunGroups.empty())
-        DrawRunGroups(xMap, yMap);
+        DrawRunGroups(xMap, leftMap);  // runs stand on the left axis
     m_frame.Series.resize(seriesSlots.size());
     // First what each series draws: kept polylines where nothing changed, and the pieces to
     // reduce, which run in parallel.
