@@ -1,0 +1,217 @@
+// Saved views: the JSON read back as written, bad files refused with their reason, a newer
+// version's keys listed, and on the window a view saved and applied again to the same file
+// (same panels, same pixels) and to a file whose vectors were renamed (the names it lacks).
+#include "app/computed.h"
+#include "app/notebar.h"
+#include "app/plot.h"
+#include "chart/chart.h"
+#include "chart/chartaxis.h"
+#include "chart/fastlineseries.h"
+#include "csvfiles.h"
+#include "cursors/cursorsfeature.h"
+#include "cursors/cursortool.h"
+#include "panels/panelmenu.h"
+#include "settings_guard.h"
+#include "testfile.h"
+#include "views/savedview.h"
+#include "views/viewsfeature.h"
+#include "waitload.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+TSavedView RichView()
+{
+    TSavedView view;
+    view.logX = true;
+    view.engineering = true;
+    view.linkX = true;
+    view.black = true;
+    view.panels = {{{"b", "a"}, true, true, TSavedRange{0.25, 1.5, -2.0, 3.0e-9}}, {{"c"}, false, false, std::nullopt}};
+    view.cursorA = 0.125;
+    view.cursorB = std::nullopt;
+    view.computed = {{"s", "a+b"}};
+    view.meas = QStringLiteral(".meas tran m1 MAX a\n");
+    return view;
+}
+
+TEST(SavedViewJson, ReadsBackWhatItWrote)
+{
+    for (const TSavedView& view : {TSavedView{}, RichView()}) {
+        const TSavedViewReading reading = ReadSavedView(WriteSavedView(view, {"gone"}));
+        ASSERT_TRUE(reading.view) << reading.error.toStdString();
+        EXPECT_EQ(*reading.view, view);
+        EXPECT_TRUE(reading.unknown.isEmpty()) << reading.unknown.join(' ').toStdString();
+    }
+}
+
+TEST(SavedViewJson, ANewerVersionIsReadAsFarAsKnownAndTheRestListed)
+{
+    const TSavedViewReading reading = ReadSavedView(R"({"version": 2, "options": {"logX": true, "unitAxes": true},
+        "panels": [{"vectors": ["a"], "colour": "red"}], "runs": {"count": 3}})");
+    ASSERT_TRUE(reading.view) << reading.error.toStdString();
+    EXPECT_TRUE(reading.view->logX);
+    ASSERT_EQ(reading.view->panels.size(), 1);
+    EXPECT_EQ(reading.view->panels[0].vectors, QStringList{"a"});
+    QStringList unknown = reading.unknown;
+    unknown.sort();
+    EXPECT_EQ(unknown, (QStringList{"options.unitAxes", "panels[0].colour", "runs"}));
+}
+
+TEST(SavedViewJson, BadFilesAreRefusedWithTheirReason)
+{
+    const struct {
+        const char* json;
+        const char* reason;
+    } cases[] = {
+        {"time,a\n0,1\n", "not JSON"},
+        {"[1, 2]", "no view"},
+        {R"({"panels": []})", "no view"},
+        {R"({"version": 0})", "version 0 is not one"},
+        {R"({"version": 1.5})", "version 1.5 is not one"},
+        {R"({"version": "one"})", "version \"one\" is not one"},
+        {R"({"version": 1, "panels": {"vectors": []}})", "\"panels\" is not of the kind"},
+        {R"({"version": 1, "panels": [{"vectors": [1]}]})", "\"panels[0].vectors[0]\" is not"},
+        {R"({"version": 1, "options": {"scheme": "green"}})", "\"options.scheme\" is not"},
+        {R"({"version": 1, "panels": [{"zoom": {"xMin": 0}}]})", "\"panels[0].zoom.xMax\" is not"},
+    };
+    for (const auto& c : cases) {
+        const TSavedViewReading reading = ReadSavedView(c.json);
+        EXPECT_FALSE(reading.view) << c.json;
+        EXPECT_TRUE(reading.error.contains(QString::fromUtf8(c.reason))) << c.json << ": " << reading.error.toStdString();
+    }
+}
+
+TEST(SavedViewNames, ExactFirstThenIgnoringCase)
+{
+    const QStringList names{"V(out)", "v(OUT)", "i(r1)"};
+    EXPECT_EQ(FindVectorName(names, "v(OUT)"), 1);
+    EXPECT_EQ(FindVectorName(names, "V(OUT)"), 0);
+    EXPECT_EQ(FindVectorName(names, "I(R1)"), 2);
+    EXPECT_EQ(FindVectorName(names, "i(r2)"), -1);
+}
+
+// A window at a fixed size with a file loaded as at start-up.
+struct TViewWindow {
+    TSettingsGuard settings;
+    TForm1 form;
+    explicit TViewWindow(const QString& path)
+    {
+        form.resize(900, 700);
+        form.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+        form.StartupLoad(path);
+        EXPECT_TRUE(WaitForLoad(form));
+        QApplication::processEvents();
+    }
+    TChart* PanelOf(const QString& name)
+    {
+        const qsizetype k = form.YNames.indexOf(name);
+        return k >= 0 ? form.VectorSeries[k]->ParentChart() : nullptr;
+    }
+    QImage Pixels()
+    {
+        QApplication::processEvents();
+        return form.ClientArea->grab().toImage();
+    }
+};
+
+QByteArray FourVectors(const QStringList& names)
+{
+    return CsvOf(names, 40, [](int r, int k) { return (k + 1) * (r % 9) - 0.5 * k; });
+}
+
+// Panels rearranged in every way a view keeps: two vectors on one panel, one reversed, one
+// closed, panels reordered, a zoom, log Y, cursors, the options, a computed vector.
+void Rearrange(TViewWindow& w)
+{
+    TForm1& form = w.form;
+    form.ComputedVectors().Add(QStringLiteral("twice"), QStringLiteral("2*vin"));
+    form.findChild<QAction*>(QStringLiteral("MenuItemViewEngineering"))->trigger();
+    form.MenuItemGraphBlackClick();
+    form.ChartCloseClick(form.Panels().IndexOf(w.PanelOf(QStringLiteral("iload"))));
+    form.m_panelMenu->MoveTrace(form.VectorSeries[form.YNames.indexOf(QStringLiteral("vin"))], w.PanelOf(QStringLiteral("twice")));
+    TChart* vout = w.PanelOf(QStringLiteral("vout"));
+    QVector<TChart*> order = form.Panels().Charts();
+    order.removeOne(vout);
+    order.append(vout);
+    ASSERT_TRUE(form.Panels().Reorder(order));
+    form.Panels().Arrange();  // as a drag of a panel does
+    form.ReverseChart(form.Panels().IndexOf(w.PanelOf(QStringLiteral("vctl"))));
+    form.m_panelMenu->SetRanges(vout, 0.5, 2.5, -1.0, 4.0);
+    form.Cursors()->Tool().Set(TCursorTool::A, 1.0);
+    form.Cursors()->Tool().Set(TCursorTool::B, 3.0);
+    QApplication::processEvents();
+}
+
+TEST(SavedViewWindow, SavedAndAppliedToTheSameFileGivesTheSamePanelsAndPixels)
+{
+    QTemporaryDir dir;
+    const QString data = WriteTestFile(dir, "run.csv", FourVectors({"vin", "vout", "vctl", "iload"}));
+    const QString viewFile = dir.filePath(QStringLiteral("view.json"));
+    TSavedView saved;
+    QImage before;
+    {
+        TViewWindow w(data);
+        Rearrange(w);
+        saved = CaptureView(w.form.ViewsHost());
+        ASSERT_TRUE(w.form.Views().SaveTo(viewFile));
+        before = w.Pixels();
+    }
+    ASSERT_EQ(saved.panels.size(), 3);
+    EXPECT_EQ(saved.panels[0].vectors, (QStringList{"vctl"}));
+    EXPECT_TRUE(saved.panels[0].reversed);
+    EXPECT_EQ(saved.panels[1].vectors, (QStringList{"twice", "vin"}));
+    EXPECT_EQ(saved.panels[2].vectors, (QStringList{"vout"}));
+    EXPECT_EQ(saved.panels[2].zoom, (TSavedRange{0.5, 2.5, -1.0, 4.0}));
+    EXPECT_EQ(saved.cursorA, 1.0);
+    EXPECT_TRUE(saved.black && saved.engineering && !saved.logX);
+    EXPECT_EQ(saved.computed, (QList<QPair<QString, QString>>{{"twice", "2*vin"}}));
+
+    TViewWindow w(data);
+    ASSERT_TRUE(w.form.Views().ApplyFrom(viewFile));
+    EXPECT_EQ(WriteSavedView(CaptureView(w.form.ViewsHost())).toStdString(), WriteSavedView(saved).toStdString());
+    EXPECT_EQ(w.form.Notes().Text(), QString());
+    const QImage after = w.Pixels();
+    EXPECT_EQ(after, before);
+}
+
+TEST(SavedViewWindow, AppliedToARenamedVectorListsWhatTheFileLacks)
+{
+    QTemporaryDir dir;
+    const QString viewFile = dir.filePath(QStringLiteral("view.json"));
+    {
+        TViewWindow w(WriteTestFile(dir, "first.csv", FourVectors({"vin", "vout", "vctl", "iload"})));
+        Rearrange(w);
+        ASSERT_TRUE(w.form.Views().SaveTo(viewFile));
+    }
+    // vout is now vout2, vctl differs in case only, so it is found; "twice" cannot be computed
+    // from a file without vin.
+    TViewWindow w(WriteTestFile(dir, "second.csv", FourVectors({"VIN_X", "vout2", "VCTL", "iload"})));
+    ASSERT_TRUE(w.form.Views().ApplyFrom(viewFile));
+    const TSavedView applied = CaptureView(w.form.ViewsHost());
+    ASSERT_EQ(applied.panels.size(), 1);
+    EXPECT_EQ(applied.panels[0].vectors, QStringList{"VCTL"});
+    EXPECT_TRUE(applied.panels[0].reversed);
+    const QString note = w.form.Notes().Text();
+    EXPECT_FALSE(note.contains(QStringLiteral("vctl"), Qt::CaseInsensitive)) << note.toStdString();
+    EXPECT_TRUE(note.contains(QStringLiteral("The view names vectors this file lacks: twice, vin, vout"))) << note.toStdString();
+    EXPECT_TRUE(note.contains(QStringLiteral("Computed vector twice = 2*vin not made"))) << note.toStdString();
+}
+
+TEST(SavedViewWindow, AViewThatCannotBeReadChangesNothing)
+{
+    QTemporaryDir dir;
+    TViewWindow w(WriteTestFile(dir, "run.csv", FourVectors({"vin", "vout", "vctl", "iload"})));
+    const TSavedView before = CaptureView(w.form.ViewsHost());
+    const TViewFileResult result = ApplyViewFile(w.form.ViewsHost(), WriteTestFile(dir, "bad.json", R"({"version": -3})"));
+    EXPECT_TRUE(result.error.contains(QStringLiteral("bad.json: The view's version -3 is not one"))) << result.error.toStdString();
+    EXPECT_EQ(CaptureView(w.form.ViewsHost()), before);
+    EXPECT_TRUE(ApplyViewFile(w.form.ViewsHost(), dir.filePath("absent.json")).error.startsWith("Cannot open view"));
+}
+
+}  // namespace
