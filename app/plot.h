@@ -213,6 +213,7 @@ private:
     void BuildForm(TUse use);  // the form description: every component with its settings
     void BuildFeatures();  // everything beyond the base form, connected in one place
     void BuildViews();     // File|Save view…, File|Apply view… (app/viewsfeature.cpp)
+    void ApplyViewAfterLoad(const QString& viewFile);  // zintra --view FILE: once the next load is shown
     struct TCompareHost CompareHost();  // what File|Add file to compare takes of the window
 
     // A checkable, remembered option (off by default) appended to menu; in a base menu after

@@ -12,6 +12,7 @@
 #include "views/viewsfeature.h"
 
 #include <exception>
+#include <memory>
 
 namespace {
 const QString kNoteSource = QStringLiteral("views");
@@ -55,4 +56,13 @@ void TForm1::BuildViews()
          [this] { return ViewsHost(); }, [this](const QString& text) { m_notes->SetNote(kNoteSource, text); },
          [](const QString& message) { TApplication::ShowError(message); }, this},
         this);
+}
+
+void TForm1::ApplyViewAfterLoad(const QString& viewFile)
+{
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(this, &TForm1::FileLoaded, this, [this, viewFile, connection] {
+        disconnect(*connection);
+        m_views->ApplyFrom(viewFile);
+    });
 }

@@ -99,15 +99,17 @@ TEST(SavedViewNames, ExactFirstThenIgnoringCase)
 struct TViewWindow {
     TSettingsGuard settings;
     TForm1 form;
-    explicit TViewWindow(const QString& path)
+    // The file is the last argument, as on the command line.
+    explicit TViewWindow(const QStringList& arguments)
     {
         form.resize(900, 700);
         form.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
-        form.StartupLoad(path);
+        form.FormCreate(arguments);
         EXPECT_TRUE(WaitForLoad(form));
         QApplication::processEvents();
     }
+    explicit TViewWindow(const QString& path) : TViewWindow(QStringList{path}) {}
     TChart* PanelOf(const QString& name)
     {
         const qsizetype k = form.YNames.indexOf(name);
@@ -172,12 +174,16 @@ TEST(SavedViewWindow, SavedAndAppliedToTheSameFileGivesTheSamePanelsAndPixels)
     EXPECT_TRUE(saved.black && saved.engineering && !saved.logX);
     EXPECT_EQ(saved.computed, (QList<QPair<QString, QString>>{{"twice", "2*vin"}}));
 
-    TViewWindow w(data);
-    ASSERT_TRUE(w.form.Views().ApplyFrom(viewFile));
-    EXPECT_EQ(WriteSavedView(CaptureView(w.form.ViewsHost())).toStdString(), WriteSavedView(saved).toStdString());
-    EXPECT_EQ(w.form.Notes().Text(), QString());
-    const QImage after = w.Pixels();
-    EXPECT_EQ(after, before);
+    // File|Apply view… on the file shown, and zintra --view VIEW FILE at start-up.
+    for (const bool atStartup : {false, true}) {
+        TViewWindow w(atStartup ? QStringList{"--view", viewFile, data} : QStringList{data});
+        if (!atStartup)
+            ASSERT_TRUE(w.form.Views().ApplyFrom(viewFile));
+        EXPECT_EQ(WriteSavedView(CaptureView(w.form.ViewsHost())).toStdString(), WriteSavedView(saved).toStdString())
+            << "at start-up: " << atStartup;
+        EXPECT_EQ(w.form.Notes().Text(), QString());
+        EXPECT_EQ(w.Pixels(), before) << "at start-up: " << atStartup;
+    }
 }
 
 TEST(SavedViewWindow, AppliedToARenamedVectorListsWhatTheFileLacks)
