@@ -335,7 +335,7 @@ TEST(Batch, UsageAndOptionsWithoutTheirValue)
     EXPECT_EQ(BatchUsage(), QStringLiteral(
                                 "usage: zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--threads N] [--log-x] "
                                 "[--log-y] [--engineering] [--png FILE.png [--scale S]] [--pdf FILE.pdf] [--measure A:B "
-                                "[--level L] [--band PCT] [--thresholds LOW:HIGH] [--delay REF]] [--expr NAME=EXPRESSION]... [--split-header] [--plot N] [--signals FILE] [--compare OTHER "
+                                "[--level L] [--band PCT] [--thresholds LOW:HIGH] [--delay REF]] [--expr NAME=EXPRESSION]... [--split-header] [--plot N] [--signals FILE] [--view VIEW.json] [--compare OTHER "
                                 "[--abs A] [--rel R] [--tol NAME=A,R]... [--allow-partial]] [--add OTHER]... "
                                 "[--differences] [--spectrum A:B --vector NAME [--window W[,BETA]] [--points N] "
                                 "[--fundamental F] [--harmonics K] [--linear]] [--margins [--vector NAME]] [--meas FILE] INPUT [OUTPUT.svg]"));
@@ -347,7 +347,7 @@ TEST(Batch, UsageAndOptionsWithoutTheirValue)
         {"--tol", "NAME=A,R"},         {"--add", "a file name"},               {"--spectrum", "A:B"},
         {"--vector", "NAME"},          {"--window", "W[,BETA]"},               {"--points", "a count"},
         {"--fundamental", "a frequency"}, {"--harmonics", "a count"}, {"--signals", "a file name"},
-        {"--meas", "a file name"},
+        {"--meas", "a file name"},     {"--view", "a file name"},
     };
     for (const auto& [name, value] : rows) {
         SCOPED_TRACE(name);

@@ -1,6 +1,7 @@
 // Saved views: the JSON read back as written, bad files refused with their reason, a newer
 // version's keys listed, and on the window a view saved and applied again to the same file
 // (same panels, same pixels) and to a file whose vectors were renamed (the names it lacks).
+#include "app/batch.h"
 #include "app/computed.h"
 #include "app/notebar.h"
 #include "app/plot.h"
@@ -8,6 +9,7 @@
 #include "chart/chartaxis.h"
 #include "chart/fastlineseries.h"
 #include "csvfiles.h"
+#include "export/windowpicture.h"
 #include "cursors/cursorsfeature.h"
 #include "cursors/cursortool.h"
 #include "panels/panelmenu.h"
@@ -18,6 +20,8 @@
 #include "waitload.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -218,6 +222,71 @@ TEST(SavedViewWindow, AViewThatCannotBeReadChangesNothing)
     EXPECT_TRUE(result.error.contains(QStringLiteral("bad.json: The view's version -3 is not one"))) << result.error.toStdString();
     EXPECT_EQ(CaptureView(w.form.ViewsHost()), before);
     EXPECT_TRUE(ApplyViewFile(w.form.ViewsHost(), dir.filePath("absent.json")).error.startsWith("Cannot open view"));
+}
+
+QByteArray Bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// zintra-export --view writes the PNG, PDF and SVG files Output writes for the view applied in
+// the window at the same size, byte for byte; it lists what the file lacks on its first line.
+TEST(SavedViewBatch, WritesTheFilesOutputWritesInTheWindow)
+{
+    QTemporaryDir dir;
+    const QString data = WriteTestFile(dir, "run.csv", FourVectors({"vin", "vout", "vctl", "iload"}));
+    const QString viewFile = dir.filePath(QStringLiteral("view.json"));
+    {
+        TViewWindow w(data);
+        Rearrange(w);
+        ASSERT_TRUE(w.form.Views().SaveTo(viewFile));
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("window")));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("batch")));
+    TViewWindow w(data);
+    ASSERT_TRUE(w.form.Views().ApplyFrom(viewFile));
+    QApplication::processEvents();
+    const QSize size = w.form.ClientArea->size();
+    const auto in = [&](const char* folder, const char* name) { return dir.filePath(QStringLiteral("%1/%2").arg(folder, name)); };
+    ASSERT_EQ(picture::WriteGridPng(w.form.PictureGrid(), in("window", "w.png"), 2), QString());
+    ASSERT_EQ(picture::WriteGridPdf(w.form.PictureGrid(), in("window", "w.pdf")), QString());
+    const QStringList windowSvg = w.form.WriteAllChartsSVG(in("window", "p.svg"));
+    ASSERT_EQ(windowSvg.size(), 3);
+
+    QByteArray out;
+    QByteArray err;
+    ASSERT_EQ(RunBatch({"--view", viewFile, "--size", QStringLiteral("%1x%2").arg(size.width()).arg(size.height()), "--png",
+                        in("batch", "w.png"), "--pdf", in("batch", "w.pdf"), data, in("batch", "p.svg")},
+                       out, err), 0) << err.toStdString();
+    const QList<QByteArray> lines = out.split('\n');
+    EXPECT_EQ(lines[0], "{\"view\":\"" + viewFile.toUtf8() + "\",\"missing\":[],\"notes\":[]}");
+    EXPECT_EQ(Bytes(in("batch", "w.png")), Bytes(in("window", "w.png")));
+    // A PDF holds the second it was written in, which two writes may straddle.
+    const auto timeless = [](QByteArray pdf) {
+        const QByteArray key = "/CreationDate (D:";
+        const qsizetype at = pdf.indexOf(key);
+        EXPECT_GE(at, 0);
+        if (at >= 0)
+            pdf.replace(at + key.size(), 14, QByteArray(14, '0'));
+        return pdf;
+    };
+    EXPECT_EQ(timeless(Bytes(in("batch", "w.pdf"))), timeless(Bytes(in("window", "w.pdf"))));
+    for (const QString& path : windowSvg) {
+        const QString batchPath = QString(path).replace(QStringLiteral("/window/"), QStringLiteral("/batch/"));
+        EXPECT_FALSE(Bytes(path).isEmpty());
+        EXPECT_EQ(Bytes(batchPath), Bytes(path)) << batchPath.toStdString();
+    }
+
+    // On a file with a vector renamed, the names it lacks; a view that is none fails the run.
+    const QString renamed = WriteTestFile(dir, "renamed.csv", FourVectors({"vin", "vout2", "vctl", "iload"}));
+    out.clear();
+    ASSERT_EQ(RunBatch({"--view", viewFile, renamed}, out, err), 0) << err.toStdString();
+    EXPECT_TRUE(out.startsWith("{\"view\":\"" + viewFile.toUtf8() + "\",\"missing\":[\"vout\"],\"notes\":[]}\n"))
+        << out.toStdString();
+    err.clear();
+    EXPECT_EQ(RunBatch({"--view", data, renamed}, out, err), 1);
+    EXPECT_TRUE(err.contains("The view is not JSON")) << err.toStdString();
 }
 
 }  // namespace
