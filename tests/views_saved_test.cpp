@@ -35,7 +35,8 @@ TSavedView RichView()
     view.engineering = true;
     view.linkX = true;
     view.black = true;
-    view.panels = {{{"b", "a"}, true, true, TSavedRange{0.25, 1.5, -2.0, 3.0e-9}}, {{"c"}, false, false, std::nullopt}};
+    view.panels = {{{"b", "a"}, true, true, TSavedRange{0.25, 1.5, -2.0, 3.0e-9}, false, 3},
+                   {{"c"}, false, false, std::nullopt, true, 4}};
     view.cursorA = 0.125;
     view.cursorB = std::nullopt;
     view.computed = {{"s", "a+b"}};
@@ -82,6 +83,7 @@ TEST(SavedViewJson, BadFilesAreRefusedWithTheirReason)
         {R"({"version": 1, "panels": [{"vectors": [1]}]})", "\"panels[0].vectors[0]\" is not"},
         {R"({"version": 1, "options": {"scheme": "green"}})", "\"options.scheme\" is not"},
         {R"({"version": 1, "panels": [{"zoom": {"xMin": 0}}]})", "\"panels[0].zoom.xMax\" is not"},
+        {R"({"version": 1, "panels": [{"legend": {"place": "middle"}}]})", "\"panels[0].legend.place\" is not"},
     };
     for (const auto& c : cases) {
         const TSavedViewReading reading = ReadSavedView(c.json);
@@ -149,6 +151,7 @@ void Rearrange(TViewWindow& w)
     form.Panels().Arrange();  // as a drag of a panel does
     form.ReverseChart(form.Panels().IndexOf(w.PanelOf(QStringLiteral("vctl"))));
     form.m_panelMenu->SetRanges(vout, 0.5, 2.5, -1.0, 4.0);
+    form.m_panelMenu->SetLegend(w.PanelOf(QStringLiteral("twice")), true, TLegendPlace::BottomLeft);
     form.Cursors()->Tool().Set(TCursorTool::A, 1.0);
     form.Cursors()->Tool().Set(TCursorTool::B, 3.0);
     QApplication::processEvents();
@@ -174,6 +177,7 @@ TEST(SavedViewWindow, SavedAndAppliedToTheSameFileGivesTheSamePanelsAndPixels)
     EXPECT_EQ(saved.panels[1].vectors, (QStringList{"twice", "vin"}));
     EXPECT_EQ(saved.panels[2].vectors, (QStringList{"vout"}));
     EXPECT_EQ(saved.panels[2].zoom, (TSavedRange{0.5, 2.5, -1.0, 4.0}));
+    EXPECT_EQ(saved.panels[1].legendPlace, int(TLegendPlace::BottomLeft));
     EXPECT_EQ(saved.cursorA, 1.0);
     EXPECT_TRUE(saved.black && saved.engineering && !saved.logX);
     EXPECT_EQ(saved.computed, (QList<QPair<QString, QString>>{{"twice", "2*vin"}}));

@@ -6,9 +6,15 @@
 #include <QJsonParseError>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string>
 
 namespace {
+
+// TLegendPlace's values in order, by the names the JSON gives them.
+const char* const kLegendPlaces[] = {"right", "topLeft", "topRight", "bottomLeft", "bottomRight"};
 
 QJsonValue Number(std::optional<double> value)
 {
@@ -21,6 +27,10 @@ QJsonObject PanelObject(const TSavedPanel& panel)
     object[QStringLiteral("vectors")] = QJsonArray::fromStringList(panel.vectors);
     object[QStringLiteral("reversed")] = panel.reversed;
     object[QStringLiteral("logY")] = panel.logY;
+    const bool known = panel.legendPlace >= 0 && panel.legendPlace < int(std::size(kLegendPlaces));
+    object[QStringLiteral("legend")] =
+        QJsonObject{{QStringLiteral("visible"), panel.legendVisible},
+                    {QStringLiteral("place"), QString::fromLatin1(kLegendPlaces[known ? panel.legendPlace : 0])}};
     if (panel.zoom) {
         object[QStringLiteral("zoom")] = QJsonObject{{QStringLiteral("xMin"), panel.zoom->xMinimum},
                                                      {QStringLiteral("xMax"), panel.zoom->xMaximum},
@@ -123,6 +133,21 @@ TSavedPanel ReadPanel(const QJsonObject& object, const QString& prefix, QStringL
         panel.vectors.append(String(vectors[i], prefix + QStringLiteral("vectors[%1]").arg(i)));
     panel.reversed = Bool(read["reversed"], prefix + QStringLiteral("reversed"));
     panel.logY = Bool(read["logY"], prefix + QStringLiteral("logY"));
+    const QJsonValue legend = read["legend"];
+    if (!legend.isUndefined() && !legend.isNull()) {
+        const QString legendPrefix = prefix + QStringLiteral("legend.");
+        const QJsonObject legendObject = Object(legend, prefix + QStringLiteral("legend"));
+        TObjectReader readLegend(legendObject, legendPrefix, unknown);
+        const QJsonValue visible = readLegend["visible"];
+        panel.legendVisible = visible.isUndefined() || Bool(visible, legendPrefix + QStringLiteral("visible"));
+        const QString place = String(readLegend["place"], legendPrefix + QStringLiteral("place"));
+        if (!place.isEmpty()) {
+            const auto* found = std::find(std::begin(kLegendPlaces), std::end(kLegendPlaces), place.toStdString());
+            if (found == std::end(kLegendPlaces))
+                throw EBadKey{legendPrefix + QStringLiteral("place")};
+            panel.legendPlace = int(found - std::begin(kLegendPlaces));
+        }
+    }
     const QJsonValue zoom = read["zoom"];
     if (!zoom.isUndefined() && !zoom.isNull()) {
         const QString zoomPrefix = prefix + QStringLiteral("zoom.");

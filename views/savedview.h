@@ -26,6 +26,8 @@ struct TSavedPanel {
     bool reversed{false};               // X and Y exchanged
     bool logY{false};
     std::optional<TSavedRange> zoom;    // none: the automatic ranges
+    bool legendVisible{true};
+    int legendPlace{0};                 // a TLegendPlace (chart/chartstyle.h), written by its name
     bool operator==(const TSavedPanel&) const = default;
 };
 

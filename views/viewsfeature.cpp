@@ -55,6 +55,8 @@ TSavedView CaptureView(const TViewsHost& host)
             continue;
         onPanels += static_cast<int>(panel.vectors.size());
         panel.logY = chart->LeftAxis().Logarithmic();
+        panel.legendVisible = chart->Legend().Visible;
+        panel.legendPlace = static_cast<int>(chart->Legend().Place);
         if (!chart->BottomAxis().Automatic() || !chart->LeftAxis().Automatic())
             panel.zoom = TSavedRange{chart->BottomAxis().Minimum(), chart->BottomAxis().Maximum(),
                                      chart->LeftAxis().Minimum(), chart->LeftAxis().Maximum()};
@@ -82,6 +84,9 @@ void ApplyPanel(const TViewsHost& host, TChart* chart, const TSavedPanel& saved)
         host.Reverse(index);
     if (host.Options && chart->LeftAxis().Logarithmic() != saved.logY)
         host.Options->SetLogY(chart, saved.logY);
+    const auto place = static_cast<TLegendPlace>(saved.legendPlace);
+    if (host.PanelMenu && (chart->Legend().Visible != saved.legendVisible || chart->Legend().Place != place))
+        host.PanelMenu->SetLegend(chart, saved.legendVisible, place);
     if (saved.zoom) {
         const TSavedRange& r = *saved.zoom;
         if (host.PanelMenu) {
