@@ -2,6 +2,7 @@
 // its File items.
 #include "app/application.h"
 #include "app/computed.h"
+#include "app/measstatements.h"
 #include "app/features.h"
 #include "app/notebar.h"
 #include "app/plot.h"
@@ -46,6 +47,12 @@ TViewsHost TForm1::ViewsHost()
             return QString::fromUtf8(error.what());
         }
     };
+    // The window shows the statements' results in its dock; the batch command runs them with
+    // --meas, so its pictures keep the client area the size asked for.
+    if (m_use == TUse::Screen) {
+        host.Meas = [this] { return m_measStatements->Text(); };
+        host.RunMeas = [this](const QString& text) { m_measStatements->RunText(text); };
+    }
     return host;
 }
 

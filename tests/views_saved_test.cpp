@@ -3,6 +3,7 @@
 // (same panels, same pixels) and to a file whose vectors were renamed (the names it lacks).
 #include "app/batch.h"
 #include "app/computed.h"
+#include "app/measstatements.h"
 #include "app/notebar.h"
 #include "app/plot.h"
 #include "chart/chart.h"
@@ -154,6 +155,7 @@ void Rearrange(TViewWindow& w)
     form.m_panelMenu->SetLegend(w.PanelOf(QStringLiteral("twice")), true, TLegendPlace::BottomLeft);
     form.Cursors()->Tool().Set(TCursorTool::A, 1.0);
     form.Cursors()->Tool().Set(TCursorTool::B, 3.0);
+    form.MeasStatements().RunText(QStringLiteral(".meas tran top MAX vout\n"));
     QApplication::processEvents();
 }
 
@@ -164,13 +166,16 @@ TEST(SavedViewWindow, SavedAndAppliedToTheSameFileGivesTheSamePanelsAndPixels)
     const QString viewFile = dir.filePath(QStringLiteral("view.json"));
     TSavedView saved;
     QImage before;
+    QString measured;
     {
         TViewWindow w(data);
         Rearrange(w);
         saved = CaptureView(w.form.ViewsHost());
         ASSERT_TRUE(w.form.Views().SaveTo(viewFile));
         before = w.Pixels();
+        measured = w.form.MeasStatements().TabSeparated();
     }
+    EXPECT_TRUE(measured.contains(QStringLiteral("top\t15.5"))) << measured.toStdString();
     ASSERT_EQ(saved.panels.size(), 3);
     EXPECT_EQ(saved.panels[0].vectors, (QStringList{"vctl"}));
     EXPECT_TRUE(saved.panels[0].reversed);
@@ -181,6 +186,7 @@ TEST(SavedViewWindow, SavedAndAppliedToTheSameFileGivesTheSamePanelsAndPixels)
     EXPECT_EQ(saved.cursorA, 1.0);
     EXPECT_TRUE(saved.black && saved.engineering && !saved.logX);
     EXPECT_EQ(saved.computed, (QList<QPair<QString, QString>>{{"twice", "2*vin"}}));
+    EXPECT_EQ(saved.meas, QStringLiteral(".meas tran top MAX vout\n"));
 
     // File|Apply view… on the file shown, and zintra --view VIEW FILE at start-up.
     for (const bool atStartup : {false, true}) {
@@ -190,6 +196,7 @@ TEST(SavedViewWindow, SavedAndAppliedToTheSameFileGivesTheSamePanelsAndPixels)
         EXPECT_EQ(WriteSavedView(CaptureView(w.form.ViewsHost())).toStdString(), WriteSavedView(saved).toStdString())
             << "at start-up: " << atStartup;
         EXPECT_EQ(w.form.Notes().Text(), QString());
+        EXPECT_EQ(w.form.MeasStatements().TabSeparated(), measured);
         EXPECT_EQ(w.Pixels(), before) << "at start-up: " << atStartup;
     }
 }

@@ -69,6 +69,8 @@ TSavedView CaptureView(const TViewsHost& host)
     }
     if (host.Computed)
         view.computed = host.Computed();
+    if (host.Meas)
+        view.meas = host.Meas();
     return view;
 }
 
@@ -188,6 +190,8 @@ TViewApplied ApplyView(const TViewsHost& host, const TSavedView& view)
 {
     TViewApplied applied;
     ApplyPanels(host, view, applied);
+    if (!view.meas.isEmpty() && host.RunMeas)
+        host.RunMeas(view.meas);
     // After the panels' change is told: the cursors follow the panels it gives them.
     if (host.Cursors) {
         if (!view.cursorA && !view.cursorB)

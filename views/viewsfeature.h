@@ -38,6 +38,8 @@ struct TViewsHost {
     std::function<QList<QPair<QString, QString>>()> Computed;
     // Adds a computed vector; the reason when it cannot be made, empty when it was.
     std::function<QString(const QString& name, const QString& expression)> AddComputed;
+    std::function<QString()> Meas;                     // the measurement statements shown; null: none kept
+    std::function<void(const QString&)> RunMeas;       // runs and shows statements
 };
 
 TSavedView CaptureView(const TViewsHost& host);
