@@ -199,6 +199,12 @@ TEST(SavedViewWindow, SavedAndAppliedToTheSameFileGivesTheSamePanelsAndPixels)
         EXPECT_EQ(w.form.MeasStatements().TabSeparated(), measured);
         EXPECT_EQ(w.Pixels(), before) << "at start-up: " << atStartup;
     }
+    // Applied again over itself (a reversed panel, grouped traces, a closed vector): unchanged.
+    TViewWindow w(data);
+    Rearrange(w);
+    ASSERT_TRUE(w.form.Views().ApplyFrom(viewFile));
+    EXPECT_EQ(WriteSavedView(CaptureView(w.form.ViewsHost())).toStdString(), WriteSavedView(saved).toStdString());
+    EXPECT_EQ(w.Pixels(), before);
 }
 
 TEST(SavedViewWindow, AppliedToARenamedVectorListsWhatTheFileLacks)

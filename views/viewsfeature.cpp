@@ -127,6 +127,12 @@ void ApplyPanels(const TViewsHost& host, const TSavedView& view, TViewApplied& a
 
     if (host.Separate)
         host.Separate();
+    // Separate titles the panels afresh but leaves a reversed vector's lists exchanged: turned
+    // back here, so the view's reversals start from the file's own X.
+    const TValueBuffer first = host.FirstColumn ? host.FirstColumn() : TValueBuffer();
+    for (TFastLineSeries* trace : model.VectorSeries())
+        if (first && trace->YValues().Buffer() == first && trace->XValues().Buffer() != first)
+            trace->ExchangeXY();
     // The vectors of each saved panel, each vector once, in the view's order.
     QVector<QVector<int>> groups;
     QSet<int> used;
