@@ -15,6 +15,8 @@
 #include "cursors/cursortool.h"
 #include "panels/panelmenu.h"
 #include "settings_guard.h"
+#include "spectra/spectrumfeature.h"
+#include "spectra/spectrumpanel.h"
 #include "testfile.h"
 #include "views/savedview.h"
 #include "views/viewsfeature.h"
@@ -228,6 +230,27 @@ TEST(SavedViewWindow, AppliedToARenamedVectorListsWhatTheFileLacks)
     EXPECT_FALSE(note.contains(QStringLiteral("vctl"), Qt::CaseInsensitive)) << note.toStdString();
     EXPECT_TRUE(note.contains(QStringLiteral("The view names vectors this file lacks: twice, vin, vout"))) << note.toStdString();
     EXPECT_TRUE(note.contains(QStringLiteral("Computed vector twice = 2*vin not made"))) << note.toStdString();
+}
+
+TEST(SavedViewWindow, ASpectrumPanelStaysWhenAViewIsApplied)
+{
+    QTemporaryDir dir;
+    const QString data = WriteTestFile(dir, "run.csv", FourVectors({"vin", "vout", "vctl", "iload"}));
+    const QString viewFile = WriteTestFile(dir, "view.json", R"({"version": 1, "panels": [{"vectors": ["vout"]}]})");
+    TViewWindow w(data);
+    QString error;
+    TSpectrumRequest request;
+    request.Vector = QStringLiteral("vin");
+    request.From = 0.0;
+    request.To = 3.9;
+    TChart* spectrum = w.form.Spectrum().Panels()->Open(request, error);
+    ASSERT_TRUE(spectrum) << error.toStdString();
+    ASSERT_TRUE(w.form.Views().ApplyFrom(viewFile));
+    QApplication::processEvents();
+    ASSERT_EQ(w.form.Panels().Count(), 2);
+    EXPECT_EQ(w.form.Spectrum().Panels()->Count(), 1);
+    EXPECT_TRUE(w.form.Panels().Contains(w.form.Spectrum().Panels()->Chart(0)));
+    EXPECT_EQ(w.PanelOf(QStringLiteral("vout")), w.form.Panels().Charts()[0]);
 }
 
 TEST(SavedViewWindow, AViewThatCannotBeReadChangesNothing)
