@@ -38,8 +38,9 @@ TSavedView RichView()
     view.engineering = true;
     view.linkX = true;
     view.black = true;
-    view.panels = {{{"b", "a"}, true, true, TSavedRange{0.25, 1.5, -2.0, 3.0e-9}, false, 3},
-                   {{"c"}, false, false, std::nullopt, true, 4}};
+    view.panels = {{{"b", "a"}, true, true, TSavedRange{0.25, 1.5, -2.0, 3.0e-9}, false, 3,
+                    {{"a", "#ff8000", 3, int(Qt::DashDotLine), true}}},
+                   {{"c"}, false, false, std::nullopt, true, 4, {}}};
     view.cursorA = 0.125;
     view.cursorB = std::nullopt;
     view.computed = {{"s", "a+b"}};
@@ -87,6 +88,10 @@ TEST(SavedViewJson, BadFilesAreRefusedWithTheirReason)
         {R"({"version": 1, "options": {"scheme": "green"}})", "\"options.scheme\" is not"},
         {R"({"version": 1, "panels": [{"zoom": {"xMin": 0}}]})", "\"panels[0].zoom.xMax\" is not"},
         {R"({"version": 1, "panels": [{"legend": {"place": "middle"}}]})", "\"panels[0].legend.place\" is not"},
+        {R"({"version": 1, "panels": [{"styles": [{"vector": "a", "colour": "#ff0000", "dash": "wavy"}]}]})",
+         "\"panels[0].styles[0].dash\" is not"},
+        {R"({"version": 1, "panels": [{"styles": [{"vector": "a", "colour": "rouge"}]}]})",
+         "\"panels[0].styles[0].colour\" is not"},
     };
     for (const auto& c : cases) {
         const TSavedViewReading reading = ReadSavedView(c.json);
@@ -155,6 +160,13 @@ void Rearrange(TViewWindow& w)
     form.ReverseChart(form.Panels().IndexOf(w.PanelOf(QStringLiteral("vctl"))));
     form.m_panelMenu->SetRanges(vout, 0.5, 2.5, -1.0, 4.0);
     form.m_panelMenu->SetLegend(w.PanelOf(QStringLiteral("twice")), true, TLegendPlace::BottomLeft);
+    // As Trace style… leaves a trace.
+    TFastLineSeries* vin = form.VectorSeries[form.YNames.indexOf(QStringLiteral("vin"))];
+    vin->SetSeriesColor(QColor(0x12, 0x80, 0xf0));
+    vin->SetStyledPenWidth(3);
+    vin->SetLinePenWidth(3);
+    vin->SetLinePenStyle(Qt::DashLine);
+    vin->SetSampleMarkers(true);
     form.Cursors()->Tool().Set(TCursorTool::A, 1.0);
     form.Cursors()->Tool().Set(TCursorTool::B, 3.0);
     form.MeasStatements().RunText(QStringLiteral(".meas tran top MAX vout\n"));
@@ -185,6 +197,7 @@ TEST(SavedViewWindow, SavedAndAppliedToTheSameFileGivesTheSamePanelsAndPixels)
     EXPECT_EQ(saved.panels[2].vectors, (QStringList{"vout"}));
     EXPECT_EQ(saved.panels[2].zoom, (TSavedRange{0.5, 2.5, -1.0, 4.0}));
     EXPECT_EQ(saved.panels[1].legendPlace, int(TLegendPlace::BottomLeft));
+    EXPECT_EQ(saved.panels[1].styles, (QVector<TSavedStyle>{{"vin", "#1280f0", 3, int(Qt::DashLine), true}}));
     EXPECT_EQ(saved.cursorA, 1.0);
     EXPECT_TRUE(saved.black && saved.engineering && !saved.logX);
     EXPECT_EQ(saved.computed, (QList<QPair<QString, QString>>{{"twice", "2*vin"}}));

@@ -1,5 +1,6 @@
 #include "views/savedview.h"
 
+#include <QColor>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,6 +16,8 @@ namespace {
 
 // TLegendPlace's values in order, by the names the JSON gives them.
 const char* const kLegendPlaces[] = {"right", "topLeft", "topRight", "bottomLeft", "bottomRight"};
+// Qt::PenStyle's values 1 ... 5, by their names in the JSON.
+const char* const kDashes[] = {"solid", "dash", "dot", "dashDot", "dashDotDot"};
 
 QJsonValue Number(std::optional<double> value)
 {
@@ -31,6 +34,16 @@ QJsonObject PanelObject(const TSavedPanel& panel)
     object[QStringLiteral("legend")] =
         QJsonObject{{QStringLiteral("visible"), panel.legendVisible},
                     {QStringLiteral("place"), QString::fromLatin1(kLegendPlaces[known ? panel.legendPlace : 0])}};
+    QJsonArray styles;
+    for (const TSavedStyle& style : panel.styles) {
+        const bool knownDash = style.dash >= 1 && style.dash <= int(std::size(kDashes));
+        styles.append(QJsonObject{{QStringLiteral("vector"), style.vector},
+                                  {QStringLiteral("colour"), style.colour},
+                                  {QStringLiteral("width"), style.width},
+                                  {QStringLiteral("dash"), QString::fromLatin1(kDashes[knownDash ? style.dash - 1 : 0])},
+                                  {QStringLiteral("markers"), style.markers}});
+    }
+    object[QStringLiteral("styles")] = styles;
     if (panel.zoom) {
         object[QStringLiteral("zoom")] = QJsonObject{{QStringLiteral("xMin"), panel.zoom->xMinimum},
                                                      {QStringLiteral("xMax"), panel.zoom->xMaximum},
@@ -147,6 +160,33 @@ TSavedPanel ReadPanel(const QJsonObject& object, const QString& prefix, QStringL
                 throw EBadKey{legendPrefix + QStringLiteral("place")};
             panel.legendPlace = int(found - std::begin(kLegendPlaces));
         }
+    }
+    const QJsonArray styles = Array(read["styles"], prefix + QStringLiteral("styles"));
+    for (qsizetype i = 0; i < styles.size(); ++i) {
+        const QString stylePrefix = prefix + QStringLiteral("styles[%1]").arg(i);
+        const QJsonObject styleObject = Object(styles[i], stylePrefix);
+        TObjectReader readStyle(styleObject, stylePrefix + QLatin1Char('.'), unknown);
+        TSavedStyle style;
+        style.vector = String(readStyle["vector"], stylePrefix + QStringLiteral(".vector"));
+        style.colour = String(readStyle["colour"], stylePrefix + QStringLiteral(".colour"));
+        if (!QColor::isValidColorName(style.colour))
+            throw EBadKey{stylePrefix + QStringLiteral(".colour")};
+        const QJsonValue width = readStyle["width"];
+        if (!width.isUndefined()) {
+            const double w = Number(width, stylePrefix + QStringLiteral(".width"));
+            if (!(w >= 1 && w <= 20) || w != std::floor(w))
+                throw EBadKey{stylePrefix + QStringLiteral(".width")};
+            style.width = int(w);
+        }
+        const QString dash = String(readStyle["dash"], stylePrefix + QStringLiteral(".dash"));
+        if (!dash.isEmpty()) {
+            const auto* found = std::find(std::begin(kDashes), std::end(kDashes), dash.toStdString());
+            if (found == std::end(kDashes))
+                throw EBadKey{stylePrefix + QStringLiteral(".dash")};
+            style.dash = int(found - std::begin(kDashes)) + 1;
+        }
+        style.markers = Bool(readStyle["markers"], stylePrefix + QStringLiteral(".markers"));
+        panel.styles.append(style);
     }
     const QJsonValue zoom = read["zoom"];
     if (!zoom.isUndefined() && !zoom.isNull()) {

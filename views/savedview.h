@@ -21,6 +21,16 @@ struct TSavedRange {
     bool operator==(const TSavedRange&) const = default;
 };
 
+// A trace's look as Trace style… set it (only traces whose style was chosen are kept).
+struct TSavedStyle {
+    QString vector;
+    QString colour;    // "#rrggbb"
+    int width{1};
+    int dash{1};       // a Qt::PenStyle, written by its name
+    bool markers{false};
+    bool operator==(const TSavedStyle&) const = default;
+};
+
 struct TSavedPanel {
     QStringList vectors;                // the Y names on the panel, in its order
     bool reversed{false};               // X and Y exchanged
@@ -28,6 +38,7 @@ struct TSavedPanel {
     std::optional<TSavedRange> zoom;    // none: the automatic ranges
     bool legendVisible{true};
     int legendPlace{0};                 // a TLegendPlace (chart/chartstyle.h), written by its name
+    QVector<TSavedStyle> styles;
     bool operator==(const TSavedPanel&) const = default;
 };
 

@@ -47,6 +47,9 @@ TSavedView CaptureView(const TViewsHost& host)
             if (k < 0 || k >= names.size())
                 continue;  // a trace of another feature (an added run, a spectrum)
             panel.vectors.append(names[k]);
+            if (trace->StyledPenWidth() > 0)  // its style was chosen (Trace style…)
+                panel.styles.append({names[k], trace->SeriesColor().name(), trace->StyledPenWidth(),
+                                     static_cast<int>(trace->LinePenStyle()), trace->SampleMarkers()});
             // Reversing exchanges the lists, so the file's X column is then the trace's Y.
             if (first && trace->YValues().Buffer() == first)
                 panel.reversed = true;
@@ -86,6 +89,18 @@ void ApplyPanel(const TViewsHost& host, TChart* chart, const TSavedPanel& saved)
         host.Reverse(index);
     if (host.Options && chart->LeftAxis().Logarithmic() != saved.logY)
         host.Options->SetLogY(chart, saved.logY);
+    for (const TSavedStyle& style : saved.styles) {
+        // As Trace style… sets it, on the trace of that name on this panel.
+        const int k = FindVectorName(model.YNames(), style.vector);
+        TFastLineSeries* trace = k >= 0 && k < model.VectorSeries().size() ? model.VectorSeries()[k] : nullptr;
+        if (!trace || trace->ParentChart() != chart)
+            continue;
+        trace->SetSeriesColor(QColor(style.colour));
+        trace->SetStyledPenWidth(style.width);
+        trace->SetLinePenWidth(style.width);
+        trace->SetLinePenStyle(static_cast<Qt::PenStyle>(style.dash));
+        trace->SetSampleMarkers(style.markers);
+    }
     const auto place = static_cast<TLegendPlace>(saved.legendPlace);
     if (host.PanelMenu && (chart->Legend().Visible != saved.legendVisible || chart->Legend().Place != place))
         host.PanelMenu->SetLegend(chart, saved.legendVisible, place);
