@@ -90,6 +90,8 @@ TEST(SavedViewJson, BadFilesAreRefusedWithTheirReason)
         {R"({"version": 1, "panels": [{"legend": {"place": "middle"}}]})", "\"panels[0].legend.place\" is not"},
         {R"({"version": 1, "panels": [{"styles": [{"vector": "a", "colour": "#ff0000", "dash": "wavy"}]}]})",
          "\"panels[0].styles[0].dash\" is not"},
+        {R"({"version": 1, "panels": [{"styles": [{"vector": "a", "colour": "#000000", "width": 11}]}]})",
+         "\"panels[0].styles[0].width\" is not"},
         {R"({"version": 1, "panels": [{"styles": [{"vector": "a", "colour": "rouge"}]}]})",
          "\"panels[0].styles[0].colour\" is not"},
     };

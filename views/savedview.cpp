@@ -174,7 +174,7 @@ TSavedPanel ReadPanel(const QJsonObject& object, const QString& prefix, QStringL
         const QJsonValue width = readStyle["width"];
         if (!width.isUndefined()) {
             const double w = Number(width, stylePrefix + QStringLiteral(".width"));
-            if (!(w >= 1 && w <= 20) || w != std::floor(w))
+            if (!(w >= 1 && w <= 10) || w != std::floor(w))  // as Trace style… offers
                 throw EBadKey{stylePrefix + QStringLiteral(".width")};
             style.width = int(w);
         }
