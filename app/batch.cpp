@@ -17,6 +17,7 @@
 #include "formats/formatsfeature.h"
 #include "signals/signalsfeature.h"
 #include "view/viewoptions.h"
+#include "views/viewsfeature.h"
 #include "export/svgfiles.h"
 #include "export/windowpicture.h"
 #include "meas/statements.h"
@@ -256,6 +257,24 @@ void LayOutPanels(TForm1& form)
         QPainter painter(&image);
         chart->LayOut(painter, QRect(QPoint(0, 0), chart->size()));
     }
+}
+
+// What a saved view left unapplied: {"view": FILE, "missing": [...], "notes": [...]}.
+QByteArray ViewJson(const QString& fileName, const TViewApplied& applied)
+{
+    TJson json;
+    json.Begin('{');
+    json.Key("view");
+    json.Value(fileName);
+    for (const auto& [key, list] : {std::pair{"missing", &applied.missing}, std::pair{"notes", &applied.notes}}) {
+        json.Key(key);
+        json.Begin('[');
+        for (const QString& item : *list)
+            json.Value(item);
+        json.End(']');
+    }
+    json.End('}');
+    return json.text;
 }
 
 // The View menu's axis options, through the window's own implementation.
@@ -505,6 +524,15 @@ const TBatchOption kBatchOptions[] = {
              return false;
          }
          o.signalSet = value;
+         return true;
+     }},
+    {"--view", "a file name", true, "[--view VIEW.json]",
+     [](const QString& value, TBatchOptions& o, QString& reason) {
+         if (value.isEmpty()) {
+             reason = QStringLiteral("--view needs a file name");
+             return false;
+         }
+         o.view = value;
          return true;
      }},
     {"--compare", "a file name", false, "[--compare OTHER [--abs A] [--rel R] [--tol NAME=A,R]... [--allow-partial]]",
@@ -1584,6 +1612,16 @@ int RunOnForm(TForm1& form, const TBatchOptions& options, QByteArray& out, QByte
     if (error.isEmpty() && options.differences) {
         form.Compare().SetTolerances(options.tolerances);
         form.Compare().DifferencesAction()->setChecked(true);
+    }
+    // A saved view, applied as File|Apply view… applies it in the window.
+    if (error.isEmpty() && !options.view.isEmpty()) {
+        const TViewFileResult applied = ApplyViewFile(form.ViewsHost(), options.view);
+        if (!applied.error.isEmpty()) {
+            error = applied.error;
+            errorPlace = {options.view, 0};
+        } else {
+            out += ViewJson(options.view, applied.applied) + '\n';
+        }
     }
     form.FormResize();
     LayOutPanels(form);

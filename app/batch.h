@@ -59,6 +59,11 @@
 // fails its limits, 1 the load fails, FILE cannot be read or holds a statement that cannot be
 // read (its line and column in "error"; the other statements still run) or none, 2 wrong
 // arguments.
+// --view VIEW.json applies a saved view (views/viewsfeature.h) after the load, the --expr vectors,
+// the signal set and the added runs, as File|Apply view… does, and prints first one line
+// {"view": VIEW, "missing": [names the file lacks], "notes": [what was passed over]}; the pictures
+// and SVG files are then those Output writes for the same view in the window at the same size.
+// A view that cannot be read fails the run (exit 1) with its reason.
 // Exit codes otherwise: 0 done; 1 the load, an expression or the measurement failed (the JSON
 // then says why) or an output file could not be written; 2 wrong arguments (usage on the error
 // stream).
@@ -137,6 +142,7 @@ struct TBatchOptions {
         TRunLimits Limits;
     };
     std::vector<TLimit> limits;  // --limits VECTOR.MEASURE=LO,HI
+    QString view;              // --view VIEW.json: a saved view applied after the load; empty: none
 };
 
 QString BatchUsage();

@@ -168,6 +168,7 @@ void TForm1::BuildFeatures()
          [this](const char* name, const QString& text) { return AddExtraItem(MenuItemFile, name, text); },
          [this] { ApplyColourScheme(); AssignSeries0Colours(); }, [](const QString& message) { TApplication::ShowError(message); },
          OpenZintraSettings});
+    BuildViews();
     m_formats = new TFormatsFeature(*this, AddOption(MenuItemFile, "MenuItemFileHeaderNames",
         QStringLiteral("Names from blank-separated headers"), QStringLiteral("File/NamesFromBlankHeaders")),
         [this](bool on) { SplitHeaderNames = on; });

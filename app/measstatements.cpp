@@ -77,10 +77,21 @@ bool TMeasStatementsCommand::RunFile(const QString& fileName)
     return true;
 }
 
+void TMeasStatementsCommand::RunText(const QString& text)
+{
+    m_fileName.clear();
+    Show(text);
+}
+
 void TMeasStatementsCommand::FileLoaded()
 {
-    if (m_fileName.isEmpty() || !m_dock)
+    if (!m_dock)
         return;
+    if (m_fileName.isEmpty()) {
+        if (!m_text.isEmpty())
+            Show(m_text);
+        return;
+    }
     QFile file(m_fileName);
     if (file.open(QIODevice::ReadOnly))
         Show(QString::fromUtf8(file.readAll()));
@@ -120,6 +131,7 @@ void TMeasStatementsCommand::Show(const QString& text)
     const std::shared_ptr<const TDataTable> table = m_tableOf();
     if (!table)
         return;
+    m_text = text;
     const std::vector<TMeasResult> results = RunMeasurements(ParseMeasurements(text), MeasDataOf(*table));
     if (!m_dock)
         MakeDock();

@@ -27,6 +27,11 @@ public:
     // Runs the statements of fileName on the file shown and shows them; false (with a message
     // box) when no file is shown or fileName cannot be read.
     bool RunFile(const QString& fileName);
+    // Runs statements given as text (a saved view's) and shows them; run again on each load, as
+    // a file's are, until another file or text is run.
+    void RunText(const QString& text);
+    // The statements shown now, from a file or a text; empty while none ran.
+    QString Text() const { return m_text; }
     // The table as tab-separated text, a title row first: what Copy puts on the clipboard.
     QString TabSeparated() const;
     QTableWidget* Table() const { return m_table; }
@@ -43,6 +48,7 @@ private:
     QLabel* m_source{};
     QTableWidget* m_table{};
     QString m_fileName;  // the statements last run, run again on each load
+    QString m_text;      // their text, as last shown
 
     void Choose();
     void Show(const QString& text);

@@ -207,14 +207,19 @@ public:
 
     class TSpectrumFeature& Spectrum() const { return *m_spectrum; }  // Tools|Spectrum… (spectra/)
     class TMeasStatementsCommand& MeasStatements() const { return *m_measStatements; }  // Tools|Run measurements…
+    class TViewsCommands& Views() const { return *m_views; }  // File|Save view…, File|Apply view… (views/)
+    struct TViewsHost ViewsHost();  // what a saved view reads and sets of the window (app/viewsfeature.cpp)
 
 private:
     class TCompareFeature* m_compare{};
     class TCompareBands* m_compareBands{};
     class TSpectrumFeature* m_spectrum{};
     class TMeasStatementsCommand* m_measStatements{};
+    class TViewsCommands* m_views{};
     void BuildForm(TUse use);  // the form description: every component with its settings
     void BuildFeatures();  // everything beyond the base form, connected in one place
+    void BuildViews();     // File|Save view…, File|Apply view… (app/viewsfeature.cpp)
+    void ApplyViewAfterLoad(const QString& viewFile);  // zintra --view FILE: once the next load is shown
     struct TCompareHost CompareHost();  // what File|Add file to compare takes of the window
 
     // A checkable, remembered option (off by default) appended to menu; in a base menu after

@@ -50,12 +50,17 @@ void TForm1::FormCreate(const QStringList& arguments)
 
     if (arguments.isEmpty())
         return;
+    QString view;
     for (qsizetype i = 0; i + 1 < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("-b"))
             StartBlack = true;
         else if (arguments[i] == QLatin1String("-c"))
             CombineVectors = true;
+        else if (arguments[i] == QLatin1String("--view") && i + 2 < arguments.size())
+            view = arguments[++i];  // its file, so the last argument stays the data
     }
+    if (!view.isEmpty())
+        ApplyViewAfterLoad(view);
     StartupLoad(arguments.constLast());
 }
 

@@ -336,7 +336,7 @@ TEST(Batch, UsageAndOptionsWithoutTheirValue)
                                 "usage: zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--threads N] [--log-x] "
                                 "[--log-y] [--engineering] [--png FILE.png [--scale S]] [--pdf FILE.pdf] [--measure A:B "
                                 "[--level L] [--band PCT] [--thresholds LOW:HIGH] [--delay REF]] [--stats [--limits NAME.MEASURE=LO,HI]... "
-                                "[--percentiles P,...]] [--run FILE]... [--expr NAME=EXPRESSION]... [--split-header] [--plot N] [--signals FILE] [--compare OTHER "
+                                "[--percentiles P,...]] [--run FILE]... [--expr NAME=EXPRESSION]... [--split-header] [--plot N] [--signals FILE] [--view VIEW.json] [--compare OTHER "
                                 "[--abs A] [--rel R] [--tol NAME=A,R]... [--allow-partial]] [--add OTHER]... "
                                 "[--differences] [--envelope] [--bands P,...] [--spectrum A:B --vector NAME [--window W[,BETA]] [--points N] "
                                 "[--fundamental F] [--harmonics K] [--linear]] [--margins [--vector NAME]] [--meas FILE] INPUT [OUTPUT.svg]"));
@@ -351,6 +351,7 @@ TEST(Batch, UsageAndOptionsWithoutTheirValue)
         {"--meas", "a file name"},
         {"--limits", "NAME.MEASURE=LO,HI"}, {"--percentiles", "P,..."}, {"--run", "a file name"},
         {"--bands", "PERCENTILES"},
+        {"--view", "a file name"},
     };
     for (const auto& [name, value] : rows) {
         SCOPED_TRACE(name);

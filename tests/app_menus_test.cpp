@@ -34,7 +34,7 @@ TEST(FeatureMenus, ComeAfterTheBaseItemsAndASeparator)
     EXPECT_EQ(Items(form.MenuItemFile),
               (QStringList{"MenuItemFileLoad", "-", "MenuItemFileRecent", "ActionReload", "MenuItemFileOpenRuns", "MenuItemFileAddCompare",
                            "MenuItemFileRemoveCompare", "MenuItemFileSaveSignalSet", "MenuItemFileLoadSignalSet",
-                           "MenuItemFileHeaderNames"}));
+                           "MenuItemFileSaveView", "MenuItemFileApplyView", "MenuItemFileHeaderNames"}));
     EXPECT_EQ(Items(form.MenuItemHelp), (QStringList{"MenuItemHelpAbout", "MenuItemHelpHelp", "-", "MenuItemHelpKeys"}));
     EXPECT_EQ(Items(form.MenuItemOutput),
               (QStringList{"MenuItemOutputSVG", "-", "MenuItemOutputPNG", "MenuItemOutputPDF", "MenuItemOutputCopy"}));
@@ -45,6 +45,7 @@ TEST(FeatureMenus, ComeAfterTheBaseItemsAndASeparator)
         {"MenuItemOutputPDF", "Write window to PDF…"}, {"MenuItemOutputCopy", "Copy panel to clipboard"},
         {"MenuItemFileSaveSignalSet", "Save signal set…"}, {"MenuItemFileLoadSignalSet", "Load signal set…"},
         {"MenuItemToolsSignals", "Signals"},
+        {"MenuItemFileSaveView", "Save view…"}, {"MenuItemFileApplyView", "Apply view…"},
     };
     for (const auto& [name, text] : texts)
         EXPECT_EQ(form.findChild<QAction*>(name)->text(), text) << name.toStdString();
