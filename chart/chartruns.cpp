@@ -134,6 +134,9 @@ void TChartPainter::DrawRunGroups(const TScaleMap& xMap, const TScaleMap& yMap)
                 paint.Colours.resize(group.Runs.size());
                 for (int r = 0; r < count; ++r)
                     paint.Colours[static_cast<size_t>(r)] = RunBands::RampColour(base, r, count);
+                for (const int r : group.Highlighted)
+                    if (r >= 0 && r < count)
+                        paint.Colours[static_cast<size_t>(r)] = base.darker(170).rgb();
             }
             paint.EnvelopeFill = qRgba(base.red(), base.green(), base.blue(), EnvelopeAlpha);
             paint.BandFill = qRgba(base.red(), base.green(), base.blue(), BandAlpha);
