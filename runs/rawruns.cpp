@@ -14,13 +14,14 @@ bool HoldsRuns(const TSpiceRawResult& raw)
                          [&](const TRawPlotSummary& p) { return SamePlotKind(p, read); }) > 1;
 }
 
-TRawRunsRead ReadSpiceRawWithRuns(const QString& fileName, int plot, const TReadOptions& options)
+TRawRunsRead ReadSpiceRawWithRuns(const QString& fileName, int plot, const TReadOptions& options,
+                                  const QString& tableName)
 {
     TSpiceRawResult raw = ReadSpiceRaw(fileName, plot, options);
     TRawRunsRead out;
     // A plot chosen by its number (Shift+File|Load, --plot) is shown alone, as it always was.
     if (plot >= 0 || raw.Cancelled || !raw.Error.isEmpty() || !HoldsRuns(raw)) {
-        out.Read = SpiceRawAsRead(std::move(raw));
+        out.Read = SpiceRawAsRead(std::move(raw), tableName);
         return out;
     }
     auto set = std::make_shared<TRunSet>(LoadRunFile(fileName, options, raw.Plot));
@@ -32,7 +33,7 @@ TRawRunsRead ReadSpiceRawWithRuns(const QString& fileName, int plot, const TRead
     }
     // A run that could not be read leaves the plot shown alone, with nothing left out unsaid.
     if (set->Runs.size() < 2 || !set->Errors.empty() || !set->Runs[0].Table) {
-        out.Read = SpiceRawAsRead(std::move(raw));
+        out.Read = SpiceRawAsRead(std::move(raw), tableName);
         return out;
     }
     TSpiceRawResult first;
@@ -40,7 +41,7 @@ TRawRunsRead ReadSpiceRawWithRuns(const QString& fileName, int plot, const TRead
     first.Table.FileName = raw.Table.FileName;
     first.Plots = std::move(raw.Plots);
     first.Plot = raw.Plot;
-    out.Read = SpiceRawAsRead(std::move(first));
+    out.Read = SpiceRawAsRead(std::move(first), tableName);
     out.Runs = std::move(set);
     return out;
 }

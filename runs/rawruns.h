@@ -24,4 +24,6 @@ struct TRawRunsRead {
     // runs could not all be read (then Read is the plot's read as before).
     std::shared_ptr<const TRunSet> Runs;
 };
-TRawRunsRead ReadSpiceRawWithRuns(const QString& fileName, int plot, const TReadOptions& options);
+// The read's table is named tableName, or keeps the file's name when that is empty.
+TRawRunsRead ReadSpiceRawWithRuns(const QString& fileName, int plot, const TReadOptions& options,
+                                  const QString& tableName = {});

@@ -7,6 +7,7 @@
 #include "chart/fastlineseries.h"
 #include "chart/runbands.h"
 #include "comparison/comparebands.h"
+#include "csvfiles.h"
 #include "runsview/runsdock.h"
 #include "runsview/runsview.h"
 #include "data/textfile.h"
@@ -20,6 +21,7 @@
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +138,20 @@ TEST_F(RunsView, ALoadCommandShowsTheRunsToo)
         ASSERT_TRUE(WaitForLoad(form));
         ExpectRuns(c);
     }
+}
+
+TEST_F(RunsView, ALiveReloadShowsTheRunsWritten)
+{
+    const QString path = dir.filePath(QStringLiteral("runs.raw"));
+    WriteInPlace(path, TextPlot("real", RunPoints(0, 5)) + TextPlot("real", RunPoints(1, 7)));
+    form.FormCreate({path});
+    form.show();
+    ASSERT_TRUE(WaitForLoad(form));
+    ASSERT_NE(nullptr, GroupOf(0));
+    ASSERT_EQ(2u, GroupOf(0)->Runs.size());
+    WriteInPlace(path, Cases()[0].bytes);  // a third run appended
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GroupOf(1) && GroupOf(1)->Runs.size() == 3; }, 5000));
+    ExpectRuns(Cases()[0]);
 }
 
 TEST_F(RunsView, EnvelopeAndBandsActOnTheRuns)
