@@ -60,6 +60,12 @@ std::shared_ptr<const TChartRunGroup> TChart::RunGroup(const TFastLineSeries* se
     return nullptr;
 }
 
+QString TChart::LegendText(const TFastLineSeries* series) const
+{
+    const std::shared_ptr<const TChartRunGroup> group = RunGroup(series);
+    return group ? series->LegendTitle() + group->LegendNote : series->LegendTitle();
+}
+
 namespace {
 
 // map with its pixels moved by -origin and then scaled.

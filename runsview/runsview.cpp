@@ -12,15 +12,11 @@
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
-#include <QVariant>
 
 #include <algorithm>
 #include <memory>
 
 namespace {
-
-// The legend title the series had before it was given its runs' count.
-const char* const kOwnTitle = "zintraOwnLegendTitle";
 
 RunBands::TRun RunOfSeries(const TFastLineSeries& series)
 {
@@ -50,18 +46,6 @@ bool RunOfTable(const TDataTable& table, int vector, RunBands::TRun& run)
         run.Pyramid = ColumnSummaries::Pyramid(table.Columns[column], static_cast<int>(count), false);
     run.Index = RunBands::MakeIndex(run.X);
     return true;
-}
-
-void SetTitle(TFastLineSeries& series, int runs)
-{
-    QVariant own = series.property(kOwnTitle);
-    if (!own.isValid()) {
-        own = series.LegendTitle();
-        series.setProperty(kOwnTitle, own);
-    }
-    const QString title = runs > 1 ? QStringLiteral("%1 (%2 runs)").arg(own.toString()).arg(runs) : own.toString();
-    if (series.LegendTitle() != title)
-        series.SetLegendTitle(title);
 }
 
 }  // namespace
@@ -139,7 +123,6 @@ void TRunsView::Update()
                 }
         }
         const int count = static_cast<int>(group->Runs.size());
-        SetTitle(*s, count);
         if (count < 2) {
             if (chart->RunGroup(s))
                 chart->SetRunGroup(s, nullptr);
@@ -147,6 +130,7 @@ void TRunsView::Update()
         }
         group->Nominal = 0;
         group->Overlay = true;
+        group->LegendNote = QStringLiteral(" (%1 runs)").arg(count);
         group->Envelope = envelope;
         if (bands)
             group->Percentiles = m_bands.Percentiles();

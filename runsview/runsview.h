@@ -2,7 +2,8 @@
 // The runs of a file that holds several (an appended ngspice raw, a stepped plot, Xyce's step
 // plots) drawn together on each vector's panel: the chart's run group of the vector's series,
 // which is the first run, so that the other runs' traces lie under it in a ramp of its colour
-// and it stays on top in its own. Its legend entry says "(N runs)". View|Envelope over runs and
+// and it stays on top in its own. Its legend entry says "(N runs)" after the vector's name (the
+// series keeps its title, by which measurements and read-outs name it). View|Envelope over runs and
 // View|Percentile bands fill these runs' bands too. A file of one run is left as it is.
 //
 // Cost: on every change of the panels or of those options, one pass over each run's columns

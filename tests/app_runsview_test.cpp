@@ -103,7 +103,9 @@ protected:
         for (int v = 0; v < 2; ++v) {
             const TFastLineSeries* s = form.VectorSeries[v];
             EXPECT_EQ(c.points[0], s->Count()) << c.name << ": the series is the first run";
-            EXPECT_EQ(QStringLiteral("v(%1) (%2 runs)").arg(QChar(u'a' + v)).arg(c.points.size()), s->LegendTitle())
+            const QString name = QStringLiteral("v(%1)").arg(QChar(u'a' + v));
+            EXPECT_EQ(name, s->LegendTitle()) << "the vector's name, as measurements give it";
+            EXPECT_EQ(QStringLiteral("%1 (%2 runs)").arg(name).arg(c.points.size()), s->ParentChart()->LegendText(s))
                 << c.name;
             const auto group = GroupOf(v);
             ASSERT_NE(nullptr, group) << c.name;
@@ -182,7 +184,7 @@ TEST_F(RunsView, AFileOfOneRunKeepsItsLook)
     Load(WriteTestFile(dir, "runs.raw", Cases()[0].bytes));
     Load(WriteTestFile(dir, "one.raw", TextPlot("real", RunPoints(0, 5))));
     ASSERT_EQ(2, form.VectorSeries.size());
-    EXPECT_EQ(QStringLiteral("v(a)"), form.VectorSeries[0]->LegendTitle());
+    EXPECT_EQ(QStringLiteral("v(a)"), form.Charts[0]->LegendText(form.VectorSeries[0]));
     EXPECT_EQ(nullptr, GroupOf(0));
     EXPECT_EQ(nullptr, form.FileRuns());
     form.CompareBands().EnvelopeAction()->setChecked(true);
