@@ -153,6 +153,7 @@ void TForm1::BuildFeatures()
         [this](QMenu* menu, const char* name, const QString& text, const QString& key) {
             return AddOption(menu, name, text, key);
         });
+    BuildRunsView();  // a file of several runs: all of them on each vector's panel
     m_cursors->SetMoreSeries([this] {  // the added runs are measured too
         std::vector<TMeasureSeriesGroup> groups;
         for (int run = 0; run < m_compare->RunCount(); ++run)

@@ -6,6 +6,7 @@
 #include "data/textfile.h"
 #include "formats/formatsfeature.h"
 #include "loading/loader.h"
+#include "runs/rawruns.h"
 
 #include <exception>
 #include <memory>
@@ -26,14 +27,18 @@ void TForm1::StartTableRead(std::shared_ptr<TTextFile> file, std::function<void(
     options.SplitHeaderNames = SplitHeaderNames;
     const int plot = m_formats ? m_formats->PlotFor(fileName) : -1;
     auto read = std::make_shared<TTableRead>();
-    m_loader->Start(fileName, [file, options, plot, read](TLoadControl& control) {
+    auto runs = std::make_shared<std::shared_ptr<const TRunSet>>();
+    m_loader->Start(fileName, [file, options, plot, read, runs](TLoadControl& control) {
         // Raw files of other simulators are known by their content, whatever their name.
-        if (IsSpiceRawFile(file->FileName()))
-            *read = SpiceRawAsRead(ReadSpiceRaw(file->FileName(), plot, control.Options(options)));
-        else
+        if (IsSpiceRawFile(file->FileName())) {
+            TRawRunsRead raw = ReadSpiceRawWithRuns(file->FileName(), plot, control.Options(options));
+            *read = std::move(raw.Read);
+            *runs = std::move(raw.Runs);
+        } else
             *read = ReadDataTable(*file, {}, control.Options(options));
         file->Close();
-    }, [read, show = std::move(show)](std::exception_ptr failure) {
+    }, [this, read, runs, show = std::move(show)](std::exception_ptr failure) {
+        m_fileRuns = failure ? nullptr : *runs;
         if (failure) {
             // Nothing was read (no memory for it, say): shown as a read that could not begin.
             *read = TTableRead{};

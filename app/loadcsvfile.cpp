@@ -22,6 +22,7 @@ void TForm1::LoadCSVFile(TTextFile& file)
     if (IsSpiceRawFile(file.FileName())) {
         ShowTable(ReadSpiceRawTable(file.FileName()));
     } else {
+        m_fileRuns.reset();
         TReadOptions options = ReadOptions;
         options.SplitHeaderNames = SplitHeaderNames;
         ShowTable(ReadDataTable(file, {}, options));

@@ -124,8 +124,9 @@ public:
     // The current file's table, which every series of VectorSeries views; null when there is none.
     std::shared_ptr<const TDataTable> Table() const;
     // A raw file of another simulator (app/rawload.cpp) as a finished read: its plot (the
-    // one chosen with Shift+File|Load, else the last) with the reader's error, if any.
-    TTableRead ReadSpiceRawTable(const QString& fileName) const;
+    // one chosen with Shift+File|Load, else the last) with the reader's error, if any; when it is
+    // one run of several, the first of them, and the runs in FileRuns().
+    TTableRead ReadSpiceRawTable(const QString& fileName);
     class TFormatsFeature* Formats() const { return m_formats; }
 
     // Panels: built here (app/addchart.cpp), changed by the panel model.
@@ -204,6 +205,10 @@ public:
     void OpenRuns(const QStringList& fileNames);
     void MenuItemFileOpenRunsClick();
     class TCompareBands& CompareBands() const { return *m_compareBands; }  // View|Envelope over runs, bands
+    // The runs of the file loaded when it holds several (app/runsload.cpp), its first run being
+    // Table(); null for a file of one run. Drawn together on each vector's panel (runsview/).
+    std::shared_ptr<const struct TRunSet> FileRuns() const { return m_fileRuns; }
+    class TRunsView& RunsView() const { return *m_runsView; }
 
     class TSpectrumFeature& Spectrum() const { return *m_spectrum; }  // Tools|Spectrum… (spectra/)
     class TMeasStatementsCommand& MeasStatements() const { return *m_measStatements; }  // Tools|Run measurements…
@@ -213,6 +218,9 @@ public:
 private:
     class TCompareFeature* m_compare{};
     class TCompareBands* m_compareBands{};
+    class TRunsView* m_runsView{};
+    std::shared_ptr<const struct TRunSet> m_fileRuns;
+    void BuildRunsView();  // app/runsload.cpp
     class TSpectrumFeature* m_spectrum{};
     class TMeasStatementsCommand* m_measStatements{};
     class TViewsCommands* m_views{};

@@ -5,12 +5,15 @@
 #include "data/readtable.h"
 #include "data/spiceraw.h"
 #include "formats/formatsfeature.h"
+#include "runs/rawruns.h"
 
 #include <exception>
 #include <memory>
 
-TTableRead TForm1::ReadSpiceRawTable(const QString& fileName) const
+TTableRead TForm1::ReadSpiceRawTable(const QString& fileName)
 {
     // The read options as a text file's load has them: its caller's cancel and progress.
-    return SpiceRawAsRead(ReadSpiceRaw(fileName, m_formats ? m_formats->PlotFor(fileName) : -1, ReadOptions));
+    TRawRunsRead raw = ReadSpiceRawWithRuns(fileName, m_formats ? m_formats->PlotFor(fileName) : -1, ReadOptions);
+    m_fileRuns = std::move(raw.Runs);
+    return std::move(raw.Read);
 }

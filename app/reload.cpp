@@ -23,6 +23,7 @@
 #include "loading/loader.h"
 #include "panels/panelmenu.h"
 #include "panels/speedbutton.h"
+#include "runs/rawruns.h"
 
 #include <QAction>
 #include <QApplication>
@@ -279,8 +280,15 @@ void RestorePanels(TForm1& form, const QVector<TPanelView>& views, const QSet<in
 }  // namespace
 
 std::optional<TTableRead> ReadLoadable(const QString& fileName, const QString& tableName, const TReadOptions& options,
-                                       int rawPlot)
+                                       int rawPlot, std::shared_ptr<const TRunSet>* runs)
 {
+    if (IsSpiceRawFile(fileName) && runs) {
+        TRawRunsRead raw = ReadSpiceRawWithRuns(fileName, rawPlot, {}, tableName);
+        if (raw.Read.Error || raw.Read.VectorCount <= 0)
+            return std::nullopt;
+        *runs = std::move(raw.Runs);
+        return std::move(raw.Read);
+    }
     if (IsSpiceRawFile(fileName)) {
         TTableRead read = SpiceRawAsRead(ReadSpiceRaw(fileName, rawPlot), tableName);
         if (read.Error || read.VectorCount <= 0)
@@ -414,6 +422,7 @@ void TForm1::LiveReload()
         QString before;        // the file's signature before the copy; empty when it is gone
         bool changed = false;  // changed while it was copied
         std::optional<TTableRead> read;
+        std::shared_ptr<const TRunSet> runs;  // the file's runs when it holds several
     };
     const auto out = std::make_shared<TSnapshotRead>();
     const QString path = m_lastLoadPath;
@@ -434,7 +443,7 @@ void TForm1::LiveReload()
         // A file that cannot be read now (or no room for the snapshot) and content that would
         // not load alike: the window keeps what it shows, and the next change tries again.
         if (copied)
-            out->read = ReadLoadable(snapshot.fileName(), path, control.Options(options), plot);
+            out->read = ReadLoadable(snapshot.fileName(), path, control.Options(options), plot, &out->runs);
     }, [this, out, path, dragging](std::exception_ptr failure) {
         if (failure || out->before.isEmpty() || path != m_lastLoadPath)
             return;
@@ -452,6 +461,7 @@ void TForm1::LiveReload()
             m_reloadTimer->start();
             return;
         }
+        m_fileRuns = out->runs;
         ShowReloaded(std::move(*out->read));
     });
 }

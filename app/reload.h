@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class QMimeData;
@@ -18,9 +19,12 @@ class QMimeData;
 // while it rewrites). A raw file is read as the loader reads it: plot rawPlot (0 the first, -1
 // or one past the last: the last). The table is named tableName; options as the loader's
 // (threads, names from blank-separated headers). The window shows the read as it is, so the
-// file is parsed once per reload. Never throws; cost one pass over the file.
+// file is parsed once per reload. Never throws; cost one pass over the file. With runs, a raw
+// file of several runs gives its first run as the read and its runs there, as the loader does
+// (runs/rawruns.h); null otherwise.
 std::optional<TTableRead> ReadLoadable(const QString& fileName, const QString& tableName,
-                                       const TReadOptions& options = {}, int rawPlot = -1);
+                                       const TReadOptions& options = {}, int rawPlot = -1,
+                                       std::shared_ptr<const struct TRunSet>* runs = nullptr);
 
 // The first local file among the dropped URLs whose extension is .csv, .dat or .raw in any case; empty
 // when there is none (other files, folders, web addresses, text).

@@ -140,6 +140,8 @@ public:
     // automatic ranges take in every run. Null removes the series' group; so does a detach.
     void SetRunGroup(TFastLineSeries* series, std::shared_ptr<const TChartRunGroup> group);
     std::shared_ptr<const TChartRunGroup> RunGroup(const TFastLineSeries* series) const;
+    // The series' legend entry: its title and its run group's note.
+    QString LegendText(const TFastLineSeries* series) const;
 
 signals:
     void OnMouseMove(TChart* sender, Qt::KeyboardModifiers shift, double x, double y);

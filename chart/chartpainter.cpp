@@ -124,7 +124,7 @@ void TChartPainter::LayOut()
         }
         double widest = 0.0;
         for (TFastLineSeries* s : m_entries)
-            widest = std::max(widest, legendMetrics.horizontalAdvance(s->LegendTitle()));
+            widest = std::max(widest, legendMetrics.horizontalAdvance(m_chart.LegendText(s)));
         m_layout.SetLegend(m_entries.size(), widest, in.LegendRow, m_impl.Legend.Place != TLegendPlace::Right);
     }
 

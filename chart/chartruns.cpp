@@ -60,6 +60,12 @@ std::shared_ptr<const TChartRunGroup> TChart::RunGroup(const TFastLineSeries* se
     return nullptr;
 }
 
+QString TChart::LegendText(const TFastLineSeries* series) const
+{
+    const std::shared_ptr<const TChartRunGroup> group = RunGroup(series);
+    return group ? series->LegendTitle() + group->LegendNote : series->LegendTitle();
+}
+
 namespace {
 
 // map with its pixels moved by -origin and then scaled.
@@ -134,6 +140,9 @@ void TChartPainter::DrawRunGroups(const TScaleMap& xMap, const TScaleMap& yMap)
                 paint.Colours.resize(group.Runs.size());
                 for (int r = 0; r < count; ++r)
                     paint.Colours[static_cast<size_t>(r)] = RunBands::RampColour(base, r, count);
+                for (const int r : group.Highlighted)
+                    if (r >= 0 && r < count)
+                        paint.Colours[static_cast<size_t>(r)] = base.darker(170).rgb();
             }
             paint.EnvelopeFill = qRgba(base.red(), base.green(), base.blue(), EnvelopeAlpha);
             paint.BandFill = qRgba(base.red(), base.green(), base.blue(), BandAlpha);

@@ -81,7 +81,7 @@ void TChartPainter::DrawLegend(const QRectF& box, const std::vector<TFastLineSer
         if (boxAndTitles) {
             m_painter->setPen(m_impl.Legend.Font.Color);
             m_painter->drawText(QRectF(box.left() + LegendPad + LegendSample + Gap, y, box.width(), row),
-                                Qt::AlignLeft | Qt::AlignVCenter, s->LegendTitle());
+                                Qt::AlignLeft | Qt::AlignVCenter, m_chart.LegendText(s));
         }
     }
 }
@@ -251,7 +251,7 @@ QByteArray TChartPainter::FurnitureKey() const
     out << title.Shape.Color << title.Shape.Transparent;
     font(m_impl.Legend.Font);
     for (const TFastLineSeries* s : m_entries)
-        out << s->LegendTitle();
+        out << m_chart.LegendText(s);
     return key;
 }
 

@@ -36,6 +36,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QString>
 
 #include <cstddef>
 #include <memory>
@@ -141,6 +142,8 @@ struct TChartRunGroup {
     std::vector<RunBands::TRun> Runs;  // the runs shown, in run order
     int Nominal{0};                   // the run the series is, whose trace it draws; -1: none
     bool Overlay{true};               // the traces, in a ramp of the series' colour by run
+    std::vector<int> Highlighted;     // runs whose traces stand out: a darker shade of the series'
+    QString LegendNote;               // after the series' title in the legend, such as " (20 runs)"
     bool Envelope{false};             // the min/max band, filled in the series' colour, translucent
     std::vector<double> Percentiles;  // bands between each p and its mirror, and a dashed line
                                       // for the middle one of an odd count (the median of 5/50/95)

@@ -149,4 +149,5 @@ void TCompareBands::Update()
             group->Percentiles = m_percentiles;
         chart->SetRunGroup(base, group);
     }
+    emit Updated();
 }

@@ -45,6 +45,10 @@ public:
     // Gives each vector's panel its runs again (after the added series were placed).
     void Update();
 
+signals:
+    // After every Update: the groups of the compared files' vectors are set.
+    void Updated();
+
 public slots:
     // View|Band percentiles…: asks for the list; one that is not a list changes nothing.
     void MenuItemViewBandPercentilesClick();

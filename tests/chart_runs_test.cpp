@@ -90,6 +90,19 @@ TEST(ChartRuns, ARepaintShowsANewColourAndANewGroup)
     EXPECT_EQ(RunBands::RampColour(green, 1, 3), image.pixel(x, f.Row(-1.0)));
 }
 
+TEST(ChartRuns, AHighlightedRunInADarkerShadeOfTheSeries)
+{
+    TRunsChart f(true, false);
+    auto group = std::make_shared<TChartRunGroup>(*f.Chart.RunGroup(f.Series));
+    group->Highlighted = {2};
+    f.Chart.SetRunGroup(f.Series, group);
+    const QImage image = f.Paint();
+    const int x = f.Chart.ChartRect().center().x();
+    const QColor red(255, 0, 0);
+    EXPECT_EQ(red.darker(170).rgb(), image.pixel(x, f.Row(-1.0)));
+    EXPECT_EQ(RampColour(red, 1, 3), image.pixel(x, f.Row(1.0))) << "the others keep their shades";
+}
+
 TEST(ChartRuns, EnvelopeIsFilledTranslucentBetweenTheRuns)
 {
     TRunsChart f(false, true);

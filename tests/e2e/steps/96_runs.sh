@@ -1,0 +1,54 @@
+# A Monte Carlo set made by ngspice here and now (an RC whose R and C spread 10 %, a fixed
+# seed, 20 runs appended to one raw file): every vector's runs overlaid on its panel, then
+# View|Envelope over runs, then Tools|Runs with the runs' dock.
+
+RUNSDIR="$OUT/runs"
+mkdir -p "$RUNSDIR"
+if command -v ngspice >/dev/null; then
+    cat >"$RUNSDIR/mc.cir" <<'NET'
+* Monte Carlo of an RC low-pass: R and C spread 10 % (one sigma), a fixed seed
+V1 in 0 PULSE(0 1 0 1u 1u 50u 100u)
+R1 in out 1k
+C1 out 0 1n
+.control
+setseed 7
+set appendwrite
+let run = 0
+while run < 20
+  let rv = 1k * (1 + 0.1 * sgauss(0))
+  let cv = 1n * (1 + 0.1 * sgauss(0))
+  alter R1 = rv
+  alter C1 = cv
+  tran 0.05u 8u
+  write mc.raw v(out) v(in)
+  destroy all
+  let run = run + 1
+end
+.endc
+.end
+NET
+    (cd "$RUNSDIR" && ngspice -b mc.cir >mc.log 2>&1)
+    check "ngspice appended 20 runs" '[ "$(grep -ac "^Plotname:" "$RUNSDIR/mc.raw")" = 20 ]'
+    start_app runs "$RUNSDIR/mc.raw"
+    W=$(wait_window '^Zintra')
+    check "window with mc.raw is mapped" '[ -n "$W" ] && geom chart0'
+    park_pointer
+    sleep 0.6
+    import -window root "$OUT/98-runs-overlaid.png"
+    geom chart0
+    AREA="${GW}x${GH}+${GX}+${GY}"
+    import -window root -crop "$AREA" "$RUNSDIR/overlaid.png"
+    check "View|Envelope over runs" 'menu_item View "Envelope over runs"'
+    park_pointer
+    sleep 0.6
+    import -window root "$OUT/98-runs-envelope.png"
+    import -window root -crop "$AREA" "$RUNSDIR/envelope.png"
+    CHANGED=$(compare -metric AE "$RUNSDIR/overlaid.png" "$RUNSDIR/envelope.png" null: 2>&1 | cut -d' ' -f1)
+    check "the envelope fills the panel between the runs ($CHANGED pixels changed)" '[ "${CHANGED%.*}" -gt 500 ]'
+    check "Tools|Runs opens the runs' dock" 'menu_item Tools "Runs"'
+    park_pointer
+    sleep 0.6
+    import -window root "$OUT/99-runs-dock.png"
+    menu_item View "Envelope over runs"  # off again: options are remembered
+    stop_app
+fi
