@@ -1,6 +1,8 @@
 #include "chart/runbands.h"
 
+#include "chart/fastlineseries.h"
 #include "chart/parallel.h"
+#include "columns/columnsummaries.h"
 #include "columns/pyramid.h"
 
 #include <algorithm>
@@ -455,6 +457,18 @@ QRgb RampColour(QColor base, int index, int count)
     const double t = count > 1 ? 0.25 + 0.45 * index / (count - 1) : 0.25;
     auto mix = [t](int channel) { return static_cast<int>(std::lround(channel + (255 - channel) * t)); };
     return qRgb(mix(base.red()), mix(base.green()), mix(base.blue()));
+}
+
+TRun RunOfSeries(const TFastLineSeries& series)
+{
+    TRun run;
+    const auto count = static_cast<std::size_t>(series.Count());
+    run.X = TColumnView(series.XValues().Buffer(), count);
+    run.Y = TColumnView(series.YValues().Buffer(), count);
+    if (series.Count() >= ColumnSummaries::PyramidFrom && !series.YValues().OwnsBuffer())
+        run.Pyramid = ColumnSummaries::Pyramid(series.YValues().Buffer(), series.Count(), false);
+    run.Index = MakeIndex(run.X);
+    return run;
 }
 
 }  // namespace RunBands

@@ -34,6 +34,8 @@
 #include "chart/scalemap.h"
 #include "columns/columnview.h"
 
+class TFastLineSeries;
+
 #include <QColor>
 #include <QImage>
 #include <QString>
@@ -132,6 +134,10 @@ TBands Paint(QImage& image, int originX, int originY, const std::vector<TRun>& r
 // The colour of run index of count in a ramp of base: from a little lighter than base to much
 // lighter, so the runs read as one vector's and the nominal in base stands out on top.
 QRgb RampColour(QColor base, int index, int count);
+
+// A run of a series' own columns, with its index; a pyramid for the loader's summarised columns
+// (others are scanned until a worker has summarised them).
+TRun RunOfSeries(const TFastLineSeries& series);
 
 }  // namespace RunBands
 

@@ -3,7 +3,6 @@
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
 #include "chart/runbands.h"
-#include "columns/columnsummaries.h"
 #include "comparison/comparefeature.h"
 #include "data/numberparse.h"
 #include "panels/panelmodel.h"
@@ -18,19 +17,6 @@
 #include <memory>
 
 namespace {
-
-RunBands::TRun RunOf(const TFastLineSeries& series)
-{
-    RunBands::TRun run;
-    const auto count = static_cast<std::size_t>(series.Count());
-    run.X = TColumnView(series.XValues().Buffer(), count);
-    run.Y = TColumnView(series.YValues().Buffer(), count);
-    // The loader summarised its columns; others are scanned until a worker has.
-    if (series.Count() >= ColumnSummaries::PyramidFrom && !series.YValues().OwnsBuffer())
-        run.Pyramid = ColumnSummaries::Pyramid(series.YValues().Buffer(), series.Count(), false);
-    run.Index = RunBands::MakeIndex(run.X);
-    return run;
-}
 
 // The runs' lines must be drawn in ascending X, as the bands' engine reads them.
 bool Drawable(const TFastLineSeries& series)
@@ -139,9 +125,9 @@ void TCompareBands::Update()
             continue;
         }
         auto group = std::make_shared<TChartRunGroup>();
-        group->Runs.push_back(RunOf(*base));
+        group->Runs.push_back(RunBands::RunOfSeries(*base));
         for (const TFastLineSeries* s : added)
-            group->Runs.push_back(RunOf(*s));
+            group->Runs.push_back(RunBands::RunOfSeries(*s));
         group->Nominal = 0;
         group->Overlay = false;  // the runs' own series draw them, in their shades
         group->Envelope = envelope;

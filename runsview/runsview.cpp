@@ -18,18 +18,6 @@
 
 namespace {
 
-RunBands::TRun RunOfSeries(const TFastLineSeries& series)
-{
-    RunBands::TRun run;
-    const auto count = static_cast<std::size_t>(series.Count());
-    run.X = TColumnView(series.XValues().Buffer(), count);
-    run.Y = TColumnView(series.YValues().Buffer(), count);
-    if (series.Count() >= ColumnSummaries::PyramidFrom && !series.YValues().OwnsBuffer())
-        run.Pyramid = ColumnSummaries::Pyramid(series.YValues().Buffer(), series.Count(), false);
-    run.Index = RunBands::MakeIndex(run.X);
-    return run;
-}
-
 // Column vector + 1 of table as a run, when its first column can be drawn as one (ascending).
 bool RunOfTable(const TDataTable& table, int vector, RunBands::TRun& run)
 {
@@ -106,7 +94,7 @@ void TRunsView::Update()
         auto group = std::make_shared<TChartRunGroup>();
         // The first run is the series itself, as it is drawn now (Reverse turns it round).
         if (s->Count() > 0 && s->XValues().Ascending() && s->XValues().AllFinite()) {
-            group->Runs.push_back(RunOfSeries(*s));
+            group->Runs.push_back(RunBands::RunOfSeries(*s));
             if (highlighted[0])
                 group->Highlighted.push_back(0);
             const std::vector<int>& pair = pairs.Pairs[static_cast<std::size_t>(v)];
