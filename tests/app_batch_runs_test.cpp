@@ -15,27 +15,6 @@
 
 namespace {
 
-// Three runs of an RC low-pass, R = 1k, 2k and 3k, appended to one raw file by ngspice.
-QByteArray AppendedRunsNetlist()
-{
-    return "rc runs\n"
-           ".param rval=1k\n"
-           "V1 in 0 PULSE(0 1 0 1u 1u 50u 100u)\n"
-           "R1 in out {rval}\n"
-           "C1 out 0 1n\n"
-           ".control\n"
-           "set appendwrite\n"
-           "set filetype=binary\n"
-           "foreach r 1k 2k 3k\n"
-           "  alterparam rval = $r\n"
-           "  reset\n"
-           "  tran 0.1u 20u\n"
-           "  write runs.raw v(out) v(in)\n"
-           "end\n"
-           ".endc\n"
-           ".end\n";
-}
-
 TEST(BatchRuns, EveryRunMeasuredAsAloneAndTheirStatistics)
 {
     if (QStringLiteral(ZINTRA_NGSPICE).isEmpty())

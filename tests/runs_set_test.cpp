@@ -231,23 +231,7 @@ TEST(RawRuns, NgspiceAppendedRunsWithParametersFromACsv)
     if (QStringLiteral(ZINTRA_NGSPICE).isEmpty())
         GTEST_SKIP() << "ngspice is not installed";
     QTemporaryDir dir;
-    ASSERT_TRUE(RunNgspice(QDir(dir.path()),
-                           "rc runs\n"
-                           ".param rval=1k\n"
-                           "V1 in 0 PULSE(0 1 0 1u 1u 50u 100u)\n"
-                           "R1 in out {rval}\n"
-                           "C1 out 0 1n\n"
-                           ".control\n"
-                           "set appendwrite\n"
-                           "set filetype=binary\n"
-                           "foreach r 1k 2k 3k\n"
-                           "  alterparam rval = $r\n"
-                           "  reset\n"
-                           "  tran 0.1u 20u\n"
-                           "  write runs.raw v(out) v(in)\n"
-                           "end\n"
-                           ".endc\n"
-                           ".end\n"));
+    ASSERT_TRUE(RunNgspice(QDir(dir.path()), AppendedRunsNetlist()));
     const QString raw = dir.filePath(QStringLiteral("runs.raw"));
     ASSERT_EQ(ListSpiceRawPlots(raw).size(), 3u);
     WriteTestFile(dir, "runs.params.csv", "rval\n1k\n2k\n3k\n");

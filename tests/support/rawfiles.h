@@ -36,6 +36,28 @@ inline bool RunNgspice(const QDir& dir, const QByteArray& netlist)
     return true;
 }
 
+// Three runs of an RC low-pass, R = 1k, 2k and 3k, appended by ngspice to one binary raw file,
+// runs.raw, with v(out) and v(in).
+inline QByteArray AppendedRunsNetlist()
+{
+    return "rc runs\n"
+           ".param rval=1k\n"
+           "V1 in 0 PULSE(0 1 0 1u 1u 50u 100u)\n"
+           "R1 in out {rval}\n"
+           "C1 out 0 1n\n"
+           ".control\n"
+           "set appendwrite\n"
+           "set filetype=binary\n"
+           "foreach r 1k 2k 3k\n"
+           "  alterparam rval = $r\n"
+           "  reset\n"
+           "  tran 0.1u 20u\n"
+           "  write runs.raw v(out) v(in)\n"
+           "end\n"
+           ".endc\n"
+           ".end\n";
+}
+
 // An RC low-pass (1 kOhm, 1 nF: corner 159.15 kHz) driven by a pulse and an AC source. Writes
 // tran.txt.raw / tran.bin.raw (transient on its own steps), ac.txt.raw / ac.bin.raw (AC sweep)
 // and both.txt.raw / both.bin.raw (the transient, then the AC plot, in one file).
