@@ -287,9 +287,15 @@ TResampled Resample(const double* x, const double* y, std::size_t count, double 
                 continue;
             }
             if (cached != i) {
-                d0 = Slope(x, y, count, i, 3);
+                // Moving on by one interval, its left node's slopes are the last right node's.
+                if (cached + 1 == i) {
+                    d0 = d1;
+                    e0 = e1;
+                } else {
+                    d0 = Slope(x, y, count, i, 3);
+                    e0 = Slope(x, y, count, i, 5);
+                }
                 d1 = Slope(x, y, count, i + 1, 3);
-                e0 = Slope(x, y, count, i, 5);
                 e1 = Slope(x, y, count, i + 1, 5);
                 cached = i;
             }
