@@ -676,15 +676,11 @@ private:
                 continue;
             if (m_analysis == TMeasAnalysis::Ac && x < 0)
                 continue;
-            if (Dc()) {
-                if (x < from || x > to)
-                    continue;
-            } else {
-                if (x < from)
-                    continue;
-                if (to != 0.0 && x > to)
-                    break;
-            }
+            const TInWindow where = InWindow(x, from, to);
+            if (where == TInWindow::Past)
+                break;
+            if (where == TInWindow::Outside)
+                continue;
             // A nested DC sweep starts again at its first value.
             if (first > 1 && Dc() && td == x)
                 first = 1;
@@ -772,6 +768,21 @@ private:
                y.Y[i + 1] * (2.0 * at - t0 - t1) / (h02 * h12);
     }
 
+    // Where sample x lies against [from, to]. A DC sweep is looked at whole, as it may run
+    // either way; a time or frequency scale ascends, so a sample past a TO that is set ends the
+    // look (TO 0 is no bound there).
+    enum class TInWindow { Outside, Inside, Past };
+    TInWindow InWindow(double x, double from, double to) const
+    {
+        if (Dc())
+            return x < from || x > to ? TInWindow::Outside : TInWindow::Inside;
+        if (x < from)
+            return TInWindow::Outside;
+        if (to != 0.0 && x > to)
+            return TInWindow::Past;
+        return TInWindow::Inside;
+    }
+
     // AVG, MIN, MAX, MIN_AT, MAX_AT, PP over the samples inside [FROM, TO].
     double Window(const TMeasStatement& s) const
     {
@@ -785,15 +796,11 @@ private:
         double low = 0, lowAt = 0, high = 0, highAt = 0, sum = 0, span = 0, previous = 0, previousX = 0;
         for (std::size_t i = 0; i < n; ++i) {
             const double x = m_scale[i], v = y.Y[i];
-            if (Dc()) {
-                if (x < from || x > to)
-                    continue;
-            } else {
-                if (x < from)
-                    continue;
-                if (to != 0.0 && x > to)
-                    break;
-            }
+            const TInWindow where = InWindow(x, from, to);
+            if (where == TInWindow::Past)
+                break;
+            if (where == TInWindow::Outside)
+                continue;
             if (!any) {
                 any = true;
                 low = high = v;

@@ -388,11 +388,7 @@ TEST(ZoomHistoryReload, StepsHoldOverF5WhileTheNamesHold)
     const QString path = dir.filePath(QStringLiteral("run.csv"));
     WriteInPlace(path, CsvOf({"a", "b"}, 20, [](int r, int k) { return r + 10.0 * k; }));
     TForm1 form;
-    form.FormCreate({path});
-    form.FormResize();
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    ASSERT_TRUE(WaitForLoad(form));
+    ASSERT_TRUE(ShowLoaded(form, {path}));
     ASSERT_EQ(form.Charts.size(), 2);
     form.m_panelMenu->SetRanges(form.Charts[1], 0.5, 1.5, 10, 20);
 
@@ -427,11 +423,7 @@ TEST(LiveReloadArrangement, MovedTracesPanelOrderStylesAndLegendStay)
     };
     WriteInPlace(path, file(1));
     TForm1 form;
-    form.FormCreate({path});
-    form.FormResize();
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    ASSERT_TRUE(WaitForLoad(form));
+    ASSERT_TRUE(ShowLoaded(form, {path}));
     ASSERT_EQ(form.Charts.size(), 3);
     TFastLineSeries* a = form.VectorSeries[0];
     form.m_panelMenu->MoveTrace(a, form.Charts[2]);  // a onto c's panel

@@ -62,11 +62,7 @@ TEST(SpectrumPanel, OpensFollowsTheReloadComesBackAndClosesForGood)
     const QString path = dir.filePath("tone.csv");
     WriteTone(path, 1e-3);
     TForm1 form;
-    form.FormCreate({path});
-    form.FormResize();
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    ASSERT_TRUE(WaitForLoad(form));
+    ASSERT_TRUE(ShowLoaded(form, {path}));
     ASSERT_EQ(form.Charts.size(), 2);
 
     form.findChild<QAction*>(QStringLiteral("MenuItemSpectrum"))->trigger();
@@ -165,11 +161,7 @@ TEST(SpectrumPanel, DialogTakesTheVectorUnderThePointerAndStatesBadInput)
     const QString path = dir.filePath("tone.csv");
     WriteTone(path, 1e-3);
     TForm1 form;
-    form.FormCreate({path});
-    form.FormResize();
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    ASSERT_TRUE(WaitForLoad(form));
+    ASSERT_TRUE(ShowLoaded(form, {path}));
     for (TChart* chart : form.Charts)
         ASSERT_TRUE(QTest::qWaitFor([chart] { return chart->PaintSerial() > 0; }));
     QAction* action = form.findChild<QAction*>(QStringLiteral("MenuItemSpectrum"));
@@ -221,11 +213,7 @@ TEST(SpectrumPanel, LiveReloadKeepsCombinedPanelsBesideTheSpectrum)
     const QString path = dir.filePath("tone.csv");
     WriteTone(path, 1e-3);
     TForm1 form;
-    form.FormCreate({path});
-    form.FormResize();
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    ASSERT_TRUE(WaitForLoad(form));
+    ASSERT_TRUE(ShowLoaded(form, {path}));
     form.MenuItemGraphCombineClick();
     ASSERT_EQ(form.Charts.size(), 1);
     form.findChild<QAction*>(QStringLiteral("MenuItemSpectrum"))->trigger();

@@ -130,6 +130,12 @@ copy_measure_table() {
     sleep 0.3
     timeout 5 xclip -o -selection clipboard 2>/dev/null
 }
+# run_ngspice DIR NAME: the netlist on standard input as DIR/NAME.cir, simulated by ngspice in
+# batch mode inside DIR (what it writes lands there), its log in DIR/NAME.log.
+run_ngspice() {
+    cat >"$1/$2.cir"
+    (cd "$1" && ngspice -b "$2.cir" >"$2.log" 2>&1)
+}
 # Parks the pointer outside every window.
 park_pointer() {
     xdotool mousemove 1270 790

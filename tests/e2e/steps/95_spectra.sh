@@ -7,7 +7,7 @@ mkdir -p "$SPECDIR"
 ORANGE='#E[D-F]6[A-E]0[0-2]'   # the harmonics' marks
 PURPLE='#6[89AB]1[9AB]9[9AB]'  # the margins' marks
 if command -v ngspice >/dev/null; then
-    cat >"$SPECDIR/clipper.cir" <<'NET'
+    run_ngspice "$SPECDIR" clipper <<'NET'
 * a 1 kHz sine of 2 V through 1 kOhm into two anti-parallel diodes
 V1 in 0 SIN(0 2 1k)
 R1 in out 1k
@@ -20,7 +20,6 @@ write clipper.raw v(in) v(out)
 .endc
 .end
 NET
-    (cd "$SPECDIR" && ngspice -b clipper.cir >clipper.log 2>&1)
     check "ngspice wrote the clipper's raw file" '[ -s "$SPECDIR/clipper.raw" ]'
     start_app spectra "$SPECDIR/clipper.raw"
     W=$(wait_window '^Zintra')

@@ -5,7 +5,7 @@
 RUNSDIR="$OUT/runs"
 mkdir -p "$RUNSDIR"
 if command -v ngspice >/dev/null; then
-    cat >"$RUNSDIR/mc.cir" <<'NET'
+    run_ngspice "$RUNSDIR" mc <<'NET'
 * Monte Carlo of an RC low-pass: R and C spread 10 % (one sigma), a fixed seed
 V1 in 0 PULSE(0 1 0 1u 1u 50u 100u)
 R1 in out 1k
@@ -27,7 +27,6 @@ end
 .endc
 .end
 NET
-    (cd "$RUNSDIR" && ngspice -b mc.cir >mc.log 2>&1)
     check "ngspice appended 20 runs" '[ "$(grep -ac "^Plotname:" "$RUNSDIR/mc.raw")" = 20 ]'
     start_app runs "$RUNSDIR/mc.raw"
     W=$(wait_window '^Zintra')
