@@ -334,7 +334,7 @@ TEST(Batch, UsageAndOptionsWithoutTheirValue)
 {
     EXPECT_EQ(BatchUsage(), QStringLiteral(
                                 "usage: zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--threads N] [--log-x] "
-                                "[--log-y] [--engineering] [--png FILE.png [--scale S]] [--pdf FILE.pdf] [--measure A:B "
+                                "[--log-y] [--engineering] [--units] [--png FILE.png [--scale S]] [--pdf FILE.pdf] [--measure A:B "
                                 "[--level L] [--band PCT] [--thresholds LOW:HIGH] [--delay REF]] [--stats [--limits NAME.MEASURE=LO,HI]... "
                                 "[--percentiles P,...]] [--run FILE]... [--expr NAME=EXPRESSION]... [--split-header] [--plot N] [--signals FILE] [--view VIEW.json] [--compare OTHER "
                                 "[--abs A] [--rel R] [--tol NAME=A,R]... [--allow-partial]] [--add OTHER]... "
