@@ -145,3 +145,42 @@ TEST(UnitAxes, EachAxisZoomsAndReadsOutItsOwnUnit)
     EXPECT_NEAR(chart->RightAxis().Maximum(), 0.004, 1e-15);
     EXPECT_NEAR(chart->RightAxis().Minimum(), 0.001, 0.006 * 2 * halfPixel);
 }
+
+// With Magnitude and phase together in either order: the phase keeps the right axis that view
+// gave it, and both off give the panels of the load.
+TEST(UnitAxes, LeavesThePanelOfMagnitudeAndPhaseAsThatViewMadeIt)
+{
+    for (const bool unitsFirst : {true, false}) {
+        SCOPED_TRACE(unitsFirst ? "units first" : "magnitude and phase first");
+        TForm1 form;
+        TTextFile file;
+        file.Open(QStringLiteral(ZINTRA_SOURCE_DIR "/examples/opamp_ac.csv"));
+        form.LoadCSVFile(file);
+        ASSERT_EQ(form.Charts.size(), 4);
+        QAction* units = form.findChild<QAction*>(QStringLiteral("MenuItemViewUnitAxes"));
+        QAction* bode = form.findChild<QAction*>(QStringLiteral("MenuItemViewMagnitudePhase"));
+        (unitsFirst ? units : bode)->trigger();
+        (unitsFirst ? bode : units)->trigger();
+        FlushDeferredDeletes();
+        ExpectPanelInvariant(form);
+        ASSERT_EQ(form.Charts.size(), 3);
+        TFastLineSeries* db = form.VectorSeries[1];
+        TFastLineSeries* ph = form.VectorSeries[2];
+        EXPECT_EQ(db->ParentChart(), ph->ParentChart());
+        EXPECT_FALSE(db->OnRightAxis());
+        EXPECT_TRUE(ph->OnRightAxis());
+        EXPECT_TRUE(ph->ParentChart()->LeftAxis().Unit.isEmpty());
+        EXPECT_TRUE(ph->ParentChart()->RightAxis().Unit.isEmpty());
+
+        (unitsFirst ? units : bode)->trigger();
+        (unitsFirst ? bode : units)->trigger();
+        FlushDeferredDeletes();
+        ExpectPanelInvariant(form);
+        ASSERT_EQ(form.Charts.size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(form.Charts[i]->Series(0), form.VectorSeries[i]) << i;
+            EXPECT_FALSE(form.Charts[i]->RightAxisUsed()) << i;
+            EXPECT_TRUE(form.Charts[i]->LeftAxis().Unit.isEmpty()) << i;
+        }
+    }
+}
