@@ -162,7 +162,8 @@ void WritePoint(TJson& json, const char* key, const TFastLineSeries& series, int
     json.End(']');
 }
 
-void WriteRange(TJson& json, const char* key, const TChartAxis& axis)
+// With units, also the axis' unit ("" for none).
+void WriteRange(TJson& json, const char* key, const TChartAxis& axis, bool units = false)
 {
     json.Key(key);
     json.Begin('{');
@@ -172,7 +173,18 @@ void WriteRange(TJson& json, const char* key, const TChartAxis& axis)
     json.Value(axis.Maximum());
     json.Key("logarithmic");
     json.Value(axis.LogarithmicShown());
+    if (units) {
+        json.Key("unit");
+        json.Value(axis.Unit);
+    }
     json.End('}');
+}
+
+// View|Y axes by unit, which --units checks; the batch never restores remembered options, so it
+// is checked only by --units.
+QAction* UnitAxesItem(const TForm1& form)
+{
+    return form.findChild<QAction*>(QStringLiteral("MenuItemViewUnitAxes"));
 }
 
 // The series' position in the window's list: its tag, which the loader sets to that position,
@@ -214,7 +226,18 @@ void WritePanel(TJson& json, const TForm1& form, const TChart& chart)
     json.Key("background");
     json.Colour(chart.Color());
     WriteRange(json, "bottomAxis", chart.BottomAxis());
-    WriteRange(json, "leftAxis", chart.LeftAxis());
+    // --units: each Y axis with its unit; the right axis null while no trace is on it.
+    const QAction* unitAxes = UnitAxesItem(form);
+    const bool units = unitAxes && unitAxes->isChecked();
+    WriteRange(json, "leftAxis", chart.LeftAxis(), units);
+    if (units) {
+        if (chart.RightAxisUsed()) {
+            WriteRange(json, "rightAxis", *chart.Axes().Right, true);
+        } else {
+            json.Key("rightAxis");
+            json.Null();
+        }
+    }
     json.Key("series");
     json.Begin('[');
     for (int s = 0; s < chart.SeriesCount(); ++s) {
@@ -284,6 +307,9 @@ void ApplyViewFlags(TForm1& form, const TBatchOptions& options)
     view.SetLogX(options.logX);
     view.SetLogYEverywhere(options.logY);
     view.SetEngineering(options.engineering);
+    // Checked before the load: the view is applied as the load's panels come.
+    if (QAction* units = UnitAxesItem(form))
+        units->setChecked(options.units);
 }
 
 // The PNG and PDF asked for, each printed when written; 0 when all were, else 1.
@@ -398,6 +424,7 @@ const TBatchOption kBatchOptions[] = {
     {"--log-y", nullptr, false, "[--log-y]", [](const QString&, TBatchOptions& o, QString&) { return o.logY = true; }},
     {"--engineering", nullptr, false, "[--engineering]",
      [](const QString&, TBatchOptions& o, QString&) { return o.engineering = true; }},
+    {"--units", nullptr, false, "[--units]", [](const QString&, TBatchOptions& o, QString&) { return o.units = true; }},
     {"--png", "a value", true, "[--png FILE.png [--scale S]]",
      [](const QString& value, TBatchOptions& o, QString& reason) { return ParsePicture("--png", value, o.png, reason); }},
     {"--scale", "a value", true, "",

@@ -2,7 +2,7 @@
 // The batch command zintra-export: the window's own load, layout, drawing and SVG writer,
 // offscreen, for scripts.
 //
-//   zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--log-x] [--log-y] [--engineering]
+//   zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--log-x] [--log-y] [--engineering] [--units]
 //                 [--png FILE.png [--scale S]] [--pdf FILE.pdf] [--measure A:B [--level L] [--band PCT] [--thresholds LOW:HIGH] [--delay REF]]
 //                 [--expr NAME=EXPRESSION]... [--split-header] [--plot N]
 //                 [--add OTHER]... [--differences [--abs A] [--rel R] [--tol NAME=A,R]...]
@@ -89,6 +89,7 @@ struct TBatchOptions {
     bool logX = false;         // every panel's X axis logarithmic
     bool logY = false;         // every panel's Y axis logarithmic
     bool engineering = false;  // tick labels with SI prefixes
+    bool units = false;        // --units: Y axes by unit, as the View option does
     bool splitHeader = false;  // --split-header
     int plot = 0;              // --plot N; 0: the last
     QString signalSet;         // --signals FILE: draw only the vectors it names; empty: all

@@ -14,12 +14,14 @@
 #include "comparison/comparefeature.h"
 #include "comparison/comparefeature.h"
 #include "data/table.h"
+#include "data/units.h"
 #include "export/outputcommands.h"
 #include "cursors/cursorsfeature.h"
 #include "formats/formatsfeature.h"
 #include "loading/loader.h"
 #include "panels/bodeview.h"
 #include "panels/polarview.h"
+#include "panels/unitaxes.h"
 #include "signals/signalsfeature.h"
 #include "spectra/spectrumfeature.h"
 #include "chart/chart.h"
@@ -200,6 +202,11 @@ void TForm1::BuildFeatures()
                       QStringLiteral("View/MagnitudePhase")),
             &QAction::toggled, bode, &TBodeView::SetOn);
     new TPolarView(m_panels, {m_viewOptions->ContextMenu(), [this] { return m_viewOptions->ContextTarget(); }}, this);
+    auto* unitAxes = new TUnitAxes(m_panels, [this](int k) {
+        return VectorUnit(YNames.value(k), m_table ? m_table->Types.value(k + 1) : QString());
+    }, this);
+    connect(AddOption(view, "MenuItemViewUnitAxes", QStringLiteral("Y axes by unit"), QStringLiteral("View/UnitAxes")),
+            &QAction::toggled, unitAxes, &TUnitAxes::SetOn);
 }
 
 void TForm1::RestoreOptions()

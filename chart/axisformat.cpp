@@ -265,3 +265,15 @@ bool TEngineeringFormat::Read(QStringView text, double& value)
     value = read;
     return true;
 }
+
+QString AxisLabelWithUnit(const QString& label, const QString& unit, bool engineering)
+{
+    if (unit.isEmpty() || label.isEmpty() || label == QLatin1String("NaN") || label.endsWith(QLatin1String("INF")))
+        return label;
+    const bool degrees = unit.startsWith(QChar(0x00B0));
+    const QString gap = degrees ? QString() : QStringLiteral(" ");
+    static const QString prefixes = QString::fromUtf8("afpn\xC2\xB5mkMGTP");
+    if (engineering && prefixes.contains(label.back()))
+        return label.left(label.size() - 1) + gap + label.back() + unit;
+    return label + gap + unit;
+}

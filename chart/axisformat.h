@@ -47,3 +47,9 @@ public:
     // that is not finite.
     static bool Read(QStringView text, double& value);
 };
+
+// A tick label followed by its unit: an engineering label's prefix joins the unit after a blank
+// (5m V -> "5 mV", 200µ A -> "200 µA"), any other number gets a blank and the unit ("0.005 V",
+// "1.5E21 V"); degrees follow without the blank ("90°"). NaN and infinities, and any label when
+// unit is empty, stay as they are.
+QString AxisLabelWithUnit(const QString& label, const QString& unit, bool engineering);

@@ -41,6 +41,8 @@ public:
 
     QString AxisValuesFormat{QStringLiteral("#,##0.###")};
     TLabelStyle LabelStyle{TLabelStyle::Format};
+    // Written after every tick label when not empty (AxisLabelWithUnit): "5 mV", "0.005 V".
+    QString Unit;
     TAxisTitle Title;
     TChartPen Axis;
     TChartPen Grid;

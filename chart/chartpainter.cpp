@@ -1,5 +1,6 @@
 #include "chart/chartpainter.h"
 
+#include "chart/axisformat.h"
 #include "chart/chartmarkers.h"
 #include "chart/chartimpl.h"
 #include "chart/fastlineseries.h"
@@ -70,7 +71,10 @@ void TChartPainter::EmitLabels(TChartAxis& axis, TAxisLabels& labels)
     axis.Tick.reserve(static_cast<qsizetype>(labels.Pixels.size()));
     axis.TickValue.clear();
     axis.TickText.clear();
+    const bool engineering = axis.LabelStyle == TLabelStyle::Engineering;
     for (size_t i = 0; i < labels.Texts.size(); ++i) {
+        if (!axis.Unit.isEmpty())
+            labels.Texts[i] = AxisLabelWithUnit(labels.Texts[i], axis.Unit, engineering);
         emit m_chart.OnGetAxisLabel(&axis, nullptr, -1, labels.Texts[i]);
         axis.Tick.push_back(labels.Pixels[i]);
         axis.TickValue.push_back(labels.Values[i]);

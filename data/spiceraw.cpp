@@ -873,12 +873,17 @@ TDataTable MakeTable(const QString& fileName, const TPlotHeader& header, TColumn
     table.FirstColumnLogarithmic = header.summary.LogScale;
     const bool complex = header.summary.Complex;
     table.Names.append(header.names.value(0));
+    table.Types.append(header.types.value(0));
     for (int v = 1; v < header.summary.Variables; ++v) {
         const QString& name = header.names[v];
-        if (complex)
+        const QString& type = header.types.value(v);
+        if (complex) {
             table.Names << QStringLiteral("db(") + name + u')' << QStringLiteral("ph(") + name + u')';
-        else
+            table.Types << type << type;
+        } else {
             table.Names << name;
+            table.Types << type;
+        }
     }
     const qint64 scale = counts.empty() ? 0 : counts[0];
     for (std::size_t c = 0; c < columns.size(); ++c) {

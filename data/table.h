@@ -16,6 +16,9 @@ using TColumnBuffer = TValueBuffer;
 struct TDataTable {
     QString FileName;
     QStringList Names;                  // [0] the first column's name, [1 + k] vector k's name
+    // Of a raw file, as Names: each column's variable type as the file writes it ("voltage",
+    // "current", ...; both columns of a complex variable have its type). Empty for a text table.
+    QStringList Types;
     std::vector<TColumnBuffer> Columns; // [0] the first column, [1 + k] vector k; immutable once loaded
     // Counts[k]: the points of vector k. A data line that stops at a bad value of vector f gives
     // vectors 0 .. f-1 its point and the others not, so counts of one table differ by at most one

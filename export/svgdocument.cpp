@@ -1,5 +1,6 @@
 #include "export/svgdocument.h"
 
+#include "chart/axisformat.h"
 #include "chart/chart.h"
 #include "chart/chartaxis.h"
 #include "chart/fastlineseries.h"
@@ -272,6 +273,14 @@ struct TShownTick {
     std::string Text;
 };
 
+// The number text of v, then the axis' unit as the panel writes it after its labels.
+void NumberWithUnit(std::string& text, double v, const QString& unit)
+{
+    Coord(text, v);
+    if (!unit.isEmpty())
+        text = XmlText(AxisLabelWithUnit(QString::fromStdString(text), unit, false));
+}
+
 std::vector<TShownTick> ShownTicks(const TChartAxis& axis)
 {
     std::vector<TShownTick> ticks;
@@ -283,7 +292,7 @@ std::vector<TShownTick> ShownTicks(const TChartAxis& axis)
             if (texts && i < axis.TickText.size())
                 text = XmlText(axis.TickText[i]);
             else
-                Coord(text, axis.TickValue[i]);
+                NumberWithUnit(text, axis.TickValue[i], axis.Unit);
             ticks.push_back({axis.TickValue[i], text});
         }
         return ticks;
@@ -298,7 +307,7 @@ std::vector<TShownTick> ShownTicks(const TChartAxis& axis)
         if (texts)
             text = XmlText(axis.TickText[i]);
         else
-            Coord(text, v);
+            NumberWithUnit(text, v, axis.Unit);
         ticks.push_back({v, text});
     }
     return ticks;
@@ -422,7 +431,7 @@ void WriteChartDocument(const TChart& chart, TLineOut& out)
     std::string label;
     for (const double v : asShown ? std::vector<double>() : TickValues(left)) {
         label.clear();
-        Coord(label, v);
+        NumberWithUnit(label, v, left.Unit);
         WriteLeftTick(S - y(v), label, out);
     }
     for (const double v : asShown ? std::vector<double>() : TickValues(bottom)) {

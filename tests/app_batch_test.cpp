@@ -108,6 +108,41 @@ TEST(Batch, SummaryOfTheExample)
     }
 }
 
+// --units: the combined panel's Y axes by unit, each with its unit in the summary and in the
+// picture's labels; without it the summary has neither.
+TEST(Batch, UnitsPutEachUnitOnItsOwnAxis)
+{
+    QTemporaryDir dir;
+    const QString input = dir.filePath("va.csv");
+    {
+        QFile file(input);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("time,v(out),i(v1)\n0,0,0\n1,1,-0.002\n2,2,0.004\n");
+    }
+    const QString svg = dir.filePath("va.svg");
+    const BatchRun units = RunExport({"-c", "--units", "--engineering", "--summary", input, svg});
+    ASSERT_EQ(units.code, 0) << units.err.constData();
+    const QJsonObject panel = FirstJsonLine(units)["panels"][0].toObject();
+    EXPECT_EQ(panel["leftAxis"]["unit"].toString(), "V");
+    EXPECT_EQ(panel["leftAxis"]["maximum"].toDouble(), 2.0);
+    EXPECT_EQ(panel["rightAxis"]["unit"].toString(), "A");
+    EXPECT_EQ(panel["rightAxis"]["minimum"].toDouble(), -0.002);
+    EXPECT_EQ(panel["rightAxis"]["maximum"].toDouble(), 0.004);
+    const QList<QByteArray> lines = units.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2) << units.out.constData();  // the summary, then the picture written
+    QFile picture(QString::fromUtf8(lines[1]));
+    ASSERT_TRUE(picture.open(QIODevice::ReadOnly)) << lines[1].constData();
+    const QByteArray drawn = picture.readAll();
+    EXPECT_TRUE(drawn.contains(">2.0 mA</text>")) << drawn.constData();
+    EXPECT_TRUE(drawn.contains(">1.0 V</text>"));
+
+    const BatchRun plain = RunExport({"-c", "--engineering", "--summary", input});
+    ASSERT_EQ(plain.code, 0) << plain.err.constData();
+    EXPECT_FALSE(plain.out.contains("\"unit\""));
+    EXPECT_FALSE(plain.out.contains("\"rightAxis\""));
+    EXPECT_EQ(FirstJsonLine(plain)["panels"][0]["leftAxis"]["maximum"].toDouble(), 2.0);
+}
+
 TEST(Batch, NumbersReadBackToTheSameDouble)
 {
     const BatchRun run = RunExport({"--summary", Fixture("load_round_trip.csv")});
@@ -334,7 +369,7 @@ TEST(Batch, UsageAndOptionsWithoutTheirValue)
 {
     EXPECT_EQ(BatchUsage(), QStringLiteral(
                                 "usage: zintra-export [-b] [-c] [--size WIDTHxHEIGHT] [--summary] [--threads N] [--log-x] "
-                                "[--log-y] [--engineering] [--png FILE.png [--scale S]] [--pdf FILE.pdf] [--measure A:B "
+                                "[--log-y] [--engineering] [--units] [--png FILE.png [--scale S]] [--pdf FILE.pdf] [--measure A:B "
                                 "[--level L] [--band PCT] [--thresholds LOW:HIGH] [--delay REF]] [--stats [--limits NAME.MEASURE=LO,HI]... "
                                 "[--percentiles P,...]] [--run FILE]... [--expr NAME=EXPRESSION]... [--split-header] [--plot N] [--signals FILE] [--view VIEW.json] [--compare OTHER "
                                 "[--abs A] [--rel R] [--tol NAME=A,R]... [--allow-partial]] [--add OTHER]... "

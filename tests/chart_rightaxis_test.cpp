@@ -1,12 +1,16 @@
 // A series on the right Y axis: its own range, ticks and labels, a narrower plot, hit-testing,
 // zoom and pan against that axis; the left axis keeps the rest.
+#include "chart/axisformat.h"
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace {
 
@@ -156,4 +160,52 @@ TEST(ChartRightAxis, ValueLabelsOfARightSeriesSitOnTheRightScale)
     // Read on the left scale, 45 would be far above the plot: nothing blue where 1.0 sits.
     const QPoint wrong(blue.x(), qRound(t.chart.LeftAxis().CalcPosValue(1.0)));
     EXPECT_NE(image.pixelColor(wrong), QColor(Qt::blue));
+}
+
+TEST(ChartRightAxis, EachAxisWritesItsUnitAfterItsLabels)
+{
+    const QString micro = QString::fromUtf8("\xC2\xB5");
+    const struct {
+        QString label;
+        QString unit;
+        bool engineering;
+        QString text;
+    } rows[] = {
+        {"5m", "V", true, "5 mV"},
+        {"200" + micro, "A", true, "200 " + micro + "A"},
+        {"1.5k", "Hz", true, "1.5 kHz"},
+        {"5", "V", true, "5 V"},
+        {"0", "A", true, "0 A"},
+        {"1.5E21", "V", true, "1.5E21 V"},
+        {"-90", QString::fromUtf8("\xC2\xB0"), true, QString::fromUtf8("-90\xC2\xB0")},
+        {"0.005", "V", false, "0.005 V"},
+        {"1,000", "s", false, "1,000 s"},
+        {"NaN", "V", true, "NaN"},
+        {"-INF", "V", false, "-INF"},
+        {"5m", "", true, "5m"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label.toStdString());
+        EXPECT_EQ(AxisLabelWithUnit(row.label, row.unit, row.engineering), row.text);
+    }
+
+    // On a chart: each vertical axis its own unit, the bottom axis none.
+    TwoScales s;
+    s.right->SetOnRightAxis(true);
+    for (TChartAxis* axis : {&s.chart.LeftAxis(), &s.chart.RightAxis(), &s.chart.BottomAxis()})
+        axis->LabelStyle = TLabelStyle::Engineering;
+    s.chart.LeftAxis().Unit = QStringLiteral("V");
+    s.chart.RightAxis().Unit = QStringLiteral("A");
+    s.Paint();
+    for (const auto& [axis, unit] : {std::pair{&s.chart.LeftAxis(), QStringLiteral("V")},
+                                     std::pair{&s.chart.RightAxis(), QStringLiteral("A")}}) {
+        ASSERT_GE(axis->TickText.size(), 3);
+        const QRegularExpression form(QStringLiteral("^-?[0-9.]+ [afpnmkMGTP\u00b5]?") + unit + u'$');
+        for (const QString& text : axis->TickText)
+            EXPECT_TRUE(form.match(text).hasMatch()) << text.toStdString();
+    }
+    EXPECT_TRUE(s.chart.LeftAxis().TickText.contains(QStringLiteral("-800 mV")));
+    EXPECT_TRUE(s.chart.RightAxis().TickText.contains(QStringLiteral("0 A")));
+    for (const QString& text : s.chart.BottomAxis().TickText)
+        EXPECT_FALSE(text.contains(u' ')) << text.toStdString();
 }

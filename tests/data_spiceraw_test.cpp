@@ -48,6 +48,8 @@ TEST_F(NgspiceRaw, TransientTextAndBinaryGiveTheSameVectors)
     ASSERT_EQ(text.Error, QString());
     ASSERT_EQ(binary.Error, QString());
     EXPECT_EQ(text.Table.Names, (QStringList{"time", "v(in)", "v(out)", "i(v1)"}));
+    EXPECT_EQ(text.Table.Types, (QStringList{"time", "voltage", "voltage", "current"}));
+    EXPECT_EQ(binary.Table.Types, text.Table.Types);
     ASSERT_EQ(text.Plots.size(), 1u);
     EXPECT_EQ(text.Plots[0].Plotname, QStringLiteral("Transient Analysis"));
     EXPECT_FALSE(text.Plots[0].Binary);
@@ -85,6 +87,7 @@ TEST_F(NgspiceRaw, AcSweepGivesDecibelsAndDegrees)
     EXPECT_TRUE(binary.Plots[0].Complex);
     EXPECT_EQ(binary.Table.Names, (QStringList{"frequency", "db(v(in))", "ph(v(in))", "db(v(out))", "ph(v(out))",
                                                "db(i(v1))", "ph(i(v1))"}));
+    EXPECT_EQ(binary.Table.Types, (QStringList{"frequency", "voltage", "voltage", "voltage", "voltage", "current", "current"}));
     ExpectSameTable(text, binary);
     const auto& f = Column(binary, 0);
     ASSERT_EQ(f.size(), 21u);  // 5 per decade from 1 kHz to 10 MHz
@@ -172,6 +175,7 @@ TEST(LTspiceLayout, Utf16HeaderDoubleScaleFloatValues)
     const TSpiceRawResult r = ReadSpiceRaw(path);
     ASSERT_EQ(r.Error, QString());
     EXPECT_EQ(r.Table.Names, (QStringList{"time", "V(out)", "I(R1)"}));
+    EXPECT_EQ(r.Table.Types, (QStringList{"time", "voltage", "device_current"}));
     EXPECT_EQ(r.Plots.at(0).Title, QStringLiteral("* C:\\sim\\rc.asc"));
     EXPECT_EQ(Column(r, 0), (std::vector<double>{0.0, 1e-6, 2e-6, 3e-6}));
     EXPECT_EQ(Column(r, 1), (std::vector<double>{0.5, 0.75, -1.25, 2.0}));

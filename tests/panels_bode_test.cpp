@@ -63,10 +63,13 @@ TEST(BodeView, OpampPanelHasDbLeftAndDegreesRightAndOffRestoresThePanels)
     QAction* item = BodeItem(form);
     ASSERT_NE(item, nullptr);
     EXPECT_FALSE(item->isChecked());
-    // The last item of the View menu.
+    // In the View menu's last group, just before Y axes by unit, the last item.
     auto* view = form.MainMenu1->findChild<QMenu*>(QStringLiteral("MenuView"));
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->actions().constLast(), item);
+    const QList<QAction*> items = view->actions();
+    ASSERT_GE(items.size(), 2);
+    EXPECT_EQ(items[items.size() - 2], item);
+    EXPECT_EQ(items.constLast()->objectName(), QStringLiteral("MenuItemViewUnitAxes"));
 
     TFastLineSeries* db = form.VectorSeries[1];
     TFastLineSeries* ph = form.VectorSeries[2];
