@@ -40,6 +40,9 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLayout>
 #include <QMenuBar>
 #include <QPainter>
@@ -647,13 +650,23 @@ const TBatchOption kBatchOptions[] = {
          o.measFile = value;
          return true;
      }},
-    {"--out", "a directory", true, "[--out DIR [--formats svg,png,pdf] FILE...]",
+    {"--out", "a directory", true, "[--out DIR [--formats svg,png,pdf] [--jobs N] FILE...]",
      [](const QString& value, TBatchOptions& o, QString& reason) {
          if (value.isEmpty()) {
              reason = QStringLiteral("--out needs a directory");
              return false;
          }
          o.outDir = value;
+         return true;
+     }},
+    {"--jobs", "a count from 1 to 1024", true, "",
+     [](const QString& value, TBatchOptions& o, QString& reason) {
+         bool ok = false;
+         o.jobs = value.toInt(&ok);
+         if (!ok || o.jobs < 1 || o.jobs > 1024) {
+             reason = QStringLiteral("--jobs needs a count from 1 to 1024");
+             return false;
+         }
          return true;
      }},
     {"--formats", "a list of svg, png and pdf", true, "",
@@ -835,8 +848,8 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
         options.input = files[0];
         return true;
     }
-    if (options.formats != QStringList{QStringLiteral("svg")}) {
-        reason = QStringLiteral("--formats needs --out");
+    if (options.formats != QStringList{QStringLiteral("svg")} || options.jobs > 0) {
+        reason = QStringLiteral("--formats and --jobs need --out");
         return false;
     }
     if (files.isEmpty() || files.size() > 2) {
@@ -1886,32 +1899,46 @@ TFileOutcome RunOneFile(const TBatchOptions& shared, const QString& input, const
     return outcome;
 }
 
-// One file of --out in a process of the program of its own; its first line is the file's.
-TFileOutcome RunFileProcess(const QString& program, const TBatchOptions& options, const QString& input, int threads,
-                            QByteArray& err)
+// Whether a file's line says it failed, and whether a result of its "meas" failed its limits.
+TFileOutcome OutcomeOfLine(const QByteArray& line)
+{
+    const QJsonObject object = QJsonDocument::fromJson(line).object();
+    TFileOutcome outcome;
+    outcome.line = line;
+    outcome.failed = object.isEmpty() || !object.value(QStringLiteral("error")).isNull();
+    for (const QJsonValue& result : object.value(QStringLiteral("meas")).toArray())
+        outcome.failedLimits = outcome.failedLimits || result.toObject().value(QStringLiteral("pass")) == QJsonValue(false);
+    return outcome;
+}
+
+// Files of --out in a process of the program of its own, one after the other there: a line
+// each, in order. A process costs tens of milliseconds to start (the platform and its fonts),
+// many times a small file's run, so each takes a share of the files rather than one.
+std::vector<TFileOutcome> RunFilesProcess(const QString& program, const TBatchOptions& options, const QStringList& inputs,
+                                          int threads, QByteArray& err)
 {
     QStringList arguments = options.optionArguments;
     if (options.threads == 0)
         arguments << QStringLiteral("--threads") << QString::number(threads);
-    arguments << QStringLiteral("--") << input;
+    arguments << QStringLiteral("--jobs") << QStringLiteral("1") << QStringLiteral("--") << inputs;
     QProcess process;
     process.start(program, arguments);
     process.waitForFinished(-1);
     err += process.readAllStandardError();
-    const QByteArray printed = process.readAllStandardOutput();
-    const int code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    TFileOutcome outcome;
-    if (code != 0 && code != 1 && code != 3) {
-        outcome.failed = true;
-        outcome.line = FileLine(input, {}, {}, {}, {},
-                                QStringLiteral("the run of %1 ended without its result (%2)")
-                                    .arg(input, code < 0 ? process.errorString() : QStringLiteral("exit %1").arg(code)));
-        return outcome;
+    const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
+    const bool ended = process.exitStatus() == QProcess::NormalExit;
+    std::vector<TFileOutcome> outcomes;
+    for (qsizetype i = 0; i < inputs.size(); ++i) {
+        if (i < lines.size() && !lines[i].isEmpty() && ended) {
+            outcomes.push_back(OutcomeOfLine(lines[i]));
+            continue;
+        }
+        const QString why = ended ? QStringLiteral("exit %1").arg(process.exitCode()) : process.errorString();
+        outcomes.push_back({FileLine(inputs[i], {}, {}, {}, {},
+                                     QStringLiteral("the run of %1 ended without its result (%2)").arg(inputs[i], why)),
+                            true, false});
     }
-    outcome.line = printed.left(printed.indexOf('\n'));
-    outcome.failed = code == 1;
-    outcome.failedLimits = code == 3;
-    return outcome;
+    return outcomes;
 }
 
 // Whether folder is a directory a file can be made in (tried, as permissions alone do not say
@@ -1944,22 +1971,35 @@ int RunBatchFiles(const TBatchOptions& options, const QString& program, QByteArr
                                .arg(options.inputs[j], options.inputs[i]);
     }
     std::vector<TFileOutcome> outcomes(static_cast<std::size_t>(count));
-    std::vector<QByteArray> errs(static_cast<std::size_t>(count));
     const auto clashed = [&](int i) {
         if (clash[i].isEmpty())
             return false;
         outcomes[i] = {FileLine(options.inputs[i], {}, {}, {}, {}, clash[i]), true, false};
         return true;
     };
-    if (count > 1 && !program.isEmpty()) {
+    const int jobs = std::min(count, options.jobs > 0 ? options.jobs : Tasks::Concurrency());
+    if (jobs > 1 && !program.isEmpty()) {
         // The windows of a process live on its one main thread, so the files go to processes
-        // of their own, as many at once as the pool has threads, each parsing on its share.
-        const int jobs = std::min(count, Tasks::Concurrency());
-        const int threads = std::max(1, Tasks::Concurrency() / std::max(1, jobs));
-        Tasks::ParallelFor(count, [&](int i) {
+        // of their own, as many at once as jobs, each parsing on its share of the cores.
+        std::vector<int> todo;
+        for (int i = 0; i < count; ++i)
             if (!clashed(i))
-                outcomes[i] = RunFileProcess(program, options, options.inputs[i], threads, errs[i]);
+                todo.push_back(i);
+        const int threads = std::max(1, Tasks::Concurrency() / jobs);
+        const int share = static_cast<int>((todo.size() + jobs - 1) / jobs);
+        const int chunks = share > 0 ? static_cast<int>((todo.size() + share - 1) / share) : 0;
+        std::vector<QByteArray> chunkErrs(static_cast<std::size_t>(chunks));
+        Tasks::ParallelFor(chunks, [&](int c) {
+            QStringList inputs;
+            const std::size_t first = static_cast<std::size_t>(c) * share;
+            for (std::size_t k = first; k < todo.size() && k < first + share; ++k)
+                inputs << options.inputs[todo[k]];
+            const std::vector<TFileOutcome> done = RunFilesProcess(program, options, inputs, threads, chunkErrs[c]);
+            for (std::size_t k = 0; k < done.size(); ++k)
+                outcomes[todo[first + k]] = done[k];
         });
+        for (const QByteArray& e : chunkErrs)
+            err += e;
     } else {
         for (int i = 0; i < count; ++i)
             if (!clashed(i))
@@ -1969,7 +2009,6 @@ int RunBatchFiles(const TBatchOptions& options, const QString& program, QByteArr
     int failedLimits = 0;
     for (int i = 0; i < count; ++i) {
         out += outcomes[i].line + '\n';
-        err += errs[i];
         failed += outcomes[i].failed ? 1 : 0;
         failedLimits += outcomes[i].failedLimits ? 1 : 0;
     }

@@ -67,8 +67,9 @@
 // --out DIR [--formats svg,png,pdf] FILE... applies the view (--view is needed) to every FILE and
 // writes DIR/BASE-INDEX-TITLE.svg (as OUTPUT does), DIR/BASE.png and DIR/BASE.pdf as --formats
 // asks (default svg), BASE the file's name without its last suffix; each output file is complete
-// or absent. The files run in parallel, each in a process of this program of its own, with the
-// data lines of each parsed on its share of the cores. Printed: one JSON line per FILE in the
+// or absent. The files run in parallel (--jobs N at once, default one per core; 1: one after the
+// other in this process), in processes of this program, each taking a share of the files and
+// parsing their data lines on its share of the cores. Printed: one JSON line per FILE in the
 // order given, {"file", "summary" (with --summary, else null), "measure" (with --measure, else
 // null), "meas" (the results of --meas FILE, else of the view's statements, else null),
 // "missing", "error"}, then {"files", "failed", "failedLimits"}. Exit 0 all passed, 3 a result
@@ -156,6 +157,7 @@ struct TBatchOptions {
     QString outDir;            // --out DIR: every file given is an INPUT, its outputs written in DIR
     QStringList inputs;        // the files of --out, in order
     QStringList formats{QStringLiteral("svg")};  // --formats: what --out writes of each file
+    int jobs = 0;              // --jobs N: files of --out run at once; 0: one per core, 1: in this process
     QStringList optionArguments;  // the arguments that are not file names, in order
 };
 

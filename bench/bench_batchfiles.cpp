@@ -31,7 +31,9 @@ struct TInputs {
     TInputs()
     {
         TSavedView view;
-        view.panels = {TSavedPanel{{QStringLiteral("v(out)"), QStringLiteral("v(in)")}}, TSavedPanel{{QStringLiteral("i(r1)")}}};
+        view.panels.resize(2);
+        view.panels[0].vectors = QStringList{QStringLiteral("v(out)"), QStringLiteral("v(in)")};
+        view.panels[1].vectors = QStringList{QStringLiteral("i(r1)")};
         view.cursorA = 1e-3;
         view.meas = QStringLiteral(".meas tran peak MAX v(out) $ HI=2\n");
         viewFile = dir.filePath(QStringLiteral("view.json"));

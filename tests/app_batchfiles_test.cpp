@@ -32,7 +32,9 @@ struct TFiles {
     TFiles()
     {
         TSavedView view;
-        view.panels = {TSavedPanel{{QStringLiteral("v(out)"), QStringLiteral("v(gone)")}}};
+        TSavedPanel panel;
+        panel.vectors = QStringList{"v(out)", "v(gone)"};
+        view.panels = {panel};
         view.meas = QStringLiteral(".meas tran peak MAX v(out) $ HI=1.5\n");
         viewFile = WriteTestFile(dir, "view.json", WriteSavedView(view));
         ok = WriteTestFile(dir, "ok.csv", "time,v(out)\n0,0\n1,1\n2,0.5\n");
@@ -151,8 +153,9 @@ TEST(BatchFiles, SummaryAndMeasureAsForOneFile)
     }
 }
 
-// The program runs its files in processes of its own, in parallel: it prints what this process
-// prints running them one after the other, and writes the same bytes.
+// The program runs its files in processes of its own, in parallel (here two, of two files and of
+// one): it prints what this process prints running them one after the other, and writes the
+// same bytes.
 TEST(BatchFiles, TheProgramInParallelAsInOrder)
 {
     const QString program = QCoreApplication::applicationDirPath() + "/../zintra-export";
@@ -161,7 +164,8 @@ TEST(BatchFiles, TheProgramInParallelAsInOrder)
     const TFiles f;
     ASSERT_TRUE(QDir(f.dir.path()).mkdir("program"));
     const auto arguments = [&](const QString& out) {
-        return QStringList{"--summary", "--formats", "svg,png", "--view", f.viewFile, "--out", out, f.ok, f.bad, f.high};
+        return QStringList{"--summary", "--formats", "svg,png", "--view", f.viewFile, "--out", out, "--jobs", "2",
+                           f.ok, f.bad, f.high};
     };
     QProcess process;
     process.start(program, arguments(f.dir.filePath("program")));
