@@ -1922,6 +1922,11 @@ std::vector<TFileOutcome> RunFilesProcess(const QString& program, const TBatchOp
         arguments << QStringLiteral("--threads") << QString::number(threads);
     arguments << QStringLiteral("--jobs") << QStringLiteral("1") << QStringLiteral("--") << inputs;
     QProcess process;
+    // Its pool on its share of the cores too: a pool of one per core in each process would have
+    // its idle workers spin against the other processes' work.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(Tasks::kThreadsVariable), QString::number(threads));
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     process.waitForFinished(-1);
     err += process.readAllStandardError();
