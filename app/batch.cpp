@@ -1931,7 +1931,8 @@ std::vector<TFileOutcome> RunFilesProcess(const QString& program, const TBatchOp
     process.waitForFinished(-1);
     err += process.readAllStandardError();
     const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
-    const bool ended = process.exitStatus() == QProcess::NormalExit;
+    // Not started, crashed or killed: no line of its can be trusted.
+    const bool ended = process.exitStatus() == QProcess::NormalExit && process.error() == QProcess::UnknownError;
     std::vector<TFileOutcome> outcomes;
     for (qsizetype i = 0; i < inputs.size(); ++i) {
         if (i < lines.size() && !lines[i].isEmpty() && ended) {

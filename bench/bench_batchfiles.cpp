@@ -4,7 +4,9 @@
 //   OneFileInProcess  the command on one file in this process (no process start counted)
 //   OneFileProgram    the program started once per file, as a script calling it per file would
 //   ManyFiles         the program once over all the files
-// The program is the zintra-export built beside the benchmarks.
+// The program is the zintra-export built beside the benchmarks. On 15 cores shared with other
+// work (load average about 20): 439 files/s in process, 49 files/s a process per file, 2,185
+// files/s over the 1,000 (5.0 x the in-process rate, 45 x a process per file).
 #include "app/batch.h"
 #include "bench/benchmain.h"
 #include "tasks/taskpool.h"
