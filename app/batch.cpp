@@ -32,8 +32,17 @@
 #include "tasks/taskpool.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLayout>
 #include <QMenuBar>
 #include <QPainter>
@@ -44,6 +53,7 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -667,6 +677,39 @@ const TBatchOption kBatchOptions[] = {
          o.measFile = value;
          return true;
      }},
+    {"--out", "a directory", true, "[--out DIR [--formats svg,png,pdf] [--jobs N] FILE...]",
+     [](const QString& value, TBatchOptions& o, QString& reason) {
+         if (value.isEmpty()) {
+             reason = QStringLiteral("--out needs a directory");
+             return false;
+         }
+         o.outDir = value;
+         return true;
+     }},
+    {"--jobs", "a count from 1 to 1024", true, "",
+     [](const QString& value, TBatchOptions& o, QString& reason) {
+         bool ok = false;
+         o.jobs = value.toInt(&ok);
+         if (!ok || o.jobs < 1 || o.jobs > 1024) {
+             reason = QStringLiteral("--jobs needs a count from 1 to 1024");
+             return false;
+         }
+         return true;
+     }},
+    {"--formats", "a list of svg, png and pdf", true, "",
+     [](const QString& value, TBatchOptions& o, QString& reason) {
+         o.formats.clear();
+         for (const QString& part : value.split(u',')) {
+             const QString format = part.trimmed().toLower();
+             if (format != QLatin1String("svg") && format != QLatin1String("png") && format != QLatin1String("pdf")) {
+                 reason = QStringLiteral("bad formats '%1': svg, png and pdf, separated by commas").arg(value);
+                 return false;
+             }
+             if (!o.formats.contains(format))
+                 o.formats << format;
+         }
+         return true;
+     }},
 };
 
 }  // namespace
@@ -723,8 +766,12 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
         }
         if (!found->apply(value, options, reason))
             return false;
+        options.optionArguments << a;
+        if (found->value && a == QLatin1String(found->name))
+            options.optionArguments << value;
     }
-    if (options.png.isEmpty() && options.pngScaleGiven) {
+    if (options.png.isEmpty() && options.pngScaleGiven &&
+        (options.outDir.isEmpty() || !options.formats.contains(QLatin1String("png")))) {
         reason = QStringLiteral("--scale needs --png");
         return false;
     }
@@ -802,11 +849,34 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
         reason = QStringLiteral("--margins writes no OUTPUT");
         return false;
     }
-    if (!options.measFile.isEmpty() &&
+    if (!options.measFile.isEmpty() && options.outDir.isEmpty() &&
         (options.measure || options.summary || !options.compareWith.isEmpty() || options.spectrum || options.margins ||
          files.size() > 1 || !options.png.isEmpty() || !options.pdf.isEmpty())) {
         reason = QStringLiteral("--meas prints its own JSON: no --measure, --summary, --compare, --spectrum, --margins, "
                                 "--png, --pdf or OUTPUT with it");
+        return false;
+    }
+    if (!options.outDir.isEmpty()) {
+        if (options.view.isEmpty()) {
+            reason = QStringLiteral("--out needs --view");
+            return false;
+        }
+        if (!options.compareWith.isEmpty() || options.spectrum || options.margins || options.stats ||
+            !options.png.isEmpty() || !options.pdf.isEmpty() || !options.runFiles.isEmpty()) {
+            reason = QStringLiteral("--out writes its own files: no --compare, --spectrum, --margins, --stats, --run, --png "
+                                    "or --pdf with it");
+            return false;
+        }
+        if (files.isEmpty()) {
+            reason = QStringLiteral("--out needs a FILE");
+            return false;
+        }
+        options.inputs = files;
+        options.input = files[0];
+        return true;
+    }
+    if (options.formats != QStringList{QStringLiteral("svg")} || options.jobs > 0) {
+        reason = QStringLiteral("--formats and --jobs need --out");
         return false;
     }
     if (files.isEmpty() || files.size() > 2) {
@@ -1504,71 +1574,85 @@ int BatchCompare(const TBatchOptions& options, QByteArray& out, QByteArray& err)
 
 namespace {
 
+// The results of the statements in text (read from source) run on the loaded table, as one JSON
+// array in line order. error: the first statement that cannot be read (its line and column), or
+// that text holds none; failed: a result outside its limits (or has none to hold them to).
+QByteArray MeasArray(const TForm1& form, const QString& text, const QString& source, QString& error, bool& failed)
+{
+    const TMeasProgram program = ParseMeasurements(text);
+    std::vector<TMeasResult> results;
+    const std::shared_ptr<const TDataTable> table = form.Table();
+    if (table)
+        results = RunMeasurements(program, MeasDataOf(*table));
+    TJson json;
+    json.Begin('[');
+    for (const TMeasResult& r : results) {
+        json.Begin('{');
+        json.Key("name");
+        json.Value(r.Name);
+        json.Key("line");
+        json.Value(r.Line);
+        json.Key("value");
+        if (r.Value)
+            json.Value(*r.Value);
+        else
+            json.Null();
+        WriteError(json, r.Error);
+        if (r.HasLimits()) {
+            for (const auto& [key, limit] : {std::pair{"lo", r.Low}, std::pair{"hi", r.High}}) {
+                json.Key(key);
+                if (limit)
+                    json.Value(*limit);
+                else
+                    json.Null();
+            }
+            json.Key("pass");
+            json.Value(r.Pass());
+            failed = failed || !r.Pass();
+        }
+        json.End('}');
+    }
+    json.End(']');
+    if (!program.Errors.empty())
+        error = QStringLiteral("%1: %2").arg(source, program.Errors.front().Text());
+    if (error.isEmpty() && results.empty() && table)
+        error = QStringLiteral("%1 holds no .meas statement").arg(source);
+    return json.text;
+}
+
 // The command on a hidden window of its own.
 // --meas: the statements of a file run on the loaded table, one entry per statement in line
 // order. Exit 1 when the load fails, the file cannot be read or a statement cannot be; else 3
 // when a result is outside its limits (or has none to hold them to), else 0.
 int MeasJson(const TForm1& form, const TBatchOptions& options, QString error, QByteArray& out)
 {
-    TMeasProgram program;
-    QFile file(options.measFile);
+    QByteArray results;
+    bool failed = false;
     if (error.isEmpty()) {
+        QFile file(options.measFile);
         if (!file.open(QIODevice::ReadOnly))
             error = QStringLiteral("Cannot open file ") + options.measFile;
         else
-            program = ParseMeasurements(QString::fromUtf8(file.readAll()));
+            results = MeasArray(form, QString::fromUtf8(file.readAll()), options.measFile, error, failed);
     }
-    std::vector<TMeasResult> results;
-    const std::shared_ptr<const TDataTable> table = form.Table();
-    if (error.isEmpty() && table)
-        results = RunMeasurements(program, MeasDataOf(*table));
     TJson json;
     json.Begin('{');
     json.Key("meas");
-    bool failed = false;
-    if (!error.isEmpty()) {
+    if (results.isEmpty())
         json.Null();
-    } else {
-        json.Begin('[');
-        for (const TMeasResult& r : results) {
-            json.Begin('{');
-            json.Key("name");
-            json.Value(r.Name);
-            json.Key("line");
-            json.Value(r.Line);
-            json.Key("value");
-            if (r.Value)
-                json.Value(*r.Value);
-            else
-                json.Null();
-            WriteError(json, r.Error);
-            if (r.HasLimits()) {
-                for (const auto& [key, limit] : {std::pair{"lo", r.Low}, std::pair{"hi", r.High}}) {
-                    json.Key(key);
-                    if (limit)
-                        json.Value(*limit);
-                    else
-                        json.Null();
-                }
-                json.Key("pass");
-                json.Value(r.Pass());
-                failed = failed || !r.Pass();
-            }
-            json.End('}');
-        }
-        json.End(']');
-        if (!program.Errors.empty())
-            error = QStringLiteral("%1: %2").arg(options.measFile, program.Errors.front().Text());
-    }
-    if (error.isEmpty() && results.empty() && table)
-        error = QStringLiteral("%1 holds no .meas statement").arg(options.measFile);
+    else
+        json.RawValue(results);
     WriteError(json, error);
     json.End('}');
     out += json.text + '\n';
     return !error.isEmpty() ? 1 : failed ? 3 : 0;
 }
 
-int RunOnForm(TForm1& form, const TBatchOptions& options, QByteArray& out, QByteArray& err)
+// The load and all that follows it before any output: the options, the file, the computed
+// vectors, the signal set, the added runs and the saved view, then the layout of a paint.
+// applied: what the view left unapplied, when one was applied.
+void PrepareForm(TForm1& form, const TBatchOptions& options, QString& error, TErrorPlace& errorPlace,
+                 std::optional<TViewApplied>& applied)
 {
     form.FormCreate({});  // the defaults of start-up; the options and the load follow as there
     form.StartBlack = options.black;
@@ -1581,8 +1665,6 @@ int RunOnForm(TForm1& form, const TBatchOptions& options, QByteArray& out, QByte
     form.ReadOptions.NoVectorIsError = true;
     SizeClientArea(form, options.size);
 
-    QString error;
-    TErrorPlace errorPlace;  // the file an error is about, and its line when known
     // A plot the file lacks is an error, not its last plot: its headers are counted first (their
     // data skipped). The first plot exists in every raw file that has one.
     if (options.plot > 1 && IsSpiceRawFile(options.input)) {
@@ -1642,16 +1724,26 @@ int RunOnForm(TForm1& form, const TBatchOptions& options, QByteArray& out, QByte
     }
     // A saved view, applied as File|Apply view… applies it in the window.
     if (error.isEmpty() && !options.view.isEmpty()) {
-        const TViewFileResult applied = ApplyViewFile(form.ViewsHost(), options.view);
-        if (!applied.error.isEmpty()) {
-            error = applied.error;
+        const TViewFileResult result = ApplyViewFile(form.ViewsHost(), options.view);
+        if (!result.error.isEmpty()) {
+            error = result.error;
             errorPlace = {options.view, 0};
         } else {
-            out += ViewJson(options.view, applied.applied) + '\n';
+            applied = result.applied;
         }
     }
     form.FormResize();
     LayOutPanels(form);
+}
+
+int RunOnForm(TForm1& form, const TBatchOptions& options, QByteArray& out, QByteArray& err)
+{
+    QString error;
+    TErrorPlace errorPlace;  // the file an error is about, and its line when known
+    std::optional<TViewApplied> applied;
+    PrepareForm(form, options, error, errorPlace, applied);
+    if (applied)
+        out += ViewJson(options.view, *applied) + '\n';
 
     if (!options.measFile.isEmpty())
         return MeasJson(form, options, error, out);
@@ -1708,7 +1800,263 @@ int RunOnForm(TForm1& form, const TBatchOptions& options, QByteArray& out, QByte
     return failed.isEmpty() ? pictures : 1;
 }
 
+// One file of --out: its JSON line, and whether it failed or a result failed its limits.
+struct TFileOutcome {
+    QByteArray line;
+    bool failed = false;
+    bool failedLimits = false;
+};
+
+QByteArray FileLine(const QString& file, const QByteArray& summary, const QByteArray& measure, const QByteArray& meas,
+                    const QStringList& missing, const QString& error)
+{
+    TJson json;
+    json.Begin('{');
+    json.Key("file");
+    json.Value(file);
+    for (const auto& [key, value] : {std::pair{"summary", &summary}, std::pair{"measure", &measure}, std::pair{"meas", &meas}}) {
+        json.Key(key);
+        if (value->isEmpty())
+            json.Null();
+        else
+            json.RawValue(*value);
+    }
+    json.Key("missing");
+    json.Begin('[');
+    for (const QString& name : missing)
+        json.Value(name);
+    json.End(']');
+    WriteError(json, error);
+    json.End('}');
+    return json.text;
+}
+
+// The outputs of the form's file in folder, each as Output writes it: written first into a
+// temporary folder inside it, then renamed in, so each output file is complete or absent. The
+// message when one could not be written, else empty.
+QString WriteFileOutputs(TForm1& form, const TBatchOptions& options, const QString& folder, const QString& base)
+{
+    QTemporaryDir temporary(QDir(folder).filePath(QStringLiteral(".zintra-XXXXXX")));
+    if (!temporary.isValid())
+        return QStringLiteral("Cannot write in %1").arg(folder);
+    QStringList written;
+    const auto target = [&](const char* suffix) { return temporary.filePath(base + QLatin1String(suffix)); };
+    if (options.formats.contains(QLatin1String("svg"))) {
+        QStringList failed;
+        try {
+            written << form.WriteAllChartsSVG(target(".svg"), &failed);
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
+        }
+        if (!failed.isEmpty())
+            return QStringLiteral("Error writing SVG file %1").arg(QFileInfo(failed.front()).fileName());
+    }
+    if (options.formats.contains(QLatin1String("png"))) {
+        const QString error = picture::WriteGridPng(form.PictureGrid(), target(".png"), options.pngScale);
+        if (!error.isEmpty())
+            return error;
+        written << target(".png");
+    }
+    if (options.formats.contains(QLatin1String("pdf"))) {
+        const QString error = picture::WriteGridPdf(form.PictureGrid(), target(".pdf"));
+        if (!error.isEmpty())
+            return error;
+        written << target(".pdf");
+    }
+    for (const QString& path : written) {
+        std::error_code code;
+        std::filesystem::rename(QFile::encodeName(path).toStdString(),
+                                QFile::encodeName(QDir(folder).filePath(QFileInfo(path).fileName())).toStdString(), code);
+        if (code)
+            return QStringLiteral("Cannot write %1: %2").arg(QDir(folder).filePath(QFileInfo(path).fileName()),
+                                                            QString::fromStdString(code.message()));
+    }
+    return {};
+}
+
+// One file of --out in this process, on a hidden window of its own.
+TFileOutcome RunOneFile(const TBatchOptions& shared, const QString& input, const QString& base)
+{
+    TBatchOptions options = shared;
+    options.input = input;
+    TForm1 form(nullptr, TForm1::TUse::Batch);
+    QString error;
+    TErrorPlace errorPlace;
+    std::optional<TViewApplied> applied;
+    PrepareForm(form, options, error, errorPlace, applied);
+
+    QByteArray measure;
+    if (options.measure) {
+        QString measureError;
+        measure = BatchMeasure(form, options, error, measureError, errorPlace);
+        if (error.isEmpty())
+            error = measureError;
+    }
+    const QByteArray summary = options.summary ? BatchSummary(form, error, {}, errorPlace) : QByteArray();
+    // The statements of --meas, else those the view keeps.
+    QByteArray meas;
+    bool failedLimits = false;
+    if (error.isEmpty()) {
+        QString text;
+        QString source = options.measFile;
+        if (!options.measFile.isEmpty()) {
+            QFile file(options.measFile);
+            if (file.open(QIODevice::ReadOnly))
+                text = QString::fromUtf8(file.readAll());
+            else
+                error = QStringLiteral("Cannot open file ") + options.measFile;
+        } else {
+            QFile file(options.view);
+            if (file.open(QIODevice::ReadOnly)) {
+                const TSavedViewReading reading = ReadSavedView(file.readAll());
+                if (reading.view)
+                    text = reading.view->meas;
+            }
+            source = options.view;
+        }
+        if (error.isEmpty() && !text.isEmpty())
+            meas = MeasArray(form, text, source, error, failedLimits);
+    }
+    if (error.isEmpty())
+        error = WriteFileOutputs(form, options, options.outDir, base);
+    TFileOutcome outcome;
+    outcome.failed = !error.isEmpty();
+    outcome.failedLimits = failedLimits;
+    outcome.line = FileLine(input, summary, measure, meas, applied ? applied->missing : QStringList(), error);
+    return outcome;
+}
+
+// Whether a file's line says it failed, and whether a result of its "meas" failed its limits.
+TFileOutcome OutcomeOfLine(const QByteArray& line)
+{
+    const QJsonObject object = QJsonDocument::fromJson(line).object();
+    TFileOutcome outcome;
+    outcome.line = line;
+    outcome.failed = object.isEmpty() || !object.value(QStringLiteral("error")).isNull();
+    for (const QJsonValue& result : object.value(QStringLiteral("meas")).toArray())
+        outcome.failedLimits = outcome.failedLimits || result.toObject().value(QStringLiteral("pass")) == QJsonValue(false);
+    return outcome;
+}
+
+// Files of --out in a process of the program of its own, one after the other there: a line
+// each, in order. A process costs tens of milliseconds to start (the platform and its fonts),
+// many times a small file's run, so each takes a share of the files rather than one.
+std::vector<TFileOutcome> RunFilesProcess(const QString& program, const TBatchOptions& options, const QStringList& inputs,
+                                          int threads, QByteArray& err)
+{
+    QStringList arguments = options.optionArguments;
+    if (options.threads == 0)
+        arguments << QStringLiteral("--threads") << QString::number(threads);
+    arguments << QStringLiteral("--jobs") << QStringLiteral("1") << QStringLiteral("--") << inputs;
+    QProcess process;
+    // Its pool on its share of the cores too: a pool of one per core in each process would have
+    // its idle workers spin against the other processes' work.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(Tasks::kThreadsVariable), QString::number(threads));
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    process.waitForFinished(-1);
+    err += process.readAllStandardError();
+    const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
+    // Not started, crashed or killed: no line of its can be trusted.
+    const bool ended = process.exitStatus() == QProcess::NormalExit && process.error() == QProcess::UnknownError;
+    std::vector<TFileOutcome> outcomes;
+    for (qsizetype i = 0; i < inputs.size(); ++i) {
+        if (i < lines.size() && !lines[i].isEmpty() && ended) {
+            outcomes.push_back(OutcomeOfLine(lines[i]));
+            continue;
+        }
+        const QString why = ended ? QStringLiteral("exit %1").arg(process.exitCode()) : process.errorString();
+        outcomes.push_back({FileLine(inputs[i], {}, {}, {}, {},
+                                     QStringLiteral("the run of %1 ended without its result (%2)").arg(inputs[i], why)),
+                            true, false});
+    }
+    return outcomes;
+}
+
+// Whether folder is a directory a file can be made in (tried, as permissions alone do not say
+// so for every user).
+bool WritableDirectory(const QString& folder)
+{
+    if (!QFileInfo(folder).isDir())
+        return false;
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".zintra-XXXXXX")));
+    return probe.open();
+}
+
 }  // namespace
+
+int RunBatchFiles(const TBatchOptions& options, const QString& program, QByteArray& out, QByteArray& err)
+{
+    if (!WritableDirectory(options.outDir)) {
+        err += QStringLiteral("zintra-export: %1 is not a writable directory\n").arg(options.outDir).toUtf8();
+        return 2;
+    }
+    const int count = static_cast<int>(options.inputs.size());
+    // Two files of one name would write the same outputs: the later ones fail.
+    std::vector<QString> bases(static_cast<std::size_t>(count));
+    std::vector<QString> clash(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        bases[i] = QFileInfo(options.inputs[i]).completeBaseName();
+        for (int j = 0; j < i && clash[i].isEmpty(); ++j)
+            if (bases[j] == bases[i] && clash[j].isEmpty())
+                clash[i] = QStringLiteral("%1 and %2 have the same name: their outputs would be one")
+                               .arg(options.inputs[j], options.inputs[i]);
+    }
+    std::vector<TFileOutcome> outcomes(static_cast<std::size_t>(count));
+    const auto clashed = [&](int i) {
+        if (clash[i].isEmpty())
+            return false;
+        outcomes[i] = {FileLine(options.inputs[i], {}, {}, {}, {}, clash[i]), true, false};
+        return true;
+    };
+    const int jobs = std::min(count, options.jobs > 0 ? options.jobs : Tasks::Concurrency());
+    if (jobs > 1 && !program.isEmpty()) {
+        // The windows of a process live on its one main thread, so the files go to processes
+        // of their own, as many at once as jobs, each parsing on its share of the cores.
+        std::vector<int> todo;
+        for (int i = 0; i < count; ++i)
+            if (!clashed(i))
+                todo.push_back(i);
+        const int threads = std::max(1, Tasks::Concurrency() / jobs);
+        const int share = static_cast<int>((todo.size() + jobs - 1) / jobs);
+        const int chunks = share > 0 ? static_cast<int>((todo.size() + share - 1) / share) : 0;
+        std::vector<QByteArray> chunkErrs(static_cast<std::size_t>(chunks));
+        Tasks::ParallelFor(chunks, [&](int c) {
+            QStringList inputs;
+            const std::size_t first = static_cast<std::size_t>(c) * share;
+            for (std::size_t k = first; k < todo.size() && k < first + share; ++k)
+                inputs << options.inputs[todo[k]];
+            const std::vector<TFileOutcome> done = RunFilesProcess(program, options, inputs, threads, chunkErrs[c]);
+            for (std::size_t k = 0; k < done.size(); ++k)
+                outcomes[todo[first + k]] = done[k];
+        });
+        for (const QByteArray& e : chunkErrs)
+            err += e;
+    } else {
+        for (int i = 0; i < count; ++i)
+            if (!clashed(i))
+                outcomes[i] = RunOneFile(options, options.inputs[i], bases[i]);
+    }
+    int failed = 0;
+    int failedLimits = 0;
+    for (int i = 0; i < count; ++i) {
+        out += outcomes[i].line + '\n';
+        failed += outcomes[i].failed ? 1 : 0;
+        failedLimits += outcomes[i].failedLimits ? 1 : 0;
+    }
+    TJson json;
+    json.Begin('{');
+    json.Key("files");
+    json.Value(count);
+    json.Key("failed");
+    json.Value(failed);
+    json.Key("failedLimits");
+    json.Value(failedLimits);
+    json.End('}');
+    out += json.text + '\n';
+    return failed > 0 ? 1 : failedLimits > 0 ? 3 : 0;
+}
 
 int RunBatch(const QStringList& arguments, QByteArray& out, QByteArray& err, std::unique_ptr<TForm1>* keep)
 {
@@ -1721,6 +2069,12 @@ int RunBatch(const QStringList& arguments, QByteArray& out, QByteArray& err, std
 
     if (!options.compareWith.isEmpty())
         return BatchCompare(options, out, err);
+    if (!options.outDir.isEmpty()) {
+        // Several files run in processes of this program when it is zintra-export.
+        const QString self = QCoreApplication::applicationFilePath();
+        return RunBatchFiles(options, QFileInfo(self).fileName() == QLatin1String("zintra-export") ? self : QString(),
+                             out, err);
+    }
 
     auto form = std::make_unique<TForm1>(nullptr, TForm1::TUse::Batch);
     const int code = RunOnForm(*form, options, out, err);

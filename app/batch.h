@@ -64,6 +64,17 @@
 // {"view": VIEW, "missing": [names the file lacks], "notes": [what was passed over]}; the pictures
 // and SVG files are then those Output writes for the same view in the window at the same size.
 // A view that cannot be read fails the run (exit 1) with its reason.
+// --out DIR [--formats svg,png,pdf] FILE... applies the view (--view is needed) to every FILE and
+// writes DIR/BASE-INDEX-TITLE.svg (as OUTPUT does), DIR/BASE.png and DIR/BASE.pdf as --formats
+// asks (default svg), BASE the file's name without its last suffix; each output file is complete
+// or absent. The files run in parallel (--jobs N at once, default one per core; 1: one after the
+// other in this process), in processes of this program, each taking a share of the files and
+// parsing their data lines on its share of the cores. Printed: one JSON line per FILE in the
+// order given, {"file", "summary" (with --summary, else null), "measure" (with --measure, else
+// null), "meas" (the results of --meas FILE, else of the view's statements, else null),
+// "missing", "error"}, then {"files", "failed", "failedLimits"}. Exit 0 all passed, 3 a result
+// of "meas" failed its limits, 1 a file failed, 2 wrong arguments or a DIR that is not a
+// writable directory.
 // Exit codes otherwise: 0 done; 1 the load, an expression or the measurement failed (the JSON
 // then says why) or an output file could not be written; 2 wrong arguments (usage on the error
 // stream).
@@ -144,6 +155,11 @@ struct TBatchOptions {
     };
     std::vector<TLimit> limits;  // --limits VECTOR.MEASURE=LO,HI
     QString view;              // --view VIEW.json: a saved view applied after the load; empty: none
+    QString outDir;            // --out DIR: every file given is an INPUT, its outputs written in DIR
+    QStringList inputs;        // the files of --out, in order
+    QStringList formats{QStringLiteral("svg")};  // --formats: what --out writes of each file
+    int jobs = 0;              // --jobs N: files of --out run at once; 0: one per core, 1: in this process
+    QStringList optionArguments;  // the arguments that are not file names, in order
 };
 
 QString BatchUsage();
@@ -171,3 +187,7 @@ int BatchCompare(const TBatchOptions& options, QByteArray& out, QByteArray& err)
 // complete and closed when it returns. keep, when given, receives the hidden window the command
 // drove instead of its destruction: a process about to end need not take it apart.
 int RunBatch(const QStringList& arguments, QByteArray& out, QByteArray& err, std::unique_ptr<TForm1>* keep = nullptr);
+
+// The command of --out over options.inputs. program: the zintra-export that runs each file when
+// there are several (in parallel); empty: each runs in this process, one after the other.
+int RunBatchFiles(const TBatchOptions& options, const QString& program, QByteArray& out, QByteArray& err);

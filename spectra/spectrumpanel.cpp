@@ -179,6 +179,11 @@ const spectrum::TRecordResult& TSpectrumPanels::Result(int i) const
     return m_entries[static_cast<std::size_t>(i)]->Result;
 }
 
+const TSpectrumRequest& TSpectrumPanels::Request(int i) const
+{
+    return m_entries[static_cast<std::size_t>(i)]->Request;
+}
+
 TChart* TSpectrumPanels::Open(const TSpectrumRequest& request, QString& error)
 {
     auto entry = std::make_unique<TEntry>();

@@ -68,6 +68,7 @@ public:
     int Count() const { return static_cast<int>(m_entries.size()); }
     TChart* Chart(int i) const;
     const spectrum::TRecordResult& Result(int i) const;
+    const TSpectrumRequest& Request(int i) const;  // what panel i is made of
 
 private:
     struct TEntry;

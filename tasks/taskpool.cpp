@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <system_error>
@@ -125,7 +126,13 @@ private:
     TPool()
     {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        const unsigned wanted = std::max(1u, cores - 1);
+        unsigned wanted = std::max(1u, cores - 1);
+        // A process that is one of several sharing the cores is given its share.
+        if (const char* share = std::getenv(kThreadsVariable)) {
+            const long n = std::strtol(share, nullptr, 10);
+            if (n >= 1 && n <= 1024)
+                wanted = static_cast<unsigned>(n - 1);
+        }
         for (unsigned i = 0; i < wanted; ++i) {
             try {
                 // Detached: the pool lives as long as the process and is never destroyed, so no

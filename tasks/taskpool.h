@@ -2,7 +2,9 @@
 // The process's one pool of worker threads: every parallel job of the program runs on it.
 //
 // - Started on first use with one thread per core but the caller's (at least one), and never
-//   stopped: a job still running at exit finds its pool there.
+//   stopped: a job still running at exit finds its pool there. The environment variable
+//   kThreadsVariable, when it holds a count N from 1 to 1024, stands for the cores: N - 1
+//   workers (none for 1), for a process started as one of several sharing the machine.
 // - The calling thread takes part in its own job, so a job never waits for a thread that
 //   something else holds: nested calls and a machine of one core cannot deadlock.
 // - Two priorities. An idle worker takes a paint's job before any background one, and a worker
@@ -20,6 +22,8 @@
 #include <memory>
 
 namespace Tasks {
+
+inline constexpr const char* kThreadsVariable = "ZINTRA_THREADS";
 
 enum class TPriority {
     Paint,       // the window waits for it

@@ -374,7 +374,7 @@ TEST(Batch, UsageAndOptionsWithoutTheirValue)
                                 "[--percentiles P,...]] [--run FILE]... [--expr NAME=EXPRESSION]... [--split-header] [--plot N] [--signals FILE] [--view VIEW.json] [--compare OTHER "
                                 "[--abs A] [--rel R] [--tol NAME=A,R]... [--allow-partial]] [--add OTHER]... "
                                 "[--differences] [--envelope] [--bands P,...] [--spectrum A:B --vector NAME [--window W[,BETA]] [--points N] "
-                                "[--fundamental F] [--harmonics K] [--linear]] [--margins [--vector NAME]] [--meas FILE] INPUT [OUTPUT.svg]"));
+                                "[--fundamental F] [--harmonics K] [--linear]] [--margins [--vector NAME]] [--meas FILE] [--out DIR [--formats svg,png,pdf] [--jobs N] FILE...] INPUT [OUTPUT.svg]"));
     const std::pair<const char*, const char*> rows[] = {
         {"--size", "WIDTHxHEIGHT"},    {"--threads", "a count from 1 to 1024"}, {"--png", "a value"},
         {"--scale", "a value"},        {"--pdf", "a value"},                   {"--measure", "A:B"},
@@ -386,7 +386,8 @@ TEST(Batch, UsageAndOptionsWithoutTheirValue)
         {"--meas", "a file name"},
         {"--limits", "NAME.MEASURE=LO,HI"}, {"--percentiles", "P,..."}, {"--run", "a file name"},
         {"--bands", "PERCENTILES"},
-        {"--view", "a file name"},
+        {"--view", "a file name"},     {"--out", "a directory"},               {"--formats", "a list of svg, png and pdf"},
+        {"--jobs", "a count from 1 to 1024"},
     };
     for (const auto& [name, value] : rows) {
         SCOPED_TRACE(name);

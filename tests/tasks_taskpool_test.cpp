@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <numeric>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -167,4 +171,28 @@ TEST(TaskPool, JobsWaitedForFromWorkersComplete)
         inner.Wait();
     });
     EXPECT_EQ(done.load(), n);
+}
+
+// A process told its share of the cores by the environment makes that many threads less its
+// caller; a count that is none leaves one per core. Each row is this program run again with the
+// variable set, checking its own pool.
+TEST(TaskPool, AShareOfTheCoresFromTheEnvironment)
+{
+    if (const char* expected = std::getenv("ZINTRA_TEST_WORKERS")) {
+        EXPECT_EQ(Workers(), std::atoi(expected));
+        EXPECT_EQ(Concurrency(), Workers() + 1);
+        return;
+    }
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int perCore = std::max(1, cores - 1);
+    const std::pair<const char*, int> rows[] = {{"1", 0}, {"3", 2}, {"0", perCore}, {"many", perCore}};
+    for (const auto& [share, workers] : rows) {
+        SCOPED_TRACE(share);
+        const std::string command = std::string(kThreadsVariable) + "=" + share + " ZINTRA_TEST_WORKERS=" +
+                                    std::to_string(workers) +
+                                    " '" + self + "' --gtest_filter=TaskPool.AShareOfTheCoresFromTheEnvironment"
+                                    " >/dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
 }

@@ -13,7 +13,11 @@
 #include "export/windowpicture.h"
 #include "cursors/cursorsfeature.h"
 #include "cursors/cursortool.h"
+#include "comparison/comparebands.h"
 #include "panels/panelmenu.h"
+#include "runs/runset.h"
+#include "runsview/runsdock.h"
+#include "runsview/runsview.h"
 #include "settings_guard.h"
 #include "spectra/spectrumfeature.h"
 #include "spectra/spectrumpanel.h"
@@ -22,12 +26,18 @@
 #include "views/viewsfeature.h"
 #include "waitload.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QItemSelectionModel>
+#include <QSortFilterProxyModel>
+#include <QTableView>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -45,6 +55,9 @@ TSavedView RichView()
     view.cursorB = std::nullopt;
     view.computed = {{"s", "a+b"}};
     view.meas = QStringLiteral(".meas tran m1 MAX a\n");
+    view.runs = TSavedRuns{{"run 3"}, {"run 2", "run 4"}, true, true, {5, 50, 95}};
+    view.spectra = {TSavedSpectrum{"a", 0.5, 1.5, true, "kaiser", 8.5, 4096, 1e3, 9, false, true, 2},
+                    TSavedSpectrum{"c", 0.0, 2.0}};
     return view;
 }
 
@@ -61,14 +74,19 @@ TEST(SavedViewJson, ReadsBackWhatItWrote)
 TEST(SavedViewJson, ANewerVersionIsReadAsFarAsKnownAndTheRestListed)
 {
     const TSavedViewReading reading = ReadSavedView(R"({"version": 2, "options": {"logX": true, "unitAxes": true},
-        "panels": [{"vectors": ["a"], "colour": "red"}], "runs": {"count": 3}})");
+        "panels": [{"vectors": ["a"], "colour": "red"}], "runs": {"count": 3}, "spectra": [{"vector": "a", "from": 0,
+        "to": 1, "detrend": true}], "follow": true})");
     ASSERT_TRUE(reading.view) << reading.error.toStdString();
     EXPECT_TRUE(reading.view->logX);
     ASSERT_EQ(reading.view->panels.size(), 1);
     EXPECT_EQ(reading.view->panels[0].vectors, QStringList{"a"});
     QStringList unknown = reading.unknown;
     unknown.sort();
-    EXPECT_EQ(unknown, (QStringList{"options.unitAxes", "panels[0].colour", "runs"}));
+    EXPECT_EQ(unknown, (QStringList{"follow", "options.unitAxes", "panels[0].colour", "runs.count", "spectra[0].detrend"}));
+    ASSERT_TRUE(reading.view->runs);
+    EXPECT_EQ(*reading.view->runs, TSavedRuns{});
+    ASSERT_EQ(reading.view->spectra.size(), 1);
+    EXPECT_EQ(reading.view->spectra[0], (TSavedSpectrum{"a", 0.0, 1.0}));
 }
 
 TEST(SavedViewJson, BadFilesAreRefusedWithTheirReason)
@@ -94,6 +112,13 @@ TEST(SavedViewJson, BadFilesAreRefusedWithTheirReason)
          "\"panels[0].styles[0].width\" is not"},
         {R"({"version": 1, "panels": [{"styles": [{"vector": "a", "colour": "rouge"}]}]})",
          "\"panels[0].styles[0].colour\" is not"},
+        {R"({"version": 1, "runs": {"percentiles": [50, 101]}})", "\"runs.percentiles[1]\" is not"},
+        {R"({"version": 1, "runs": {"hidden": "run 2"}})", "\"runs.hidden\" is not"},
+        {R"({"version": 1, "spectra": [{"vector": "a", "from": 0, "to": 1, "window": "hamming"}]})",
+         "\"spectra[0].window\" is not"},
+        {R"({"version": 1, "spectra": [{"vector": "a", "from": 0, "to": 1, "periods": "even"}]})",
+         "\"spectra[0].periods\" is not"},
+        {R"({"version": 1, "spectra": [{"vector": "a", "to": 1}]})", "\"spectra[0].from\" is not"},
     };
     for (const auto& c : cases) {
         const TSavedViewReading reading = ReadSavedView(c.json);
@@ -266,6 +291,79 @@ TEST(SavedViewWindow, ASpectrumPanelStaysWhenAViewIsApplied)
     EXPECT_EQ(w.form.Spectrum().Panels()->Count(), 1);
     EXPECT_TRUE(w.form.Panels().Contains(w.form.Spectrum().Panels()->Chart(0)));
     EXPECT_EQ(w.PanelOf(QStringLiteral("vout")), w.form.Panels().Charts()[0]);
+}
+
+// Three runs of one transient appended in a raw file, as ngspice writes them: run r has
+// v(a) = sin(2 pi 8 x) + r and v(b) = 10 r - x at 64 points from 0 to 1.
+QByteArray ThreeRuns()
+{
+    QByteArray text;
+    for (int r = 0; r < 3; ++r) {
+        text += "Title: runs\nDate: today\nPlotname: Transient Analysis\nFlags: real\nNo. Variables: 3\n"
+                "No. Points: 64\nVariables:\n\t0\ttime\ttime\n\t1\tv(a)\tvoltage\n\t2\tv(b)\tvoltage\nValues:\n";
+        for (int p = 0; p < 64; ++p) {
+            const double x = p / 63.0;
+            text += QByteArray::number(p) + "\t" + QByteArray::number(x, 'g', 17) + "\n\t" +
+                    QByteArray::number(std::sin(2 * M_PI * 8 * x) + r, 'g', 17) + "\n\t" +
+                    QByteArray::number(10.0 * r - x, 'g', 17) + "\n";
+        }
+    }
+    return text;
+}
+
+// The runs' settings (a run hidden, one highlighted, envelope and bands with their percentiles)
+// and a spectrum panel, saved and applied to a new window of the same file: the same view
+// again, the spectrum panel made once even when the view is applied twice.
+TEST(SavedViewWindow, RunSettingsAndSpectrumPanelsComeBack)
+{
+    QTemporaryDir dir;
+    const QString data = WriteTestFile(dir, "runs.raw", ThreeRuns());
+    const QString viewFile = dir.filePath(QStringLiteral("view.json"));
+    TSavedView saved;
+    {
+        TViewWindow w(data);
+        ASSERT_TRUE(w.form.FileRuns());
+        ASSERT_EQ(w.form.FileRuns()->Runs.size(), 3u);
+        TCompareBands& bands = w.form.CompareBands();
+        bands.SetPercentiles({10, 90});
+        bands.EnvelopeAction()->setChecked(true);
+        bands.BandsAction()->setChecked(true);
+        w.form.RunsView().MenuItemToolsRunsClick();
+        TRunsDock& dock = *w.form.RunsView().Dock();
+        ASSERT_TRUE(dock.Model().setData(dock.Model().index(2, 0), Qt::Unchecked, Qt::CheckStateRole));
+        dock.Table()->selectionModel()->select(dock.Proxy()->mapFromSource(dock.Model().index(1, 0)),
+                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        TSpectrumRequest request;
+        request.Vector = QStringLiteral("v(a)");
+        request.From = 0.0;
+        request.To = 1.0;
+        request.Options.Spectrum.Window.Kind = spectrum::TWindowKind::BlackmanHarris4;
+        request.Options.Spectrum.Harmonics = 3;
+        request.Options.Points = 64;
+        QString error;
+        ASSERT_TRUE(w.form.Spectrum().Panels()->Open(request, error)) << error.toStdString();
+        QApplication::processEvents();
+        saved = CaptureView(w.form.ViewsHost());
+        ASSERT_TRUE(w.form.Views().SaveTo(viewFile));
+    }
+    ASSERT_TRUE(saved.runs);
+    EXPECT_TRUE(saved.runs->envelope && saved.runs->bands);
+    EXPECT_EQ(saved.runs->percentiles, (QVector<double>{10, 90}));
+    ASSERT_EQ(saved.runs->hidden.size(), 1);
+    ASSERT_EQ(saved.runs->highlighted.size(), 1);
+    EXPECT_NE(saved.runs->hidden, saved.runs->highlighted);
+    ASSERT_EQ(saved.spectra.size(), 1);
+    EXPECT_EQ(saved.spectra[0], (TSavedSpectrum{"v(a)", 0.0, 1.0, false, "blackman-harris", 0.0, 64, 0.0, 3}));
+
+    TViewWindow w(data);
+    for (int times = 1; times <= 2; ++times) {
+        SCOPED_TRACE(times);
+        ASSERT_TRUE(w.form.Views().ApplyFrom(viewFile));
+        QApplication::processEvents();
+        EXPECT_EQ(WriteSavedView(CaptureView(w.form.ViewsHost())).toStdString(), WriteSavedView(saved).toStdString());
+        EXPECT_EQ(w.form.Spectrum().Panels()->Count(), 1);
+        EXPECT_EQ(w.form.Notes().Text(), QString());
+    }
 }
 
 TEST(SavedViewWindow, AViewThatCannotBeReadChangesNothing)

@@ -18,6 +18,9 @@ namespace {
 const char* const kLegendPlaces[] = {"right", "topLeft", "topRight", "bottomLeft", "bottomRight"};
 // Qt::PenStyle's values 1 ... 5, by their names in the JSON.
 const char* const kDashes[] = {"solid", "dash", "dot", "dashDot", "dashDotDot"};
+// A spectrum's record: as chosen, or cut to whole odd or prime periods of the fundamental.
+const char* const kPeriods[] = {"asChosen", "wholeOdd", "wholePrime"};
+const char* const kWindows[] = {"rect", "hann", "blackman-harris", "flattop", "kaiser"};
 
 QJsonValue Number(std::optional<double> value)
 {
@@ -53,6 +56,35 @@ QJsonObject PanelObject(const TSavedPanel& panel)
         object[QStringLiteral("zoom")] = QJsonValue::Null;
     }
     return object;
+}
+
+QJsonObject RunsObject(const TSavedRuns& runs)
+{
+    QJsonArray percentiles;
+    for (const double p : runs.percentiles)
+        percentiles.append(p);
+    return QJsonObject{{QStringLiteral("hidden"), QJsonArray::fromStringList(runs.hidden)},
+                       {QStringLiteral("highlighted"), QJsonArray::fromStringList(runs.highlighted)},
+                       {QStringLiteral("envelope"), runs.envelope},
+                       {QStringLiteral("bands"), runs.bands},
+                       {QStringLiteral("percentiles"), percentiles}};
+}
+
+QJsonObject SpectrumObject(const TSavedSpectrum& spectrum)
+{
+    const bool known = spectrum.periods >= 0 && spectrum.periods < int(std::size(kPeriods));
+    return QJsonObject{{QStringLiteral("vector"), spectrum.vector},
+                       {QStringLiteral("from"), spectrum.from},
+                       {QStringLiteral("to"), spectrum.to},
+                       {QStringLiteral("cursors"), spectrum.cursors},
+                       {QStringLiteral("window"), spectrum.window},
+                       {QStringLiteral("beta"), spectrum.beta},
+                       {QStringLiteral("points"), spectrum.points},
+                       {QStringLiteral("fundamental"), spectrum.fundamental},
+                       {QStringLiteral("harmonics"), spectrum.harmonics},
+                       {QStringLiteral("fold"), spectrum.fold},
+                       {QStringLiteral("linear"), spectrum.linear},
+                       {QStringLiteral("periods"), QString::fromLatin1(kPeriods[known ? spectrum.periods : 0])}};
 }
 
 // Reads an object's known keys through the reader and lists the others under prefix.
@@ -203,6 +235,81 @@ TSavedPanel ReadPanel(const QJsonObject& object, const QString& prefix, QStringL
     return panel;
 }
 
+QStringList Strings(const QJsonValue& value, const QString& key)
+{
+    QStringList strings;
+    const QJsonArray array = Array(value, key);
+    for (qsizetype i = 0; i < array.size(); ++i)
+        strings.append(String(array[i], key + QStringLiteral("[%1]").arg(i)));
+    return strings;
+}
+
+// A whole number from low to high, or fallback when the key is left out.
+int Count(const QJsonValue& value, const QString& key, int low, int high, int fallback)
+{
+    if (value.isUndefined())
+        return fallback;
+    const double n = Number(value, key);
+    if (!(n >= low && n <= high) || n != std::floor(n))
+        throw EBadKey{key};
+    return int(n);
+}
+
+// The index of name among names, or fallback when it is left out; a name not among them is an error.
+template <std::size_t N>
+int Named(const QString& name, const char* const (&names)[N], const QString& key, int fallback)
+{
+    if (name.isEmpty())
+        return fallback;
+    const auto* found = std::find(std::begin(names), std::end(names), name.toStdString());
+    if (found == std::end(names))
+        throw EBadKey{key};
+    return int(found - std::begin(names));
+}
+
+TSavedRuns ReadRuns(const QJsonObject& object, QStringList& unknown)
+{
+    TSavedRuns runs;
+    TObjectReader read(object, QStringLiteral("runs."), unknown);
+    runs.hidden = Strings(read["hidden"], QStringLiteral("runs.hidden"));
+    runs.highlighted = Strings(read["highlighted"], QStringLiteral("runs.highlighted"));
+    runs.envelope = Bool(read["envelope"], QStringLiteral("runs.envelope"));
+    runs.bands = Bool(read["bands"], QStringLiteral("runs.bands"));
+    const QJsonArray percentiles = Array(read["percentiles"], QStringLiteral("runs.percentiles"));
+    for (qsizetype i = 0; i < percentiles.size(); ++i) {
+        const QString key = QStringLiteral("runs.percentiles[%1]").arg(i);
+        const double p = Number(percentiles[i], key);
+        if (!(p >= 0 && p <= 100))
+            throw EBadKey{key};
+        runs.percentiles.append(p);
+    }
+    return runs;
+}
+
+TSavedSpectrum ReadSpectrum(const QJsonObject& object, const QString& prefix, QStringList& unknown)
+{
+    TSavedSpectrum spectrum;
+    TObjectReader read(object, prefix, unknown);
+    const auto key = [&](const char* name) { return prefix + QLatin1String(name); };
+    spectrum.vector = String(read["vector"], key("vector"));
+    if (spectrum.vector.isEmpty())
+        throw EBadKey{key("vector")};
+    spectrum.from = Number(read["from"], key("from"));
+    spectrum.to = Number(read["to"], key("to"));
+    spectrum.cursors = Bool(read["cursors"], key("cursors"));
+    const QString window = String(read["window"], key("window"));
+    spectrum.window = QString::fromLatin1(kWindows[Named(window, kWindows, key("window"), 1)]);
+    spectrum.beta = OptionalNumber(read["beta"], key("beta")).value_or(0.0);
+    spectrum.points = Count(read["points"], key("points"), 0, 100000000, 0);
+    spectrum.fundamental = OptionalNumber(read["fundamental"], key("fundamental")).value_or(0.0);
+    spectrum.harmonics = Count(read["harmonics"], key("harmonics"), 1, 100, 6);
+    const QJsonValue fold = read["fold"];
+    spectrum.fold = fold.isUndefined() || Bool(fold, key("fold"));
+    spectrum.linear = Bool(read["linear"], key("linear"));
+    spectrum.periods = Named(String(read["periods"], key("periods")), kPeriods, key("periods"), 0);
+    return spectrum;
+}
+
 }  // namespace
 
 QByteArray WriteSavedView(const TSavedView& view, const QStringList& missing)
@@ -226,6 +333,14 @@ QByteArray WriteSavedView(const TSavedView& view, const QStringList& missing)
         computed.append(QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("expression"), expression}});
     root[QStringLiteral("computed")] = computed;
     root[QStringLiteral("meas")] = view.meas;
+    if (view.runs)
+        root[QStringLiteral("runs")] = RunsObject(*view.runs);
+    if (!view.spectra.isEmpty()) {
+        QJsonArray spectra;
+        for (const TSavedSpectrum& spectrum : view.spectra)
+            spectra.append(SpectrumObject(spectrum));
+        root[QStringLiteral("spectra")] = spectra;
+    }
     if (!missing.isEmpty())
         root[QStringLiteral("missing")] = QJsonArray::fromStringList(missing);
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
@@ -296,6 +411,14 @@ TSavedViewReading ReadSavedView(const QByteArray& json)
                                       String(readComputed["expression"], prefix + QStringLiteral(".expression"))});
             }
             view.meas = String(read["meas"], QStringLiteral("meas"));
+            const QJsonValue runs = read["runs"];
+            if (!runs.isUndefined() && !runs.isNull())
+                view.runs = ReadRuns(Object(runs, QStringLiteral("runs")), unknown);
+            const QJsonArray spectra = Array(read["spectra"], QStringLiteral("spectra"));
+            for (qsizetype i = 0; i < spectra.size(); ++i) {
+                const QString prefix = QStringLiteral("spectra[%1]").arg(i);
+                view.spectra.append(ReadSpectrum(Object(spectra[i], prefix), prefix + QLatin1Char('.'), unknown));
+            }
         }
         reading.view = std::move(view);
         reading.unknown = std::move(unknown);

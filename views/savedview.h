@@ -42,6 +42,35 @@ struct TSavedPanel {
     bool operator==(const TSavedPanel&) const = default;
 };
 
+// The settings of the runs of a file of several (and of the compared files' runs): the runs
+// hidden and highlighted in Tools|Runs by their labels, View|Envelope over runs and
+// View|Percentile bands with their percentiles.
+struct TSavedRuns {
+    QStringList hidden;
+    QStringList highlighted;
+    bool envelope{false};
+    bool bands{false};
+    QVector<double> percentiles;        // empty: as the window has them
+    bool operator==(const TSavedRuns&) const = default;
+};
+
+// A spectrum panel (Tools|Spectrum…'s Open as panel): what it is made of, as the dialog sets it.
+struct TSavedSpectrum {
+    QString vector;
+    double from{0.0};
+    double to{0.0};
+    bool cursors{false};                // the record was A … B, else the panel's view
+    QString window{QStringLiteral("hann")};  // "rect", "hann", "blackman-harris", "flattop", "kaiser"
+    double beta{0.0};                   // Kaiser only
+    int points{0};                      // 0: chosen from the samples in the record
+    double fundamental{0.0};            // 0: the largest component
+    int harmonics{6};
+    bool fold{true};
+    bool linear{false};
+    int periods{0};                     // as chosen, whole odd or whole prime periods, by name
+    bool operator==(const TSavedSpectrum&) const = default;
+};
+
 struct TSavedView {
     static constexpr int kVersion = 1;
 
@@ -55,6 +84,8 @@ struct TSavedView {
     std::optional<double> cursorB;
     QList<QPair<QString, QString>> computed;  // name, expression, in the order added
     QString meas;                        // measurement statements, as text
+    std::optional<TSavedRuns> runs;      // none: the view says nothing of runs
+    QVector<TSavedSpectrum> spectra;     // the spectrum panels, in the order opened
     bool operator==(const TSavedView&) const = default;
 };
 

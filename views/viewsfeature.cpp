@@ -74,6 +74,10 @@ TSavedView CaptureView(const TViewsHost& host)
         view.computed = host.Computed();
     if (host.Meas)
         view.meas = host.Meas();
+    if (host.Runs)
+        view.runs = host.Runs();
+    if (host.Spectra)
+        view.spectra = host.Spectra();
     return view;
 }
 
@@ -211,6 +215,26 @@ TViewApplied ApplyView(const TViewsHost& host, const TSavedView& view)
 {
     TViewApplied applied;
     ApplyPanels(host, view, applied);
+    if (view.runs && host.SetRuns) {
+        const QStringList lacking = host.SetRuns(*view.runs);
+        if (!lacking.isEmpty())
+            applied.notes.append(QStringLiteral("The view names runs this file lacks: %1").arg(lacking.join(QStringLiteral(", "))));
+    }
+    if (host.OpenSpectrum) {
+        const QVector<TSavedSpectrum> open = host.Spectra ? host.Spectra() : QVector<TSavedSpectrum>();
+        for (const TSavedSpectrum& spectrum : view.spectra) {
+            if (open.contains(spectrum))
+                continue;
+            if (FindVectorName(host.Panels->YNames(), spectrum.vector) < 0) {
+                if (!applied.missing.contains(spectrum.vector))
+                    applied.missing.append(spectrum.vector);
+                continue;
+            }
+            const QString reason = host.OpenSpectrum(spectrum);
+            if (!reason.isEmpty())
+                applied.notes.append(QStringLiteral("Spectrum of %1 not made: %2").arg(spectrum.vector, reason));
+        }
+    }
     if (!view.meas.isEmpty() && host.RunMeas)
         host.RunMeas(view.meas);
     // After the panels' change is told: the cursors follow the panels it gives them.

@@ -6,7 +6,8 @@
 // Applying: the panels are first separated (one per vector), then grouped, closed, ordered and
 // reversed as the view says, each vector found by its name (exactly, else ignoring case, as
 // compare matches runs). Names the view gives that the file lacks are listed, never dropped
-// unsaid; so are computed vectors that cannot be made from the file.
+// unsaid; so are computed vectors that cannot be made from the file. The runs' settings and the
+// spectrum panels follow the panels; a spectrum panel open already is not opened twice.
 
 #include "columns/valuebuffer.h"
 #include "views/savedview.h"
@@ -15,6 +16,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QAction;
 class QWidget;
@@ -40,6 +42,12 @@ struct TViewsHost {
     std::function<QString(const QString& name, const QString& expression)> AddComputed;
     std::function<QString()> Meas;                     // the measurement statements shown; null: none kept
     std::function<void(const QString&)> RunMeas;       // runs and shows statements
+    std::function<std::optional<TSavedRuns>()> Runs;   // the runs' settings, none when there is nothing to keep
+    // Sets them; the labels of hidden or highlighted runs the file lacks.
+    std::function<QStringList(const TSavedRuns&)> SetRuns;
+    std::function<QVector<TSavedSpectrum>()> Spectra;  // the spectrum panels open
+    // Opens a spectrum panel; the reason when it cannot be made, empty when it was.
+    std::function<QString(const TSavedSpectrum&)> OpenSpectrum;
 };
 
 TSavedView CaptureView(const TViewsHost& host);
