@@ -7,6 +7,7 @@
 #include "measure/measure.h"
 #include "panels/panelmodel.h"
 #include "runs/runset.h"
+#include "runsview/histogrampanel.h"
 #include "runsview/runsdock.h"
 #include "runsview/runsview.h"
 #include "tasks/taskpool.h"
@@ -17,7 +18,13 @@
 #include <QHeaderView>
 #include <QLayout>
 #include <QLineEdit>
+#include <QItemSelection>
+#include <QItemSelectionModel>
 #include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTableView>
 #include <QRegularExpression>
 #include <QTableWidget>
 
@@ -89,13 +96,21 @@ std::vector<double> RunRowValues(const TRun& run, int vector, int reference, con
     return values;
 }
 
-TRunsMeasure::TRunsMeasure(TPanelModel& panels, TCursorsFeature& cursors, TRunsView& view, QMenu&, TRunsOf runs)
+TRunsMeasure::TRunsMeasure(TPanelModel& panels, TCursorsFeature& cursors, TRunsView& view, QMenu& tools, TRunsOf runs)
     : QObject(&view), m_panels(panels), m_cursors(cursors), m_view(view), m_runs(std::move(runs))
 {
     setObjectName(QStringLiteral("RunsMeasure"));
     m_cursors.SetRowsInstead({[this](const std::vector<TMeasureVector>& vectors, const TMeasureWindow& window,
                                      std::vector<TMeasureRowText>& rows) { return Rows(vectors, window, rows); },
                               [this] { return Key(); }});
+    m_histograms = new TRunHistogramPanels(panels, [this](const std::vector<int>& runs) { SelectRuns(runs); }, this);
+    m_histogramAction = tools.addAction(QStringLiteral("Histogram over the runs"));
+    m_histogramAction->setObjectName(QStringLiteral("MenuItemToolsRunsHistogram"));
+    connect(m_histogramAction, &QAction::triggered, this, [this] {
+        const QStringList titles = TMeasureTable::ValueTitles();
+        const int row = m_limitsTable ? m_limitsTable->currentRow() : -1;
+        OpenHistogram(row >= 0 ? row : static_cast<int>(titles.indexOf(QStringLiteral("Rise"))));
+    });
     // After the view's own handler, which makes the dock on first use.
     connect(m_view.RunsAction(), &QAction::triggered, this, &TRunsMeasure::AddToDock);
     connect(&m_panels, &TPanelModel::Changed, this, [this] {
@@ -303,6 +318,11 @@ void TRunsMeasure::AddToDock()
     m_limitsTable->setVerticalHeaderLabels(titles);
     m_limitsTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     form->addRow(QStringLiteral("Limits"), m_limitsTable);
+    m_histogramButton = new QPushButton(QStringLiteral("Histogram"), section);
+    m_histogramButton->setObjectName(QStringLiteral("RunsHistogram"));
+    m_histogramButton->setToolTip(QStringLiteral("The histogram over the runs of the measurement chosen in the limits"));
+    form->addRow(QString(), m_histogramButton);
+    connect(m_histogramButton, &QPushButton::clicked, m_histogramAction, &QAction::trigger);
     dock->widget()->layout()->addWidget(section);
 
     const auto fillChoices = [this] {
@@ -358,5 +378,40 @@ void TRunsMeasure::FillLimitsTable()
 
 void TRunsMeasure::Changed()
 {
+    // Queued: a field that loses its focus as the window closes tells of it while the window's
+    // parts are going; the call goes with this object.
+    QMetaObject::invokeMethod(this, [this] { m_cursors.Refresh(); }, Qt::QueuedConnection);
+}
+
+bool TRunsMeasure::OpenHistogram(int column)
+{
+    if (!m_cursors.TableShown())
+        m_cursors.ShowTable(true);
     m_cursors.Refresh();
+    if (m_measured < 0 || column < 0 || static_cast<std::size_t>(column) >= m_values.size())
+        return false;
+    TRunHistogramRequest request;
+    request.Title = TMeasureTable::ValueTitles().value(column) + QStringLiteral(" of ") + m_measuredName;
+    request.Values = m_values[static_cast<std::size_t>(column)];
+    request.Limits = Limits(m_measuredName, column);
+    const TFastLineSeries* series = m_panels.VectorSeries().value(m_measured);
+    request.Colour = series ? series->SeriesColor() : QColor(Qt::darkBlue);
+    return m_histograms->Open(request) != nullptr;
+}
+
+void TRunsMeasure::SelectRuns(const std::vector<int>& runs)
+{
+    if (!m_view.Dock())
+        m_view.RunsAction()->trigger();  // makes the dock, and this feature's part of it
+    TRunsDock* dock = m_view.Dock();
+    if (!dock)
+        return;
+    QItemSelection selection;
+    QAbstractItemModel& model = dock->Model();
+    for (const int r : runs) {
+        const QModelIndex index = dock->Proxy()->mapFromSource(model.index(r, 0));
+        if (index.isValid())
+            selection.select(index, index);
+    }
+    dock->Table()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }

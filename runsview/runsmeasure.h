@@ -22,10 +22,13 @@
 #include <vector>
 
 class QComboBox;
+class QAction;
 class QLineEdit;
 class QMenu;
+class QPushButton;
 class QTableWidget;
 class TPanelModel;
+class TRunHistogramPanels;
 class TRunsView;
 struct TRun;
 struct TRunSet;
@@ -62,6 +65,17 @@ public:
     QComboBox* VectorChoice() const { return m_vectorChoice; }
     QLineEdit* PercentilesEdit() const { return m_percentiles; }
     QTableWidget* LimitsTable() const { return m_limitsTable; }
+    QPushButton* HistogramButton() const { return m_histogramButton; }
+
+    // Tools|Histogram over the runs, and the dock's button: a panel of the histogram of the
+    // measurement chosen in the limits (the rise at first) over the runs, the table shown.
+    QAction* HistogramAction() const { return m_histogramAction; }
+    TRunHistogramPanels& Histograms() const { return *m_histograms; }
+    // A histogram panel of column c (in ValueTitles()) of the vector measured; false when the
+    // table measures no runs.
+    bool OpenHistogram(int column);
+    // Selects runs in Tools|Runs (and so highlights them on every panel).
+    void SelectRuns(const std::vector<int>& runs);
 
 private:
     bool Rows(const std::vector<TMeasureVector>& vectors, const TMeasureWindow& window, std::vector<TMeasureRowText>& rows);
@@ -75,9 +89,12 @@ private:
     TCursorsFeature& m_cursors;
     TRunsView& m_view;
     TRunsOf m_runs;
+    QAction* m_histogramAction{};
+    TRunHistogramPanels* m_histograms{};
     QComboBox* m_vectorChoice{};
     QLineEdit* m_percentiles{};
-    QTableWidget* m_limitsTable{};  // the three are the dock's
+    QTableWidget* m_limitsTable{};
+    QPushButton* m_histogramButton{};  // the four are the dock's
     // Limits per vector name and column, kept for the session.
     std::map<std::pair<QString, int>, TRunLimits> m_limits;
     int m_limitsVersion{0};

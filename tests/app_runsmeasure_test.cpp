@@ -6,6 +6,11 @@
 #include "cursors/cursorsfeature.h"
 #include "cursors/measuretable.h"
 #include "rawfiles.h"
+#include "chart/chart.h"
+#include "chart/fastlineseries.h"
+#include "runs/runhistogram.h"
+#include "runsview/histogrampanel.h"
+#include "runsview/runsdock.h"
 #include "runsview/runsmeasure.h"
 #include "runsview/runsview.h"
 #include "settings_guard.h"
@@ -17,6 +22,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -58,6 +64,8 @@ protected:
     QTemporaryDir dir;
     TForm1 form;
 
+    // Closed while whole: a shown window's fields tell of their lost focus as it closes.
+    void TearDown() override { form.close(); }
     void Load(const QString& path)
     {
         form.LoadFileFromMenu(path);
@@ -193,6 +201,34 @@ TEST_F(RunsMeasure, TheWindowsStatisticsAreTheBatchsAndTheLimitsGiveTheYield)
     Measure(QStringLiteral("v(out)"));
     Cursors().Refresh();
     EXPECT_EQ(QStringLiteral("5e-06"), limits->item(static_cast<int>(rise), 1)->text());
+
+    // The rise's histogram as a panel of the grid, its upper limit a line; a click on the bar
+    // of the first run's rise selects that bar's runs in Tools|Runs.
+    form.resize(900, 600);
+    form.show();
+    limits->setCurrentCell(static_cast<int>(rise), 0);
+    const int panels = static_cast<int>(form.Charts.size());
+    measure.HistogramButton()->click();
+    ASSERT_EQ(1, measure.Histograms().Count());
+    TChart* chart = measure.Histograms().Chart(0);
+    ASSERT_EQ(panels + 1, static_cast<int>(form.Charts.size()));
+    EXPECT_EQ(chart, form.Charts.back());
+    const std::vector<double>& rises = measure.Values()[rise];
+    const TRunHistogram& h = measure.Histograms().Histogram(0);
+    EXPECT_EQ(RunHistogramOf(rises).Edges, h.Edges);
+    ASSERT_EQ(1u, chart->Markers().size());
+    EXPECT_EQ(5e-6, chart->Markers()[0].X);
+    ASSERT_EQ(1, chart->SeriesCount());
+    EXPECT_EQ(static_cast<int>(4 * h.Counts.size()), chart->Series(0)->Count()) << "each bar's outline";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chart->BottomAxis().Tick.isEmpty(); }, 2000));
+    const int bin = RunHistogramBin(h.Edges, rises[0]);
+    ASSERT_GE(bin, 0);
+    const double middle = (h.Edges[static_cast<std::size_t>(bin)] + h.Edges[static_cast<std::size_t>(bin) + 1]) / 2;
+    const QPoint at(static_cast<int>(std::lround(chart->BottomAxis().CalcPosValue(middle))), chart->ChartRect().center().y());
+    QTest::mouseClick(chart, Qt::LeftButton, {}, at);
+    ASSERT_NE(nullptr, form.RunsView().Dock());
+    EXPECT_EQ(h.Runs[static_cast<std::size_t>(bin)], form.RunsView().Dock()->SelectedRuns());
 }
 
 }  // namespace
