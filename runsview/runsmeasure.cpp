@@ -21,6 +21,7 @@
 #include <QItemSelection>
 #include <QItemSelectionModel>
 #include <QLocale>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
@@ -262,6 +263,7 @@ bool TRunsMeasure::Rows(const std::vector<TMeasureVector>&, const TMeasureWindow
         limits.push_back(Limits(m_measuredName, static_cast<int>(c)));
     m_statistics = RunStatisticsOfEach(m_values, percents, limits);
 
+    ShareDocks();
     const auto text = [&](double value) { return TCursorsFeature::Number(value, window.Engineering); };
     const TFastLineSeries* series = m_panels.VectorSeries().value(vector);
     const QColor colour = series ? series->SeriesColor() : QColor(Qt::transparent);
@@ -293,6 +295,21 @@ bool TRunsMeasure::Rows(const std::vector<TMeasureVector>&, const TMeasureWindow
     return true;
 }
 
+void TRunsMeasure::ShareDocks()
+{
+    // The first time the runs' rows meet Tools|Runs above them: the rows get the larger part of
+    // the height, which the dock docked first would otherwise keep.
+    TRunsDock* dock = m_view.Dock();
+    TMeasureTable* table = m_cursors.Table();
+    auto* window = dock ? qobject_cast<QMainWindow*>(dock->parentWidget()) : nullptr;
+    if (m_docksShared || !window || !table || !dock->isVisible() || !table->isVisible() || dock->isFloating() ||
+        table->isFloating() || window->dockWidgetArea(dock) != window->dockWidgetArea(table))
+        return;
+    m_docksShared = true;
+    const int height = window->height();
+    window->resizeDocks({dock, table}, {height * 2 / 5, height * 3 / 5}, Qt::Vertical);
+}
+
 void TRunsMeasure::AddToDock()
 {
     TRunsDock* dock = m_view.Dock();
@@ -317,6 +334,9 @@ void TRunsMeasure::AddToDock()
     m_limitsTable->setRowCount(static_cast<int>(titles.size()));
     m_limitsTable->setVerticalHeaderLabels(titles);
     m_limitsTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // A few rows at a time: the measurement table below the dock needs the height more.
+    m_limitsTable->setMaximumHeight(m_limitsTable->horizontalHeader()->sizeHint().height() +
+                                    4 * m_limitsTable->verticalHeader()->defaultSectionSize() + 2 * m_limitsTable->frameWidth());
     form->addRow(QStringLiteral("Limits"), m_limitsTable);
     m_histogramButton = new QPushButton(QStringLiteral("Histogram"), section);
     m_histogramButton->setObjectName(QStringLiteral("RunsHistogram"));

@@ -82,6 +82,7 @@ private:
     QString Key() const;
     int ChosenVector(const TMeasureWindow* window) const;
     void AddToDock();
+    void ShareDocks();
     void FillLimitsTable();
     void Changed();  // an option of the table changed: fill it again
 
@@ -99,6 +100,7 @@ private:
     std::map<std::pair<QString, int>, TRunLimits> m_limits;
     int m_limitsVersion{0};
     bool m_fillingLimits{false};
+    bool m_docksShared{false};
 
     int m_measured{-1};
     QString m_measuredName;

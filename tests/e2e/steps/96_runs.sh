@@ -64,6 +64,14 @@ NET
     park_pointer
     sleep 0.6
     import -window root "$OUT/99-runs-table.png"
+    # The statistics block under the runs' rows: a click into the rows, then their end.
+    eval "$(xdotool getwindowgeometry --shell "$W")"
+    xdotool mousemove $((X + WIDTH * 3 / 4)) $((Y + HEIGHT * 83 / 100)) click 1
+    sleep 0.2
+    xdotool key ctrl+End Home
+    park_pointer
+    sleep 0.4
+    import -window root "$OUT/99-runs-statistics.png"
     if command -v xclip >/dev/null; then
         clip=$(copy_measure_table "$W")
         check "the copied table has 20 runs and the statistics block" \
