@@ -170,7 +170,7 @@ void TRunsMeasure::SetLimits(const QString& vector, int column, std::optional<do
     Changed();
 }
 
-int TRunsMeasure::ChosenVector(const TMeasureWindow*) const
+int TRunsMeasure::ChosenVector() const
 {
     if (m_vectorChoice && m_vectorChoice->currentIndex() > 0)
         return m_vectorChoice->currentIndex() - 1;
@@ -199,7 +199,7 @@ QString TRunsMeasure::Key() const
         return {};
     return QStringLiteral("runs %1 %2 %3 %4")
         .arg(reinterpret_cast<quintptr>(set.get()), 0, 16)
-        .arg(ChosenVector(nullptr))
+        .arg(ChosenVector())
         .arg(m_limitsVersion)
         .arg(m_percentiles ? m_percentiles->text() : QString());
 }
@@ -207,7 +207,7 @@ QString TRunsMeasure::Key() const
 bool TRunsMeasure::Rows(const std::vector<TMeasureVector>&, const TMeasureWindow& window, std::vector<TMeasureRowText>& rows)
 {
     const std::shared_ptr<const TRunSet> set = m_runs();
-    const int vector = ChosenVector(&window);
+    const int vector = ChosenVector();
     const TRunVectorPairs pairs = set && set->Runs.size() > 1 ? PairRunVectors(*set) : TRunVectorPairs();
     if (vector < 0 || static_cast<std::size_t>(vector) >= pairs.Pairs.size()) {
         m_measured = -1;

@@ -4,7 +4,8 @@
 // a block of statistics over the runs for each of the table's columns: count, missing, mean,
 // sample sigma, min, max, the percentiles (Tools|Runs keeps the list) and the yield against the
 // limits set in Tools|Runs. The statistics are runs/runstats.h's, which the batch command's
-// --stats prints too. A file of one run leaves the table as it is.
+// --stats prints too. A file of one run leaves the table as it is. A measurement's histogram
+// over the runs opens as a panel (runsview/histogrampanel.h).
 //
 // Cost: one measurement of each run over the window (on the task pool) when the vector, the
 // window or the options change; the statistics, O(runs log runs) per column, at every fill.
@@ -43,6 +44,9 @@ class TRunsMeasure : public QObject {
     Q_OBJECT
 public:
     using TRunsOf = std::function<std::shared_ptr<const TRunSet>()>;
+    // cursors: the table whose rows this gives; view: Tools|Runs, whose dock gets the choices
+    // below; tools: the menu for Tools|Histogram over the runs; runs: the file's runs, null
+    // for a file of one.
     TRunsMeasure(TPanelModel& panels, TCursorsFeature& cursors, TRunsView& view, QMenu& tools, TRunsOf runs);
     ~TRunsMeasure() override;
 
@@ -80,7 +84,7 @@ public:
 private:
     bool Rows(const std::vector<TMeasureVector>& vectors, const TMeasureWindow& window, std::vector<TMeasureRowText>& rows);
     QString Key() const;
-    int ChosenVector(const TMeasureWindow* window) const;
+    int ChosenVector() const;
     void AddToDock();
     void ShareDocks();
     void FillLimitsTable();

@@ -131,6 +131,10 @@ TEST_F(RunsMeasure, ARowPerRunAndTheStatisticsBlockOrTheVectorsOfAFileOfOneRun)
         // The copies hold the block.
         EXPECT_TRUE(Table().TabSeparated().contains(QStringLiteral("\nP95\t"))) << Table().TabSeparated().toStdString();
         EXPECT_TRUE(Table().Markdown().contains(QStringLiteral("| Yield % |")));
+        // No vector chosen and no pointer over a panel: the one measured last stays.
+        form.RunsMeasure().VectorChoice()->setCurrentIndex(0);
+        Cursors().Refresh();
+        EXPECT_EQ(1, form.RunsMeasure().MeasuredVector());
     }
 }
 
