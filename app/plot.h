@@ -209,6 +209,7 @@ public:
     // Table(); null for a file of one run. Drawn together on each vector's panel (runsview/).
     std::shared_ptr<const struct TRunSet> FileRuns() const { return m_fileRuns; }
     class TRunsView& RunsView() const { return *m_runsView; }
+    class TRunsMeasure& RunsMeasure() const { return *m_runsMeasure; }  // the table run by run
 
     class TSpectrumFeature& Spectrum() const { return *m_spectrum; }  // Tools|Spectrum… (spectra/)
     class TMeasStatementsCommand& MeasStatements() const { return *m_measStatements; }  // Tools|Run measurements…
@@ -219,6 +220,7 @@ private:
     class TCompareFeature* m_compare{};
     class TCompareBands* m_compareBands{};
     class TRunsView* m_runsView{};
+    class TRunsMeasure* m_runsMeasure{};
     std::shared_ptr<const struct TRunSet> m_fileRuns;
     void BuildRunsView();  // app/runsload.cpp
     class TSpectrumFeature* m_spectrum{};

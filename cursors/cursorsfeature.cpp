@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace {
 
@@ -376,6 +377,8 @@ QString TCursorsFeature::StructureKey(const std::vector<TMeasureVector>& vectors
         if (TChart* panel = m_tool->PointerPanel())
             key += QStringLiteral("%1 %2").arg(panel->BottomAxis().Minimum()).arg(panel->BottomAxis().Maximum());
     }
+    if (m_instead.Key)
+        key += u'|' + m_instead.Key();
     return key;
 }
 
@@ -495,7 +498,10 @@ void TCursorsFeature::FillTable(const std::vector<TMeasureVector>& vectors)
     // The delays need the reference's crossings: filled in once every row is measured.
     std::vector<std::optional<TMeasurements>> walked(vectors.size());
     const qsizetype reference = names.indexOf(m_table->DelayReference());
-    for (const TMeasureVector& v : vectors) {
+    const TMeasureWindow window{from, to, any, a, b, options, m_table->DelayReference(), m_tool->PointerPanel(),
+                                m_host.Engineering && m_host.Engineering()};
+    const bool instead = m_instead.Rows && m_instead.Rows(vectors, window, rows);
+    for (const TMeasureVector& v : instead ? std::span<const TMeasureVector>() : std::span<const TMeasureVector>(vectors)) {
         TMeasureRowText row{v.Colour, v.Name, {}};
         if (const qsizetype nans = m_host.NanPoints ? m_host.NanPoints(v.Index) : 0; nans > 0)
             row.Name += QStringLiteral(" (%1 NaN)").arg(nans);
@@ -531,7 +537,7 @@ void TCursorsFeature::FillTable(const std::vector<TMeasureVector>& vectors)
             row.LevelCells << LevelCrossings(v, TCursorTool::A, from, to) << LevelCrossings(v, TCursorTool::B, from, to);
         rows.push_back(row);
     }
-    for (std::size_t i = 0; i < rows.size(); ++i) {
+    for (std::size_t i = 0; i < rows.size() && !instead; ++i) {
         if (!walked[i])
             continue;
         const auto r = static_cast<std::size_t>(reference);

@@ -9,6 +9,7 @@
 
 #include "cursors/cursortool.h"
 #include "cursors/measuresources.h"
+#include "cursors/measuretable.h"
 
 #include <QObject>
 #include <QPointer>
@@ -17,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QMainWindow;
@@ -45,6 +47,25 @@ struct TCursorsHost {
     // Adds a remembered option (off by default) to a menu: objectName, text, settings key. Null:
     // a plain checkable item.
     std::function<QAction*(QMenu*, const char*, const QString&, const QString&)> AddOption;
+};
+
+// The window a refresh measures, for rows made elsewhere (SetRowsInstead).
+struct TMeasureWindow {
+    double From{};
+    double To{};
+    bool Any{};  // a window is measured (else only the values at the cursors are shown)
+    std::optional<double> A;
+    std::optional<double> B;
+    TMeasureOptions Options;
+    QString DelayReference;  // the vector the delays are measured from
+    TChart* PointerPanel{};  // the panel under the pointer, or null
+    bool Engineering{};
+};
+
+// Rows in place of the vectors' own: fills rows and answers true, or answers false to keep them.
+struct TMeasureRowsInstead {
+    std::function<bool(const std::vector<TMeasureVector>&, const TMeasureWindow&, std::vector<TMeasureRowText>&)> Rows;
+    std::function<QString()> Key;  // changes whenever the rows would
 };
 
 class TCursorsFeature : public QObject {
@@ -76,6 +97,8 @@ public:
     // Series of other files drawn on the panels (added runs), one group per file: each group has
     // a first column of its own. Their vectors get rows after the window's own.
     void SetMoreSeries(std::function<std::vector<TMeasureSeriesGroup>()> more) { m_more = std::move(more); }
+    // Rows that may replace the vectors' own (a set of runs measured run by run).
+    void SetRowsInstead(TMeasureRowsInstead instead) { m_instead = std::move(instead); }
 
     void ShowTable(bool show);
     // The table is asked for (it shows whenever the window does).
@@ -139,4 +162,5 @@ private:
     QString m_structure;
     bool m_refreshing{false};
     std::function<std::vector<TMeasureSeriesGroup>()> m_more;
+    TMeasureRowsInstead m_instead;
 };

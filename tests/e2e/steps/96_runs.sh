@@ -1,6 +1,15 @@
 # A Monte Carlo set made by ngspice here and now (an RC whose R and C spread 10 %, a fixed
 # seed, 20 runs appended to one raw file): every vector's runs overlaid on its panel, then
-# View|Envelope over runs, then Tools|Runs with the runs' dock.
+# View|Envelope over runs, then Tools|Runs with the runs' dock, the measurement table run by run
+# with its statistics, and the histogram of the rise time over the runs.
+
+# run_ngspice DIR NAME: the netlist on standard input as DIR/NAME.cir, run by ngspice in DIR.
+if ! declare -F run_ngspice >/dev/null; then
+    run_ngspice() {
+        cat >"$1/$2.cir"
+        (cd "$1" && timeout 60 ngspice -b "$2.cir" >"$2.log" 2>&1)
+    }
+fi
 
 RUNSDIR="$OUT/runs"
 mkdir -p "$RUNSDIR"
@@ -48,6 +57,32 @@ NET
     park_pointer
     sleep 0.6
     import -window root "$OUT/99-runs-dock.png"
+    xdotool windowsize "$W" 1270 790  # room for the table's rows and the histogram's panel
+    sleep 0.4
+    check "Tools|Cursors shows the table run by run" 'menu_item Tools "Cursors"'
+    park_pointer
+    sleep 0.6
+    import -window root "$OUT/99-runs-table.png"
+    # The statistics block under the runs' rows: a click into the rows, then their end.
+    eval "$(xdotool getwindowgeometry --shell "$W")"
+    xdotool mousemove $((X + WIDTH * 3 / 4)) $((Y + HEIGHT * 83 / 100)) click 1
+    sleep 0.2
+    xdotool key ctrl+End Home
+    park_pointer
+    sleep 0.4
+    import -window root "$OUT/99-runs-statistics.png"
+    if command -v xclip >/dev/null; then
+        clip=$(copy_measure_table "$W")
+        check "the copied table has 20 runs and the statistics block" \
+            '[ "$(grep -c "^run [0-9]*	" <<<"$clip")" = 20 ] && grep -q "^P95	" <<<"$clip" && grep -q "^Yield %	" <<<"$clip"'
+    fi
+    check "Tools|Histogram over the runs" 'menu_item Tools "Histogram over the runs"'
+    park_pointer
+    sleep 0.8
+    import -window root "$OUT/99-runs-histogram.png"
+    check "the rise's histogram over the 20 runs is a panel of the grid" \
+        'grep "^panels " "$LOG" | tail -1 | grep -q "| Histogram of Rise of v(out) (20 runs, [0-9]* bins)"'
+    menu_item Tools "Cursors"  # the table closed again
     menu_item View "Envelope over runs"  # off again: options are remembered
     stop_app
 fi
