@@ -134,7 +134,7 @@ copy_measure_table() {
 # batch mode inside DIR (what it writes lands there), its log in DIR/NAME.log.
 run_ngspice() {
     cat >"$1/$2.cir"
-    (cd "$1" && ngspice -b "$2.cir" >"$2.log" 2>&1)
+    (cd "$1" && timeout 60 ngspice -b "$2.cir" >"$2.log" 2>&1)
 }
 # Parks the pointer outside every window.
 park_pointer() {

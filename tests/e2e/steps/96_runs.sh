@@ -3,14 +3,6 @@
 # View|Envelope over runs, then Tools|Runs with the runs' dock, the measurement table run by run
 # with its statistics, and the histogram of the rise time over the runs.
 
-# run_ngspice DIR NAME: the netlist on standard input as DIR/NAME.cir, run by ngspice in DIR.
-if ! declare -F run_ngspice >/dev/null; then
-    run_ngspice() {
-        cat >"$1/$2.cir"
-        (cd "$1" && timeout 60 ngspice -b "$2.cir" >"$2.log" 2>&1)
-    }
-fi
-
 RUNSDIR="$OUT/runs"
 mkdir -p "$RUNSDIR"
 if command -v ngspice >/dev/null; then
