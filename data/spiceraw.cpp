@@ -244,6 +244,7 @@ struct TPlotHeader {
     bool doubles = false;     // the "double" flag: every value a double
     bool fastAccess = false;  // the "fastaccess" flag: variable by variable
     qint64 dataOffset = 0;    // first byte after "Binary:" or "Values:"
+    qint64 headerOffset = 0;  // the plot's first byte
     qint64 dataLine = 0;      // lines before the data (text data)
     bool dataLineKnown = true;
 
@@ -968,10 +969,12 @@ std::vector<TPlotHeader> WalkPlots(const QString& fileName, TRawLines& lines, in
     std::vector<TPlotHeader> headers;
     try {
         for (;;) {
+            const qint64 start = lines.Offset();
             const bool utf16 = StartUtf16(lines);
             std::optional<TPlotHeader> header = ReadHeader(lines, utf16);
             if (!header)
                 break;
+            header->headerOffset = start;
             headers.push_back(*header);
             result.Plots.push_back(header->summary);
             if (plot >= 0 && static_cast<int>(headers.size()) > plot)
@@ -1012,6 +1015,53 @@ std::vector<TPlotHeader> WalkPlots(const QString& fileName, TRawLines& lines, in
 }
 
 }  // namespace
+
+std::optional<TRawPlotPlace> LocateSpiceRawPlot(const QString& fileName, int plot)
+{
+    try {
+        TSpiceRawResult result;
+        TRawLines lines;
+        if (!lines.Open(fileName))
+            return std::nullopt;
+        const std::vector<TPlotHeader> headers = WalkPlots(fileName, lines, plot, result, TRawRun{});
+        if (headers.empty())
+            return std::nullopt;
+        const int chosen = plot >= 0 && plot < static_cast<int>(headers.size()) ? plot : static_cast<int>(headers.size()) - 1;
+        const TPlotHeader& header = headers[static_cast<std::size_t>(chosen)];
+        TRawPlotPlace place;
+        place.Summary = header.summary;
+        place.Plot = chosen;
+        place.HeaderOffset = header.headerOffset;
+        place.DataOffset = header.dataOffset;
+        place.Columns = ColumnCount(header.summary.Variables, header.summary.Complex);
+        const TLayout layout = LayoutOf(header);
+        place.PointBytes = layout.pointBytes;
+        place.Widths = layout.width;
+        place.Offsets = layout.offset;
+        place.AbsScale = layout.absScale;
+        place.Decodable = header.summary.Binary && !header.fastAccess && !header.utf16;
+        return place;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+void DecodeSpiceRawPoints(const TRawPlotPlace& place, const char* bytes, qint64 points, std::vector<std::vector<double>>& columns,
+                          qint64 at)
+{
+    TLayout layout;
+    layout.width = place.Widths;
+    layout.offset = place.Offsets;
+    layout.pointBytes = place.PointBytes;
+    layout.complex = place.Summary.Complex;
+    layout.absScale = place.AbsScale;
+    const int variables = static_cast<int>(layout.width.size());
+    for (qint64 p = 0; p < points; ++p) {
+        const char* point = bytes + p * layout.pointBytes;
+        for (int v = 0; v < variables; ++v)
+            Store(layout, v, point + layout.offset[static_cast<std::size_t>(v)], columns, at + p);
+    }
+}
 
 std::vector<TRawPlotSummary> ListSpiceRawPlots(const QString& fileName)
 {

@@ -24,6 +24,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 // A plot as its header describes it.
@@ -83,6 +84,29 @@ struct TSpiceRawRuns {
     bool Cancelled = false;
 };
 TSpiceRawRuns ReadSpiceRawRuns(const QString& fileName, int plot = -1, const TReadOptions& options = {});
+
+// Where a plot lies in its file and how its binary points decode, for a reader that takes the
+// points a running simulator appends. Decodable is false for data that is no binary point after
+// point (text values, LTspice's variable by variable).
+struct TRawPlotPlace {
+    TRawPlotSummary Summary;
+    int Plot = -1;            // its number in the file
+    qint64 HeaderOffset = 0;  // the plot's first byte
+    qint64 DataOffset = 0;    // its first data byte
+    qint64 PointBytes = 0;    // the bytes of one binary point
+    int Columns = 0;          // of its table
+    bool Decodable = false;
+    std::vector<int> Widths;   // each variable's bytes in a point
+    std::vector<int> Offsets;  // and its offset there
+    bool AbsScale = false;     // the scale is stored signed (LTspice's layout): its size is the value
+};
+// Plot number plot of fileName (-1: the last) as ReadSpiceRaw picks it; none when no header
+// can be read whole. Never throws.
+std::optional<TRawPlotPlace> LocateSpiceRawPlot(const QString& fileName, int plot);
+// Decodes `points` whole points at bytes into columns[c][at + i] (columns sized for them), as
+// the reader decodes them.
+void DecodeSpiceRawPoints(const TRawPlotPlace& place, const char* bytes, qint64 points, std::vector<std::vector<double>>& columns,
+                          qint64 at);
 
 // A raw file's plot as the window shows a read of a text table: the same names, table and
 // error, so its panels, series and colours are those of a text file. The table is named
