@@ -29,6 +29,8 @@ namespace {
 constexpr qint64 kTailBytes = 64;
 // Appended text of more than this is parsed on all cores.
 constexpr qint64 kParallelBytes = qint64{8} << 20;
+// Appends (and copies into larger buffers) of more values than this run one column per task.
+constexpr qint64 kParallelValues = qint64{1} << 18;
 
 struct TFileId {
     bool Known{false};
@@ -213,7 +215,7 @@ void TGrowingTable::Impl::Append(TFillColumns& fill)
     TValueStats scale = Table->ColumnStats[0];
     scale.Extend(fill.Columns[0].data(), fill.Columns[0].size(), Rows > 0 ? Table->Columns[0]->data() + Rows - 1 : nullptr);
     const bool pyramids = scale.Ascending;
-    Tasks::ParallelFor(static_cast<int>(width), [&](int c) {
+    const auto grow = [&](int c) {
         std::shared_ptr<TColumnValues>& own = Own[static_cast<std::size_t>(c)];
         const TValueBuffer& held = Table->Columns[static_cast<std::size_t>(c)];
         if (!own || static_cast<qsizetype>(own->capacity()) < rows) {
@@ -247,7 +249,15 @@ void TGrowingTable::Impl::Append(TFillColumns& fill)
             }
         });
         (void)extended;  // a build on the worker covers the rows there are when it runs
-    });
+    };
+    // A poll's few rows cost less than waking the pool.
+    if (static_cast<qint64>(width) * (added + (rows > static_cast<qsizetype>(Own[0] ? Own[0]->capacity() : 0) ? Rows : 0))
+        > kParallelValues) {
+        Tasks::ParallelFor(static_cast<int>(width), grow);
+    } else {
+        for (int c = 0; c < static_cast<int>(width); ++c)
+            grow(c);
+    }
     for (std::size_t c = 0; c < width; ++c)
         table->Columns[c] = Own[c];
     table->Counts.assign(Table->Counts.size(), rows);
@@ -291,7 +301,7 @@ void TGrowingTable::Impl::StartText()
         } else {
             TFillColumns fill(Vectors);
             TRangeRowsOptions options;
-            options.Threads = Tasks::Concurrency();
+            options.Threads = whole - dataBegin > kParallelBytes ? Tasks::Concurrency() : 1;
             try {
                 const TRangeRowsResult result = AppendRangeRows(bytes, dataBegin, whole, Delimiters, fill, options);
                 if (result.End != TRangeRowsResult::TEnd::Done || result.DataEnd < whole) {

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstring>
 
@@ -56,7 +58,11 @@ void ExpectRowsOf(const TDataTable& table, const TDataTable& full, qsizetype row
     ASSERT_EQ(table.Columns.size(), full.Columns.size()) << where;
     ASSERT_EQ(table.Names, full.Names) << where;
     for (std::size_t c = 0; c < table.Columns.size(); ++c) {
-        ASSERT_EQ(static_cast<qsizetype>(table.Columns[c]->size()), rows) << where << " column " << c;
+        // A table a later poll grew from keeps its rows; its buffer may hold more after them.
+        if (whole)
+            ASSERT_EQ(static_cast<qsizetype>(table.Columns[c]->size()), rows) << where << " column " << c;
+        else
+            ASSERT_GE(static_cast<qsizetype>(table.Columns[c]->size()), rows) << where << " column " << c;
         for (qsizetype r = 0; r < rows; ++r)
             ASSERT_TRUE(SameBits((*table.Columns[c])[r], (*full.Columns[c])[r])) << where << " column " << c << " row " << r;
     }
@@ -137,10 +143,11 @@ TEST(GrowingTable, AppendedReadsEqualAFullReadWhereverTheWritesAreCut)
         const std::shared_ptr<const TDataTable> full = Load(finalName);
         ASSERT_TRUE(full);
         ASSERT_GT(full->Columns[0]->size(), 2u) << c.Name;
-        const QString name = dir.filePath(QStringLiteral("growing"));
         const qsizetype size = c.Final.size();
         for (qsizetype first = 0; first <= size; ++first) {
             for (const qsizetype second : {first + (size - first) / 2, size}) {
+                // A new file each time: a file truncated and written again is flushed to disk.
+                const QString name = dir.filePath(QStringLiteral("%1-%2-%3").arg(c.Name).arg(first).arg(second));
                 const std::string where = std::string(c.Name) + " cut at " + std::to_string(first) + ", " + std::to_string(second);
                 Write(name, c.Final.left(first), QIODevice::WriteOnly | QIODevice::Truncate);
                 auto growing = std::make_unique<TGrowingTable>(name, Load(name));
@@ -158,9 +165,112 @@ TEST(GrowingTable, AppendedReadsEqualAFullReadWhereverTheWritesAreCut)
                     }
                     ASSERT_TRUE(growing->Table()) << where;
                     ExpectRowsOf(*growing->Table(), *full, c.WholeRows(to), to == size, where + " to " + std::to_string(to));
+                    if (to < size)
+                        EXPECT_FALSE(growing->Complete()) << where;  // "No. Points: 0": still running
                 }
                 EXPECT_EQ(growing->Complete(), IsRaw(c.Final)) << where;
             }
         }
     }
+}
+
+// What else may happen to a followed file, and what a poll says to it.
+TEST(GrowingTable, AFileChangedOtherwiseThanByAppendingIsLoadedAnew)
+{
+    using TPoll = TGrowingTable::TPoll;
+    const QByteArray csv = "t,v\n0,1\n1,2\n2,3\n";
+    struct TChange {
+        const char* Name;
+        std::function<void(const QString& fileName)> Change;
+        TPoll Poll;
+    };
+    const auto rewrite = [](const QByteArray& bytes) {
+        return [bytes](const QString& fileName) { Write(fileName, bytes, QIODevice::WriteOnly | QIODevice::Truncate); };
+    };
+    const auto append = [](const QByteArray& bytes) {
+        return [bytes](const QString& fileName) { Write(fileName, bytes, QIODevice::WriteOnly | QIODevice::Append); };
+    };
+    const QList<TChange> changes = {
+        {"nothing", [](const QString&) {}, TPoll::Unchanged},
+        {"a partial row", append("3,"), TPoll::Unchanged},
+        {"a whole row", append("3,4\n"), TPoll::Grew},
+        {"truncated", rewrite(csv.left(10)), TPoll::Reload},
+        {"truncated and written again longer", rewrite("t,v\n0,1\n1,9\n2,3\n3,4\n"), TPoll::Reload},
+        {"a header written again", rewrite("x,v\n0,1\n1,2\n2,3\n3,4\n"), TPoll::Reload},
+        {"replaced by another file", [csv](const QString& fileName) {
+             const QString other = fileName + QStringLiteral(".new");
+             Write(other, csv + "3,4\n", QIODevice::WriteOnly | QIODevice::Truncate);
+             ASSERT_TRUE(QFile::remove(fileName));
+             ASSERT_TRUE(QFile::rename(other, fileName));
+         }, TPoll::Reload},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const TChange& change : changes) {
+        const QString name = dir.filePath(QString::fromLatin1(change.Name));
+        Write(name, csv, QIODevice::WriteOnly | QIODevice::Truncate);
+        TGrowingTable growing(name, Load(name));
+        ASSERT_EQ(growing.Table()->Columns[0]->size(), 3u) << change.Name;
+        change.Change(name);
+        EXPECT_EQ(growing.Poll(), change.Poll) << change.Name;
+        EXPECT_EQ(growing.Why().isEmpty(), change.Poll != TPoll::Reload) << change.Name;
+        if (change.Poll != TPoll::Reload)
+            EXPECT_EQ(growing.Table()->Columns[0]->size(), change.Poll == TPoll::Grew ? 4u : 3u) << change.Name;
+    }
+}
+
+// ngspice writing a binary raw file in batch mode, followed while it runs: "No. Points: 0" until
+// the end, the file mostly ending inside a point. Every table a poll gave keeps its rows as the
+// final file has them.
+TEST(GrowingTable, FollowsNgspiceWhileItWritesARawFile)
+{
+    const QString program = QStringLiteral(ZINTRA_NGSPICE);
+    if (program.isEmpty())
+        GTEST_SKIP() << "ngspice is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray netlist = "ladder\nV1 n0 0 PULSE(0 1 0 1n 1n 50n 100n)\n";
+    for (int i = 0; i < 4; ++i)
+        netlist += QStringLiteral("R%1 n%1 n%2 100\nC%1 n%2 0 1p\n").arg(i).arg(i + 1).toLatin1();
+    netlist += ".tran 0.1n 8u\n.end\n";
+    Write(dir.filePath(QStringLiteral("ladder.cir")), netlist, QIODevice::WriteOnly);
+    const QString name = dir.filePath(QStringLiteral("ladder.raw"));
+    QProcess ngspice;
+    ngspice.setWorkingDirectory(dir.path());
+    ngspice.start(program, {QStringLiteral("-b"), QStringLiteral("-r"), name, QStringLiteral("ladder.cir")});
+    ASSERT_TRUE(ngspice.waitForStarted());
+    std::unique_ptr<TGrowingTable> growing;
+    std::vector<std::shared_ptr<const TDataTable>> seen;
+    int grewWhileRunning = 0;
+    const auto poll = [&] {
+        if (!growing) {
+            if (LocateSpiceRawPlot(name, -1))
+                growing = std::make_unique<TGrowingTable>(name, Load(name));
+            return;
+        }
+        switch (growing->Poll()) {
+        case TGrowingTable::TPoll::Reload:
+            growing = std::make_unique<TGrowingTable>(name, Load(name));
+            break;
+        case TGrowingTable::TPoll::Grew:
+            seen.push_back(growing->Table());
+            grewWhileRunning += growing->Complete() ? 0 : 1;
+            break;
+        case TGrowingTable::TPoll::Unchanged:
+            break;
+        }
+    };
+    while (!ngspice.waitForFinished(2))
+        poll();
+    ASSERT_EQ(ngspice.exitStatus(), QProcess::NormalExit);
+    poll();
+    poll();
+    ASSERT_TRUE(growing);
+    const std::shared_ptr<const TDataTable> full = Load(name);
+    ASSERT_GT(full->Columns[0]->size(), 1000u);
+    EXPECT_GT(grewWhileRunning, 0) << seen.size();
+    EXPECT_TRUE(growing->Complete());
+    ExpectRowsOf(*growing->Table(), *full, static_cast<qsizetype>(full->Columns[0]->size()), true, "at the end");
+    for (const std::shared_ptr<const TDataTable>& table : seen)
+        ExpectRowsOf(*table, *full, table->Counts[0], false, "while running");
 }
