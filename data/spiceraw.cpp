@@ -558,8 +558,9 @@ std::vector<qint64> ReadBinaryPoints(const QString& fileName, const TPlotHeader&
 {
     const TLayout layout = LayoutOf(header);
     const int variables = header.summary.Variables;
-    const qint64 declared = header.summary.Points;
     const qint64 room = std::max<qint64>(0, fileSize - header.dataOffset);
+    // "No. Points: 0" is a run still being written: its data is the whole points there are.
+    const qint64 declared = header.summary.Points > 0 ? header.summary.Points : room / layout.pointBytes;
     const qint64 points = std::min(declared, room / layout.pointBytes);
     const int threads = ThreadsFor(points * layout.pointBytes);
     // Room for the whole points and for one partial point at the end.
@@ -982,6 +983,8 @@ std::vector<TPlotHeader> WalkPlots(const QString& fileName, TRawLines& lines, in
             if (header->summary.Binary) {
                 // Point-by-point and variable-by-variable data take the same bytes.
                 const TLayout layout = LayoutOf(*header);
+                if (header->summary.Points == 0)
+                    break;  // still being written: its data runs to the end of the file
                 if (header->summary.Points > (size - header->dataOffset) / layout.pointBytes)
                     break;  // a short last plot, reported when it is read
                 const qint64 end = header->dataOffset + header->summary.Points * layout.pointBytes;

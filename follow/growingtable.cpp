@@ -439,6 +439,21 @@ TGrowingTable::TPoll TGrowingTable::Impl::PollRaw(qint64 size)
     return poll;
 }
 
+bool WrittenWhole(const QString& fileName, int rawPlot)
+{
+    if (!IsSpiceRawFile(fileName))
+        return true;
+    const std::optional<TRawPlotPlace> place = LocateSpiceRawPlot(fileName, rawPlot);
+    if (!place)
+        return true;  // no plot to speak of: the load says what is wrong
+    if (place->Summary.Points <= 0)
+        return false;
+    if (!place->Summary.Binary || place->PointBytes <= 0)
+        return true;
+    const qint64 size = IdOf(fileName).Size;
+    return (size - place->DataOffset) / place->PointBytes >= place->Summary.Points;
+}
+
 TGrowingTable::TGrowingTable(const QString& fileName, std::shared_ptr<const TDataTable> table, int rawPlot)
     : m_impl(std::make_unique<Impl>())
 {

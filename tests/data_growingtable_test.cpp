@@ -165,8 +165,9 @@ TEST(GrowingTable, AppendedReadsEqualAFullReadWhereverTheWritesAreCut)
                     }
                     ASSERT_TRUE(growing->Table()) << where;
                     ExpectRowsOf(*growing->Table(), *full, c.WholeRows(to), to == size, where + " to " + std::to_string(to));
-                    if (to < size)
+                    if (to < size) {
                         EXPECT_FALSE(growing->Complete()) << where;  // "No. Points: 0": still running
+                    }
                 }
                 EXPECT_EQ(growing->Complete(), IsRaw(c.Final)) << where;
             }
@@ -214,8 +215,9 @@ TEST(GrowingTable, AFileChangedOtherwiseThanByAppendingIsLoadedAnew)
         change.Change(name);
         EXPECT_EQ(growing.Poll(), change.Poll) << change.Name;
         EXPECT_EQ(growing.Why().isEmpty(), change.Poll != TPoll::Reload) << change.Name;
-        if (change.Poll != TPoll::Reload)
+        if (change.Poll != TPoll::Reload) {
             EXPECT_EQ(growing.Table()->Columns[0]->size(), change.Poll == TPoll::Grew ? 4u : 3u) << change.Name;
+        }
     }
 }
 
