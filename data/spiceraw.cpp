@@ -1042,7 +1042,7 @@ std::optional<TRawPlotPlace> LocateSpiceRawPlot(const QString& fileName, int plo
         place.Widths = layout.width;
         place.Offsets = layout.offset;
         place.AbsScale = layout.absScale;
-        place.Decodable = header.summary.Binary && !header.fastAccess && !header.utf16;
+        place.Decodable = !header.fastAccess && !header.utf16;
         return place;
     } catch (...) {
         return std::nullopt;
@@ -1064,6 +1064,78 @@ void DecodeSpiceRawPoints(const TRawPlotPlace& place, const char* bytes, qint64 
         for (int v = 0; v < variables; ++v)
             Store(layout, v, point + layout.offset[static_cast<std::size_t>(v)], columns, at + p);
     }
+}
+
+qint64 ParseSpiceRawTextPoints(const TRawPlotPlace& place, const char* bytes, qint64 size, qint64 firstPoint,
+                               std::vector<std::vector<double>>& columns, bool& nextPlot)
+{
+    nextPlot = false;
+    const bool complex = place.Summary.Complex;
+    const int variables = place.Summary.Variables;
+    // The values of the point being read, stored once it is whole.
+    std::vector<double> values(static_cast<std::size_t>(place.Columns));
+    qint64 point = firstPoint;
+    qint64 taken = 0;
+    int v = -1;  // -1: the point's index comes next
+    const std::string_view text(bytes, static_cast<std::size_t>(std::max<qint64>(size, 0)));
+    std::size_t at = 0;
+    bool lineStart = true;
+    while (at < text.size()) {
+        const char ch = text[at];
+        if (ch == '\n') {
+            lineStart = true;
+            ++at;
+            continue;
+        }
+        if (ch == ' ' || ch == '\t' || ch == '\r') {
+            lineStart = false;
+            ++at;
+            continue;
+        }
+        const std::size_t end = std::min(text.find_first_of(" \t\r\n", at), text.size());
+        const std::string_view token = text.substr(at, end - at);
+        if (lineStart && (token.substr(0, 6) == "Title:" || token.substr(0, 9) == "Plotname:")) {
+            nextPlot = true;
+            break;
+        }
+        lineStart = false;
+        at = end;
+        if (v < 0) {
+            qint64 index = -1;
+            if (token.find_first_not_of("0123456789") != std::string_view::npos
+                || std::from_chars(token.data(), token.data() + token.size(), index).ec != std::errc() || index != point)
+                return -1;
+            v = 0;
+            continue;
+        }
+        const std::size_t c = static_cast<std::size_t>(ColumnOf(v, complex));
+        if (complex) {
+            const std::size_t comma = token.find(',');
+            double re, im;
+            if (comma == std::string_view::npos || !ParseRawNumber(token.substr(0, comma), re) || !ParseRawNumber(token.substr(comma + 1), im))
+                return -1;
+            if (v == 0) {
+                values[0] = re;
+            } else {
+                const double power = re * re + im * im;
+                values[c] = std::isfinite(power) && power > 0 ? 10.0 * std::log10(power) : 20.0 * std::log10(std::hypot(re, im));
+                values[c + 1] = std::atan2(im, re) * kDegreesPerRadian;
+            }
+        } else {
+            double value;
+            if (!ParseRawNumber(token, value))
+                return -1;
+            values[c] = v == 0 && place.AbsScale ? std::fabs(value) : value;
+        }
+        if (++v == variables) {
+            for (std::size_t k = 0; k < values.size(); ++k)
+                columns[k].push_back(values[k]);
+            v = -1;
+            ++point;
+            taken = static_cast<qint64>(at);
+        }
+    }
+    return taken;
 }
 
 std::vector<TRawPlotSummary> ListSpiceRawPlots(const QString& fileName)
