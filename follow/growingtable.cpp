@@ -30,7 +30,7 @@ constexpr qint64 kTailBytes = 64;
 // Appended text of more than this is parsed on all cores.
 constexpr qint64 kParallelBytes = qint64{8} << 20;
 // Appends (and copies into larger buffers) of more values than this run one column per task.
-constexpr qint64 kParallelValues = qint64{1} << 18;
+constexpr qint64 kParallelValues = qint64{1} << 22;
 
 struct TFileId {
     bool Known{false};
