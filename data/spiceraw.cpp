@@ -701,7 +701,9 @@ std::vector<qint64> ReadTextPoints(const QString& fileName, TRawLines& lines, co
 {
     const TLayout layout = LayoutOf(header);
     const int variables = header.summary.Variables;
-    const qint64 declared = header.summary.Points;
+    // "No. Points: 0" is a run still being written: its points are the whole ones there are.
+    const bool running = header.summary.Points == 0;
+    const qint64 declared = running ? std::numeric_limits<qint64>::max() : header.summary.Points;
     // No more points than the bytes left can hold (a value takes at least two bytes), never more
     // than declared. Room is taken by measured need: the points so far projected over the bytes
     // still to come, so a count or a file size far beyond the real data reserves nothing for it.
@@ -740,14 +742,16 @@ std::vector<qint64> ReadTextPoints(const QString& fileName, TRawLines& lines, co
                 reported = at;
             }
             if (!lines.Next(header.utf16, line)) {
-                fail(QStringLiteral("the file ends after %1 of the %2 points 'No. Points:' says").arg(point).arg(declared));
+                if (!running)
+                    fail(QStringLiteral("the file ends after %1 of the %2 points 'No. Points:' says").arg(point).arg(declared));
                 break;
             }
             if (header.utf16)
                 NarrowUtf16(line);
             std::string_view rest(line);
             if (rest.substr(0, 6) == "Title:" || rest.substr(0, 9) == "Plotname:") {
-                fail(QStringLiteral("the next plot begins after %1 of the %2 points 'No. Points:' says").arg(point).arg(declared));
+                if (!running)
+                    fail(QStringLiteral("the next plot begins after %1 of the %2 points 'No. Points:' says").arg(point).arg(declared));
                 break;
             }
             while (point < declared) {
@@ -809,6 +813,20 @@ std::vector<qint64> ReadTextPoints(const QString& fileName, TRawLines& lines, co
     } catch (const TRawError& e) {
         if (error.isEmpty())
             fail(e.text);
+    }
+    if (running && error.isEmpty()) {
+        // Whole points only: a point the writer is still writing is left out, and so is one
+        // whose last value is on a line without its end (the number may be cut).
+        qint64 whole = point;
+        if (v < 0 && whole > 0) {
+            QFile file(fileName);
+            char last = '\n';
+            if (file.open(QIODevice::ReadOnly) && file.size() > header.dataOffset && file.seek(file.size() - 1) && file.getChar(&last)
+                && last != '\n')
+                --whole;
+        }
+        for (qint64& count : counts)
+            count = std::min(count, whole);
     }
     return counts;
 }
