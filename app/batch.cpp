@@ -19,6 +19,7 @@
 #include "view/viewoptions.h"
 #include "views/viewsfeature.h"
 #include "export/svgfiles.h"
+#include "follow/growingtable.h"
 #include "export/windowpicture.h"
 #include "meas/statements.h"
 #include "measure/measure.h"
@@ -1402,7 +1403,7 @@ QByteArray BatchMeasure(const TForm1& form, const TBatchOptions& options, const 
 }
 
 QByteArray BatchSummary(const TForm1& form, const QString& error, const QByteArray& measure, const TErrorPlace& errorPlace,
-                        const QByteArray& runs)
+                        const QByteArray& runs, bool complete)
 {
     TJson json;
     json.Begin('{');
@@ -1447,6 +1448,9 @@ QByteArray BatchSummary(const TForm1& form, const QString& error, const QByteArr
         }
         json.End(']');
     }
+    // A raw file a simulator is still writing: the whole points there are, and this says so.
+    json.Key("complete");
+    json.Value(complete);
     json.Key("error");
     if (error.isEmpty())
         json.Null();
@@ -1773,7 +1777,8 @@ int RunOnForm(TForm1& form, const TBatchOptions& options, QByteArray& out, QByte
     }
     if (options.summary)
         out += BatchSummary(form, error, measure, errorPlace,
-                            RunsListJson(QStringList{options.input} + options.runFiles, options.plot - 1)) + '\n';
+                            RunsListJson(QStringList{options.input} + options.runFiles, options.plot - 1),
+                            WrittenWhole(options.input, options.plot - 1)) + '\n';
     else if (options.measure)
         out += measure + '\n';
     if (!error.isEmpty() || !measureError.isEmpty()) {

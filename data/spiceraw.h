@@ -24,6 +24,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 // A plot as its header describes it.
@@ -83,6 +84,37 @@ struct TSpiceRawRuns {
     bool Cancelled = false;
 };
 TSpiceRawRuns ReadSpiceRawRuns(const QString& fileName, int plot = -1, const TReadOptions& options = {});
+
+// Where a plot lies in its file and how its binary points decode, for a reader that takes the
+// points a running simulator appends. Decodable is false for LTspice's variable-by-variable data
+// and UTF-16 headers, which no simulator writes as it runs.
+struct TRawPlotPlace {
+    TRawPlotSummary Summary;
+    int Plot = -1;            // its number in the file
+    qint64 HeaderOffset = 0;  // the plot's first byte
+    qint64 DataOffset = 0;    // its first data byte
+    qint64 PointBytes = 0;    // the bytes of one binary point
+    int Columns = 0;          // of its table
+    bool Decodable = false;
+    std::vector<int> Widths;   // each variable's bytes in a point
+    std::vector<int> Offsets;  // and its offset there
+    bool AbsScale = false;     // the scale is stored signed (LTspice's layout): its size is the value
+};
+// Plot number plot of fileName (-1: the last) as ReadSpiceRaw picks it; none when no header
+// can be read whole. Never throws.
+std::optional<TRawPlotPlace> LocateSpiceRawPlot(const QString& fileName, int plot);
+// Decodes `points` whole points at bytes into columns[c][at + i] (columns sized for them), as
+// the reader decodes them.
+void DecodeSpiceRawPoints(const TRawPlotPlace& place, const char* bytes, qint64 points, std::vector<std::vector<double>>& columns,
+                          qint64 at);
+
+// Parses the text points of the plot at bytes[0, size) (text from a point's index on, for point
+// number firstPoint), appending to columns as the reader does, and takes whole points only.
+// Returns the bytes of the points taken (just past the last value of the last whole one), or -1
+// where the text is no points of the plot (the reader then says why). nextPlot is set when a
+// plot's header line starts in the text.
+qint64 ParseSpiceRawTextPoints(const TRawPlotPlace& place, const char* bytes, qint64 size, qint64 firstPoint,
+                               std::vector<std::vector<double>>& columns, bool& nextPlot);
 
 // A raw file's plot as the window shows a read of a text table: the same names, table and
 // error, so its panels, series and colours are those of a text file. The table is named
