@@ -81,6 +81,9 @@ TForm1::TForm1(QWidget* parent, TUse use) : QMainWindow(parent), m_use(use)
 
 TForm1::~TForm1()
 {
+    // Hidden first, while every part is whole: a field that loses the focus takes its last edit
+    // then (the measurement table refreshes from it), not from inside the destruction.
+    hide();
     // A load that runs is cancelled and its thread waited for before anything it reports to goes.
     delete m_loader;
     m_loader = nullptr;

@@ -768,3 +768,18 @@ TEST_F(CursorsWindow, ACursorsXIsTypedIntoTheHeader)
     // The other cells are read only.
     EXPECT_FALSE(header->item(0, 2)->flags() & Qt::ItemIsEditable);
 }
+
+// A window destroyed while shown, its focus in a field of the measurement table: the field's
+// last edit is taken while the window is still whole, not from inside its destruction.
+TEST_F(CursorsWindow, AWindowDestroyedWithTheFocusInATableFieldGoesQuietly)
+{
+    feature->ShowTable(true);
+    Settle();
+    auto* level = form->findChild<QLineEdit*>(QStringLiteral("MeasureLevel"));
+    ASSERT_NE(level, nullptr);
+    ASSERT_TRUE(level->isVisible());
+    level->setFocus();
+    QTest::keyClicks(level, QStringLiteral("0.5"));
+    ASSERT_TRUE(level->hasFocus());
+    form.reset();  // crashed here: the field's edit refreshed a table half destroyed
+}
