@@ -105,6 +105,7 @@ public:
     bool Open(const QString& fileName)
     {
         m_file.setFileName(fileName);
+        m_afterSeek = true;  // the first header: read small, as after a seek
         return QFileInfo(fileName).isFile() && m_file.open(QIODevice::ReadOnly);
     }
     qint64 Size() const { return m_file.size(); }
@@ -193,10 +194,12 @@ private:
             m_end -= m_pos;
             m_pos = 0;
         }
-        if (m_buffer.size() - m_end < kReadBlock / 2)
-            m_buffer.resize(std::max(m_buffer.size() * 2, kReadBlock));
-        // The first read after a seek is small: past binary data it reads the next plot's
-        // header, and a file of a thousand runs would otherwise read a block per header.
+        // The first read after a seek (or the opening) is small: past binary data it reads the
+        // next plot's header, and a file of a thousand runs would otherwise read a block per
+        // header; a set of a thousand small files would also clear a block per file.
+        const std::size_t block = m_afterSeek ? kHeaderRead : kReadBlock;
+        if (m_buffer.size() - m_end < block / 2)
+            m_buffer.resize(std::max(m_buffer.size() * 2, block));
         const std::size_t room = m_buffer.size() - m_end;
         const std::size_t want = m_afterSeek ? std::min(room, kHeaderRead) : room;
         m_afterSeek = false;
@@ -498,7 +501,14 @@ TRangeRead ReadPointRange(const QString& fileName, qint64 dataOffset, const TLay
         return result;
     }
     const qint64 chunkPoints = std::max<qint64>(1, static_cast<qint64>(kReadBlock) * 4 / layout.pointBytes);
-    std::vector<char> buffer(static_cast<std::size_t>(std::min(chunkPoints, last - first) * layout.pointBytes));
+    // A small buffer is kept by its thread for the next read: a set of many small runs then
+    // faults in fresh pages for the values only, not for a buffer per run as well.
+    thread_local std::vector<char> kept;
+    std::vector<char> own;
+    const auto bytes = static_cast<std::size_t>(std::min(chunkPoints, last - first) * layout.pointBytes);
+    std::vector<char>& buffer = bytes <= kReadBlock ? kept : own;
+    if (buffer.size() < bytes)
+        buffer.resize(bytes);
     const int variables = static_cast<int>(layout.width.size());
     for (qint64 p = first; p < last;) {
         const qint64 want = std::min(chunkPoints, last - p) * layout.pointBytes;
