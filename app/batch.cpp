@@ -74,13 +74,19 @@ public:
         Separate();
         text += value;
     }
-    void Key(const char* name) { Key(QString::fromLatin1(name)); }
+    void Key(const char* name)
+    {
+        Separate();
+        String(QByteArrayView(name));
+        text += ':';
+        m_first = true;  // the value follows without a comma
+    }
     void Key(const QString& name)
     {
         Separate();
         String(name);
         text += ':';
-        m_first = true;  // the value follows without a comma
+        m_first = true;
     }
     void Begin(char bracket)
     {
@@ -106,7 +112,9 @@ public:
     void Value(int i)
     {
         Separate();
-        text += QByteArray::number(i);
+        char buffer[16];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, i);
+        text.append(buffer, result.ptr - buffer);
     }
     void Value(double d)
     {
@@ -124,9 +132,14 @@ public:
         Separate();
         text += "null";
     }
-    void Colour(QColor colour)
+    void Colour(QColor colour)  // "#AARRGGBB", upper case
     {
-        Value(QStringLiteral("#%1").arg(colour.rgba(), 8, 16, QChar(u'0')).toUpper());
+        Separate();
+        char buffer[] = "\"#00000000\"";
+        const QRgb rgba = colour.rgba();
+        for (int digit = 0; digit < 8; ++digit)
+            buffer[9 - digit] = "0123456789ABCDEF"[(rgba >> (4 * digit)) & 0xfu];
+        text.append(buffer, sizeof buffer - 1);
     }
 
 private:
@@ -136,10 +149,20 @@ private:
             text += ',';
         m_first = false;
     }
-    void String(const QString& s)
+    void String(const QString& s) { String(QByteArrayView(s.toUtf8())); }
+    void String(QByteArrayView utf8)
     {
         text += '"';
-        for (const char8_t c : s.toUtf8()) {
+        // Most strings need no escape: they go in whole (thousands of names in a summary).
+        const bool plain = std::none_of(utf8.begin(), utf8.end(), [](char c) {
+            return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+        });
+        if (plain) {
+            text.append(utf8);
+            text += '"';
+            return;
+        }
+        for (const char8_t c : utf8) {
             switch (c) {
             case '"': text += "\\\""; break;
             case '\\': text += "\\\\"; break;

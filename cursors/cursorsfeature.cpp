@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <span>
 
@@ -361,17 +362,26 @@ bool TCursorsFeature::eventFilter(QObject* watched, QEvent* event)
 QString TCursorsFeature::StructureKey(const std::vector<TMeasureVector>& vectors) const
 {
     QString key;
+    // Numbers appended in place: with thousands of vectors a formatted string per field would
+    // cost more than the refresh it guards.
+    auto number = [&key](auto value, int base, char16_t after) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value, base).ptr;
+        key += QLatin1StringView(digits, end - digits);
+        key += after;
+    };
     for (const TChart* chart : m_charts)
-        key += QString::number(reinterpret_cast<quintptr>(chart), 16) + u',';
+        number(reinterpret_cast<quintptr>(chart), 16, u',');
     key += m_host.Engineering && m_host.Engineering() ? QStringLiteral("e;") : QStringLiteral(";");
-    for (const TMeasureVector& v : vectors)
-        key += QStringLiteral("%1:%2:%3:%4:%5:%6;")
-                   .arg(v.Index)
-                   .arg(reinterpret_cast<quintptr>(v.Panel), 0, 16)
-                   .arg(int(v.PanelOnFirstColumn))
-                   .arg(v.Count)
-                   .arg(v.Colour.rgba(), 0, 16)
-                   .arg(v.Name);
+    for (const TMeasureVector& v : vectors) {
+        number(v.Index, 10, u':');
+        number(reinterpret_cast<quintptr>(v.Panel), 16, u':');
+        number(int(v.PanelOnFirstColumn), 10, u':');
+        number(v.Count, 10, u':');
+        number(v.Colour.rgba(), 16, u':');
+        key += v.Name;
+        key += u';';
+    }
     if (m_table && m_tool->CursorCount() < 2) {
         // The view measured follows the panel's zoom.
         if (TChart* panel = m_tool->PointerPanel())

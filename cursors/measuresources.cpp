@@ -8,6 +8,7 @@
 std::vector<TMeasureVector> ShownVectors(const QVector<TFastLineSeries*>& series, const TValueBuffer& firstColumn)
 {
     std::vector<TMeasureVector> out;
+    out.reserve(static_cast<std::size_t>(series.size()));
     for (qsizetype i = 0; i < series.size(); ++i) {
         const TFastLineSeries* s = series[i];
         if (!s || !s->ParentChart())

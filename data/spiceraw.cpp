@@ -105,6 +105,7 @@ public:
     bool Open(const QString& fileName)
     {
         m_file.setFileName(fileName);
+        m_afterSeek = true;  // the first header: read small, as after a seek
         return QFileInfo(fileName).isFile() && m_file.open(QIODevice::ReadOnly);
     }
     qint64 Size() const { return m_file.size(); }
@@ -193,14 +194,16 @@ private:
             m_end -= m_pos;
             m_pos = 0;
         }
-        if (m_buffer.size() - m_end < kReadBlock / 2) {
-            // No block larger than the bytes left: a follower reads a small file's header often.
+        // The first read after a seek (or the opening) is small: past binary data it reads the
+        // next plot's header, and a file of a thousand runs would otherwise read a block per
+        // header; a set of a thousand small files would also clear a block per file. Nor is a
+        // block larger than the bytes left: a follower reads a small file's header often.
+        const std::size_t block = m_afterSeek ? kHeaderRead : kReadBlock;
+        if (m_buffer.size() - m_end < block / 2) {
             const qint64 left = std::max<qint64>(m_file.size() - m_bufferOffset - static_cast<qint64>(m_end), 0);
-            const std::size_t wanted = std::min(kReadBlock, m_end + static_cast<std::size_t>(std::min<qint64>(left, kReadBlock)) + 64);
+            const std::size_t wanted = std::min(block, m_end + static_cast<std::size_t>(std::min<qint64>(left, static_cast<qint64>(block))) + 64);
             m_buffer.resize(std::max(m_buffer.size() * 2, wanted));
         }
-        // The first read after a seek is small: past binary data it reads the next plot's
-        // header, and a file of a thousand runs would otherwise read a block per header.
         const std::size_t room = m_buffer.size() - m_end;
         const std::size_t want = m_afterSeek ? std::min(room, kHeaderRead) : room;
         m_afterSeek = false;
@@ -503,7 +506,14 @@ TRangeRead ReadPointRange(const QString& fileName, qint64 dataOffset, const TLay
         return result;
     }
     const qint64 chunkPoints = std::max<qint64>(1, static_cast<qint64>(kReadBlock) * 4 / layout.pointBytes);
-    std::vector<char> buffer(static_cast<std::size_t>(std::min(chunkPoints, last - first) * layout.pointBytes));
+    // A small buffer is kept by its thread for the next read: a set of many small runs then
+    // faults in fresh pages for the values only, not for a buffer per run as well.
+    thread_local std::vector<char> kept;
+    std::vector<char> own;
+    const auto bytes = static_cast<std::size_t>(std::min(chunkPoints, last - first) * layout.pointBytes);
+    std::vector<char>& buffer = bytes <= kReadBlock ? kept : own;
+    if (buffer.size() < bytes)
+        buffer.resize(bytes);
     const int variables = static_cast<int>(layout.width.size());
     for (qint64 p = first; p < last;) {
         const qint64 want = std::min(chunkPoints, last - p) * layout.pointBytes;
