@@ -8,6 +8,8 @@
 #include "chart/runbands.h"
 #include "comparison/comparebands.h"
 #include "csvfiles.h"
+#include "runs/rawruns.h"
+#include "runs/runset.h"
 #include "runsview/runsdock.h"
 #include "runsview/runsview.h"
 #include "data/textfile.h"
@@ -25,6 +27,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -154,6 +159,66 @@ TEST_F(RunsView, ALiveReloadShowsTheRunsWritten)
     WriteInPlace(path, Cases()[0].bytes);  // a third run appended
     ASSERT_TRUE(QTest::qWaitFor([&] { return GroupOf(1) && GroupOf(1)->Runs.size() == 3; }, 5000));
     ExpectRuns(Cases()[0]);
+}
+
+// The runs are read once: the read's progress, one pass over the file, reaches its end once.
+TEST_F(RunsView, AFileIsReadOnceItsFirstRunBeingTheTableShown)
+{
+    std::vector<TFileCase> cases = Cases();
+    cases.push_back({"one run", TextPlot("real", RunPoints(0, 5)), {5}});
+    for (const TFileCase& c : cases) {
+        const QString path = WriteTestFile(dir, "runs.raw", c.bytes);
+        std::vector<qint64> reports;
+        TReadOptions options;
+        options.Progress = [&](qint64 done, qint64) { reports.push_back(done); };
+        const TRawRunsRead read = ReadSpiceRawWithRuns(path, -1, options);
+        ASSERT_FALSE(reports.empty()) << c.name;
+        EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end())) << c.name;
+        EXPECT_EQ(1, std::count(reports.begin(), reports.end(), QFileInfo(path).size())) << c.name << ": read more than once";
+        ASSERT_NE(nullptr, read.Read.Table) << c.name;
+        EXPECT_EQ(static_cast<std::size_t>(c.points[0]), read.Read.Table->Columns[0]->size()) << c.name;
+        if (c.points.size() == 1) {
+            EXPECT_EQ(nullptr, read.Runs) << c.name;
+            continue;
+        }
+        ASSERT_NE(nullptr, read.Runs) << c.name;
+        ASSERT_EQ(c.points.size(), read.Runs->Runs.size()) << c.name;
+        EXPECT_EQ(read.Runs->Runs[0].Table->Columns[1], read.Read.Table->Columns[1]) << c.name << ": one table";
+    }
+}
+
+// The parameters beside the file (its log's .step lines, BASE.params.csv) outlive a live reload.
+TEST_F(RunsView, ALiveReloadKeepsTheParametersBesideTheFile)
+{
+    struct TCase {
+        const char* name;
+        QByteArray twoRuns, threeRuns;
+        const char* sidecar;
+        QByteArray parameters;
+    };
+    const std::vector<TCase> cases = {
+        {"a stepped plot and its log", TextPlot("real stepped", Joined({RunPoints(0, 6), RunPoints(1, 3)})),
+         TextPlot("real stepped", Joined({RunPoints(0, 6), RunPoints(1, 3), RunPoints(2, 4)})), "runs.log",
+         ".step r1=1k\n.step r1=2k\n.step r1=3k\n"},
+        {"appended plots and a parameters file", TextPlot("real", RunPoints(0, 5)) + TextPlot("real", RunPoints(1, 7)),
+         Cases()[0].bytes, "runs.params.csv", "r1\n1k\n2k\n3k\n"},
+    };
+    form.show();
+    for (const TCase& c : cases) {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("runs.raw"));
+        WriteInPlace(path, c.twoRuns);
+        WriteTestFile(folder, c.sidecar, c.parameters);
+        form.LoadFileFromMenu(path);
+        ASSERT_TRUE(WaitForLoad(form)) << c.name;
+        ASSERT_NE(nullptr, form.FileRuns()) << c.name;
+        ASSERT_EQ(2u, form.FileRuns()->Runs.size()) << c.name;
+        WriteInPlace(path, c.threeRuns);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.FileRuns() && form.FileRuns()->Runs.size() == 3; }, 5000)) << c.name;
+        for (int r = 0; r < 3; ++r)
+            EXPECT_EQ((TRunParameters{{"r1", QStringLiteral("%1k").arg(r + 1)}}), form.FileRuns()->Runs[static_cast<std::size_t>(r)].Parameters)
+                << c.name << " run " << r + 1;
+    }
 }
 
 TEST_F(RunsView, EnvelopeAndBandsActOnTheRuns)
