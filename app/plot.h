@@ -224,6 +224,7 @@ private:
     class TCompareFeature* m_compare{};
     class TCompareBands* m_compareBands{};
     class TRunsView* m_runsView{};
+    class TRunsReadout* m_runsReadout{};
     std::shared_ptr<const struct TRunSet> m_fileRuns;
     QStringList m_runFiles;  // the files File|Open runs… opened as the set shown; empty for a load
     void BuildRunsView();  // app/runsload.cpp
@@ -303,6 +304,10 @@ private:
     TReadoutBox& ReadoutBox();
     bool ShowSeriesReadout(const TFastLineSeries& series);
     void ShowReadoutPoint(double x, double y, const TFastLineSeries& series, int index);
+    // The box at pointer (x, y) of chart with the point (valueX, valueY).
+    void ShowReadoutValues(double x, double y, const TChart* chart, double valueX, double valueY);
+    bool m_runReadout{false};  // the box names a run of a set (app/runsload.cpp)
+    bool ShowRunReadout(TChart& chart, double x, double y);
     void FitReadoutBox();  // wide enough for its three texts
     // --- export ---
     void OfferSVGPath(const QString& path);  // what the save dialog shows on its next use

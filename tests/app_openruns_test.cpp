@@ -91,6 +91,13 @@ TEST_F(OpenRuns, TheMenuTakesSeveralFilesInItsDialog)
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.FileRuns() && form.FileRuns()->Runs.size() == 2; }, 8000));
     EXPECT_EQ(form.windowTitle(), "Zintra (" + a + ")");
     EXPECT_EQ(form.FileRuns()->Runs[1].Label, QStringLiteral("b.csv"));
+    // F5 opens the set again, not its first file alone.
+    WriteTestFile(dir, "b.csv", "time,V(out)\n0,0\n1,5\n2,9\n");
+    form.findChild<QAction*>(QStringLiteral("ActionReload"))->trigger();
+    ASSERT_TRUE(WaitForLoad(form));
+    ASSERT_NE(form.FileRuns(), nullptr);
+    ASSERT_EQ(form.FileRuns()->Runs.size(), 2u);
+    EXPECT_EQ(form.FileRuns()->Runs[1].Table->Columns[1]->back(), 9.0);
 }
 
 // Dropped files: with Shift+Ctrl all of them as one set; with Shift alone the first added to

@@ -12,6 +12,7 @@
 #include "runs/runset.h"
 #include "runsview/runsdock.h"
 #include "runsview/runsview.h"
+#include "chart/chartaxis.h"
 #include "data/textfile.h"
 #include "settings_guard.h"
 #include "testfile.h"
@@ -19,6 +20,8 @@
 
 #include <QAction>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenuBar>
 #include <QLineEdit>
 #include <QSortFilterProxyModel>
 #include <QTableView>
@@ -30,6 +33,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -329,6 +333,51 @@ TEST_F(RunsView, TheRunsDockListsSortsFiltersShowsAndHighlights)
     EXPECT_EQ(3, rows.rowCount());
     EXPECT_EQ(2, rows.columnCount()) << "no parameters";
     EXPECT_TRUE(GroupOf(0)->Highlighted.empty());
+}
+
+// The read-out names the run whose trace is under the pointer with its parameters; a click on
+// it selects the run in Tools|Runs.
+TEST_F(RunsView, TheReadoutNamesTheRunUnderThePointerAndAClickSelectsIt)
+{
+    Load(WriteTestFile(dir, "steps.raw", StepPlots()));
+    form.RunsView().RunsAction()->trigger();
+    TRunsDock* dock = form.RunsView().Dock();
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    TChart* panel = form.Charts[0];
+    const quint64 before = panel->PaintSerial();
+    panel->repaint();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->PaintSerial() > before; }));
+    const auto pixel = [&](double x, double y) {
+        return QPoint(static_cast<int>(std::lround(panel->BottomAxis().CalcPosValue(x))),
+                      static_cast<int>(std::lround(panel->LeftAxis().CalcPosValue(y))));
+    };
+    struct TCase {
+        double x, y;   // a point of a run's trace: v(a) = x + r for run r + 1
+        int run;       // -1: on no trace
+        const char* name;
+    };
+    const TCase cases[] = {
+        {1.0, 3.0, 2, "v(a) \u2014 run 3 (VGS=2, R1=1k)"},
+        {1.0, 2.0, 1, "v(a) \u2014 run 2 (VGS=1, R1=1k)"},
+        {0.0, 0.0, 0, "v(a) \u2014 run 1 (VGS=3, R1=1k)"},
+        {0.5, 2.75, -1, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::mouseMove(form.MainMenu1, QPoint(400, 5));  // off every panel first
+        QTest::mouseMove(panel, pixel(c.x, c.y));
+        QTest::mouseClick(panel, Qt::LeftButton, Qt::NoModifier, pixel(c.x, c.y));
+        if (c.run < 0) {
+            EXPECT_EQ(std::vector<int>{0}, dock->SelectedRuns()) << "a click on no trace leaves the selection";
+            continue;
+        }
+        EXPECT_TRUE(form.Rectangle1->isVisible());
+        EXPECT_EQ(QString::fromUtf8(c.name), form.LabelVector->text());
+        EXPECT_EQ(std::vector<int>{c.run}, dock->SelectedRuns());
+    }
+    QTest::mouseMove(form.MainMenu1, QPoint(400, 5));
 }
 
 }  // namespace
