@@ -19,6 +19,7 @@
 #include "waitload.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenuBar>
@@ -261,14 +262,15 @@ TEST_F(RunsView, AFileOfOneRunKeepsItsLook)
 }
 
 // Xyce's plots of a .STEP, their parameters in the plot name.
-QByteArray StepPlots()
+QByteArray StepPlots(const std::vector<QByteArray>& values = {"3", "1", "2"})
 {
     QByteArray bytes;
-    const char* values[] = {"3", "1", "2"};
-    for (int r = 0; r < 3; ++r) {
+    const int count = static_cast<int>(values.size());
+    for (int r = 0; r < count; ++r) {
         QByteArray plot = TextPlot("real", RunPoints(r, 4 + r));
         plot.replace("Plotname: Transient Analysis", "Plotname: Step Analysis: Step " + QByteArray::number(r + 1) +
-                                                         " of 3 params: name = VGS value = " + values[r] +
+                                                         " of " + QByteArray::number(count) +
+                                                         " params: name = VGS value = " + values[static_cast<std::size_t>(r)] +
                                                          " name = R1 value = 1k");
         bytes += plot;
     }
@@ -378,6 +380,33 @@ TEST_F(RunsView, TheReadoutNamesTheRunUnderThePointerAndAClickSelectsIt)
         EXPECT_EQ(std::vector<int>{c.run}, dock->SelectedRuns());
     }
     QTest::mouseMove(form.MainMenu1, QPoint(400, 5));
+}
+
+// "Colour by" a parameter: the ramp (the order of the group's runs after the first) follows the
+// parameter's value, numbers by size and texts after them, instead of the run's number.
+TEST_F(RunsView, TheRampFollowsTheParameterChosenToColourBy)
+{
+    Load(WriteTestFile(dir, "steps.raw", StepPlots({"1", "10k", "2k", "abc"})));
+    form.RunsView().RunsAction()->trigger();
+    QComboBox* box = form.RunsView().Dock()->ColourByBox();
+    ASSERT_EQ(3, box->count());
+    EXPECT_EQ(QStringLiteral("VGS"), box->itemText(1));
+    const std::pair<const char*, std::vector<std::size_t>> cases[] = {
+        {"VGS", {4, 6, 5, 7}},  // runs 1, 3 (2k), 2 (10k), 4 (abc): each run's points tell it
+        {"R1", {4, 5, 6, 7}},   // one value for all: in run order
+        {"Run", {4, 5, 6, 7}},
+    };
+    for (const auto& [by, points] : cases) {
+        box->setCurrentIndex(box->findText(QString::fromLatin1(by)));
+        for (int v = 0; v < 2; ++v) {
+            const auto group = GroupOf(v);
+            ASSERT_NE(nullptr, group) << by;
+            std::vector<std::size_t> sizes;
+            for (const RunBands::TRun& run : group->Runs)
+                sizes.push_back(run.Y.size());
+            EXPECT_EQ(points, sizes) << by;
+        }
+    }
 }
 
 }  // namespace
