@@ -1,8 +1,8 @@
 #pragma once
-// A raw file as the window loads it: one read of the plot asked for, as today, and when no plot
-// is chosen (plot -1) and the last is one run of several (other plots of its kind, or a stepped
-// plot) the file's run set, whose first run is the table shown. A file of one run, or a plot
-// chosen by its number, reads exactly as it always has.
+// A raw file as the window loads it: the plot asked for, and when no plot is chosen (plot -1)
+// and the last is one run of several (other plots of its kind, or a stepped plot) the file's run
+// set, whose first run is the table shown. A file of one run, or a plot chosen by its number,
+// shows what it always has.
 //
 // Cost: one read of every plot of the last plot's kind, whose first run is the table shown; a
 // second only where a run could not be read whole (then the last plot is shown alone, as before).
