@@ -5,7 +5,6 @@
 // loaded; one error box names each with its cause. File|Load run parameters… gives the runs
 // shown the parameters of a CSV.
 #include "app/application.h"
-#include "app/notebar.h"
 #include "app/plot.h"
 #include "loading/loader.h"
 #include "runs/runset.h"
@@ -18,8 +17,6 @@
 #include <memory>
 
 namespace {
-
-const QString kRunsNote = QStringLiteral("Runs");
 
 // A run as the read of a table the window shows: its names and columns, read whole.
 TTableRead ReadOfRun(const TRun& run)
@@ -85,7 +82,7 @@ void TForm1::OpenRuns(const QStringList& fileNames)
             } catch (const std::exception& e) {
                 failures << QString::fromUtf8(e.what());
             }
-            m_notes->SetNote(kRunsNote, set->Notes.join(u'\n'));
+            SetRunsNote(set->Notes.join(u'\n'));  // a file of one run is no set, but says it too
         }
         if (!failures.isEmpty())
             TApplication::ShowError(failures.join(u'\n'));
@@ -114,13 +111,13 @@ void TForm1::LoadRunParameters(const QString& csvFile)
 {
     const QString shown = QFileInfo(csvFile).fileName();
     if (!m_fileRuns) {
-        m_notes->SetNote(kRunsNote, QStringLiteral("%1: no set of runs is shown: its parameters are not taken").arg(shown));
+        SetRunsNote(QStringLiteral("%1: no set of runs is shown: its parameters are not taken").arg(shown));
         return;
     }
     auto set = std::make_shared<TRunSet>(*m_fileRuns);
-    const QStringList notes = GiveRunParameters(*set, csvFile);
+    set->Notes = GiveRunParameters(*set, csvFile);
     m_fileRuns = std::move(set);
-    m_notes->SetNote(kRunsNote, notes.join(u'\n'));
+    ShowRunNotes();
     m_runsView->Update();  // the dock lists the new set
 }
 

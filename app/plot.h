@@ -228,6 +228,9 @@ private:
     std::shared_ptr<const struct TRunSet> m_fileRuns;
     QStringList m_runFiles;  // the files File|Open runs… opened as the set shown; empty for a load
     void BuildRunsView();  // app/runsload.cpp
+    std::weak_ptr<const struct TRunSet> m_notedRuns;  // the set whose notes the note bar shows
+    void ShowRunNotes();                    // the notes of the set shown, once per set
+    void SetRunsNote(const QString& text);  // what a set left out, below the panels
     class TSpectrumFeature* m_spectrum{};
     class TMeasStatementsCommand* m_measStatements{};
     class TViewsCommands* m_views{};

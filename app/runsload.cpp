@@ -2,6 +2,7 @@
 // (app/rawload.cpp, app/loadasync.cpp), the runs view (runsview/) draws them; the read-out names
 // the run under the pointer.
 #include "app/features.h"
+#include "app/notebar.h"
 #include "app/plot.h"
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
@@ -18,6 +19,22 @@ void TForm1::BuildRunsView()
     m_runsView = new TRunsView(*this, m_panels, *m_compareBands, *ExtraMenu(MainMenu1, QStringLiteral("Tools")),
                                [this] { return m_fileRuns; });
     m_runsReadout = new TRunsReadout(this, m_panels, *m_runsView, [this] { return m_fileRuns; });
+    // What a file's runs left out (a log of fewer .step lines, a bad parameters file) is said.
+    connect(&m_panels, &TPanelModel::Changed, this, &TForm1::ShowRunNotes);
+}
+
+void TForm1::SetRunsNote(const QString& text)
+{
+    m_notes->SetNote(QStringLiteral("Runs"), text);
+}
+
+void TForm1::ShowRunNotes()
+{
+    // By owner, so that a set gone since is told from no set.
+    if (!m_notedRuns.owner_before(m_fileRuns) && !m_fileRuns.owner_before(m_notedRuns))
+        return;
+    m_notedRuns = m_fileRuns;
+    SetRunsNote(m_fileRuns ? m_fileRuns->Notes.join(u'\n') : QString());
 }
 
 bool TForm1::ShowRunReadout(TChart& chart, double x, double y)

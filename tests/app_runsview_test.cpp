@@ -2,6 +2,7 @@
 // runs as the chart's run group of the vector's series (the first run, drawn last in its own
 // colour), with "(N runs)" in the legend; View|Envelope over runs and View|Percentile bands
 // act on them. A file of one run keeps its look.
+#include "app/notebar.h"
 #include "app/plot.h"
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
@@ -224,6 +225,17 @@ TEST_F(RunsView, ALiveReloadKeepsTheParametersBesideTheFile)
             EXPECT_EQ((TRunParameters{{"r1", QStringLiteral("%1k").arg(r + 1)}}), form.FileRuns()->Runs[static_cast<std::size_t>(r)].Parameters)
                 << c.name << " run " << r + 1;
     }
+}
+
+// What a file's runs leave out is said below the panels, for as long as they are shown.
+TEST_F(RunsView, WhatTheRunsLeaveOutIsSaidInANote)
+{
+    WriteTestFile(dir, "runs.log", ".step r1=1k\n");
+    Load(WriteTestFile(dir, "runs.raw", Cases()[1].bytes));  // a stepped plot of two runs
+    ASSERT_NE(nullptr, form.FileRuns());
+    EXPECT_EQ(QStringLiteral("runs.log lists 1 .step lines for 2 runs: runs 2 to 2 have no parameters"), form.Notes().Text());
+    Load(WriteTestFile(dir, "one.raw", TextPlot("real", RunPoints(0, 5))));
+    EXPECT_TRUE(form.Notes().Text().isEmpty()) << form.Notes().Text().toStdString();
 }
 
 TEST_F(RunsView, EnvelopeAndBandsActOnTheRuns)
