@@ -148,6 +148,8 @@ void TForm1::BuildFeatures()
     m_computedVectors = new TComputedVectors(*this);
     connect(AddExtraItem(MenuItemFile, "MenuItemFileOpenRuns", QStringLiteral("Open runs…")), &QAction::triggered, this,
             &TForm1::MenuItemFileOpenRunsClick);
+    connect(AddExtraItem(MenuItemFile, "MenuItemFileLoadRunParameters", QStringLiteral("Load run parameters…")),
+            &QAction::triggered, this, &TForm1::MenuItemFileLoadRunParametersClick);
     m_compare = new TCompareFeature(*this, m_panels, CompareHost());
     // A load command replaces the added files; the live reload, which tells no FileLoaded, keeps them.
     connect(this, &TForm1::FileLoaded, m_compare, &TCompareFeature::FileLoaded);

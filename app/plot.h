@@ -200,10 +200,15 @@ public:
 
 public:
     class TCompareFeature& Compare() const { return *m_compare; }  // File|Add file to compare (compare/)
-    // File|Open runs… (app/openruns.cpp): the first file that opens loaded as File|Load loads it,
-    // the others added to it as File|Add file to compare… adds them; the failures in one error box.
+    // File|Open runs… (app/openruns.cpp): the files as one set of runs, each file its runs; the
+    // first run shown as File|Load shows a file, the others drawn with it (runsview/); the files
+    // that fail in one error box. F5 and the live reload open the set again.
     void OpenRuns(const QStringList& fileNames);
     void MenuItemFileOpenRunsClick();
+    // File|Load run parameters…: a CSV of parameters, one line per run, given to the runs shown;
+    // what does not fit in a note.
+    void LoadRunParameters(const QString& csvFile);
+    void MenuItemFileLoadRunParametersClick();
     class TCompareBands& CompareBands() const { return *m_compareBands; }  // View|Envelope over runs, bands
     // The runs of the file loaded when it holds several (app/runsload.cpp), its first run being
     // Table(); null for a file of one run. Drawn together on each vector's panel (runsview/).
@@ -221,8 +226,13 @@ private:
     class TCompareBands* m_compareBands{};
     class TRunsView* m_runsView{};
     class TRunsMeasure* m_runsMeasure{};
+    class TRunsReadout* m_runsReadout{};
     std::shared_ptr<const struct TRunSet> m_fileRuns;
+    QStringList m_runFiles;  // the files File|Open runs… opened as the set shown; empty for a load
     void BuildRunsView();  // app/runsload.cpp
+    std::weak_ptr<const struct TRunSet> m_notedRuns;  // the set whose notes the note bar shows
+    void ShowRunNotes();                    // the notes of the set shown, once per set
+    void SetRunsNote(const QString& text);  // what a set left out, below the panels
     class TSpectrumFeature* m_spectrum{};
     class TMeasStatementsCommand* m_measStatements{};
     class TViewsCommands* m_views{};
@@ -299,6 +309,10 @@ private:
     TReadoutBox& ReadoutBox();
     bool ShowSeriesReadout(const TFastLineSeries& series);
     void ShowReadoutPoint(double x, double y, const TFastLineSeries& series, int index);
+    // The box at pointer (x, y) of chart with the point (valueX, valueY).
+    void ShowReadoutValues(double x, double y, const TChart* chart, double valueX, double valueY);
+    bool m_runReadout{false};  // the box names a run of a set (app/runsload.cpp)
+    bool ShowRunReadout(TChart& chart, double x, double y);
     void FitReadoutBox();  // wide enough for its three texts
     // --- export ---
     void OfferSVGPath(const QString& path);  // what the save dialog shows on its next use

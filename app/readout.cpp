@@ -54,17 +54,21 @@ void TForm1::FitReadoutBox()
 
 void TForm1::ShowReadoutPoint(double x, double y, const TFastLineSeries& series, int index)
 {
+    ShowReadoutValues(x, y, series.ParentChart(), series.XValues()[index], series.YValues()[index]);
+}
+
+void TForm1::ShowReadoutValues(double x, double y, const TChart* chart, double valueX, double valueY)
+{
     TReadoutBox& box = ReadoutBox();
     // With engineering labels on the panel's axes the box writes its values the same way.
-    const TChart* chart = series.ParentChart();
     auto text = [chart](double value, bool bottom) {
         const bool engineering = chart && (bottom ? chart->BottomAxis() : chart->LeftAxis()).LabelStyle ==
                                               TLabelStyle::Engineering;
         return engineering ? TEngineeringFormat::Text(value, kReadoutPrecision)
                            : NumberText(value, kReadoutPrecision, kReadoutExponentDigits);
     };
-    LabelCoordX->setText(QStringLiteral("x=") + text(series.XValues()[index], true));
-    LabelCoordY->setText(QStringLiteral("y=") + text(series.YValues()[index], false));
+    LabelCoordX->setText(QStringLiteral("x=") + text(valueX, true));
+    LabelCoordY->setText(QStringLiteral("y=") + text(valueY, false));
     FitReadoutBox();
     // Lower left corner one unit right of and one unit above the pointer. Where the panel ends,
     // on the pointer's other side instead, then kept inside the panel.
@@ -128,6 +132,9 @@ void TForm1::ChartMouseMove(TChart* sender, Qt::KeyboardModifiers, double x, dou
 {
     if (!sender)
         return;
+    // A set's runs drawn on the panel: the run nearest the pointer, named.
+    if (ShowRunReadout(*sender, x, y))
+        return;
     // Every series that reports a point overwrites the box in list order, so the last one that
     // does is all that shows: ask from the end and stop at the first.
     for (int i = sender->SeriesCount() - 1; i >= 0; --i) {
@@ -135,6 +142,10 @@ void TForm1::ChartMouseMove(TChart* sender, Qt::KeyboardModifiers, double x, dou
         if (!series)
             continue;
         if (const int index = series->GetCursorValueIndex(); index >= 0) {
+            if (m_runReadout) {
+                LabelVector->setText(series->LegendTitle());  // no longer a run's name
+                m_runReadout = false;
+            }
             ShowReadoutPoint(x, y, *series, index);
             return;
         }

@@ -308,10 +308,11 @@ std::optional<TTableRead> ReadLoadable(const QString& fileName, const QString& t
     }
 }
 
-QString FirstDroppableFile(const QMimeData& data)
+QStringList DroppableFiles(const QMimeData& data)
 {
+    QStringList files;
     if (!data.hasUrls())
-        return {};
+        return files;
     for (const QUrl& url : data.urls()) {
         if (!url.isLocalFile())
             continue;
@@ -321,9 +322,14 @@ QString FirstDroppableFile(const QMimeData& data)
              || suffix.compare(QLatin1String("dat"), Qt::CaseInsensitive) == 0
              || suffix.compare(QLatin1String("raw"), Qt::CaseInsensitive) == 0)
             && !QFileInfo(path).isDir())
-            return path;
+            files << path;
     }
-    return {};
+    return files;
+}
+
+QString FirstDroppableFile(const QMimeData& data)
+{
+    return DroppableFiles(data).value(0);
 }
 
 void TForm1::BuildComforts()
@@ -360,6 +366,7 @@ void TForm1::RememberLoad(const QString& fileName, TLoadOrigin origin, const QSt
 {
     m_lastLoadPath = fileName;
     m_lastLoadOrigin = origin;
+    m_runFiles.clear();  // File|Open runs… sets it again after its load
     // Taken before the load reads the file: a change while it reads counts as a change.
     m_loadedSignature = signature ? *signature : Signature(fileName);
     m_reloadPending = false;
@@ -414,6 +421,12 @@ void TForm1::LiveReload()
     };
     if (QApplication::activeModalWidget() || dragging() || m_loader->Busy()) {
         m_reloadTimer->start();
+        return;
+    }
+    if (!m_runFiles.isEmpty()) {
+        // A set of files follows its first: opened again as a whole.
+        m_reloadPending = false;
+        OpenRuns(m_runFiles);
         return;
     }
     // The copy and its check run on the load's thread with the read: a big file never holds up
@@ -549,6 +562,10 @@ void TForm1::ReloadLastFile()
 {
     if (m_lastLoadOrigin == TLoadOrigin::None)
         return;
+    if (!m_runFiles.isEmpty()) {
+        OpenRuns(m_runFiles);
+        return;
+    }
     const QString fileName = m_lastLoadPath;
     const QList<TComputedDefinition> computed = m_computedVectors->Definitions();
     // The added files stay, as the computed vectors do: told just before the read is shown, so a
@@ -573,6 +590,11 @@ void TForm1::dropEvent(QDropEvent* event)
         return;
     }
     event->acceptProposedAction();
+    if (event->modifiers().testFlags(Qt::ShiftModifier | Qt::ControlModifier)) {
+        const QStringList fileNames = DroppableFiles(*event->mimeData());
+        QTimer::singleShot(0, this, [this, fileNames] { OpenRuns(fileNames); });
+        return;
+    }
     // Loaded once the drop has been answered, so the program the file came from is not kept
     // waiting for the load.
     QTimer::singleShot(0, this, [this, fileName] { LoadFileAs(fileName, TLoadOrigin::Menu); });

@@ -29,3 +29,5 @@ std::optional<TTableRead> ReadLoadable(const QString& fileName, const QString& t
 // The first local file among the dropped URLs whose extension is .csv, .dat or .raw in any case; empty
 // when there is none (other files, folders, web addresses, text).
 QString FirstDroppableFile(const QMimeData& data);
+// Every such file among them, in order (a drop of several with Shift+Ctrl opens them as runs).
+QStringList DroppableFiles(const QMimeData& data);

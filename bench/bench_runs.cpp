@@ -2,7 +2,9 @@
 //   - BM_LoadAppendedRuns: 100 runs of 20,000 points (time and two vectors, on grids of their
 //     own), one binary plot per run as ngspice appends them, read as a run set;
 //     BM_LoadRunsAsFiles: the same runs as 100 files, read as one set;
-//     BM_LoadOnePlotOfTheSameBytes: the same 2,000,000 points as one plot, read as a plain file.
+//     BM_LoadOnePlotOfTheSameBytes: the same 2,000,000 points as one plot, read as a plain file;
+//     BM_WindowLoadOfAppendedRuns, BM_WindowLoadOfSteppedRuns: the runs as the window reads them
+//     (the table shown and the run set, runs/rawruns.h), appended and as one stepped plot.
 //   - BM_StatisticsOverRuns/N: one measurement's statistics (mean, sd, min, max, 5/50/95 %,
 //     yield) over N runs; BM_TwentyMeasurementsOverRuns: 20 measurements of 10,000 runs at once.
 //   - BM_MeasureRuns: every measurement of one vector over 1,000 runs of 10,000 points, the
@@ -13,6 +15,7 @@
 #include "columns/valuebuffer.h"
 #include "data/spiceraw.h"
 #include "measure/measure.h"
+#include "runs/rawruns.h"
 #include "runs/runset.h"
 #include "runs/runstats.h"
 #include "tasks/taskpool.h"
@@ -83,6 +86,7 @@ struct TFiles {
     std::unique_ptr<QTemporaryDir> temporary;
     QString runs, plain;
     QStringList each;  // the runs as a file each
+    QString stepped;   // the runs one after another in one plot flagged stepped
 };
 
 const TFiles& Files()
@@ -99,17 +103,24 @@ const TFiles& Files()
         f.plain = folder + QStringLiteral("/bench_runs_as_one_plot.raw");
         if (!QFile::exists(f.runs) || !QFile::exists(f.plain))
             WriteFiles(f.runs, f.plain);
-        // The appended file cut at its headers into one file per run.
+        // The appended file cut at its headers into one file per run, and its runs' data under
+        // one stepped header.
         QFile all(f.runs);
         all.open(QIODevice::ReadOnly);
         const QByteArray bytes = all.readAll();
+        f.stepped = folder + QStringLiteral("/bench_stepped_runs.raw");
+        QFile stepped(f.stepped);
+        stepped.open(QIODevice::WriteOnly);
+        stepped.write(Header(kRuns * kRunPoints).replace("Flags: real", "Flags: real stepped"));
         for (qsizetype at = 0, r = 0; at >= 0; ++r) {
             const qsizetype next = bytes.indexOf("Title: bench runs", at + 1);
+            const QByteArray run = bytes.mid(at, next < 0 ? -1 : next - at);
             const QString path = folder + QStringLiteral("/bench_run_%1.raw").arg(r);
             QFile one(path);
             if (one.open(QIODevice::WriteOnly))
-                one.write(bytes.mid(at, next < 0 ? -1 : next - at));
+                one.write(run);
             f.each << path;
+            stepped.write(run.mid(run.indexOf("Binary:\n") + 8));
             at = next;
         }
         return f;
@@ -128,6 +139,32 @@ void BM_LoadAppendedRuns(benchmark::State& state)
         benchmark::DoNotOptimize(set.Runs.back().Table->Columns.back()->back());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * QFile(Files().runs).size());
+}
+
+void BM_WindowLoadOfAppendedRuns(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const TRawRunsRead read = ReadSpiceRawWithRuns(Files().runs, -1, {});
+        if (!read.Runs || read.Runs->Runs.size() != static_cast<std::size_t>(kRuns) || read.Read.Error) {
+            state.SkipWithError("the runs did not load whole");
+            return;
+        }
+        benchmark::DoNotOptimize(read.Read.Table->Columns.back()->back());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * QFile(Files().runs).size());
+}
+
+void BM_WindowLoadOfSteppedRuns(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const TRawRunsRead read = ReadSpiceRawWithRuns(Files().stepped, -1, {});
+        if (!read.Runs || read.Runs->Runs.size() != static_cast<std::size_t>(kRuns) || read.Read.Error) {
+            state.SkipWithError("the runs did not load whole");
+            return;
+        }
+        benchmark::DoNotOptimize(read.Read.Table->Columns.back()->back());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * QFile(Files().stepped).size());
 }
 
 void BM_LoadRunsAsFiles(benchmark::State& state)
@@ -220,6 +257,8 @@ void BM_MeasureRuns(benchmark::State& state)
 }
 
 BENCHMARK(BM_LoadAppendedRuns)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WindowLoadOfAppendedRuns)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WindowLoadOfSteppedRuns)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadRunsAsFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadOnePlotOfTheSameBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StatisticsOverRuns)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);

@@ -372,7 +372,8 @@ bool TCompareFeature::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == &m_window && event->type() == QEvent::Drop) {
         auto* drop = static_cast<QDropEvent*>(event);
-        if (drop->modifiers() & Qt::ShiftModifier) {
+        // Shift+Ctrl opens the files dropped as runs (the window's own drop).
+        if ((drop->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) == Qt::ShiftModifier) {
             const QString fileName = drop->mimeData() ? m_host.DroppedFile(*drop->mimeData()) : QString();
             if (fileName.isEmpty())
                 return false;

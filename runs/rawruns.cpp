@@ -17,31 +17,47 @@ bool HoldsRuns(const TSpiceRawResult& raw)
 TRawRunsRead ReadSpiceRawWithRuns(const QString& fileName, int plot, const TReadOptions& options,
                                   const QString& tableName)
 {
-    TSpiceRawResult raw = ReadSpiceRaw(fileName, plot, options);
     TRawRunsRead out;
     // A plot chosen by its number (Shift+File|Load, --plot) is shown alone, as it always was.
-    if (plot >= 0 || raw.Cancelled || !raw.Error.isEmpty() || !HoldsRuns(raw)) {
-        out.Read = SpiceRawAsRead(std::move(raw), tableName);
+    if (plot >= 0) {
+        out.Read = SpiceRawAsRead(ReadSpiceRaw(fileName, plot, options), tableName);
         return out;
     }
-    auto set = std::make_shared<TRunSet>(LoadRunFile(fileName, options, raw.Plot));
-    if (options.Cancel && options.Cancel->load()) {
+    // Every plot of the last one's kind, read once: one of them is the plot File|Load shows.
+    TSpiceRawRuns raw = ReadSpiceRawRuns(fileName, -1, options);
+    if (raw.Cancelled) {
         TSpiceRawResult cancelled;
         cancelled.Cancelled = true;
         out.Read = SpiceRawAsRead(std::move(cancelled));
         return out;
     }
-    // A run that could not be read leaves the plot shown alone, with nothing left out unsaid.
-    if (set->Runs.size() < 2 || !set->Errors.empty() || !set->Runs[0].Table) {
-        out.Read = SpiceRawAsRead(std::move(raw), tableName);
+    TSpiceRawResult last;
+    last.Table.FileName = fileName;
+    last.Plots = raw.Plots;
+    const bool stepped = !raw.PlotIndices.empty() && raw.Plots[static_cast<std::size_t>(raw.PlotIndices.back())].Stepped;
+    if (raw.Tables.size() <= 1 && !stepped) {
+        // The last plot alone (or none): its read, error included, is the plot's read.
+        last.Error = raw.Error;
+        last.ErrorLine = raw.ErrorLine;
+        if (!raw.Tables.empty()) {
+            last.Table = std::move(raw.Tables.front());
+            last.Table.FileName = fileName;
+            last.Plot = raw.PlotIndices.front();
+        }
+        out.Read = SpiceRawAsRead(std::move(last), tableName);
         return out;
     }
-    TSpiceRawResult first;
-    first.Table = *set->Runs[0].Table;
-    first.Table.FileName = raw.Table.FileName;
-    first.Plots = std::move(raw.Plots);
-    first.Plot = raw.Plot;
-    out.Read = SpiceRawAsRead(std::move(first), tableName);
+    last.Plot = raw.PlotIndices.back();
+    auto set = std::make_shared<TRunSet>(RunSetOfRaw(fileName, std::move(raw), tableName));
+    // A run that could not be read leaves the plot shown alone, with nothing left out unsaid:
+    // read again as a plot of its own, which it then is.
+    if (set->Runs.size() < 2 || !set->Errors.empty() || !set->Runs[0].Table) {
+        out.Read = SpiceRawAsRead(ReadSpiceRaw(fileName, plot, options), tableName);
+        return out;
+    }
+    last.Table = *set->Runs[0].Table;
+    last.Table.FileName = fileName;
+    out.Read = SpiceRawAsRead(std::move(last), tableName);
     out.Runs = std::move(set);
     return out;
 }

@@ -1,10 +1,11 @@
 #pragma once
-// A raw file as the window loads it: one read of the plot asked for, as today, and when no plot
-// is chosen (plot -1) and the last is one run of several (other plots of its kind, or a stepped
-// plot) the file's run set, whose first run is the table shown. A file of one run, or a plot
-// chosen by its number, reads exactly as it always has.
+// A raw file as the window loads it: the plot asked for, and when no plot is chosen (plot -1)
+// and the last is one run of several (other plots of its kind, or a stepped plot) the file's run
+// set, whose first run is the table shown. A file of one run, or a plot chosen by its number,
+// shows what it always has.
 //
-// Cost: a file of several runs is read twice (the plot, then every run); one of one run once.
+// Cost: one read of every plot of the last plot's kind, whose first run is the table shown; a
+// second only where a run could not be read whole (then the last plot is shown alone, as before).
 
 #include "data/readtable.h"
 #include "data/spiceraw.h"
@@ -24,6 +25,8 @@ struct TRawRunsRead {
     // runs could not all be read (then Read is the plot's read as before).
     std::shared_ptr<const TRunSet> Runs;
 };
-// The read's table is named tableName, or keeps the file's name when that is empty.
+// The read's table is named tableName, or keeps the file's name when that is empty; the runs'
+// parameter files (BASE.log, BASE.params.csv) are looked for beside tableName too, so that a
+// copy read under the original's name keeps them.
 TRawRunsRead ReadSpiceRawWithRuns(const QString& fileName, int plot, const TReadOptions& options,
                                   const QString& tableName = {});

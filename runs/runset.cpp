@@ -71,12 +71,12 @@ bool AnyParameters(const std::vector<TRun>& runs)
     return std::any_of(runs.begin(), runs.end(), [](const TRun& run) { return !run.Parameters.empty(); });
 }
 
-// The runs of a raw file into set; an error the read stopped at in set.Errors.
-void LoadRawRuns(const QString& fileName, const TReadOptions& options, int plot, TRunSet& set)
+// The runs of a raw file read into set; an error the read stopped at in set.Errors. besideOf
+// names the runs' file and where its log is looked for.
+void AddRawRuns(const QString& fileName, TSpiceRawRuns raw, const QString& besideOf, TRunSet& set)
 {
-    TSpiceRawRuns raw = ReadSpiceRawRuns(fileName, plot, options);
     if (raw.Cancelled) {
-        set.Errors.push_back({fileName, QStringLiteral("cancelled"), {fileName, 0}});
+        set.Errors.push_back({besideOf, QStringLiteral("cancelled"), {besideOf, 0}});
         return;
     }
     bool stepped = false;
@@ -94,24 +94,40 @@ void LoadRawRuns(const QString& fileName, const TReadOptions& options, int plot,
             const std::size_t whole = cut && !starts.empty() ? starts.size() - 1 : starts.size();
             for (std::size_t s = 0; s < whole; ++s) {
                 const std::size_t end = s + 1 < starts.size() ? starts[s + 1] : table.Columns[0]->size();
-                set.Runs.push_back(RunOf(fileName, TableRows(table, starts[s], end)));
+                set.Runs.push_back(RunOf(besideOf, TableRows(table, starts[s], end)));
             }
             continue;
         }
         if (cut)
             continue;
         const TStepPlotname step = ParseStepPlotname(summary.Plotname);
-        set.Runs.push_back(RunOf(fileName, std::move(table)));
+        set.Runs.push_back(RunOf(besideOf, std::move(table)));
         set.Runs.back().Parameters = step.Parameters;
     }
     if (!raw.Error.isEmpty())
         set.Errors.push_back({fileName, raw.Error, {fileName, raw.ErrorLine}});
     if (stepped && !AnyParameters(set.Runs)) {
-        const QString log = LogFileOf(fileName);
+        const QString log = LogFileOf(besideOf);
         const std::vector<TRunParameters> steps = ReadLogSteps(log);
         if (!steps.empty())
             GiveParameters(set.Runs, steps, QFileInfo(log).fileName(), QStringLiteral(".step lines"), set.Notes);
     }
+}
+
+// What every file's runs get once read: the parameters of BASE.params.csv beside fileName when
+// they carry none, and their labels.
+void FinishRuns(const QString& fileName, TRunSet& set)
+{
+    if (!set.Runs.empty() && !AnyParameters(set.Runs)) {
+        const QString csv = ParametersFileOf(fileName);
+        if (QFileInfo(csv).isFile()) {
+            const std::vector<TRunParameters> rows = ReadParametersCsv(csv, set.Notes);
+            GiveParameters(set.Runs, rows, QFileInfo(csv).fileName(), QStringLiteral("parameter lines"), set.Notes);
+        }
+    }
+    const QString shown = QFileInfo(fileName).fileName();
+    for (std::size_t r = 0; r < set.Runs.size(); ++r)
+        set.Runs[r].Label = set.Runs.size() == 1 ? shown : QStringLiteral("run %1").arg(r + 1);
 }
 
 }  // namespace
@@ -124,7 +140,7 @@ TRunSet LoadRunFile(const QString& fileName, const TReadOptions& options, int pl
         file.Open(fileName);  // its message when the file cannot be opened
         if (IsSpiceRawFile(fileName)) {
             file.Close();
-            LoadRawRuns(fileName, options, plot, set);
+            AddRawRuns(fileName, ReadSpiceRawRuns(fileName, plot, options), fileName, set);
         } else {
             TTableRead read = ReadDataTable(file, {}, options);
             file.Close();
@@ -144,17 +160,27 @@ TRunSet LoadRunFile(const QString& fileName, const TReadOptions& options, int pl
     } catch (const std::exception& e) {
         set.Errors.push_back({fileName, QString::fromUtf8(e.what()), ErrorPlaceOf(e).value_or(TErrorPlace{fileName, 0})});
     }
-    if (!set.Runs.empty() && !AnyParameters(set.Runs)) {
-        const QString csv = ParametersFileOf(fileName);
-        if (QFileInfo(csv).isFile()) {
-            const std::vector<TRunParameters> rows = ReadParametersCsv(csv, set.Notes);
-            GiveParameters(set.Runs, rows, QFileInfo(csv).fileName(), QStringLiteral("parameter lines"), set.Notes);
-        }
-    }
-    const QString shown = QFileInfo(fileName).fileName();
-    for (std::size_t r = 0; r < set.Runs.size(); ++r)
-        set.Runs[r].Label = set.Runs.size() == 1 ? shown : QStringLiteral("run %1").arg(r + 1);
+    FinishRuns(fileName, set);
     return set;
+}
+
+TRunSet RunSetOfRaw(const QString& fileName, TSpiceRawRuns raw, const QString& besideOf)
+{
+    const QString original = besideOf.isEmpty() ? fileName : besideOf;
+    TRunSet set;
+    AddRawRuns(fileName, std::move(raw), original, set);
+    FinishRuns(original, set);
+    return set;
+}
+
+QStringList GiveRunParameters(TRunSet& set, const QString& csvFile)
+{
+    QStringList notes;
+    const std::vector<TRunParameters> rows = ReadParametersCsv(csvFile, notes);
+    for (TRun& run : set.Runs)
+        run.Parameters.clear();
+    GiveParameters(set.Runs, rows, QFileInfo(csvFile).fileName(), QStringLiteral("parameter lines"), notes);
+    return notes;
 }
 
 QStringList RunLabelsOf(const QString& fileName, int plot)

@@ -63,6 +63,18 @@ TRunSet LoadRunFile(const QString& fileName, const TReadOptions& options = {}, i
 // suffice (a stepped plot is read, its restarts being in its data).
 QStringList RunLabelsOf(const QString& fileName, int plot = -1);
 
+// The runs of a raw file fileName already read by ReadSpiceRawRuns, as LoadRunFile gives them.
+// The parameter files are looked for beside besideOf, which also names the runs' file (fileName
+// when empty): a copy of a file, as the live reload reads, keeps the original's parameters.
+struct TSpiceRawRuns;
+TRunSet RunSetOfRaw(const QString& fileName, TSpiceRawRuns raw, const QString& besideOf = {});
+
+// The parameters of a CSV (a header of names, one line per run in run order) given to the set's
+// runs in its place, as BASE.params.csv beside a file gives them: runs without a line are left
+// without parameters. Returns what was ignored or missing (a wrong count, a value that is no
+// number), one note a line.
+QStringList GiveRunParameters(TRunSet& set, const QString& csvFile);
+
 // The runs of every file, in order; with more than one file each label names its file.
 TRunSet LoadRunFiles(const QStringList& fileNames, const TReadOptions& options = {}, int plot = -1);
 

@@ -2,7 +2,10 @@
 
 #include "runs/runset.h"
 
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QSortFilterProxyModel>
@@ -115,9 +118,18 @@ TRunsDock::TRunsDock(QWidget* parent) : QDockWidget(QStringLiteral("Runs"), pare
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->verticalHeader()->hide();
+    m_colourBy = new QComboBox(body);
+    m_colourBy->setObjectName(QStringLiteral("RunsColourBy"));
+    m_colourBy->addItem(QStringLiteral("Run"));
+    auto* colourRow = new QHBoxLayout;
+    colourRow->addWidget(new QLabel(QStringLiteral("Colour by"), body));
+    colourRow->addWidget(m_colourBy, 1);
     layout->addWidget(m_filter);
+    layout->addLayout(colourRow);
     layout->addWidget(m_table);
     setWidget(body);
+    connect(m_colourBy, &QComboBox::currentIndexChanged, this, &TRunsDock::ColourByChanged);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &TRunsDock::ListColourBy);  // before the panels update
     connect(m_filter, &QLineEdit::textChanged, m_proxy, &QSortFilterProxyModel::setFilterFixedString);
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TRunsDock::SelectionChanged);
     connect(m_model, &QAbstractItemModel::modelReset, this, &TRunsDock::SelectionChanged);
@@ -129,4 +141,20 @@ std::vector<int> TRunsDock::SelectedRuns() const
     for (const QModelIndex& index : m_table->selectionModel()->selectedRows())
         runs.insert(m_proxy->mapToSource(index).row());
     return {runs.begin(), runs.end()};
+}
+
+QString TRunsDock::ColourBy() const
+{
+    return m_colourBy->currentIndex() > 0 ? m_colourBy->currentText() : QString();
+}
+
+void TRunsDock::ListColourBy()
+{
+    const QString chosen = ColourBy();
+    const QSignalBlocker quiet(m_colourBy);
+    m_colourBy->clear();
+    m_colourBy->addItem(QStringLiteral("Run"));
+    for (int c = LabelColumn + 1; c < m_model->columnCount(); ++c)
+        m_colourBy->addItem(m_model->headerData(c, Qt::Horizontal).toString());
+    m_colourBy->setCurrentIndex(std::max(0, m_colourBy->findText(chosen)));
 }

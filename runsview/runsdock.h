@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class QComboBox;
 class QLineEdit;
 class QSortFilterProxyModel;
 class QTableView;
@@ -51,13 +52,20 @@ public:
     QSortFilterProxyModel* Proxy() const { return m_proxy; }
     // The runs of the rows selected, ascending.
     std::vector<int> SelectedRuns() const;
+    // "Colour by": the parameter whose value orders the runs' colour ramp; empty for the run's
+    // number (the first choice, "Run").
+    QComboBox* ColourByBox() const { return m_colourBy; }
+    QString ColourBy() const;
 
 signals:
     void SelectionChanged();
+    void ColourByChanged();
 
 private:
     TRunsTableModel* m_model;
     QSortFilterProxyModel* m_proxy;
     QLineEdit* m_filter;
     QTableView* m_table;
+    QComboBox* m_colourBy;
+    void ListColourBy();  // the parameters of the runs listed, the choice kept where it still is
 };

@@ -1,5 +1,6 @@
 #include "runsview/runsview.h"
 
+#include "chart/axisformat.h"
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
 #include "chart/runbands.h"
@@ -38,6 +39,41 @@ bool RunOfTable(const TDataTable& table, int vector, RunBands::TRun& run)
 
 }  // namespace
 
+std::vector<std::size_t> RunColourOrder(const TRunSet& set, const QString& parameter)
+{
+    std::vector<std::size_t> order;
+    for (std::size_t r = 1; r < set.Runs.size(); ++r)
+        order.push_back(r);
+    if (parameter.isEmpty())
+        return order;
+    // A run's value of the parameter: a number where it reads as one (1k, 10n), else its text;
+    // numbers before texts, runs without the parameter last.
+    struct TKey {
+        int Kind = 2;  // 0 a number, 1 a text, 2 none
+        double Number = 0;
+        QString Text;
+    };
+    std::vector<TKey> keys(set.Runs.size());
+    for (const std::size_t r : order)
+        for (const TRunParameter& p : set.Runs[r].Parameters)
+            if (p.Name == parameter) {
+                TKey& key = keys[r];
+                key.Text = p.Value;
+                key.Kind = TEngineeringFormat::Read(p.Value, key.Number) ? 0 : 1;
+                break;
+            }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const TKey& x = keys[a];
+        const TKey& y = keys[b];
+        if (x.Kind != y.Kind)
+            return x.Kind < y.Kind;
+        if (x.Kind == 0)
+            return x.Number < y.Number;
+        return x.Kind == 1 && x.Text < y.Text;
+    });
+    return order;
+}
+
 TRunsView::TRunsView(QMainWindow& window, TPanelModel& panels, TCompareBands& bands, QMenu& tools, TRunsOf runs)
     : QObject(&window), m_window(window), m_panels(panels), m_bands(bands), m_runs(std::move(runs))
 {
@@ -59,6 +95,7 @@ void TRunsView::MenuItemToolsRunsClick()
         m_dock->Model().SetRuns(m_listed);
         connect(&m_dock->Model(), &TRunsTableModel::ShownChanged, this, &TRunsView::Update);
         connect(m_dock, &TRunsDock::SelectionChanged, this, &TRunsView::Update);
+        connect(m_dock, &TRunsDock::ColourByChanged, this, &TRunsView::Update);
     }
     m_dock->show();
     m_dock->raise();
@@ -81,6 +118,7 @@ void TRunsView::Update()
         for (const int r : m_dock->SelectedRuns())
             highlighted[static_cast<std::size_t>(r)] = true;
     }
+    const std::vector<std::size_t> order = RunColourOrder(*set, m_dock ? m_dock->ColourBy() : QString());
     const TRunVectorPairs pairs = PairRunVectors(*set);
     const bool envelope = m_bands.EnvelopeAction()->isChecked();
     const bool bands = m_bands.BandsAction()->isChecked();
@@ -100,7 +138,9 @@ void TRunsView::Update()
             const std::vector<int>& pair = pairs.Pairs[static_cast<std::size_t>(v)];
             // The highlighted runs last, so that their traces lie over the others'.
             for (const bool strong : {false, true})
-                for (std::size_t r = 1; r < set->Runs.size() && r < pair.size(); ++r) {
+                for (const std::size_t r : order) {
+                    if (r >= pair.size())
+                        continue;
                     RunBands::TRun run;
                     if (shown[r] && highlighted[r] == strong && pair[r] >= 0 && set->Runs[r].Table &&
                         RunOfTable(*set->Runs[r].Table, pair[r], run)) {

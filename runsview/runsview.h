@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QMainWindow;
@@ -20,7 +21,12 @@ class QMenu;
 class TCompareBands;
 class TPanelModel;
 class TRunsDock;
+class QString;
 struct TRunSet;
+
+// The runs after the first in the order of their colour ramp: by the value of parameter (numbers
+// by size, then texts, then the runs without it), or by run for an empty name.
+std::vector<std::size_t> RunColourOrder(const TRunSet& set, const QString& parameter);
 
 class TRunsView : public QObject {
     Q_OBJECT

@@ -32,7 +32,8 @@ TEST(FeatureMenus, ComeAfterTheBaseItemsAndASeparator)
 {
     TForm1 form;
     EXPECT_EQ(Items(form.MenuItemFile),
-              (QStringList{"MenuItemFileLoad", "-", "MenuItemFileRecent", "ActionReload", "MenuItemFileOpenRuns", "MenuItemFileAddCompare",
+              (QStringList{"MenuItemFileLoad", "-", "MenuItemFileRecent", "ActionReload", "MenuItemFileOpenRuns", "MenuItemFileLoadRunParameters",
+                           "MenuItemFileAddCompare",
                            "MenuItemFileRemoveCompare", "MenuItemFileSaveSignalSet", "MenuItemFileLoadSignalSet",
                            "MenuItemFileSaveView", "MenuItemFileApplyView", "MenuItemFileHeaderNames"}));
     EXPECT_EQ(Items(form.MenuItemHelp), (QStringList{"MenuItemHelpAbout", "MenuItemHelpHelp", "-", "MenuItemHelpKeys"}));
@@ -40,7 +41,7 @@ TEST(FeatureMenus, ComeAfterTheBaseItemsAndASeparator)
               (QStringList{"MenuItemOutputSVG", "-", "MenuItemOutputPNG", "MenuItemOutputPDF", "MenuItemOutputCopy"}));
     const std::map<QString, QString> texts = {
         {"MenuItemFileRecent", "Recent files"},        {"ActionReload", "Reload"},
-        {"MenuItemFileOpenRuns", "Open runs…"},
+        {"MenuItemFileOpenRuns", "Open runs…"},        {"MenuItemFileLoadRunParameters", "Load run parameters…"},
         {"MenuItemHelpKeys", "Keys and mouse"},        {"MenuItemOutputPNG", "Write window to PNG…"},
         {"MenuItemOutputPDF", "Write window to PDF…"}, {"MenuItemOutputCopy", "Copy panel to clipboard"},
         {"MenuItemFileSaveSignalSet", "Save signal set…"}, {"MenuItemFileLoadSignalSet", "Load signal set…"},

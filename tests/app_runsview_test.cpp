@@ -2,21 +2,28 @@
 // runs as the chart's run group of the vector's series (the first run, drawn last in its own
 // colour), with "(N runs)" in the legend; View|Envelope over runs and View|Percentile bands
 // act on them. A file of one run keeps its look.
+#include "app/notebar.h"
 #include "app/plot.h"
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
 #include "chart/runbands.h"
 #include "comparison/comparebands.h"
 #include "csvfiles.h"
+#include "runs/rawruns.h"
+#include "runs/runset.h"
 #include "runsview/runsdock.h"
 #include "runsview/runsview.h"
+#include "chart/chartaxis.h"
 #include "data/textfile.h"
 #include "settings_guard.h"
 #include "testfile.h"
 #include "waitload.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenuBar>
 #include <QLineEdit>
 #include <QSortFilterProxyModel>
 #include <QTableView>
@@ -25,6 +32,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -156,6 +167,77 @@ TEST_F(RunsView, ALiveReloadShowsTheRunsWritten)
     ExpectRuns(Cases()[0]);
 }
 
+// The runs are read once: the read's progress, one pass over the file, reaches its end once.
+TEST_F(RunsView, AFileIsReadOnceItsFirstRunBeingTheTableShown)
+{
+    std::vector<TFileCase> cases = Cases();
+    cases.push_back({"one run", TextPlot("real", RunPoints(0, 5)), {5}});
+    for (const TFileCase& c : cases) {
+        const QString path = WriteTestFile(dir, "runs.raw", c.bytes);
+        std::vector<qint64> reports;
+        TReadOptions options;
+        options.Progress = [&](qint64 done, qint64) { reports.push_back(done); };
+        const TRawRunsRead read = ReadSpiceRawWithRuns(path, -1, options);
+        ASSERT_FALSE(reports.empty()) << c.name;
+        EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end())) << c.name;
+        EXPECT_EQ(1, std::count(reports.begin(), reports.end(), QFileInfo(path).size())) << c.name << ": read more than once";
+        ASSERT_NE(nullptr, read.Read.Table) << c.name;
+        EXPECT_EQ(static_cast<std::size_t>(c.points[0]), read.Read.Table->Columns[0]->size()) << c.name;
+        if (c.points.size() == 1) {
+            EXPECT_EQ(nullptr, read.Runs) << c.name;
+            continue;
+        }
+        ASSERT_NE(nullptr, read.Runs) << c.name;
+        ASSERT_EQ(c.points.size(), read.Runs->Runs.size()) << c.name;
+        EXPECT_EQ(read.Runs->Runs[0].Table->Columns[1], read.Read.Table->Columns[1]) << c.name << ": one table";
+    }
+}
+
+// The parameters beside the file (its log's .step lines, BASE.params.csv) outlive a live reload.
+TEST_F(RunsView, ALiveReloadKeepsTheParametersBesideTheFile)
+{
+    struct TCase {
+        const char* name;
+        QByteArray twoRuns, threeRuns;
+        const char* sidecar;
+        QByteArray parameters;
+    };
+    const std::vector<TCase> cases = {
+        {"a stepped plot and its log", TextPlot("real stepped", Joined({RunPoints(0, 6), RunPoints(1, 3)})),
+         TextPlot("real stepped", Joined({RunPoints(0, 6), RunPoints(1, 3), RunPoints(2, 4)})), "runs.log",
+         ".step r1=1k\n.step r1=2k\n.step r1=3k\n"},
+        {"appended plots and a parameters file", TextPlot("real", RunPoints(0, 5)) + TextPlot("real", RunPoints(1, 7)),
+         Cases()[0].bytes, "runs.params.csv", "r1\n1k\n2k\n3k\n"},
+    };
+    form.show();
+    for (const TCase& c : cases) {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("runs.raw"));
+        WriteInPlace(path, c.twoRuns);
+        WriteTestFile(folder, c.sidecar, c.parameters);
+        form.LoadFileFromMenu(path);
+        ASSERT_TRUE(WaitForLoad(form)) << c.name;
+        ASSERT_NE(nullptr, form.FileRuns()) << c.name;
+        ASSERT_EQ(2u, form.FileRuns()->Runs.size()) << c.name;
+        WriteInPlace(path, c.threeRuns);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.FileRuns() && form.FileRuns()->Runs.size() == 3; }, 5000)) << c.name;
+        for (int r = 0; r < 3; ++r)
+            EXPECT_EQ((TRunParameters{{"r1", QStringLiteral("%1k").arg(r + 1)}}), form.FileRuns()->Runs[static_cast<std::size_t>(r)].Parameters)
+                << c.name << " run " << r + 1;
+    }
+}
+
+// What a file's runs leave out is said below the panels, for as long as they are shown.
+TEST_F(RunsView, WhatTheRunsLeaveOutIsSaidInANote)
+{
+    WriteTestFile(dir, "runs.log", ".step r1=1k\n");
+    Load(WriteTestFile(dir, "runs.raw", Cases()[1].bytes));  // a stepped plot of two runs
+    ASSERT_NE(nullptr, form.FileRuns());
+    EXPECT_EQ(QStringLiteral("runs.log lists 1 .step lines for 2 runs: runs 2 to 2 have no parameters"), form.Notes().Text());
+    Load(WriteTestFile(dir, "one.raw", TextPlot("real", RunPoints(0, 5))));
+    EXPECT_TRUE(form.Notes().Text().isEmpty()) << form.Notes().Text().toStdString();
+}
+
 TEST_F(RunsView, EnvelopeAndBandsActOnTheRuns)
 {
     Load(WriteTestFile(dir, "runs.raw", Cases()[0].bytes));
@@ -192,14 +274,15 @@ TEST_F(RunsView, AFileOfOneRunKeepsItsLook)
 }
 
 // Xyce's plots of a .STEP, their parameters in the plot name.
-QByteArray StepPlots()
+QByteArray StepPlots(const std::vector<QByteArray>& values = {"3", "1", "2"})
 {
     QByteArray bytes;
-    const char* values[] = {"3", "1", "2"};
-    for (int r = 0; r < 3; ++r) {
+    const int count = static_cast<int>(values.size());
+    for (int r = 0; r < count; ++r) {
         QByteArray plot = TextPlot("real", RunPoints(r, 4 + r));
         plot.replace("Plotname: Transient Analysis", "Plotname: Step Analysis: Step " + QByteArray::number(r + 1) +
-                                                         " of 3 params: name = VGS value = " + values[r] +
+                                                         " of " + QByteArray::number(count) +
+                                                         " params: name = VGS value = " + values[static_cast<std::size_t>(r)] +
                                                          " name = R1 value = 1k");
         bytes += plot;
     }
@@ -264,6 +347,78 @@ TEST_F(RunsView, TheRunsDockListsSortsFiltersShowsAndHighlights)
     EXPECT_EQ(3, rows.rowCount());
     EXPECT_EQ(2, rows.columnCount()) << "no parameters";
     EXPECT_TRUE(GroupOf(0)->Highlighted.empty());
+}
+
+// The read-out names the run whose trace is under the pointer with its parameters; a click on
+// it selects the run in Tools|Runs.
+TEST_F(RunsView, TheReadoutNamesTheRunUnderThePointerAndAClickSelectsIt)
+{
+    Load(WriteTestFile(dir, "steps.raw", StepPlots()));
+    form.RunsView().RunsAction()->trigger();
+    TRunsDock* dock = form.RunsView().Dock();
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    TChart* panel = form.Charts[0];
+    const quint64 before = panel->PaintSerial();
+    panel->repaint();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->PaintSerial() > before; }));
+    const auto pixel = [&](double x, double y) {
+        return QPoint(static_cast<int>(std::lround(panel->BottomAxis().CalcPosValue(x))),
+                      static_cast<int>(std::lround(panel->LeftAxis().CalcPosValue(y))));
+    };
+    struct TCase {
+        double x, y;   // a point of a run's trace: v(a) = x + r for run r + 1
+        int run;       // -1: on no trace
+        const char* name;
+    };
+    const TCase cases[] = {
+        {1.0, 3.0, 2, "v(a) \u2014 run 3 (VGS=2, R1=1k)"},
+        {1.0, 2.0, 1, "v(a) \u2014 run 2 (VGS=1, R1=1k)"},
+        {0.0, 0.0, 0, "v(a) \u2014 run 1 (VGS=3, R1=1k)"},
+        {0.5, 2.75, -1, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::mouseMove(form.MainMenu1, QPoint(400, 5));  // off every panel first
+        QTest::mouseMove(panel, pixel(c.x, c.y));
+        QTest::mouseClick(panel, Qt::LeftButton, Qt::NoModifier, pixel(c.x, c.y));
+        if (c.run < 0) {
+            EXPECT_EQ(std::vector<int>{0}, dock->SelectedRuns()) << "a click on no trace leaves the selection";
+            continue;
+        }
+        EXPECT_TRUE(form.Rectangle1->isVisible());
+        EXPECT_EQ(QString::fromUtf8(c.name), form.LabelVector->text());
+        EXPECT_EQ(std::vector<int>{c.run}, dock->SelectedRuns());
+    }
+    QTest::mouseMove(form.MainMenu1, QPoint(400, 5));
+}
+
+// "Colour by" a parameter: the ramp (the order of the group's runs after the first) follows the
+// parameter's value, numbers by size and texts after them, instead of the run's number.
+TEST_F(RunsView, TheRampFollowsTheParameterChosenToColourBy)
+{
+    Load(WriteTestFile(dir, "steps.raw", StepPlots({"1", "10k", "2k", "abc"})));
+    form.RunsView().RunsAction()->trigger();
+    QComboBox* box = form.RunsView().Dock()->ColourByBox();
+    ASSERT_EQ(3, box->count());
+    EXPECT_EQ(QStringLiteral("VGS"), box->itemText(1));
+    const std::pair<const char*, std::vector<std::size_t>> cases[] = {
+        {"VGS", {4, 6, 5, 7}},  // runs 1, 3 (2k), 2 (10k), 4 (abc): each run's points tell it
+        {"R1", {4, 5, 6, 7}},   // one value for all: in run order
+        {"Run", {4, 5, 6, 7}},
+    };
+    for (const auto& [by, points] : cases) {
+        box->setCurrentIndex(box->findText(QString::fromLatin1(by)));
+        for (int v = 0; v < 2; ++v) {
+            const auto group = GroupOf(v);
+            ASSERT_NE(nullptr, group) << by;
+            std::vector<std::size_t> sizes;
+            for (const RunBands::TRun& run : group->Runs)
+                sizes.push_back(run.Y.size());
+            EXPECT_EQ(points, sizes) << by;
+        }
+    }
 }
 
 }  // namespace
