@@ -19,6 +19,7 @@
 #include "spectrum/spectrum.h"
 #include "views/viewsfeature.h"
 
+#include <QComboBox>
 #include <QItemSelection>
 #include <QSortFilterProxyModel>
 #include <QTableView>
@@ -130,6 +131,7 @@ TViewsHost TForm1::ViewsHost()
             for (const int r : dock->SelectedRuns())
                 if (r >= 0 && static_cast<std::size_t>(r) < m_fileRuns->Runs.size())
                     runs.highlighted.append(m_fileRuns->Runs[static_cast<std::size_t>(r)].Label);
+            runs.colourBy = dock->ColourBy();
         }
         return runs;
     };
@@ -145,9 +147,14 @@ TViewsHost TForm1::ViewsHost()
             for (const QString& label : *labels)
                 if ((!set || RunOfLabel(*set, label) < 0) && !lacking.contains(label))
                     lacking.append(label);
-        if (!set || set->Runs.size() < 2 || (runs.hidden.isEmpty() && runs.highlighted.isEmpty() && !m_runsView->Dock()))
+        if (!set || set->Runs.size() < 2 ||
+            (runs.hidden.isEmpty() && runs.highlighted.isEmpty() && runs.colourBy.isEmpty() && !m_runsView->Dock())) {
+            if (!runs.colourBy.isEmpty())
+                lacking.append(QStringLiteral("parameter %1").arg(runs.colourBy));
             return lacking;
-        // Hidden and highlighted runs are the rows of Tools|Runs, which shows them.
+        }
+        // Hidden and highlighted runs are the rows of Tools|Runs, which shows them, as it shows
+        // the parameter their colours follow.
         if (!m_runsView->Dock())
             m_runsView->MenuItemToolsRunsClick();
         TRunsDock& dock = *m_runsView->Dock();
@@ -163,6 +170,12 @@ TViewsHost TForm1::ViewsHost()
                 selection.select(row, row);
             }
         dock.Table()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        // "Run" (index 0) colours by run; a parameter the runs lack is said, the colours kept.
+        const int colourBy = runs.colourBy.isEmpty() ? 0 : dock.ColourByBox()->findText(runs.colourBy);
+        if (colourBy >= 0)
+            dock.ColourByBox()->setCurrentIndex(colourBy);
+        else
+            lacking.append(QStringLiteral("parameter %1").arg(runs.colourBy));
         return lacking;
     };
     host.Spectra = [this] {

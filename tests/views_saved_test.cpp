@@ -28,6 +28,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QItemSelectionModel>
 #include <QSortFilterProxyModel>
 #include <QTableView>
@@ -55,7 +56,7 @@ TSavedView RichView()
     view.cursorB = std::nullopt;
     view.computed = {{"s", "a+b"}};
     view.meas = QStringLiteral(".meas tran m1 MAX a\n");
-    view.runs = TSavedRuns{{"run 3"}, {"run 2", "run 4"}, true, true, {5, 50, 95}};
+    view.runs = TSavedRuns{{"run 3"}, {"run 2", "run 4"}, true, true, {5, 50, 95}, "r1"};
     view.spectra = {TSavedSpectrum{"a", 0.5, 1.5, true, "kaiser", 8.5, 4096, 1e3, 9, false, true, 2},
                     TSavedSpectrum{"c", 0.0, 2.0}};
     return view;
@@ -318,6 +319,7 @@ TEST(SavedViewWindow, RunSettingsAndSpectrumPanelsComeBack)
 {
     QTemporaryDir dir;
     const QString data = WriteTestFile(dir, "runs.raw", ThreeRuns());
+    WriteTestFile(dir, "runs.params.csv", "r1\n3k\n1k\n2k\n");
     const QString viewFile = dir.filePath(QStringLiteral("view.json"));
     TSavedView saved;
     {
@@ -333,6 +335,8 @@ TEST(SavedViewWindow, RunSettingsAndSpectrumPanelsComeBack)
         ASSERT_TRUE(dock.Model().setData(dock.Model().index(2, 0), Qt::Unchecked, Qt::CheckStateRole));
         dock.Table()->selectionModel()->select(dock.Proxy()->mapFromSource(dock.Model().index(1, 0)),
                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        dock.ColourByBox()->setCurrentIndex(dock.ColourByBox()->findText(QStringLiteral("r1")));
+        ASSERT_EQ(dock.ColourBy(), QStringLiteral("r1"));
         TSpectrumRequest request;
         request.Vector = QStringLiteral("v(a)");
         request.From = 0.0;
@@ -349,6 +353,7 @@ TEST(SavedViewWindow, RunSettingsAndSpectrumPanelsComeBack)
     ASSERT_TRUE(saved.runs);
     EXPECT_TRUE(saved.runs->envelope && saved.runs->bands);
     EXPECT_EQ(saved.runs->percentiles, (QVector<double>{10, 90}));
+    EXPECT_EQ(saved.runs->colourBy, QStringLiteral("r1"));
     ASSERT_EQ(saved.runs->hidden.size(), 1);
     ASSERT_EQ(saved.runs->highlighted.size(), 1);
     EXPECT_NE(saved.runs->hidden, saved.runs->highlighted);

@@ -63,11 +63,14 @@ QJsonObject RunsObject(const TSavedRuns& runs)
     QJsonArray percentiles;
     for (const double p : runs.percentiles)
         percentiles.append(p);
-    return QJsonObject{{QStringLiteral("hidden"), QJsonArray::fromStringList(runs.hidden)},
+    QJsonObject object{{QStringLiteral("hidden"), QJsonArray::fromStringList(runs.hidden)},
                        {QStringLiteral("highlighted"), QJsonArray::fromStringList(runs.highlighted)},
                        {QStringLiteral("envelope"), runs.envelope},
                        {QStringLiteral("bands"), runs.bands},
                        {QStringLiteral("percentiles"), percentiles}};
+    if (!runs.colourBy.isEmpty())
+        object[QStringLiteral("colourBy")] = runs.colourBy;
+    return object;
 }
 
 QJsonObject SpectrumObject(const TSavedSpectrum& spectrum)
@@ -275,6 +278,7 @@ TSavedRuns ReadRuns(const QJsonObject& object, QStringList& unknown)
     runs.highlighted = Strings(read["highlighted"], QStringLiteral("runs.highlighted"));
     runs.envelope = Bool(read["envelope"], QStringLiteral("runs.envelope"));
     runs.bands = Bool(read["bands"], QStringLiteral("runs.bands"));
+    runs.colourBy = String(read["colourBy"], QStringLiteral("runs.colourBy"));
     const QJsonArray percentiles = Array(read["percentiles"], QStringLiteral("runs.percentiles"));
     for (qsizetype i = 0; i < percentiles.size(); ++i) {
         const QString key = QStringLiteral("runs.percentiles[%1]").arg(i);

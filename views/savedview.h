@@ -44,13 +44,14 @@ struct TSavedPanel {
 
 // The settings of the runs of a file of several (and of the compared files' runs): the runs
 // hidden and highlighted in Tools|Runs by their labels, View|Envelope over runs and
-// View|Percentile bands with their percentiles.
+// View|Percentile bands with their percentiles, and the parameter Tools|Runs colours them by.
 struct TSavedRuns {
     QStringList hidden;
     QStringList highlighted;
     bool envelope{false};
     bool bands{false};
     QVector<double> percentiles;        // empty: as the window has them
+    QString colourBy;                   // empty: by run
     bool operator==(const TSavedRuns&) const = default;
 };
 
