@@ -197,3 +197,45 @@ void TComputedVectors::MenuItemToolsComputedClick()
     });
     dialog.exec();
 }
+
+void TComputedVectors::Extend(const TDataTable& before, TDataTable& grown)
+{
+    for (TEntry& entry : m_entries) {
+        const int k = entry.series.isNull() ? -1 : static_cast<int>(m_form.VectorSeries.indexOf(entry.series.data()));
+        if (k < 0 || k >= before.VectorCount())
+            continue;
+        const auto c = static_cast<std::size_t>(k) + 1;
+        const TExpression parsed = TExpression::Parse(entry.definition.expression, grown.Names);
+        const bool pointWise = std::none_of(parsed.Nodes().cbegin(), parsed.Nodes().cend(),
+                                            [](const TExprNode& node) { return IsColumnFunction(node.op); });
+        const qsizetype had = before.Counts[c - 1];
+        std::vector<TColumnSpan> columns = Columns(grown);
+        const bool longer = std::all_of(columns.cbegin(), columns.cend(), [had](const TColumnSpan& s) { return s.count >= had; });
+        std::vector<double> values;
+        TValueStats stats;
+        if (pointWise && longer) {
+            // The rows already computed keep their values: only the new ones are evaluated.
+            for (TColumnSpan& span : columns) {
+                span.data += had;
+                span.count -= had;
+            }
+            TComputedColumn tail = EvaluateExpression(parsed, columns);
+            const TColumnValues& old = *before.Columns[c];
+            values.reserve(static_cast<std::size_t>(had) + tail.values.size());
+            values.assign(old.begin(), old.begin() + had);
+            values.insert(values.end(), tail.values.begin(), tail.values.end());
+            stats = before.ColumnStats[c];
+            stats.Extend(tail.values.data(), tail.values.size(), had > 0 ? &old[static_cast<std::size_t>(had) - 1] : nullptr);
+            entry.nanCount += tail.nanCount;
+        } else {
+            TComputedColumn whole = EvaluateExpression(parsed, columns);
+            values = std::move(whole.values);
+            stats = whole.stats;
+            entry.nanCount = whole.nanCount;
+        }
+        grown.Names.append(entry.definition.name);
+        grown.Counts.push_back(static_cast<qsizetype>(values.size()));
+        grown.Columns.push_back(MakeValueBuffer(std::move(values)));
+        grown.ColumnStats.push_back(stats);
+    }
+}

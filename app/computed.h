@@ -58,6 +58,12 @@ public:
     // those that no longer fit its names are dropped with a note.
     void Reapply(const QList<TComputedDefinition>& definitions);
 
+    // The file grew from before to grown (the file's own columns, longer): each computed vector
+    // of before gets its column for grown, appended to grown in their order. A point-wise
+    // expression is evaluated over the new rows only; one with a column function over the whole
+    // column again. Throws as Add does; grown is then left with some of them.
+    void Extend(const TDataTable& before, TDataTable& grown);
+
     // The note last shown in the window, empty when none.
     QString NoteText() const;
     QAction* MenuItem() const { return m_menuItem; }

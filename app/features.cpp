@@ -200,6 +200,7 @@ void TForm1::BuildFeatures()
                       QStringLiteral("View/MagnitudePhase")),
             &QAction::toggled, bode, &TBodeView::SetOn);
     new TPolarView(m_panels, {m_viewOptions->ContextMenu(), [this] { return m_viewOptions->ContextTarget(); }}, this);
+    BuildFollowing();  // View|Follow growing file, last in View
 }
 
 void TForm1::RestoreOptions()

@@ -213,6 +213,11 @@ public:
     class TSpectrumFeature& Spectrum() const { return *m_spectrum; }  // Tools|Spectrum… (spectra/)
     class TMeasStatementsCommand& MeasStatements() const { return *m_measStatements; }  // Tools|Run measurements…
     class TViewsCommands& Views() const { return *m_views; }  // File|Save view…, File|Apply view… (views/)
+    // View|Follow growing file (following/, app/followwin.cpp).
+    class TFollowFeature& Follow() const { return *m_follow; }
+    // The shown file grew: the series view grown's longer columns (computed vectors extended),
+    // without rebuilding the panels. False, and nothing changed, when grown does not fit them.
+    bool ShowGrown(std::shared_ptr<const TDataTable> grown);
     struct TViewsHost ViewsHost();  // what a saved view reads and sets of the window (app/viewsfeature.cpp)
 
 private:
@@ -221,6 +226,11 @@ private:
     class TRunsView* m_runsView{};
     std::shared_ptr<const struct TRunSet> m_fileRuns;
     void BuildRunsView();  // app/runsload.cpp
+    class TFollowFeature* m_follow{};
+    QAction* m_followOption{};
+    void BuildFollowing();  // app/followwin.cpp
+    void FollowingCaptionChanged();
+    QString CaptionNotFollowing() const;  // the caption without the following mark
     class TSpectrumFeature* m_spectrum{};
     class TMeasStatementsCommand* m_measStatements{};
     class TViewsCommands* m_views{};

@@ -19,6 +19,7 @@
 #include "data/readtable.h"
 #include "data/spiceraw.h"
 #include "data/textfile.h"
+#include "following/followfeature.h"
 #include "formats/formatsfeature.h"
 #include "loading/loader.h"
 #include "panels/panelmenu.h"
@@ -389,6 +390,12 @@ void TForm1::FileWatchChanged()
 {
     if (m_lastLoadOrigin == TLoadOrigin::None)
         return;
+    if (m_follow && m_follow->Claim()) {
+        // Followed as it grows: it hands the change back when the file must be loaded anew.
+        m_reloadPending = false;
+        m_reloadTimer->stop();
+        return;
+    }
     const QFileInfo info(m_lastLoadPath);
     const QString watched = info.absoluteFilePath();
     if (info.exists() && !info.isDir() && !m_fileWatcher->files().contains(watched)) {

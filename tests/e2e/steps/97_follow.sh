@@ -1,0 +1,55 @@
+# zintra --follow on a table a writer is still appending to (rows in bursts, often cut in the
+# middle): the panel follows the data's end while the caption says "following", and once the
+# writer has stopped the caption goes back and the last row written is the last one drawn.
+
+FOLLOWDIR="$OUT/follow"
+mkdir -p "$FOLLOWDIR"
+cat >"$FOLLOWDIR/writer.py" <<'PY'
+import math, sys, time
+path, first, last, pause = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4])
+def row(r):
+    t = r * 1e-6
+    return "%.9g,%.9g,%.9g\n" % (t, math.exp(-t / 2e-4) * math.sin(2 * math.pi * t / 5e-5), 1 - math.exp(-t / 1e-4))
+with open(path, "a") as f:
+    if first == 0:
+        f.write("time,v(osc),v(charge)\n")
+    pending = ""
+    for r in range(first, last):
+        pending += row(r)
+        if r % 40 == 39 or r == last - 1:
+            cut = len(pending) // 2 if r != last - 1 else len(pending)
+            f.write(pending[:cut]); f.flush()   # a burst that ends in the middle of a row
+            time.sleep(pause)
+            f.write(pending[cut:]); f.flush()
+            pending = ""
+PY
+if command -v python3 >/dev/null; then
+    DATA="$FOLLOWDIR/growing.csv"
+    rm -f "$DATA"
+    python3 "$FOLLOWDIR/writer.py" "$DATA" 0 100 0
+    start_app follow --follow "$DATA"
+    W=$(wait_window '^Zintra')
+    check "window following growing.csv is mapped" '[ -n "$W" ] && geom chart0'
+    park_pointer
+    python3 "$FOLLOWDIR/writer.py" "$DATA" 100 1000 0.2 &
+    WRITER=$!
+    sleep 2
+    check "the caption says following while the file grows" \
+        'xdotool search --onlyvisible --name "^Zintra — following$" >/dev/null'
+    import -window root "$OUT/97-follow-partway.png"
+    PARTWAY=$(grep "^range chart0 " "$LOG" | tail -1 | cut -d' ' -f4)
+    wait "$WRITER"
+    for _ in $(seq 1 60); do
+        xdotool search --onlyvisible --name "^Zintra$" >/dev/null && break
+        sleep 0.1
+    done
+    check "following ends quietly once the writer stopped" 'xdotool search --onlyvisible --name "^Zintra$" >/dev/null'
+    import -window root "$OUT/97-follow-end.png"
+    FINAL=$(grep "^range chart0 " "$LOG" | tail -1 | cut -d' ' -f4)
+    LASTX=$(tail -1 "$DATA" | cut -d, -f1)
+    check "part-way the view ended before the end ($PARTWAY < $FINAL)" \
+        'python3 -c "import sys; sys.exit(not (0 < float(\"$PARTWAY\") < float(\"$FINAL\")))"'
+    check "the full view follows to the last row written ($FINAL = $LASTX)" \
+        'python3 -c "import sys; sys.exit(float(\"$FINAL\") != float(\"$LASTX\"))"'
+    stop_app
+fi
