@@ -9,6 +9,7 @@
 #include "compute/evaluate.h"
 #include "compute/expression.h"
 #include "compute/parallel.h"
+#include "columns/pyramid.h"
 #include "data/table.h"
 #include "tasks/taskpool.h"
 
@@ -220,18 +221,43 @@ void TComputedVectors::Extend(const TDataTable& before, TDataTable& grown)
                 span.count -= had;
             }
             TComputedColumn tail = EvaluateExpression(parsed, columns);
-            const TColumnValues& old = *before.Columns[c];
-            values.reserve(static_cast<std::size_t>(had) + tail.values.size());
-            values.assign(old.begin(), old.begin() + had);
-            values.insert(values.end(), tail.values.begin(), tail.values.end());
+            const TValueBuffer& held = before.Columns[c];
             stats = before.ColumnStats[c];
-            stats.Extend(tail.values.data(), tail.values.size(), had > 0 ? &old[static_cast<std::size_t>(had) - 1] : nullptr);
+            stats.Extend(tail.values.data(), tail.values.size(), had > 0 ? held->data() + had - 1 : nullptr);
             entry.nanCount += tail.nanCount;
+            const std::size_t rows = static_cast<std::size_t>(had) + tail.values.size();
+            std::shared_ptr<TColumnValues>& own = entry.growing;
+            if (!own || own != held || own->size() != static_cast<std::size_t>(had) || own->capacity() < rows) {
+                // A larger column; the old one stays as it is for whoever views it.
+                auto fresh = std::make_shared<TColumnValues>();
+                fresh->reserve(std::max<std::size_t>(2 * rows, 1024));
+                fresh->insert(fresh->end(), held->begin(), held->begin() + had);
+                if (const auto pyramid = held->Summaries.MinMax.Held(); pyramid && pyramid->Count() <= had &&
+                                                                        fresh->Summaries.MinMax.Claim())
+                    fresh->Summaries.MinMax.Settle(std::make_shared<TMinMaxPyramid>(*pyramid));
+                own = std::move(fresh);
+            }
+            // Within the capacity: no value a reader may be reading moves.
+            own->insert(own->end(), tail.values.begin(), tail.values.end());
+            const int count = static_cast<int>(own->size());
+            own->Summaries.MinMax.Update([&](std::shared_ptr<TMinMaxPyramid>& pyramid) {
+                if (!pyramid || pyramid->Count() >= count)
+                    return;  // none yet: built when a paint wants it
+                if (pyramid.use_count() > 1)
+                    pyramid = std::make_shared<TMinMaxPyramid>(*pyramid);  // a paint still reads it
+                pyramid->Extend(own->data(), count);
+            });
+            grown.Names.append(entry.definition.name);
+            grown.Counts.push_back(count);
+            grown.Columns.push_back(own);
+            grown.ColumnStats.push_back(stats);
+            continue;
         } else {
             TComputedColumn whole = EvaluateExpression(parsed, columns);
             values = std::move(whole.values);
             stats = whole.stats;
             entry.nanCount = whole.nanCount;
+            entry.growing.reset();
         }
         grown.Names.append(entry.definition.name);
         grown.Counts.push_back(static_cast<qsizetype>(values.size()));

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -22,6 +23,7 @@ class TFastLineSeries;
 class TForm1;
 struct TColumnSpan;
 struct TDataTable;
+class TColumnValues;
 
 struct TComputedDefinition {
     QString name;
@@ -76,6 +78,8 @@ private:
         TComputedDefinition definition;
         QPointer<TFastLineSeries> series;  // gone once the file is unloaded
         qsizetype nanCount = 0;
+        // While the file grows: the column it fills, with room reserved ahead for the next rows.
+        std::shared_ptr<TColumnValues> growing;
     };
     // The current file's column names and columns ([0] the first column).
     QStringList ColumnNames() const;

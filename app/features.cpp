@@ -192,6 +192,7 @@ void TForm1::BuildFeatures()
         this);
     m_measStatements = new TMeasStatementsCommand(*this, *ExtraMenu(MainMenu1, QStringLiteral("Tools")), [this] { return Table(); });
     connect(this, &TForm1::FileLoaded, m_measStatements, &TMeasStatementsCommand::FileLoaded);
+    BuildFollowing();  // View|Follow growing file, after the View menu's other options
     // After the View menu's other items.
     QMenu* view = ExtraMenu(MainMenu1, QStringLiteral("View"));
     view->addSeparator();
@@ -200,7 +201,6 @@ void TForm1::BuildFeatures()
                       QStringLiteral("View/MagnitudePhase")),
             &QAction::toggled, bode, &TBodeView::SetOn);
     new TPolarView(m_panels, {m_viewOptions->ContextMenu(), [this] { return m_viewOptions->ContextTarget(); }}, this);
-    BuildFollowing();  // View|Follow growing file, last in View
 }
 
 void TForm1::RestoreOptions()
