@@ -57,12 +57,15 @@ public:
 private:
     void Grown();         // shows the growing table's new rows
     void HandToReload();  // the file must be loaded anew
+    void Forget();        // the next change starts from the table shown then
     void Stop();          // ends following quietly
     void SetFollowing(bool following);
 
     TFollowHost m_host;
     QTimer* m_timer;
     std::unique_ptr<TGrowingTable> m_growing;
+    struct TStarting;  // a growing table being made on a worker
+    std::shared_ptr<TStarting> m_starting;
     QString m_fileName;          // the file m_growing reads
     bool m_reloading{false};     // handed to the live reload; until its load shows, it is the reload's
     bool m_following{false};

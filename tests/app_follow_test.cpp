@@ -71,7 +71,7 @@ TEST(FollowGrowingFile, ShowsWholeRowsFollowsAFullViewKeepsAZoomAndReloadsATrunc
     ASSERT_TRUE(WaitForLoad(form));
     ASSERT_TRUE(FollowItem(form));
     ASSERT_TRUE(FollowItem(form)->isChecked());
-    constexpr int kQuietMs = 300;
+    constexpr int kQuietMs = 150;
     form.Follow().SetQuietTime(kQuietMs);
     EXPECT_FALSE(OpenZintraSettings()->value(QStringLiteral("View/FollowGrowingFile"), false).toBool())
         << "--follow is for this run";
