@@ -412,6 +412,10 @@ void TForm1::LiveReload()
 {
     if (m_lastLoadOrigin == TLoadOrigin::None || !m_reloadPending)
         return;
+    if (m_follow && m_follow->Claim()) {
+        m_reloadPending = false;  // a change seen before following could take it, taken now
+        return;
+    }
     // Never change the panels under an open dialog or message box, nor in the middle of a zoom
     // or pan, nor while another load runs; try again once that is over. The panels' own drag
     // state, not the application's button state, which a synthetic or lost release can leave set

@@ -53,3 +53,45 @@ if command -v python3 >/dev/null; then
         'python3 -c "import sys; sys.exit(float(\"$FINAL\") != float(\"$LASTX\"))"'
     stop_app
 fi
+
+# ngspice writing a binary raw file in batch mode ("No. Points: 0" until the run ends, the file
+# mostly ending inside a point), followed from the moment its header is there.
+if command -v ngspice >/dev/null; then
+    {
+        echo "ladder followed while it runs"
+        echo "V1 n0 0 PULSE(0 1 0 1n 1n 50n 100n)"
+        for i in 0 1 2 3 4 5 6 7; do
+            echo "R$i n$i n$((i + 1)) 100"
+            echo "C$i n$((i + 1)) 0 1p"
+        done
+        echo ".tran 0.1n 100u"
+        echo ".end"
+    } >"$FOLLOWDIR/ladder.cir"
+    RAW="$FOLLOWDIR/ladder.raw"
+    rm -f "$RAW"
+    (cd "$FOLLOWDIR" && exec ngspice -b -r ladder.raw ladder.cir >ladder.log 2>&1) &
+    SIM=$!
+    for _ in $(seq 1 100); do
+        grep -aq "^Binary:" "$RAW" 2>/dev/null && break
+        sleep 0.05
+    done
+    start_app follow-raw --follow "$RAW"
+    W=$(wait_window '^Zintra')
+    check "window following ladder.raw is mapped" '[ -n "$W" ] && geom chart0'
+    park_pointer
+    sleep 1
+    import -window root "$OUT/97-follow-raw-partway.png"
+    PARTWAY=$(grep "^range chart0 " "$LOG" | tail -1 | cut -d' ' -f4)
+    RUNNING=$(kill -0 "$SIM" 2>/dev/null && echo yes)
+    wait "$SIM"
+    for _ in $(seq 1 60); do
+        [ "$(grep "^range chart0 " "$LOG" | tail -1 | cut -d' ' -f4)" = 0.0001 ] && break
+        sleep 0.1
+    done
+    import -window root "$OUT/97-follow-raw-end.png"
+    FINAL=$(grep "^range chart0 " "$LOG" | tail -1 | cut -d' ' -f4)
+    check "part-way, while ngspice ran, the view ended before the end ($RUNNING: $PARTWAY < $FINAL)" \
+        '[ "$RUNNING" = yes ] && python3 -c "import sys; sys.exit(not (0 <= float(\"$PARTWAY\") < float(\"$FINAL\")))"'
+    check "the full view follows to the end of the run ($FINAL)" '[ "$FINAL" = 0.0001 ]'
+    stop_app
+fi
