@@ -19,6 +19,7 @@
 #include "view/viewoptions.h"
 #include "views/viewsfeature.h"
 #include "export/svgfiles.h"
+#include "follow/growingtable.h"
 #include "export/windowpicture.h"
 #include "meas/statements.h"
 #include "measure/measure.h"
@@ -1305,7 +1306,7 @@ QByteArray BatchMeasure(const TForm1& form, const TBatchOptions& options, const 
 }
 
 QByteArray BatchSummary(const TForm1& form, const QString& error, const QByteArray& measure, const TErrorPlace& errorPlace,
-                        const QByteArray& runs)
+                        const QByteArray& runs, bool complete)
 {
     TJson json;
     json.Begin('{');
@@ -1350,6 +1351,9 @@ QByteArray BatchSummary(const TForm1& form, const QString& error, const QByteArr
         }
         json.End(']');
     }
+    // A raw file a simulator is still writing: the whole points there are, and this says so.
+    json.Key("complete");
+    json.Value(complete);
     json.Key("error");
     if (error.isEmpty())
         json.Null();
@@ -1654,7 +1658,8 @@ int RunOnForm(TForm1& form, const TBatchOptions& options, QByteArray& out, QByte
     }
     if (options.summary)
         out += BatchSummary(form, error, measure, errorPlace,
-                            RunsListJson(QStringList{options.input} + options.runFiles, options.plot - 1)) + '\n';
+                            RunsListJson(QStringList{options.input} + options.runFiles, options.plot - 1),
+                            WrittenWhole(options.input, options.plot - 1)) + '\n';
     else if (options.measure)
         out += measure + '\n';
     if (!error.isEmpty() || !measureError.isEmpty()) {

@@ -155,8 +155,9 @@ bool ParseBatchArguments(const QStringList& arguments, TBatchOptions& options, Q
 // Computed vectors, when there are any, are also listed under "computed" with their NaN counts.
 // errorPlace: the file the error is about and its line there ("errorFile", "errorLine").
 // runs: the "runs" member (per file its run count and labels), or empty for none.
+// complete: false for a raw file whose header's point count says it is still being written.
 QByteArray BatchSummary(const TForm1& form, const QString& error, const QByteArray& measure = {},
-                        const TErrorPlace& errorPlace = {}, const QByteArray& runs = {});
+                        const TErrorPlace& errorPlace = {}, const QByteArray& runs = {}, bool complete = true);
 // The measurements of every vector of the window over [from, to] as one JSON object. error: the
 // load's error, or empty; a measurement error is found here and set in measureError.
 QByteArray BatchMeasure(const TForm1& form, const TBatchOptions& options, const QString& error, QString& measureError,

@@ -558,8 +558,9 @@ std::vector<qint64> ReadBinaryPoints(const QString& fileName, const TPlotHeader&
 {
     const TLayout layout = LayoutOf(header);
     const int variables = header.summary.Variables;
-    const qint64 declared = header.summary.Points;
     const qint64 room = std::max<qint64>(0, fileSize - header.dataOffset);
+    // "No. Points: 0" is a run still being written: its data is the whole points there are.
+    const qint64 declared = header.summary.Points > 0 ? header.summary.Points : room / layout.pointBytes;
     const qint64 points = std::min(declared, room / layout.pointBytes);
     const int threads = ThreadsFor(points * layout.pointBytes);
     // Room for the whole points and for one partial point at the end.
@@ -700,7 +701,9 @@ std::vector<qint64> ReadTextPoints(const QString& fileName, TRawLines& lines, co
 {
     const TLayout layout = LayoutOf(header);
     const int variables = header.summary.Variables;
-    const qint64 declared = header.summary.Points;
+    // "No. Points: 0" is a run still being written: its points are the whole ones there are.
+    const bool running = header.summary.Points == 0;
+    const qint64 declared = running ? std::numeric_limits<qint64>::max() : header.summary.Points;
     // No more points than the bytes left can hold (a value takes at least two bytes), never more
     // than declared. Room is taken by measured need: the points so far projected over the bytes
     // still to come, so a count or a file size far beyond the real data reserves nothing for it.
@@ -739,14 +742,16 @@ std::vector<qint64> ReadTextPoints(const QString& fileName, TRawLines& lines, co
                 reported = at;
             }
             if (!lines.Next(header.utf16, line)) {
-                fail(QStringLiteral("the file ends after %1 of the %2 points 'No. Points:' says").arg(point).arg(declared));
+                if (!running)
+                    fail(QStringLiteral("the file ends after %1 of the %2 points 'No. Points:' says").arg(point).arg(declared));
                 break;
             }
             if (header.utf16)
                 NarrowUtf16(line);
             std::string_view rest(line);
             if (rest.substr(0, 6) == "Title:" || rest.substr(0, 9) == "Plotname:") {
-                fail(QStringLiteral("the next plot begins after %1 of the %2 points 'No. Points:' says").arg(point).arg(declared));
+                if (!running)
+                    fail(QStringLiteral("the next plot begins after %1 of the %2 points 'No. Points:' says").arg(point).arg(declared));
                 break;
             }
             while (point < declared) {
@@ -808,6 +813,20 @@ std::vector<qint64> ReadTextPoints(const QString& fileName, TRawLines& lines, co
     } catch (const TRawError& e) {
         if (error.isEmpty())
             fail(e.text);
+    }
+    if (running && error.isEmpty()) {
+        // Whole points only: a point the writer is still writing is left out, and so is one
+        // whose last value is on a line without its end (the number may be cut).
+        qint64 whole = point;
+        if (v < 0 && whole > 0) {
+            QFile file(fileName);
+            char last = '\n';
+            if (file.open(QIODevice::ReadOnly) && file.size() > header.dataOffset && file.seek(file.size() - 1) && file.getChar(&last)
+                && last != '\n')
+                --whole;
+        }
+        for (qint64& count : counts)
+            count = std::min(count, whole);
     }
     return counts;
 }
@@ -982,6 +1001,8 @@ std::vector<TPlotHeader> WalkPlots(const QString& fileName, TRawLines& lines, in
             if (header->summary.Binary) {
                 // Point-by-point and variable-by-variable data take the same bytes.
                 const TLayout layout = LayoutOf(*header);
+                if (header->summary.Points == 0)
+                    break;  // still being written: its data runs to the end of the file
                 if (header->summary.Points > (size - header->dataOffset) / layout.pointBytes)
                     break;  // a short last plot, reported when it is read
                 const qint64 end = header->dataOffset + header->summary.Points * layout.pointBytes;
@@ -1039,7 +1060,7 @@ std::optional<TRawPlotPlace> LocateSpiceRawPlot(const QString& fileName, int plo
         place.Widths = layout.width;
         place.Offsets = layout.offset;
         place.AbsScale = layout.absScale;
-        place.Decodable = header.summary.Binary && !header.fastAccess && !header.utf16;
+        place.Decodable = !header.fastAccess && !header.utf16;
         return place;
     } catch (...) {
         return std::nullopt;
@@ -1061,6 +1082,78 @@ void DecodeSpiceRawPoints(const TRawPlotPlace& place, const char* bytes, qint64 
         for (int v = 0; v < variables; ++v)
             Store(layout, v, point + layout.offset[static_cast<std::size_t>(v)], columns, at + p);
     }
+}
+
+qint64 ParseSpiceRawTextPoints(const TRawPlotPlace& place, const char* bytes, qint64 size, qint64 firstPoint,
+                               std::vector<std::vector<double>>& columns, bool& nextPlot)
+{
+    nextPlot = false;
+    const bool complex = place.Summary.Complex;
+    const int variables = place.Summary.Variables;
+    // The values of the point being read, stored once it is whole.
+    std::vector<double> values(static_cast<std::size_t>(place.Columns));
+    qint64 point = firstPoint;
+    qint64 taken = 0;
+    int v = -1;  // -1: the point's index comes next
+    const std::string_view text(bytes, static_cast<std::size_t>(std::max<qint64>(size, 0)));
+    std::size_t at = 0;
+    bool lineStart = true;
+    while (at < text.size()) {
+        const char ch = text[at];
+        if (ch == '\n') {
+            lineStart = true;
+            ++at;
+            continue;
+        }
+        if (ch == ' ' || ch == '\t' || ch == '\r') {
+            lineStart = false;
+            ++at;
+            continue;
+        }
+        const std::size_t end = std::min(text.find_first_of(" \t\r\n", at), text.size());
+        const std::string_view token = text.substr(at, end - at);
+        if (lineStart && (token.substr(0, 6) == "Title:" || token.substr(0, 9) == "Plotname:")) {
+            nextPlot = true;
+            break;
+        }
+        lineStart = false;
+        at = end;
+        if (v < 0) {
+            qint64 index = -1;
+            if (token.find_first_not_of("0123456789") != std::string_view::npos
+                || std::from_chars(token.data(), token.data() + token.size(), index).ec != std::errc() || index != point)
+                return -1;
+            v = 0;
+            continue;
+        }
+        const std::size_t c = static_cast<std::size_t>(ColumnOf(v, complex));
+        if (complex) {
+            const std::size_t comma = token.find(',');
+            double re, im;
+            if (comma == std::string_view::npos || !ParseRawNumber(token.substr(0, comma), re) || !ParseRawNumber(token.substr(comma + 1), im))
+                return -1;
+            if (v == 0) {
+                values[0] = re;
+            } else {
+                const double power = re * re + im * im;
+                values[c] = std::isfinite(power) && power > 0 ? 10.0 * std::log10(power) : 20.0 * std::log10(std::hypot(re, im));
+                values[c + 1] = std::atan2(im, re) * kDegreesPerRadian;
+            }
+        } else {
+            double value;
+            if (!ParseRawNumber(token, value))
+                return -1;
+            values[c] = v == 0 && place.AbsScale ? std::fabs(value) : value;
+        }
+        if (++v == variables) {
+            for (std::size_t k = 0; k < values.size(); ++k)
+                columns[k].push_back(values[k]);
+            v = -1;
+            ++point;
+            taken = static_cast<qint64>(at);
+        }
+    }
+    return taken;
 }
 
 std::vector<TRawPlotSummary> ListSpiceRawPlots(const QString& fileName)

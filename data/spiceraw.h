@@ -86,8 +86,8 @@ struct TSpiceRawRuns {
 TSpiceRawRuns ReadSpiceRawRuns(const QString& fileName, int plot = -1, const TReadOptions& options = {});
 
 // Where a plot lies in its file and how its binary points decode, for a reader that takes the
-// points a running simulator appends. Decodable is false for data that is no binary point after
-// point (text values, LTspice's variable by variable).
+// points a running simulator appends. Decodable is false for LTspice's variable-by-variable data
+// and UTF-16 headers, which no simulator writes as it runs.
 struct TRawPlotPlace {
     TRawPlotSummary Summary;
     int Plot = -1;            // its number in the file
@@ -107,6 +107,14 @@ std::optional<TRawPlotPlace> LocateSpiceRawPlot(const QString& fileName, int plo
 // the reader decodes them.
 void DecodeSpiceRawPoints(const TRawPlotPlace& place, const char* bytes, qint64 points, std::vector<std::vector<double>>& columns,
                           qint64 at);
+
+// Parses the text points of the plot at bytes[0, size) (text from a point's index on, for point
+// number firstPoint), appending to columns as the reader does, and takes whole points only.
+// Returns the bytes of the points taken (just past the last value of the last whole one), or -1
+// where the text is no points of the plot (the reader then says why). nextPlot is set when a
+// plot's header line starts in the text.
+qint64 ParseSpiceRawTextPoints(const TRawPlotPlace& place, const char* bytes, qint64 size, qint64 firstPoint,
+                               std::vector<std::vector<double>>& columns, bool& nextPlot);
 
 // A raw file's plot as the window shows a read of a text table: the same names, table and
 // error, so its panels, series and colours are those of a text file. The table is named

@@ -30,7 +30,7 @@ constexpr qint64 kTailBytes = 64;
 // Appended text of more than this is parsed on all cores.
 constexpr qint64 kParallelBytes = qint64{8} << 20;
 // Appends (and copies into larger buffers) of more values than this run one column per task.
-constexpr qint64 kParallelValues = qint64{1} << 18;
+constexpr qint64 kParallelValues = qint64{1} << 22;
 
 struct TFileId {
     bool Known{false};
@@ -81,7 +81,7 @@ bool ReadAt(QFile& file, qint64 offset, qint64 count, QByteArray& into)
 }  // namespace
 
 struct TGrowingTable::Impl {
-    enum class TKind { Text, RawBinary, Fixed };
+    enum class TKind { Text, RawBinary, RawText, Fixed };
 
     QString FileName;
     int RawPlot{-1};
@@ -120,6 +120,7 @@ struct TGrowingTable::Impl {
     void StartText();
     void StartRaw();
     bool DecodePoints(qint64 first, qint64 count, TFillColumns& fill);
+    TPoll ParseText(qint64 size, TFillColumns& fill);
     qint64 RawPoints(qint64 size) const;
     TPoll PollText(qint64 size);
     TPoll PollRaw(qint64 size);
@@ -397,23 +398,66 @@ void TGrowingTable::Impl::StartRaw()
     PointsSaid = Place->Summary.Points;
     if (const qsizetype key = Header.indexOf("No. Points:"); key >= 0)
         NumberOffset = key + 11;
-    if (!Place->Decodable || Place->PointBytes <= 0 || Place->Columns <= 0) {
+    if (!Place->Decodable || (Place->Summary.Binary && Place->PointBytes <= 0) || Place->Columns <= 0) {
         End = Place->DataOffset;
         return;  // a plot of another layout: any growth is a load anew
     }
-    Kind = TKind::RawBinary;
-    const qint64 points = RawPoints(Id.Size);
     TFillColumns fill(Place->Columns - 1);
-    if (!DecodePoints(0, points, fill)) {
-        Stopped = true;
-        return;
+    if (Place->Summary.Binary) {
+        Kind = TKind::RawBinary;
+        if (!DecodePoints(0, RawPoints(Id.Size), fill)) {
+            Stopped = true;
+            return;
+        }
+        End = Place->DataOffset;
+    } else {
+        Kind = TKind::RawText;
+        End = Place->DataOffset;
+        const qsizetype loaded = Rows;
+        Rows = 0;  // the points parsed here are counted from the plot's first
+        if (ParseText(Id.Size, fill) == TPoll::Reload) {
+            Rows = loaded;
+            Stopped = true;
+            return;
+        }
     }
     for (std::size_t c = 0; c < fill.Columns.size(); ++c)
         fill.Stats[c] = TValueStats::Of(fill.Columns[c].data(), fill.Columns[c].size());
     AdoptOrBuild(fill);
-    End = Place->DataOffset + Rows * Place->PointBytes;
+    if (Kind == TKind::RawBinary)
+        End = Place->DataOffset + Rows * Place->PointBytes;
     Complete = PointsSaid > 0 && Rows >= PointsSaid;
     RememberTail();
+}
+
+// The whole text points in [End, size) into fill, End moved past them. Reload where the text is
+// no points or another plot follows the one shown.
+TGrowingTable::TPoll TGrowingTable::Impl::ParseText(qint64 size, TFillColumns& fill)
+{
+    if (!ReadAt(File, End, size - End, Appended))
+        return TPoll::Unchanged;
+    const qsizetype last = Appended.lastIndexOf('\n');
+    if (last < 0)
+        return TPoll::Unchanged;
+    const qsizetype first = static_cast<qsizetype>(fill.Columns[0].size());
+    bool nextPlot = false;
+    const qint64 taken = ParseSpiceRawTextPoints(*Place, Appended.constData(), last + 1, Rows + first, fill.Columns, nextPlot);
+    if (taken < 0)
+        return Reload(QStringLiteral("an appended value is no number"));
+    End += taken;
+    if (PointsSaid > 0) {
+        // No more points than the header says, as the reader takes.
+        const qsizetype most = std::max<qsizetype>(PointsSaid - Rows, 0);
+        for (std::vector<double>& column : fill.Columns)
+            column.resize(std::min<std::size_t>(column.size(), static_cast<std::size_t>(most)));
+    }
+    for (std::size_t c = 0; c < fill.Columns.size(); ++c)
+        fill.Stats[c] = TValueStats::Of(fill.Columns[c].data(), fill.Columns[c].size());
+    for (qsizetype& n : fill.Counts)
+        n = static_cast<qsizetype>(fill.Columns[0].size());
+    if (nextPlot && RawPlot < 0)
+        return Reload(QStringLiteral("another plot follows"));
+    return fill.Columns[0].empty() ? TPoll::Unchanged : TPoll::Grew;
 }
 
 TGrowingTable::TPoll TGrowingTable::Impl::PollRaw(qint64 size)
@@ -421,8 +465,18 @@ TGrowingTable::TPoll TGrowingTable::Impl::PollRaw(qint64 size)
     Id.Size = size;
     if (Stopped)
         return TPoll::Unchanged;
-    const qint64 points = RawPoints(size);
     TPoll poll = TPoll::Unchanged;
+    if (Kind == TKind::RawText) {
+        TFillColumns fill(Place->Columns - 1);
+        poll = ParseText(size, fill);
+        if (poll == TPoll::Reload)
+            return poll;
+        Append(fill);
+        RememberTail();
+        Complete = PointsSaid > 0 && Rows >= PointsSaid;
+        return poll;
+    }
+    const qint64 points = RawPoints(size);
     if (points > Rows) {
         TFillColumns fill(Place->Columns - 1);
         if (!DecodePoints(Rows, points - Rows, fill))
@@ -437,6 +491,21 @@ TGrowingTable::TPoll TGrowingTable::Impl::PollRaw(qint64 size)
     if (Complete && RawPlot < 0 && size > End)
         return Reload(QStringLiteral("another plot follows"));
     return poll;
+}
+
+bool WrittenWhole(const QString& fileName, int rawPlot)
+{
+    if (!IsSpiceRawFile(fileName))
+        return true;
+    const std::optional<TRawPlotPlace> place = LocateSpiceRawPlot(fileName, rawPlot);
+    if (!place)
+        return true;  // no plot to speak of: the load says what is wrong
+    if (place->Summary.Points <= 0)
+        return false;
+    if (!place->Summary.Binary || place->PointBytes <= 0)
+        return true;
+    const qint64 size = IdOf(fileName).Size;
+    return (size - place->DataOffset) / place->PointBytes >= place->Summary.Points;
 }
 
 TGrowingTable::TGrowingTable(const QString& fileName, std::shared_ptr<const TDataTable> table, int rawPlot)
@@ -483,7 +552,7 @@ TGrowingTable::TPoll TGrowingTable::Poll()
             return d.Reload(QStringLiteral("the file shrank"));
         // A raw header's count is written again in place when the run ends: it is looked at
         // whatever the size.
-        if (now.Size == d.Id.Size && d.Kind != Impl::TKind::RawBinary)
+        if (now.Size == d.Id.Size && d.Kind != Impl::TKind::RawBinary && d.Kind != Impl::TKind::RawText)
             return TPoll::Unchanged;
         if (!d.File.isOpen())
             return d.Reload(QStringLiteral("the file could not be read"));
@@ -499,6 +568,7 @@ TGrowingTable::TPoll TGrowingTable::Poll()
         case Impl::TKind::Text:
             return d.PollText(now.Size);
         case Impl::TKind::RawBinary:
+        case Impl::TKind::RawText:
             return d.PollRaw(now.Size);
         case Impl::TKind::Fixed:
             break;

@@ -22,6 +22,11 @@
 #include <memory>
 #include <vector>
 
+// Whether a file is written whole as far as it can tell: false for a raw plot (rawPlot as the
+// loader picks it, -1 the last) whose "No. Points:" says 0 (still running) or more points than
+// its binary data holds; true otherwise, and for text tables, which carry no count.
+bool WrittenWhole(const QString& fileName, int rawPlot = -1);
+
 class TGrowingTable {
 public:
     enum class TPoll { Unchanged, Grew, Reload };
@@ -36,7 +41,8 @@ public:
     // Reads only the bytes appended since the last poll and appends the whole rows; a partial last
     // row is kept back. Grew: Table() is a new table holding the old rows and the new ones, while
     // the previous table and every TColumnView of it stay valid and unchanged (they read the first
-    // `count` values; growth must never move or change those under a reader on another thread).
+    // `count` values; growth must never move or change those under a reader on another thread;
+    // their buffers may hold further values after them).
     // Reload: the file shrank, was replaced (new inode), or its header / earlier bytes changed;
     // Why() says which. Never throws.
     TPoll Poll();

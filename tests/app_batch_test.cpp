@@ -587,3 +587,59 @@ TEST(Batch, AxisOptions)
         EXPECT_EQ(svg.contains(">10k</text>"), row.options.contains("--engineering"));
     }
 }
+
+// A raw file as a simulator writes it: "No. Points:" says `said` (0 while running), and `points`
+// points follow, the last one cut `cut` bytes short.
+TEST(Batch, SummaryOfARawFileStillBeingWrittenSaysSo)
+{
+    struct TRow {
+        const char* name;
+        bool binary;
+        int said;
+        int points;
+        int cut;
+        bool complete;
+        int count;  // the points read
+    };
+    const TRow rows[] = {
+        {"running", true, 0, 5, 3, false, 4},
+        {"running at a point's end", true, 0, 4, 0, false, 4},
+        {"count above the data", true, 9, 5, 0, false, 5},
+        {"done", true, 5, 5, 0, true, 5},
+        {"text running, its last number cut", false, 0, 5, 2, false, 4},
+        {"text running, its last line without its end", false, 0, 5, 1, false, 4},
+        {"text running, a point short of a value", false, 0, 5, 12, false, 4},
+        {"text running at a point's end", false, 0, 5, 0, false, 5},
+        {"text done", false, 5, 5, 0, true, 5},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        QByteArray bytes = "Title: t\nDate: d\nPlotname: Transient Analysis\nFlags: real\nNo. Variables: 2\nNo. Points: "
+                           + QByteArray::number(row.said) + "\nVariables:\n\t0\ttime\ttime\n\t1\tv(out)\tvoltage\n"
+                           + (row.binary ? "Binary:\n" : "Values:\n");
+        for (int p = 0; p < row.points; ++p) {
+            const double values[2] = {p * 1e-6, 0.5 * p};
+            if (row.binary)
+                bytes.append(reinterpret_cast<const char*>(values), sizeof values);
+            else
+                bytes += QByteArray::number(p) + "\t" + QByteArray::number(values[0], 'e', 6) + "\n\t" + QByteArray::number(values[1], 'e', 6) + "\n";
+        }
+        bytes.chop(row.cut);
+        const QString path = dir.filePath(QString::fromLatin1(row.name) + ".raw");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+        file.close();
+        const BatchRun run = RunExport({"--summary", path});
+        const QJsonObject s = FirstJsonLine(run);
+        ASSERT_TRUE(s.contains("complete")) << run.out.constData();
+        EXPECT_EQ(s.value("complete").toBool(), row.complete);
+        EXPECT_EQ(s.value("error").isNull(), row.said <= row.points) << run.out.constData();
+        const QJsonArray series = s.value("panels").toArray().at(0).toObject().value("series").toArray();
+        ASSERT_EQ(series.size(), 1) << run.out.constData();
+        EXPECT_EQ(series.at(0).toObject().value("count").toInt(), row.count);
+        EXPECT_EQ(series.at(0).toObject().value("last").toArray().at(1).toDouble(), 0.5 * (row.count - 1));
+    }
+}

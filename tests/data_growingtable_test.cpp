@@ -18,7 +18,7 @@
 
 namespace {
 
-bool IsRaw(const QByteArray& bytes)
+bool IsRaw(const QByteArray& bytes)  // a raw file, which says when it is complete
 {
     return bytes.startsWith("Title:");
 }
@@ -91,6 +91,19 @@ QByteArray RawBinary(int points, int said)
     return bytes;
 }
 
+// The same plot as text values, one line per value, each point's first line led by its index.
+QByteArray RawText(int points, int said)
+{
+    QByteArray bytes = RawBinary(0, said);
+    bytes.replace("Binary:", "Values:");
+    for (int p = 0; p < points; ++p) {
+        bytes += QByteArray::number(p) + "\t" + QByteArray::number(p * 1e-9, 'e', 15) + "\n";
+        bytes += "\t" + QByteArray::number(1.0 - 0.25 * p * p, 'e', 15) + "\n";
+        bytes += "\t" + QByteArray::number(p % 3 == 0 ? -1e-3 * p : 2.5e-3, 'e', 15) + "\n";
+    }
+    return bytes;
+}
+
 struct TGrowCase {
     const char* Name;
     QByteArray Final;
@@ -117,21 +130,27 @@ TEST(GrowingTable, AppendedReadsEqualAFullReadWhereverTheWritesAreCut)
     const int points = 6;
     const QByteArray raw = RawBinary(points, 0);
     const qsizetype dataBegin = raw.indexOf("Binary:\n") + 8;
+    const QByteArray rawText = RawText(points, 0);
+    const qsizetype textBegin = rawText.indexOf("Values:\n") + 8;
+    const auto countInPlace = [points](const QByteArray& done) {
+        return [points, done](const QString& fileName) {
+            // The count written in place once the run is done, as the simulator does.
+            QFile file(fileName);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            const qsizetype header = done.indexOf(":\n", done.indexOf("Variables:\n") + 11) + 2;
+            ASSERT_EQ(file.write(done.left(header)), header);
+        };
+    };
     const QList<TGrowCase> cases = {
         {"csv", csv, [&](qsizetype n) { return TextRows(csv, n); }, {}},
         {"blanks", blanks, [&](qsizetype n) { return TextRows(blanks, n); }, {}},
         {"tabs", tabs, [&](qsizetype n) { return TextRows(tabs, n); }, {}},
         {"raw binary", raw,
-         [&](qsizetype n) { return n <= dataBegin ? qsizetype{0} : (n - dataBegin) / 24; },
-         [&](const QString& fileName) {
-             // The count written in place once the run is done, as the simulator does.
-             QFile file(fileName);
-             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-             const QByteArray done = RawBinary(points, points);
-             ASSERT_EQ(done.size(), raw.size());
-             ASSERT_TRUE(file.seek(0));
-             ASSERT_EQ(file.write(done.left(dataBegin)), dataBegin);
-         }},
+         [&](qsizetype n) { return n <= dataBegin ? qsizetype{0} : (n - dataBegin) / 24; }, countInPlace(RawBinary(points, points))},
+        {"raw text", rawText,
+         // A point is whole with the line end after its last value.
+         [&](qsizetype n) { return n <= textBegin ? qsizetype{0} : rawText.mid(textBegin, n - textBegin).count('\n') / 3; },
+         countInPlace(RawText(points, points))},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -165,8 +184,9 @@ TEST(GrowingTable, AppendedReadsEqualAFullReadWhereverTheWritesAreCut)
                     }
                     ASSERT_TRUE(growing->Table()) << where;
                     ExpectRowsOf(*growing->Table(), *full, c.WholeRows(to), to == size, where + " to " + std::to_string(to));
-                    if (to < size)
+                    if (to < size) {
                         EXPECT_FALSE(growing->Complete()) << where;  // "No. Points: 0": still running
+                    }
                 }
                 EXPECT_EQ(growing->Complete(), IsRaw(c.Final)) << where;
             }
@@ -214,8 +234,9 @@ TEST(GrowingTable, AFileChangedOtherwiseThanByAppendingIsLoadedAnew)
         change.Change(name);
         EXPECT_EQ(growing.Poll(), change.Poll) << change.Name;
         EXPECT_EQ(growing.Why().isEmpty(), change.Poll != TPoll::Reload) << change.Name;
-        if (change.Poll != TPoll::Reload)
+        if (change.Poll != TPoll::Reload) {
             EXPECT_EQ(growing.Table()->Columns[0]->size(), change.Poll == TPoll::Grew ? 4u : 3u) << change.Name;
+        }
     }
 }
 
