@@ -31,9 +31,9 @@ if command -v python3 >/dev/null; then
     W=$(wait_window '^Zintra')
     check "window following growing.csv is mapped" '[ -n "$W" ] && geom chart0'
     park_pointer
-    python3 "$FOLLOWDIR/writer.py" "$DATA" 100 1000 0.2 &
+    python3 "$FOLLOWDIR/writer.py" "$DATA" 100 1000 0.1 &
     WRITER=$!
-    sleep 2
+    sleep 1.2
     check "the caption says following while the file grows" \
         'xdotool search --onlyvisible --name "^Zintra — following$" >/dev/null'
     import -window root "$OUT/97-follow-partway.png"
@@ -59,14 +59,15 @@ fi
 if command -v ngspice >/dev/null; then
     {
         echo "ladder followed while it runs"
-        echo "V1 n0 0 PULSE(0 1 0 1n 1n 50n 100n)"
+        echo "V1 n0 0 PULSE(0 1 0 10n 10n 5u 10u)"
         for i in 0 1 2 3 4 5 6 7; do
             echo "R$i n$i n$((i + 1)) 100"
-            echo "C$i n$((i + 1)) 0 1p"
+            echo "C$i n$((i + 1)) 0 1n"
         done
-        echo ".tran 0.1n 100u"
+        echo ".tran 0.1n 60u"
         echo ".end"
     } >"$FOLLOWDIR/ladder.cir"
+    at_end() { python3 -c "import sys; sys.exit(abs(float(sys.argv[1]) - 6e-5) > 1e-15)" "${1:-0}"; }
     RAW="$FOLLOWDIR/ladder.raw"
     rm -f "$RAW"
     (cd "$FOLLOWDIR" && exec ngspice -b -r ladder.raw ladder.cir >ladder.log 2>&1) &
@@ -79,19 +80,19 @@ if command -v ngspice >/dev/null; then
     W=$(wait_window '^Zintra')
     check "window following ladder.raw is mapped" '[ -n "$W" ] && geom chart0'
     park_pointer
-    sleep 1
+    sleep 0.5
     import -window root "$OUT/97-follow-raw-partway.png"
     PARTWAY=$(grep "^range chart0 " "$LOG" | tail -1 | cut -d' ' -f4)
     RUNNING=$(kill -0 "$SIM" 2>/dev/null && echo yes)
     wait "$SIM"
     for _ in $(seq 1 60); do
-        [ "$(grep "^range chart0 " "$LOG" | tail -1 | cut -d' ' -f4)" = 0.0001 ] && break
+        at_end "$(grep "^range chart0 " "$LOG" | tail -1 | cut -d' ' -f4)" && break
         sleep 0.1
     done
     import -window root "$OUT/97-follow-raw-end.png"
     FINAL=$(grep "^range chart0 " "$LOG" | tail -1 | cut -d' ' -f4)
     check "part-way, while ngspice ran, the view ended before the end ($RUNNING: $PARTWAY < $FINAL)" \
         '[ "$RUNNING" = yes ] && python3 -c "import sys; sys.exit(not (0 <= float(\"$PARTWAY\") < float(\"$FINAL\")))"'
-    check "the full view follows to the end of the run ($FINAL)" '[ "$FINAL" = 0.0001 ]'
+    check "the full view follows to the end of the run ($FINAL)" 'at_end "$FINAL"'
     stop_app
 fi
