@@ -34,8 +34,9 @@ QAction* FollowItem(const TForm1& form)
     return form.findChild<QAction*>(QStringLiteral("MenuItemViewFollow"));
 }
 
-// Every series of shown equals the same series of a window that loaded the file whole.
-void ExpectSameAsFullLoad(const TForm1& shown, const QString& path)
+// Every series of shown equals the same series of a window that loaded the file whole; those of
+// reversed panels with X and Y exchanged.
+void ExpectSameAsFullLoad(const TForm1& shown, const QString& path, const QList<int>& reversed = {})
 {
     TForm1 full;
     full.FormCreate({path});
@@ -48,9 +49,10 @@ void ExpectSameAsFullLoad(const TForm1& shown, const QString& path)
         const TFastLineSeries& a = *shown.VectorSeries[k];
         const TFastLineSeries& b = *full.VectorSeries[k];
         ASSERT_EQ(a.Count(), b.Count());
+        const bool exchanged = reversed.contains(static_cast<int>(k));
         for (int i = 0; i < b.Count(); ++i) {
-            ASSERT_EQ(a.XValues().Value(i), b.XValues().Value(i)) << i;
-            ASSERT_EQ(a.YValues().Value(i), b.YValues().Value(i)) << i;
+            ASSERT_EQ(a.XValues().Value(i), (exchanged ? b.YValues() : b.XValues()).Value(i)) << i;
+            ASSERT_EQ(a.YValues().Value(i), (exchanged ? b.XValues() : b.YValues()).Value(i)) << i;
         }
     }
 }
@@ -81,6 +83,7 @@ TEST(FollowGrowingFile, ShowsWholeRowsFollowsAFullViewKeepsAZoomAndReloadsATrunc
     TChart& full = *form.Charts[0];
     TChart& zoomed = *form.Charts[1];
     zoomed.BottomAxis().SetMinMax(0.05, 0.25);
+    form.ReverseChart(3);  // i on X
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Zintra"));
 
     // The watcher starts following at the first growth.
@@ -116,7 +119,7 @@ TEST(FollowGrowingFile, ShowsWholeRowsFollowsAFullViewKeepsAZoomAndReloadsATrunc
     }
     EXPECT_EQ(form.Charts.size(), 4) << "the same panels";
     EXPECT_EQ(&full, form.Charts[0]);
-    ExpectSameAsFullLoad(form, path);
+    ExpectSameAsFullLoad(form, path, {3});
 
     // A file that stops growing ends following quietly.
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.windowTitle() == QStringLiteral("Zintra"); },
@@ -126,11 +129,11 @@ TEST(FollowGrowingFile, ShowsWholeRowsFollowsAFullViewKeepsAZoomAndReloadsATrunc
     WriteInPlace(path, "time,a,b\n0,0,0\n0.1,-1,-2\n0.2,-2,-4\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.VectorSeries.size() == 4 && form.VectorSeries[0]->Count() == 3; }, 5000));
     ASSERT_TRUE(WaitForLoad(form));
-    ExpectSameAsFullLoad(form, path);
+    ExpectSameAsFullLoad(form, path, {3});
     // And followed again as it grows from there.
     Append(path, "0.3,-3,-6\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.VectorSeries[0]->Count() == 4; }, 5000));
-    ExpectSameAsFullLoad(form, path);
+    ExpectSameAsFullLoad(form, path, {3});
 
     // Off, the live reload alone shows a change; the option is remembered for the next run.
     FollowItem(form)->trigger();
