@@ -1,6 +1,7 @@
 // View|Follow growing file under the window: a table grown in pieces cut inside rows shows
 // every whole row and never a partial one, equal to a full load of the same bytes (computed
-// vectors too); a full view follows the end, a zoomed one stays; a truncated file is loaded anew;
+// vectors and a reversed panel too); a full view follows the end, a zoomed one stays, the cursors
+// reach the new rows; a truncated file is loaded anew;
 // the option is remembered, --follow turns it on for one run.
 
 #include "app/computed.h"
@@ -8,6 +9,8 @@
 #include "chart/chart.h"
 #include "chart/fastlineseries.h"
 #include "csvfiles.h"
+#include "cursors/cursorsfeature.h"
+#include "cursors/cursortool.h"
 #include "following/followfeature.h"
 #include "settings_guard.h"
 #include "waitload.h"
@@ -84,6 +87,9 @@ TEST(FollowGrowingFile, ShowsWholeRowsFollowsAFullViewKeepsAZoomAndReloadsATrunc
     TChart& zoomed = *form.Charts[1];
     zoomed.BottomAxis().SetMinMax(0.05, 0.25);
     form.ReverseChart(3);  // i on X
+    TCursorTool& cursors = form.Cursors()->Tool();
+    cursors.Set(TCursorTool::B, 0.9);
+    EXPECT_DOUBLE_EQ(cursors.Position(TCursorTool::B).value_or(-1), 0.3) << "kept within the data";
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Zintra"));
 
     // The watcher starts following at the first growth.
@@ -119,6 +125,8 @@ TEST(FollowGrowingFile, ShowsWholeRowsFollowsAFullViewKeepsAZoomAndReloadsATrunc
     }
     EXPECT_EQ(form.Charts.size(), 4) << "the same panels";
     EXPECT_EQ(&full, form.Charts[0]);
+    cursors.Set(TCursorTool::B, 0.9);
+    EXPECT_DOUBLE_EQ(cursors.Position(TCursorTool::B).value_or(-1), 0.9) << "the cursors take the new rows";
     ExpectSameAsFullLoad(form, path, {3});
 
     // A file that stops growing ends following quietly.
