@@ -6,7 +6,7 @@
 // - follow_cpu_ms_per_MB: this process's CPU time while following, per MB followed, and
 //   load_cpu_ms_per_MB the loader's for a full read of the final file; overhead_pct_of_core: what
 //   following costs beyond that parse, in percent of one core over the run;
-// - table_MiB and peak_rss_MiB: the table's columns and the process's peak at the end.
+// - table_MiB and peak_rss_MiB: the table's columns and the process's peak while following.
 // AppendRows: one poll that appends 1,000 rows to a column of 1,000 and of 10 M rows: the same
 // cost (an append never rebuilds a column, its stats or its pyramid from the start).
 #include "bench/benchmain.h"
@@ -112,6 +112,7 @@ void FollowWriter(benchmark::State& state)
         double tableBytes = 0;
         for (const TValueBuffer& column : table->Columns)
             tableBytes += static_cast<double>(column->size() * sizeof(double));
+        const double followedRss = PeakRssMiB();  // before the full read below adds its own table
         const double cpu1 = CpuSeconds();
         const std::shared_ptr<const TDataTable> full = Load(name);
         const double loadCpu = CpuSeconds() - cpu1;
@@ -128,7 +129,7 @@ void FollowWriter(benchmark::State& state)
         state.counters["overhead_pct_of_core"] = (followCpu - loadCpu) / wall * 100.0;
         state.counters["complete"] = growing.Complete() ? 1 : 0;
         state.counters["table_MiB"] = tableBytes / (1 << 20);
-        state.counters["peak_rss_MiB"] = PeakRssMiB();
+        state.counters["peak_rss_MiB"] = followedRss;
     }
 }
 BENCHMARK(FollowWriter)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -40,6 +40,32 @@ TMeasureExtremes NoExtremes()
 
 }  // namespace
 
+TMeasureBlockSums::TBlock TMeasureBlockSums::SumBlock(const double* x, const double* y, std::size_t n, std::size_t b)
+{
+    const std::size_t begin = b * kBlock;
+    const std::size_t end = std::min(n, begin + kBlock);
+    TMeasureExtremes e = NoExtremes();
+    ScanExtremes(y, begin, end, e);
+    double s1 = 0.0, s2 = 0.0;
+    ScanSegments(x, y, begin, std::min(end, n - 1), s1, s2);
+    bool nan = false;
+    for (std::size_t i = begin; i < end; ++i)
+        nan |= std::isnan(y[i]);
+    return {e.Min, e.Max, e.MinIndex, e.MaxIndex, s1, s2, nan};
+}
+
+void TMeasureBlockSums::Extend(const double* x, const double* y, std::size_t n)
+{
+    if (n <= m_n)
+        return;
+    // The last block held lacks its last segment (it had no next sample) and maybe samples.
+    const std::size_t first = m_n == 0 ? 0 : (m_n - 1) / kBlock;
+    m_n = n;
+    m_blocks.resize((n + kBlock - 1) / kBlock);
+    for (std::size_t b = first; b < m_blocks.size(); ++b)
+        m_blocks[b] = SumBlock(x, y, n, b);
+}
+
 bool TMeasureBlockSums::Build(const double* x, const double* y, std::size_t n, unsigned threads,
                               const std::atomic<bool>* cancel)
 {
@@ -51,16 +77,7 @@ bool TMeasureBlockSums::Build(const double* x, const double* y, std::size_t n, u
         for (std::size_t b = first; b < last; ++b) {
             if ((b - first) % 16 == 0 && cancel && cancel->load(std::memory_order_relaxed))
                 return;
-            const std::size_t begin = b * kBlock;
-            const std::size_t end = std::min(n, begin + kBlock);
-            TMeasureExtremes e = NoExtremes();
-            ScanExtremes(y, begin, end, e);
-            double s1 = 0.0, s2 = 0.0;
-            ScanSegments(x, y, begin, std::min(end, n - 1), s1, s2);
-            bool nan = false;
-            for (std::size_t i = begin; i < end; ++i)
-                nan |= std::isnan(y[i]);
-            m_blocks[b] = {e.Min, e.Max, e.MinIndex, e.MaxIndex, s1, s2, nan};
+            m_blocks[b] = SumBlock(x, y, n, b);
         }
     };
     // A piece is worth handing out from about 64 blocks on.

@@ -44,6 +44,10 @@ public:
     // returns false, with the sums unusable, once it is set.
     bool Build(const double* x, const double* y, std::size_t n, unsigned threads, const std::atomic<bool>* cancel);
 
+    // x[0, Count()) and y[0, Count()) must be what the sums were built of; adds samples
+    // [Count(), n): only the last block held and the new ones are summed, so a growing column
+    // costs the samples it adds. The same sums as Build over all n.
+    void Extend(const double* x, const double* y, std::size_t n);
     // The samples the sums were built of.
     std::size_t Count() const { return m_n; }
     // min and max of y over samples [begin, end) (begin < end <= n), first indices on ties; y is
@@ -62,6 +66,10 @@ public:
     bool BlockHasNaN(std::size_t b) const { return m_blocks[b].HasNaN; }
 
 private:
+    struct TBlock;
+    // Block b of samples [0, n).
+    static TBlock SumBlock(const double* x, const double* y, std::size_t n, std::size_t b);
+
     struct TBlock {
         double Min;
         double Max;

@@ -193,8 +193,12 @@ private:
             m_end -= m_pos;
             m_pos = 0;
         }
-        if (m_buffer.size() - m_end < kReadBlock / 2)
-            m_buffer.resize(std::max(m_buffer.size() * 2, kReadBlock));
+        if (m_buffer.size() - m_end < kReadBlock / 2) {
+            // No block larger than the bytes left: a follower reads a small file's header often.
+            const qint64 left = std::max<qint64>(m_file.size() - m_bufferOffset - static_cast<qint64>(m_end), 0);
+            const std::size_t wanted = std::min(kReadBlock, m_end + static_cast<std::size_t>(std::min<qint64>(left, kReadBlock)) + 64);
+            m_buffer.resize(std::max(m_buffer.size() * 2, wanted));
+        }
         // The first read after a seek is small: past binary data it reads the next plot's
         // header, and a file of a thousand runs would otherwise read a block per header.
         const std::size_t room = m_buffer.size() - m_end;

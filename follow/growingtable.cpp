@@ -112,7 +112,7 @@ struct TGrowingTable::Impl {
     int Vectors{0};
     TFileDelimiters Delimiters{TFileDelimiters::CommaOrBlank};
 
-    // Binary raw data.
+    // Raw plots.
     std::optional<TRawPlotPlace> Place;
     qsizetype PointsSaid{0};      // as "No. Points:" says
     qsizetype NumberOffset{-1};   // where the count's digits begin in Header, -1 when none

@@ -30,7 +30,9 @@ std::shared_ptr<const TDataTable> Load(const QString& fileName)
         return std::make_shared<TDataTable>(ReadSpiceRaw(fileName).Table);
     TTextFile file;
     file.Open(fileName);
-    return ReadDataTable(file).Table;
+    TReadOptions options;
+    options.Threads = 1;  // a few hundred bytes: the result is the same on any number
+    return ReadDataTable(file, {}, options).Table;
 }
 
 void Write(const QString& fileName, const QByteArray& bytes, QIODevice::OpenMode mode)
@@ -121,7 +123,7 @@ qsizetype TextRows(const QByteArray& text, qsizetype bytes)
 
 }  // namespace
 
-// Every cut of a small file of each format, in two and in three pieces.
+// Every cut of a small file of each format, then the rest in one piece and in two.
 TEST(GrowingTable, AppendedReadsEqualAFullReadWhereverTheWritesAreCut)
 {
     const QByteArray csv = "time,v(a),v(b)\n0,1.5,-2\n1e-9,2.25,3e5\n2e-9,-0.5,7\n3e-9,1e300,-1e-300\n4e-9,0.125,0.5\n";

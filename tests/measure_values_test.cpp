@@ -1,11 +1,13 @@
 // The measurements on analytic signals written on uneven time steps, and the block sums against
 // a direct pass over generated signals.
+#include "columns/blocksums.h"
 #include "measure/measure.h"
 #include "signals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <numbers>
@@ -328,6 +330,47 @@ TEST(MeasureBlockSums, SmallColumnsAndShortLastBlocks)
                     continue;
                 ExpectSameStats(column.Stats(x[p], x[q]), MeasureStatsDirect(x.data(), y.data(), n, x[p], x[q]));
             }
+    }
+}
+
+TEST(MeasureBlockSums, ExtendedSumsAreThoseBuiltOverAllSamples)
+{
+    // Growth from and to lengths around block edges, a NaN in an extended block.
+    const std::size_t k = TMeasureBlockSums::kBlock;
+    const std::size_t n = 3 * k + 5;
+    std::vector<double> x(n), y(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        x[i] = 1e-9 * static_cast<double>(i);
+        y[i] = i == 2 * k + 3 ? std::numeric_limits<double>::quiet_NaN() : std::sin(0.001 * static_cast<double>(i * 7919 % 4001));
+    }
+    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (const auto& [from, to] : std::vector<std::pair<std::size_t, std::size_t>>{
+             {0, 1}, {1, 2}, {2, k - 1}, {k - 1, k}, {k, k + 1}, {k, 3 * k}, {5, n}, {2 * k + 1, n}}) {
+        SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to));
+        TMeasureBlockSums grown;
+        grown.Build(x.data(), y.data(), from);
+        grown.Extend(x.data(), y.data(), to);
+        TMeasureBlockSums built;
+        built.Build(x.data(), y.data(), to);
+        ASSERT_EQ(grown.Count(), to);
+        ASSERT_EQ(grown.BlockCount(), built.BlockCount());
+        for (std::size_t b = 0; b < built.BlockCount(); ++b) {
+            EXPECT_TRUE(same(grown.BlockMin(b), built.BlockMin(b))) << b;
+            EXPECT_TRUE(same(grown.BlockMax(b), built.BlockMax(b))) << b;
+            EXPECT_EQ(grown.BlockHasNaN(b), built.BlockHasNaN(b)) << b;
+        }
+        for (std::size_t begin : {std::size_t{0}, to / 2}) {
+            const TMeasureExtremes a = grown.Extremes(y.data(), begin, to);
+            const TMeasureExtremes b = built.Extremes(y.data(), begin, to);
+            EXPECT_EQ(a.MinIndex, b.MinIndex);
+            EXPECT_EQ(a.MaxIndex, b.MaxIndex);
+            if (to < 2)
+                continue;
+            double i1 = 0, s1 = 0, i2 = 0, s2 = 0;
+            grown.SegmentSums(x.data(), y.data(), begin, to - 1, i1, s1);
+            built.SegmentSums(x.data(), y.data(), begin, to - 1, i2, s2);
+            EXPECT_TRUE(same(i1, i2) && same(s1, s2)) << i1 << " " << i2;
+        }
     }
 }
 
