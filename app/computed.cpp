@@ -9,6 +9,7 @@
 #include "compute/evaluate.h"
 #include "compute/expression.h"
 #include "compute/parallel.h"
+#include "columns/pyramid.h"
 #include "data/table.h"
 #include "tasks/taskpool.h"
 
@@ -196,4 +197,71 @@ void TComputedVectors::MenuItemToolsComputedClick()
         }
     });
     dialog.exec();
+}
+
+void TComputedVectors::Extend(const TDataTable& before, TDataTable& grown)
+{
+    for (TEntry& entry : m_entries) {
+        const int k = entry.series.isNull() ? -1 : static_cast<int>(m_form.VectorSeries.indexOf(entry.series.data()));
+        if (k < 0 || k >= before.VectorCount())
+            continue;
+        const auto c = static_cast<std::size_t>(k) + 1;
+        const TExpression parsed = TExpression::Parse(entry.definition.expression, grown.Names);
+        const bool pointWise = std::none_of(parsed.Nodes().cbegin(), parsed.Nodes().cend(),
+                                            [](const TExprNode& node) { return IsColumnFunction(node.op); });
+        const qsizetype had = before.Counts[c - 1];
+        std::vector<TColumnSpan> columns = Columns(grown);
+        const bool longer = std::all_of(columns.cbegin(), columns.cend(), [had](const TColumnSpan& s) { return s.count >= had; });
+        std::vector<double> values;
+        TValueStats stats;
+        if (pointWise && longer) {
+            // The rows already computed keep their values: only the new ones are evaluated.
+            for (TColumnSpan& span : columns) {
+                span.data += had;
+                span.count -= had;
+            }
+            TComputedColumn tail = EvaluateExpression(parsed, columns);
+            const TValueBuffer& held = before.Columns[c];
+            stats = before.ColumnStats[c];
+            stats.Extend(tail.values.data(), tail.values.size(), had > 0 ? held->data() + had - 1 : nullptr);
+            entry.nanCount += tail.nanCount;
+            const std::size_t rows = static_cast<std::size_t>(had) + tail.values.size();
+            std::shared_ptr<TColumnValues>& own = entry.growing;
+            if (!own || own != held || own->size() != static_cast<std::size_t>(had) || own->capacity() < rows) {
+                // A larger column; the old one stays as it is for whoever views it.
+                auto fresh = std::make_shared<TColumnValues>();
+                fresh->reserve(std::max<std::size_t>(2 * rows, 1024));
+                fresh->insert(fresh->end(), held->begin(), held->begin() + had);
+                if (const auto pyramid = held->Summaries.MinMax.Held(); pyramid && pyramid->Count() <= had &&
+                                                                        fresh->Summaries.MinMax.Claim())
+                    fresh->Summaries.MinMax.Settle(std::make_shared<TMinMaxPyramid>(*pyramid));
+                own = std::move(fresh);
+            }
+            // Within the capacity: no value a reader may be reading moves.
+            own->insert(own->end(), tail.values.begin(), tail.values.end());
+            const int count = static_cast<int>(own->size());
+            own->Summaries.MinMax.Update([&](std::shared_ptr<TMinMaxPyramid>& pyramid) {
+                if (!pyramid || pyramid->Count() >= count)
+                    return;  // none yet: built when a paint wants it
+                if (pyramid.use_count() > 1)
+                    pyramid = std::make_shared<TMinMaxPyramid>(*pyramid);  // a paint still reads it
+                pyramid->Extend(own->data(), count);
+            });
+            grown.Names.append(entry.definition.name);
+            grown.Counts.push_back(count);
+            grown.Columns.push_back(own);
+            grown.ColumnStats.push_back(stats);
+            continue;
+        } else {
+            TComputedColumn whole = EvaluateExpression(parsed, columns);
+            values = std::move(whole.values);
+            stats = whole.stats;
+            entry.nanCount = whole.nanCount;
+            entry.growing.reset();
+        }
+        grown.Names.append(entry.definition.name);
+        grown.Counts.push_back(static_cast<qsizetype>(values.size()));
+        grown.Columns.push_back(MakeValueBuffer(std::move(values)));
+        grown.ColumnStats.push_back(stats);
+    }
 }

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -22,6 +23,7 @@ class TFastLineSeries;
 class TForm1;
 struct TColumnSpan;
 struct TDataTable;
+class TColumnValues;
 
 struct TComputedDefinition {
     QString name;
@@ -58,6 +60,12 @@ public:
     // those that no longer fit its names are dropped with a note.
     void Reapply(const QList<TComputedDefinition>& definitions);
 
+    // The file grew from before to grown (the file's own columns, longer): each computed vector
+    // of before gets its column for grown, appended to grown in their order. A point-wise
+    // expression is evaluated over the new rows only; one with a column function over the whole
+    // column again. Throws as Add does; grown is then left with some of them.
+    void Extend(const TDataTable& before, TDataTable& grown);
+
     // The note last shown in the window, empty when none.
     QString NoteText() const;
     QAction* MenuItem() const { return m_menuItem; }
@@ -70,6 +78,8 @@ private:
         TComputedDefinition definition;
         QPointer<TFastLineSeries> series;  // gone once the file is unloaded
         qsizetype nanCount = 0;
+        // While the file grows: the column it fills, with room reserved ahead for the next rows.
+        std::shared_ptr<TColumnValues> growing;
     };
     // The current file's column names and columns ([0] the first column).
     QStringList ColumnNames() const;

@@ -196,6 +196,7 @@ void TForm1::BuildFeatures()
         this);
     m_measStatements = new TMeasStatementsCommand(*this, *ExtraMenu(MainMenu1, QStringLiteral("Tools")), [this] { return Table(); });
     connect(this, &TForm1::FileLoaded, m_measStatements, &TMeasStatementsCommand::FileLoaded);
+    BuildFollowing();  // View|Follow growing file, after the View menu's other options
     // After the View menu's other items.
     QMenu* view = ExtraMenu(MainMenu1, QStringLiteral("View"));
     view->addSeparator();

@@ -219,6 +219,11 @@ public:
     class TSpectrumFeature& Spectrum() const { return *m_spectrum; }  // Tools|Spectrum… (spectra/)
     class TMeasStatementsCommand& MeasStatements() const { return *m_measStatements; }  // Tools|Run measurements…
     class TViewsCommands& Views() const { return *m_views; }  // File|Save view…, File|Apply view… (views/)
+    // View|Follow growing file (following/, app/followwin.cpp).
+    class TFollowFeature& Follow() const { return *m_follow; }
+    // The shown file grew: the series view grown's longer columns (computed vectors extended),
+    // without rebuilding the panels. False, and nothing changed, when grown does not fit them.
+    bool ShowGrown(std::shared_ptr<const TDataTable> grown);
     struct TViewsHost ViewsHost();  // what a saved view reads and sets of the window (app/viewsfeature.cpp)
 
 private:
@@ -233,6 +238,11 @@ private:
     std::weak_ptr<const struct TRunSet> m_notedRuns;  // the set whose notes the note bar shows
     void ShowRunNotes();                    // the notes of the set shown, once per set
     void SetRunsNote(const QString& text);  // what a set left out, below the panels
+    class TFollowFeature* m_follow{};
+    QAction* m_followOption{};
+    void BuildFollowing();  // app/followwin.cpp
+    void FollowingCaptionChanged();
+    QString CaptionNotFollowing() const;  // the caption without the following mark
     class TSpectrumFeature* m_spectrum{};
     class TMeasStatementsCommand* m_measStatements{};
     class TViewsCommands* m_views{};

@@ -19,6 +19,7 @@
 #include "data/readtable.h"
 #include "data/spiceraw.h"
 #include "data/textfile.h"
+#include "following/followfeature.h"
 #include "formats/formatsfeature.h"
 #include "loading/loader.h"
 #include "panels/panelmenu.h"
@@ -396,6 +397,12 @@ void TForm1::FileWatchChanged()
 {
     if (m_lastLoadOrigin == TLoadOrigin::None)
         return;
+    if (m_follow && m_follow->Claim()) {
+        // Followed as it grows: it hands the change back when the file must be loaded anew.
+        m_reloadPending = false;
+        m_reloadTimer->stop();
+        return;
+    }
     const QFileInfo info(m_lastLoadPath);
     const QString watched = info.absoluteFilePath();
     if (info.exists() && !info.isDir() && !m_fileWatcher->files().contains(watched)) {
@@ -412,6 +419,10 @@ void TForm1::LiveReload()
 {
     if (m_lastLoadOrigin == TLoadOrigin::None || !m_reloadPending)
         return;
+    if (m_follow && m_follow->Claim()) {
+        m_reloadPending = false;  // a change seen before following could take it, taken now
+        return;
+    }
     // Never change the panels under an open dialog or message box, nor in the middle of a zoom
     // or pan, nor while another load runs; try again once that is over. The panels' own drag
     // state, not the application's button state, which a synthetic or lost release can leave set

@@ -9,6 +9,7 @@
 #include "loading/loader.h"
 #include "panels/colourschemes.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -58,6 +60,12 @@ void TForm1::FormCreate(const QStringList& arguments)
             CombineVectors = true;
         else if (arguments[i] == QLatin1String("--view") && i + 2 < arguments.size())
             view = arguments[++i];  // its file, so the last argument stays the data
+        else if (arguments[i] == QLatin1String("--follow") && m_followOption && !m_followOption->isChecked()) {
+            // On for this run, as the menu item would be, without being remembered.
+            const bool remember = std::exchange(m_rememberOptions, false);
+            m_followOption->setChecked(true);
+            m_rememberOptions = remember;
+        }
     }
     if (!view.isEmpty())
         ApplyViewAfterLoad(view);

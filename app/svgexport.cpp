@@ -166,5 +166,5 @@ QStringList TForm1::WriteAllChartsSVG(const QString& chosenPath, QStringList* fa
 
 picture::TGrid TForm1::PictureGrid()
 {
-    return {ClientArea, &Charts, Rectangle1, windowTitle()};
+    return {ClientArea, &Charts, Rectangle1, CaptionNotFollowing()};
 }

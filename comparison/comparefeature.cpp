@@ -424,7 +424,8 @@ void TCompareFeature::PanelsChanged(TPanelChange change)
         return;
     static constexpr TReason kReasons[] = {TReason::Load,     TReason::Close,   TReason::Reverse,  TReason::Combine,
                                            TReason::Separate, TReason::Colours, TReason::AddVector,
-                                           TReason::Close};  // Arrange: the added runs follow their vectors
+                                           TReason::Close,   // Arrange: the added runs follow their vectors
+                                           TReason::AddVector};  // Grow: the same vectors, longer
     Place(kReasons[static_cast<int>(change)]);
 }
 

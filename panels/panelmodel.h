@@ -24,7 +24,8 @@ class TSpeedButton;
 
 // What changed the panels or the series on them.
 // Arrange: the user moved a trace to another or a new panel, or moved a panel in the grid.
-enum class TPanelChange { Load, Close, Reverse, Combine, Separate, Colours, AddVector, Arrange };
+// Grow: the file shown grew; the same series view longer columns of a new table.
+enum class TPanelChange { Load, Close, Reverse, Combine, Separate, Colours, AddVector, Arrange, Grow };
 
 class TPanelModel : public QObject {
     Q_OBJECT

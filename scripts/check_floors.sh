@@ -15,7 +15,7 @@ declare -A floor=(
     [columns]=0 [tasks]=0
     [chart]=1 [data]=1 [compute]=1 [measure]=1 [meas]=1 [compare]=1 [spectrum]=1 [runs]=1 [follow]=1
     [cursors]=2 [comparison]=2 [export]=2 [formats]=2 [loading]=2 [panels]=2 [readout]=2 [view]=2 [spectra]=2
-    [signals]=2 [views]=2 [runsview]=2
+    [signals]=2 [views]=2 [runsview]=2 [following]=2
     [app]=3
 )
 

@@ -65,14 +65,17 @@ TEST(StartupLoad, Outcomes)
         QByteArray stdOut;
         int panels;
         bool combined;
+        bool following = false;  // View|Follow growing file
     };
     const QString good = Fixture("load_quoted_commas.csv");
     const Row rows[] = {
         {"a good file", {good}, "", 2, false},
         {"options before the file", {"-c", good}, "", 1, true},
+        {"following", {"--follow", "-c", good}, "", 1, true, true},
         {"a file that cannot be opened", {Fixture("no such file.csv")},
          "Cannot open file " + Fixture("no such file.csv").toUtf8() + "\n", 0, false},
         {"an option last is taken as the file", {good, "-c"}, "Cannot open file -c\n", 0, false},
+        {"--follow last is taken as the file", {good, "--follow"}, "Cannot open file --follow\n", 0, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -85,6 +88,7 @@ TEST(StartupLoad, Outcomes)
         EXPECT_EQ(form.windowTitle(), QStringLiteral("Zintra"));
         EXPECT_EQ(form.Charts.size(), row.panels);
         EXPECT_EQ(form.CombineVectors, row.combined);
+        EXPECT_EQ(form.findChild<QAction*>(QStringLiteral("MenuItemViewFollow"))->isChecked(), row.following);
     }
 }
 
