@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -348,6 +349,16 @@ void ReserveShortColumns(std::vector<std::vector<double>>& columns, std::size_t 
     const std::size_t chunk = (rows * sizeof(double) + 2 * sizeof(std::size_t) + 15) & ~std::size_t{15};
     const std::size_t total = chunk * columns.size();
     if (threads > 1 && total >= kWorth && total < (std::size_t{1} << 31)) {
+        // The pad is put back as soon as the heap grew, and on any way out (a failed reserve too).
+        struct TTopPad {
+            bool Set{true};
+            void Reset()
+            {
+                if (std::exchange(Set, false))
+                    mallopt(M_TOP_PAD, static_cast<int>(kDefaultTopPad));
+            }
+            ~TTopPad() { Reset(); }
+        } pad;
         mallopt(M_TOP_PAD, static_cast<int>(total + kBlock));
         char* const before = static_cast<char*>(sbrk(0));
         bool grown = false;
@@ -359,7 +370,7 @@ void ReserveShortColumns(std::vector<std::vector<double>>& columns, std::size_t 
             if (now == before)
                 continue;
             grown = true;
-            mallopt(M_TOP_PAD, static_cast<int>(kDefaultTopPad));
+            pad.Reset();
             if (now < before)
                 continue;
             const std::size_t length = static_cast<std::size_t>(now - before);
@@ -369,8 +380,6 @@ void ReserveShortColumns(std::vector<std::vector<double>>& columns, std::size_t 
                 PopulatePages(before + first, before + std::min(length, first + kBlock));
             });
         }
-        if (!grown)
-            mallopt(M_TOP_PAD, static_cast<int>(kDefaultTopPad));
         return;
     }
 #else
