@@ -13,10 +13,14 @@
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #if defined(__linux__)
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
+#if defined(__GLIBC__)
+#include <malloc.h>
 #endif
 
 namespace {
@@ -331,6 +335,59 @@ void DropPages(const char* first, const char* last)
 #endif
 }
 
+void ReserveShortColumns(std::vector<std::vector<double>>& columns, std::size_t rows, int threads)
+{
+#if defined(__GLIBC__) && defined(__linux__) && defined(M_TOP_PAD) && defined(MADV_POPULATE_WRITE)
+    // Each short column is a fresh page or so of the heap, and each malloc writes into it: one
+    // page fault after the other on this thread. The heap is grown once for all of them instead
+    // (a top pad the size of every column), and the pages it grew by are made present in blocks on
+    // every core; the mallocs that follow find them. A thread of another arena sees no break move
+    // and reserves as before.
+    constexpr std::size_t kWorth = std::size_t{4} << 20;
+    constexpr std::size_t kDefaultTopPad = std::size_t{128} << 10;
+    constexpr std::size_t kBlock = std::size_t{2} << 20;
+    const std::size_t chunk = (rows * sizeof(double) + 2 * sizeof(std::size_t) + 15) & ~std::size_t{15};
+    const std::size_t total = chunk * columns.size();
+    if (threads > 1 && total >= kWorth && total < (std::size_t{1} << 31)) {
+        // The pad is put back as soon as the heap grew, and on any way out (a failed reserve too).
+        struct TTopPad {
+            bool Set{true};
+            void Reset()
+            {
+                if (std::exchange(Set, false))
+                    mallopt(M_TOP_PAD, static_cast<int>(kDefaultTopPad));
+            }
+            ~TTopPad() { Reset(); }
+        } pad;
+        mallopt(M_TOP_PAD, static_cast<int>(total + kBlock));
+        char* const before = static_cast<char*>(sbrk(0));
+        bool grown = false;
+        for (std::vector<double>& column : columns) {
+            column.reserve(rows);
+            if (grown)
+                continue;
+            char* const now = static_cast<char*>(sbrk(0));
+            if (now == before)
+                continue;
+            grown = true;
+            pad.Reset();
+            if (now < before)
+                continue;
+            const std::size_t length = static_cast<std::size_t>(now - before);
+            const int blocks = static_cast<int>((length + kBlock - 1) / kBlock);
+            ForEachPiece(threads, blocks, nullptr, [&](int b, bool, std::string&) {
+                const std::size_t first = static_cast<std::size_t>(b) * kBlock;
+                PopulatePages(before + first, before + std::min(length, first + kBlock));
+            });
+        }
+        return;
+    }
+#else
+    (void)threads;
+#endif
+    for (std::vector<double>& column : columns)
+        column.reserve(rows);
+}
 
 TFillColumns::TFillColumns(int vectors)
     : Columns(static_cast<std::size_t>(vectors) + 1), Stats(static_cast<std::size_t>(vectors) + 1),
@@ -417,11 +474,14 @@ TRangeRowsResult AppendRangeRows(const char* bytes, qint64 from, qint64 to, TFil
     // small allocations would grow an allocator arena of its thread by a page, and those calls
     // wait for each other on the process's memory map.
     const bool shortColumns = static_cast<std::size_t>(rows) * sizeof(double) < (std::size_t{1} << 20);
-    ForEachPiece(shortColumns ? 1 : threads, static_cast<int>(width), nullptr, [&](int c, bool, std::string&) {
-        std::vector<double>& column = fill.Columns[static_cast<std::size_t>(c)];
-        column.reserve(static_cast<std::size_t>(rows));
-        AskHugePages(column);
-    });
+    if (shortColumns)
+        ReserveShortColumns(fill.Columns, static_cast<std::size_t>(rows), threads);
+    else
+        ForEachPiece(threads, static_cast<int>(width), nullptr, [&](int c, bool, std::string&) {
+            std::vector<double>& column = fill.Columns[static_cast<std::size_t>(c)];
+            column.reserve(static_cast<std::size_t>(rows));
+            AskHugePages(column);
+        });
     // A few large columns would fault their pages in on a few cores: the pages are made
     // present in blocks on every core first, and the columns' own clearing then finds them.
     constexpr std::size_t kFaultBlock = std::size_t{2} << 20;

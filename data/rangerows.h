@@ -68,6 +68,10 @@ void DropPages(const char* first, const char* last);
 // Makes the pages wholly inside [first, last) of this process's memory present and writable now
 // (where the system allows; only advice), so that their faults are taken on the calling thread.
 void PopulatePages(char* first, char* last);
+// Reserves room for `rows` values in every column, in column order, for columns of less than
+// a megabyte: where the heap grows by a break (glibc's main arena), it grows once for all of
+// them and the new pages are faulted in on up to `threads` threads first.
+void ReserveShortColumns(std::vector<std::vector<double>>& columns, std::size_t rows, int threads);
 
 // Parses the lines of bytes[from, to) (offsets into bytes; the data begins at a line start) into
 // columns, which must hold columns of equal length (no partial line). Progress and Done are called

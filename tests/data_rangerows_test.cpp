@@ -5,8 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -94,6 +101,52 @@ TEST(RangeRows, ReadAtOffsetsEqualsTheBytesInMemory)
         for (std::size_t c = 0; c < inMemory.Columns.size(); ++c)
             EXPECT_EQ(read.Columns[c], inMemory.Columns[c]) << c;
     }
+}
+
+// Short columns keep their values and get their room; where the heap grew by its break for
+// them, the pages it grew by are present already (faulted on the task pool), not left for each
+// column's malloc to fault on the calling thread.
+TEST(RangeRows, ShortColumnsReserveOnPresentPages)
+{
+#if defined(__linux__)
+    struct TCase {
+        std::size_t Columns, Held, Rows;
+    };
+    const TCase cases[] = {{2'000, 0, 500}, {1'000, 3, 1'000}, {3, 2, 10}};
+    const long page = sysconf(_SC_PAGESIZE);
+    bool grewAny = false;
+    for (const TCase& row : cases) {
+        SCOPED_TRACE(row.Columns);
+        std::vector<std::vector<double>> columns(row.Columns);
+        for (std::size_t c = 0; c < row.Columns; ++c)
+            for (std::size_t r = 0; r < row.Held; ++r)
+                columns[c].push_back(static_cast<double>(c * 10 + r));
+        const char* const before = static_cast<const char*>(sbrk(0));
+        ReserveShortColumns(columns, row.Rows, 4);
+        const char* const after = static_cast<const char*>(sbrk(0));
+        for (std::size_t c = 0; c < row.Columns; ++c) {
+            ASSERT_GE(columns[c].capacity(), row.Rows) << c;
+            ASSERT_EQ(columns[c].size(), row.Held) << c;
+            for (std::size_t r = 0; r < row.Held; ++r)
+                ASSERT_EQ(columns[c][r], static_cast<double>(c * 10 + r));
+        }
+        if (after <= before || row.Columns * row.Rows * sizeof(double) < (std::size_t{4} << 20))
+            continue;
+        grewAny = true;
+        // The heap past the last column, up to the break: fresh pages nothing has written to.
+        const auto end = reinterpret_cast<std::uintptr_t>(columns.back().data() + columns.back().capacity());
+        const std::uintptr_t from = (end + 2 * static_cast<std::uintptr_t>(page)) & ~(static_cast<std::uintptr_t>(page) - 1);
+        const std::uintptr_t to = std::min(reinterpret_cast<std::uintptr_t>(after), from + (std::uintptr_t{1} << 20));
+        ASSERT_GT(to, from);
+        std::vector<unsigned char> present((to - from) / static_cast<std::uintptr_t>(page));
+        ASSERT_EQ(mincore(reinterpret_cast<void*>(from), to - from, present.data()), 0);
+        EXPECT_EQ(std::count_if(present.begin(), present.end(), [](unsigned char p) { return (p & 1) == 0; }), 0);
+    }
+    if (!grewAny)
+        GTEST_SKIP() << "the heap does not grow by its break here";
+#else
+    GTEST_SKIP() << "page residency is looked at on Linux only";
+#endif
 }
 
 }  // namespace
