@@ -111,8 +111,10 @@ void ScanExtremes(const double* y, int begin, int end, double& low, double& high
 
 // Above this many points in a column its extremes come from the pyramid rather than a scan.
 constexpr int PyramidFromPoints = 256;
-// Below this many points in the last column the next column's ends are found by walking X.
-constexpr int WalkBelowPoints = 64;
+// Below this many points in the last column the next column's ends are found by walking X:
+// up to a few hundred points a walk streams faster than a search's scattered reads (about
+// half the time at 150 to 200 points a column), and the scan of Y reads those lines anyway.
+constexpr int WalkBelowPoints = 256;
 
 // ColumnValuesOf over the columns whose edges are edges[0 .. count] and centres centres[0 ..
 // count - 1]; the values at the centres only when asked (centres not null).
