@@ -143,6 +143,23 @@ void BM_Bands(benchmark::State& state)
 }
 BENCHMARK(BM_Bands)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One core's share of the traces: the extents of 50 runs over every column of the full view,
+// one run after another, on the calling thread (a busy machine disturbs it less than the
+// pool). Arg: the view's pixel columns, 1920 (about 50 points a column) down to 240 (400).
+void BM_RunColumnsOneCore(benchmark::State& state)
+{
+    const TSet& set = Set();
+    const int columns = static_cast<int>(state.range(0));
+    const TView view{TScaleMap(0.0, set.XEnd, 0.0, columns), 0, columns};
+    std::vector<TRunColumn> out(static_cast<size_t>(columns));
+    for (auto _ : state) {
+        for (int r = 0; r < 50; ++r)
+            ColumnValuesOf(set.Runs[static_cast<size_t>(r)], view, 0, columns, out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_RunColumnsOneCore)->Arg(1920)->Arg(960)->Arg(640)->Arg(480)->Arg(240)->Unit(benchmark::kMillisecond);
+
 // The painting into a 1920 x 1080 image: arg 0 the 1,000 traces overlaid, 1 the envelope
 // alone, 2 the 5/50/95 % bands alone; arg 1: 0 full view, 1 zoomed.
 void BM_PaintRuns(benchmark::State& state)

@@ -9,7 +9,8 @@
 //     yield) over N runs; BM_TwentyMeasurementsOverRuns: 20 measurements of 10,000 runs at once.
 //   - BM_MeasureRuns: every measurement of one vector over 1,000 runs of 10,000 points, the
 //     runs on the task pool, as zintra-export --measure --stats does, and then their statistics.
-// Files are written into ZINTRA_BENCH_DIR when set, else into a temporary folder.
+// Files are written into ZINTRA_BENCH_DIR when set, else into a temporary folder; the size of
+// the runs as ZINTRA_BENCH_RUNS says (below).
 #include "benchmain.h"
 
 #include "columns/valuebuffer.h"
@@ -33,8 +34,17 @@
 
 namespace {
 
-constexpr int kRuns = 100;
-constexpr qint64 kRunPoints = 20'000;
+// ZINTRA_BENCH_RUNS=RUNSxPOINTS (such as 1000x100000, 2.4 GB a file) sets the size of the
+// load benchmarks' runs; 100 runs of 20,000 points when unset.
+qint64 SizeFromEnvironment(int part, qint64 otherwise)
+{
+    const QList<QByteArray> parts = qgetenv("ZINTRA_BENCH_RUNS").split('x');
+    bool ok = false;
+    const qint64 value = parts.size() == 2 ? parts[part].toLongLong(&ok) : 0;
+    return ok && value > 0 ? value : otherwise;
+}
+const int kRuns = static_cast<int>(SizeFromEnvironment(0, 100));
+const qint64 kRunPoints = SizeFromEnvironment(1, 20'000);
 
 QByteArray Header(qint64 points)
 {

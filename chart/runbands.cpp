@@ -34,6 +34,22 @@ int GallopLowerBound(const double* x, int from, int n, double v)
     return static_cast<int>(std::lower_bound(x + lo, x + hi, v) - x);
 }
 
+// The first index in [from, n) with x >= v, knowing x[i] < v for every i < from, by a walk:
+// eight points a step while the eighth is below v, then a count of those below v among the
+// last eight (X never decreases), so a column costs one branch the predictor misses, not one
+// a point.
+int WalkLowerBound(const double* x, int from, int n, double v)
+{
+    int i = from;
+    while (i + 8 <= n && x[i + 7] < v)
+        i += 8;
+    const int end = std::min(i + 8, n);
+    int below = 0;
+    for (int t = i; t < end; ++t)
+        below += x[t] < v ? 1 : 0;
+    return i + below;
+}
+
 // The first index with x >= v over the whole run: through the coarse index when there is one
 // (its samples stay in the caches from one strip to the next), then within one stride.
 int LowerBound(const TRun& run, const double* x, int n, double v)
@@ -111,8 +127,10 @@ void ScanExtremes(const double* y, int begin, int end, double& low, double& high
 
 // Above this many points in a column its extremes come from the pyramid rather than a scan.
 constexpr int PyramidFromPoints = 256;
-// Below this many points in the last column the next column's ends are found by walking X.
-constexpr int WalkBelowPoints = 64;
+// Below this many points in the last column the next column's ends are found by walking X:
+// up to a few hundred points a walk streams faster than a search's scattered reads (about
+// half the time at 150 to 200 points a column), and the scan of Y reads those lines anyway.
+constexpr int WalkBelowPoints = 256;
 
 // ColumnValuesOf over the columns whose edges are edges[0 .. count] and centres centres[0 ..
 // count - 1]; the values at the centres only when asked (centres not null).
@@ -140,11 +158,9 @@ void ColumnValues(const TRun& run, const TScaleMap& map, const double* edges, co
         int km = k;  // first point with x >= m
         int k2 = k;  // first point with x >= b
         if (lastPoints < WalkBelowPoints) {
-            while (km < n && x[km] < m)
-                ++km;
-            k2 = km;
-            while (k2 < n && x[k2] < b)
-                ++k2;
+            if (centres)
+                km = WalkLowerBound(x, k, n, m);
+            k2 = WalkLowerBound(x, km, n, b);
         } else {
             k2 = GallopLowerBound(x, k, n, b);
             if (centres)

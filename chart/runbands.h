@@ -23,8 +23,8 @@
 // must grow with the pixel, as the bottom axis does.
 //
 // Cost: per run, one search for each stretch of 256 columns (strip of 32 when memory is short;
-// through its coarse index when it has one) and then, column after column, a walk of X from the previous column's end where
-// the last column held few points, a galloping search where it held many (O(log points per
+// through its coarse index when it has one) and then, column after column, a walk of X (eight points a step) from the previous column's end
+// where the last column held fewer than 256 points, a galloping search where it held many (O(log points per
 // column)); the extremes of a column of many points through the Y column's min/max pyramid
 // when the run has one (a few hundred reads, whatever the points), a scan of its points
 // otherwise; then a sort of the runs' values per column for the percentiles. Strips of
