@@ -23,9 +23,9 @@ bool SameBits(double a, double b)
 
 TEST(GrowingEvaluation, EqualsTheWholeEvaluationForEveryCutAndEvaluatesEachRowOnce)
 {
-    // Past one piece of the running sums' parallel pass, so the pieces' order counts; uneven
+    // Past two pieces of the running sums' parallel pass, so the pieces' order counts; uneven
     // steps, a repeated x, a hole (NaN) and a phase that wraps.
-    constexpr qsizetype kRows = 70'001;
+    constexpr qsizetype kRows = 140'001;
     const QStringList names{QStringLiteral("time"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("p")};
     std::vector<std::vector<double>> data(4, std::vector<double>(kRows));
     std::mt19937 random(7);
@@ -34,11 +34,11 @@ TEST(GrowingEvaluation, EqualsTheWholeEvaluationForEveryCutAndEvaluatesEachRowOn
         const auto r = static_cast<std::size_t>(i);
         data[0][r] = i == 0 ? 0 : data[0][r - 1] + (i == 40 ? 0 : step(random));
         data[1][r] = value(random);
-        data[2][r] = i == 12 || i == 65'537 ? std::numeric_limits<double>::quiet_NaN() : value(random);
+        data[2][r] = i == 12 || i == 65'537 || i == 131'073 ? std::numeric_limits<double>::quiet_NaN() : value(random);
         data[3][r] = std::remainder(37.0 * static_cast<double>(i), 360.0);
     }
-    // Cut at odd places, one piece across the start of the second parallel piece.
-    const qsizetype cuts[] = {1, 13, 65'535, 65'539, kRows};
+    // Cut at odd places, one piece across the starts of the second and third parallel pieces.
+    const qsizetype cuts[] = {1, 13, 65'535, 131'075, kRows};
     const struct {
         const char* expression;
         bool fits;
