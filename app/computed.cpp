@@ -8,6 +8,7 @@
 #include "chart/fastlineseries.h"
 #include "compute/evaluate.h"
 #include "compute/expression.h"
+#include "compute/growing.h"
 #include "compute/parallel.h"
 #include "columns/pyramid.h"
 #include "data/table.h"
@@ -214,13 +215,28 @@ void TComputedVectors::Extend(const TDataTable& before, TDataTable& grown)
         const bool longer = std::all_of(columns.cbegin(), columns.cend(), [had](const TColumnSpan& s) { return s.count >= had; });
         std::vector<double> values;
         TValueStats stats;
-        if (pointWise && longer) {
+        // Running functions carry their state from the last row instead of going over the column again.
+        const bool carried = !pointWise && TGrowingEvaluation::Fits(parsed);
+        if ((pointWise || carried) && longer) {
             // The rows already computed keep their values: only the new ones are evaluated.
-            for (TColumnSpan& span : columns) {
-                span.data += had;
-                span.count -= had;
+            TComputedColumn tail;
+            if (pointWise) {
+                for (TColumnSpan& span : columns) {
+                    span.data += had;
+                    span.count -= had;
+                }
+                tail = EvaluateExpression(parsed, columns);
+            } else {
+                if (!entry.carried || entry.carried->Rows() != had) {
+                    // The first growth: the running state of the rows held, found once.
+                    entry.carried = std::make_shared<TGrowingEvaluation>(parsed);
+                    std::vector<TColumnSpan> held = columns;
+                    for (TColumnSpan& span : held)
+                        span.count = std::min(span.count, had);
+                    entry.carried->Extend(held);
+                }
+                tail = entry.carried->Extend(columns);
             }
-            TComputedColumn tail = EvaluateExpression(parsed, columns);
             const TValueBuffer& held = before.Columns[c];
             stats = before.ColumnStats[c];
             stats.Extend(tail.values.data(), tail.values.size(), had > 0 ? held->data() + had - 1 : nullptr);
@@ -258,6 +274,8 @@ void TComputedVectors::Extend(const TDataTable& before, TDataTable& grown)
             stats = whole.stats;
             entry.nanCount = whole.nanCount;
             entry.growing.reset();
+            entry.carried.reset();
+            ++m_wholeRecomputes;
         }
         grown.Names.append(entry.definition.name);
         grown.Counts.push_back(static_cast<qsizetype>(values.size()));

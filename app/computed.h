@@ -24,6 +24,7 @@ class TForm1;
 struct TColumnSpan;
 struct TDataTable;
 class TColumnValues;
+class TGrowingEvaluation;
 
 struct TComputedDefinition {
     QString name;
@@ -63,8 +64,11 @@ public:
     // The file grew from before to grown (the file's own columns, longer): each computed vector
     // of before gets its column for grown, appended to grown in their order. A point-wise
     // expression is evaluated over the new rows only; one with a column function over the whole
-    // column again. Throws as Add does; grown is then left with some of them.
+    // column again, except integ, avg, rms and unwrap (nested or not), which carry their running
+    // state from the last row. Throws as Add does; grown is then left with some of them.
     void Extend(const TDataTable& before, TDataTable& grown);
+    // The computed columns Extend evaluated over all their rows again (d, gd, shift).
+    qsizetype WholeRecomputes() const { return m_wholeRecomputes; }
 
     // The note last shown in the window, empty when none.
     QString NoteText() const;
@@ -80,6 +84,9 @@ private:
         qsizetype nanCount = 0;
         // While the file grows: the column it fills, with room reserved ahead for the next rows.
         std::shared_ptr<TColumnValues> growing;
+        // While the file grows: the running state of an expression whose running functions
+        // carry on from the last row.
+        std::shared_ptr<TGrowingEvaluation> carried;
     };
     // The current file's column names and columns ([0] the first column).
     QStringList ColumnNames() const;
@@ -89,4 +96,5 @@ private:
     TForm1& m_form;
     QAction* m_menuItem{};
     std::vector<TEntry> m_entries;
+    qsizetype m_wholeRecomputes = 0;
 };

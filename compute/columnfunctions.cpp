@@ -14,7 +14,7 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Rows per piece of parallel work: large enough that a piece is worth a thread's start, and
 // fixed, so running sums come out the same on every machine.
-constexpr qsizetype kGrain = qsizetype{1} << 16;
+constexpr qsizetype kGrain = kRunningGrain;
 
 double SlopeAt(const double* x, const double* y, qsizetype i)
 {

@@ -10,6 +10,10 @@
 // point has no slope: NaN.
 void ColumnDerivative(const double* x, const double* y, qsizetype n, double* out);
 
+// The rows of each piece of the running functions' parallel pass: their sums are added piece by
+// piece, so a pass that carries them row by row (compute/growing.h) adds in the same order.
+inline constexpr qsizetype kRunningGrain = qsizetype{1} << 16;
+
 // The running functions below treat a NaN point of y as a hole: it stays NaN, and the steps
 // into and out of it add neither area nor time, so one domain error does not end the curve.
 

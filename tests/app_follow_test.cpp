@@ -123,6 +123,7 @@ TEST(FollowGrowingFile, ShowsWholeRowsFollowsAFullViewKeepsAZoomAndReloadsATrunc
         EXPECT_EQ(zoomed.BottomAxis().Minimum(), 0.05) << "a zoomed view stays";
         EXPECT_EQ(zoomed.BottomAxis().Maximum(), 0.25);
     }
+    EXPECT_EQ(form.ComputedVectors().WholeRecomputes(), 0) << "integ carried on from the last row";
     EXPECT_EQ(form.Charts.size(), 4) << "the same panels";
     EXPECT_EQ(&full, form.Charts[0]);
     cursors.Set(TCursorTool::B, 0.9);
