@@ -96,8 +96,8 @@ private:
     // Whether this paint draws its series in layers on the pool's threads: many vertices of
     // several opaque series on a raster device. Otherwise Qt draws them here, one by one.
     bool DrawInLayers(const std::vector<TFastLineSeries*>& seriesSlots, const std::vector<const TReducedLine*>& lines,
-                      const std::vector<TPiece>& pieces, const std::vector<int>& ends) const;
-    void DrawLayers(size_t pieceCount, const std::function<void(int)>& reduce, const std::vector<int>& ends,
+                      const std::vector<TPiece>& pieces, const std::vector<int>& ends, double& vertices) const;
+    void DrawLayers(size_t pieceCount, double vertices, const std::function<void(int)>& reduce, const std::vector<int>& ends,
                     const std::function<void(size_t)>& assemble,
                     const std::function<void(QPainter&, size_t, int&, std::vector<QPointF>&)>& drawInto);
     void PlanReduction(TFastLineSeries& s, size_t slot, const TScaleMap& xMap, const TScaleMap& yMap,

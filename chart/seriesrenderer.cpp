@@ -31,6 +31,10 @@ constexpr double PyramidColumnsPerPiece = 128.0;
 // this many vertices on.
 constexpr double LayersFromVertices = 16000.0;
 constexpr int MaxLayers = 3;
+// Past that many vertices each further layer takes about this many more off the calling
+// thread's share (some 12 ms of drawing), up to the most kept images are worth.
+constexpr double VerticesPerExtraLayer = 100000.0;
+constexpr int MostLayers = 13;
 std::atomic<bool> LayersAllowed{true};
 constexpr double PointsPerPiece = 200000.0;
 
@@ -170,8 +174,8 @@ void TChartPainter::DrawSeries()
         if (!drawn.Kept && drawn.Line.Size() > 0)
             drawn.Line = TReducedLine{};  // gives its memory back
     };
-    if (DrawInLayers(seriesSlots, lines, pieces, ends)) {
-        DrawLayers(pieces.size(), reduce, ends, assemble, drawInto);
+    if (double vertices = 0.0; DrawInLayers(seriesSlots, lines, pieces, ends, vertices)) {
+        DrawLayers(pieces.size(), vertices, reduce, ends, assemble, drawInto);
     } else {
         // Qt draws the series in list order, each as soon as its pieces are reduced, while the
         // pool goes on with the later ones.
@@ -206,7 +210,7 @@ void TChartPainter::SetLayersAllowed(bool allowed)
 
 bool TChartPainter::DrawInLayers(const std::vector<TFastLineSeries*>& seriesSlots,
                                  const std::vector<const TReducedLine*>& lines, const std::vector<TPiece>& pieces,
-                                 const std::vector<int>& ends) const
+                                 const std::vector<int>& ends, double& vertices) const
 {
     // A layer's pixels are the series' own colours or untouched, so laying it over the
     // picture gives what drawing there directly gives: opaque solid pens, no antialiasing,
@@ -217,7 +221,7 @@ bool TChartPainter::DrawInLayers(const std::vector<TFastLineSeries*>& seriesSlot
         m_target.device()->devicePixelRatioF() != 1.0)
         return false;
     int drawn = 0;
-    double vertices = 0.0;
+    vertices = 0.0;
     const double most = 4.0 * (m_plot.width() + 1.0);  // a reduction's vertices at most
     for (size_t slot = 0; slot < seriesSlots.size(); ++slot) {
         const TFastLineSeries* s = seriesSlots[slot];
@@ -239,7 +243,7 @@ bool TChartPainter::DrawInLayers(const std::vector<TFastLineSeries*>& seriesSlot
     return drawn >= 2 && vertices >= LayersFromVertices && ParallelHelpers() >= 2;
 }
 
-void TChartPainter::DrawLayers(size_t pieceCount, const std::function<void(int)>& reduce, const std::vector<int>& ends,
+void TChartPainter::DrawLayers(size_t pieceCount, double vertices, const std::function<void(int)>& reduce, const std::vector<int>& ends,
                                const std::function<void(size_t)>& assemble,
                                const std::function<void(QPainter&, size_t, int&, std::vector<QPointF>&)>& drawInto)
 {
@@ -252,9 +256,9 @@ void TChartPainter::DrawLayers(size_t pieceCount, const std::function<void(int)>
     for (size_t slot = 0; slot < seriesSlots.size(); ++slot)
         if (seriesSlots[slot])
             drawnSlots.push_back(slot);
+    const double wanted = std::clamp(vertices / VerticesPerExtraLayer, double(MaxLayers), double(MostLayers)) + 1.0;
     const int groups = static_cast<int>(std::min<size_t>(
-        {drawnSlots.size(), static_cast<size_t>(MaxLayers) + 1,
-         static_cast<size_t>(ParallelHelpers()) + 1}));
+        {drawnSlots.size(), static_cast<size_t>(wanted), static_cast<size_t>(ParallelHelpers()) + 1}));
     std::vector<size_t> firstOf(static_cast<size_t>(groups) + 1);
     for (int g = 0; g <= groups; ++g)
         firstOf[static_cast<size_t>(g)] = drawnSlots.size() * static_cast<size_t>(g) / static_cast<size_t>(groups);

@@ -91,6 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TLayersCase{"TenDense", 10, 200'000, -1, false, QImage::Format_RGB32},
                       TLayersCase{"TenWithAWidePenAndGaps", 10, 100'000, 3, true, QImage::Format_RGB32},
                       TLayersCase{"EightOnPremultiplied", 8, 150'000, -1, false, QImage::Format_ARGB32_Premultiplied},
+                      // Many short series: vertices enough for a layer on every helper.
+                      TLayersCase{"ManyShortWithAWidePen", 1000, 500, 500, false, QImage::Format_RGB32},
                       // Too few vertices for layers: drawn one by one either way.
                       TLayersCase{"FewPoints", 5, 400, 1, false, QImage::Format_RGB32}),
     [](const ::testing::TestParamInfo<TLayersCase>& info) { return std::string(info.param.Name); });
