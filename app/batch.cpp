@@ -53,11 +53,13 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -1989,7 +1991,21 @@ struct TFilesPlan {
 // drawing, the same for all; its bytes add the parse.
 constexpr qint64 kFileFixedBytes = 64 * 1024;
 
-TFilesPlan PlanFiles(const TBatchOptions& options, bool processes)
+// The cores the task pool is made with (Tasks::Concurrency()), known before it is made.
+int PoolConcurrency()
+{
+    const long cores = std::max(1u, std::thread::hardware_concurrency());
+    long concurrency = std::max(1L, cores - 1) + 1;
+    if (const char* share = std::getenv(Tasks::kThreadsVariable)) {
+        const long n = std::strtol(share, nullptr, 10);
+        if (n >= 1 && n <= 1024)
+            concurrency = n;
+    }
+    return static_cast<int>(concurrency);
+}
+
+// cores: Tasks::Concurrency(), or what it will be.
+TFilesPlan PlanFiles(const TBatchOptions& options, bool processes, int cores)
 {
     TFilesPlan plan;
     const int count = static_cast<int>(options.inputs.size());
@@ -2006,9 +2022,9 @@ TFilesPlan PlanFiles(const TBatchOptions& options, bool processes)
         if (plan.clash[i].isEmpty())
             todo.push_back(i);
     }
-    const int jobs = processes ? std::min(count, options.jobs > 0 ? options.jobs : Tasks::Concurrency()) : 1;
+    const int jobs = processes ? std::min(count, options.jobs > 0 ? options.jobs : cores) : 1;
     const int shares = std::max(1, std::min(jobs, static_cast<int>(todo.size())));
-    plan.threads = std::max(1, Tasks::Concurrency() / std::max(1, jobs));
+    plan.threads = std::max(1, cores / std::max(1, jobs));
     plan.shares.resize(static_cast<std::size_t>(shares));
     if (shares == 1) {
         plan.shares[0] = todo;
@@ -2129,9 +2145,13 @@ TBatchChildrenPtr StartBatchFiles(const QStringList& arguments, const QString& p
         !WritableDirectory(options.outDir))
         return {};
     TBatchChildrenPtr children(new TBatchChildren);
-    children->plan = PlanFiles(options, true);
+    children->plan = PlanFiles(options, true, PoolConcurrency());
     if (children->plan.shares.size() < 2)
         return {};
+    // This process's pool not yet made, it is made for its share of the cores too: idle
+    // workers that stay awake after each paint of its own share would take the other
+    // processes' cores.
+    qputenv(Tasks::kThreadsVariable, QByteArray::number(children->plan.threads));
     StartFilesProcesses(*children, program, options);
     return children;
 }
@@ -2150,7 +2170,7 @@ int RunBatchFiles(const TBatchOptions& options, const QString& program, QByteArr
     TBatchChildren here;
     TBatchChildren& children = started ? *started : here;
     if (!started) {
-        here.plan = PlanFiles(options, !program.isEmpty());
+        here.plan = PlanFiles(options, !program.isEmpty(), Tasks::Concurrency());
         StartFilesProcesses(here, program, options);
     }
     const TFilesPlan& plan = children.plan;
