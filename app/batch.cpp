@@ -1861,12 +1861,14 @@ QByteArray FileLine(const QString& file, const QByteArray& summary, const QByteA
     return json.text;
 }
 
-// The outputs of the form's file in folder, each as Output writes it: written first into a
-// temporary folder inside it, then renamed in, so each output file is complete or absent. The
-// message when one could not be written, else empty.
-QString WriteFileOutputs(TForm1& form, const TBatchOptions& options, const QString& folder, const QString& base)
+// The outputs of the form's file in folder, each as Output writes it: written first into the
+// temporary folder temporary inside it, then renamed in, so each output file is complete or
+// absent. One such folder serves all the files a process writes: one made and removed per
+// file would have the processes sharing folder wait on its lock, twice a file. The message
+// when one could not be written, else empty.
+QString WriteFileOutputs(TForm1& form, const TBatchOptions& options, const QString& folder, const QTemporaryDir& temporary,
+                         const QString& base)
 {
-    QTemporaryDir temporary(QDir(folder).filePath(QStringLiteral(".zintra-XXXXXX")));
     if (!temporary.isValid())
         return QStringLiteral("Cannot write in %1").arg(folder);
     QStringList written;
@@ -1905,7 +1907,8 @@ QString WriteFileOutputs(TForm1& form, const TBatchOptions& options, const QStri
 }
 
 // One file of --out in this process, on a hidden window of its own.
-TFileOutcome RunOneFile(const TBatchOptions& shared, const QString& input, const QString& base)
+TFileOutcome RunOneFile(const TBatchOptions& shared, const QString& input, const QString& base,
+                        const QTemporaryDir& temporary)
 {
     TBatchOptions options = shared;
     options.input = input;
@@ -1948,7 +1951,7 @@ TFileOutcome RunOneFile(const TBatchOptions& shared, const QString& input, const
             meas = MeasArray(form, text, source, error, failedLimits);
     }
     if (error.isEmpty())
-        error = WriteFileOutputs(form, options, options.outDir, base);
+        error = WriteFileOutputs(form, options, options.outDir, temporary, base);
     TFileOutcome outcome;
     outcome.failed = !error.isEmpty();
     outcome.failedLimits = failedLimits;
@@ -2181,8 +2184,11 @@ int RunBatchFiles(const TBatchOptions& options, const QString& program, QByteArr
     TBatchOptions own = options;
     if (own.threads == 0 && plan.shares.size() > 1)
         own.threads = plan.threads;
-    for (const int i : plan.shares[0])
-        outcomes[i] = RunOneFile(own, options.inputs[i], plan.bases[i]);
+    if (!plan.shares[0].empty()) {
+        const QTemporaryDir temporary(QDir(options.outDir).filePath(QStringLiteral(".zintra-XXXXXX")));
+        for (const int i : plan.shares[0])
+            outcomes[i] = RunOneFile(own, options.inputs[i], plan.bases[i], temporary);
+    }
     for (std::size_t s = 1; s < plan.shares.size(); ++s) {
         const std::vector<TFileOutcome> done = FinishFilesProcess(children.processes[s - 1], err);
         for (std::size_t k = 0; k < done.size(); ++k)
