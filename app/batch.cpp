@@ -2194,6 +2194,8 @@ int RunBatchFiles(const TBatchOptions& options, const QString& program, QByteArr
         for (std::size_t k = 0; k < done.size(); ++k)
             outcomes[plan.shares[s][k]] = done[k];
     }
+    // Now, not by a destructor: the process that started the children ends without running them.
+    children.streams.remove();
     int failed = 0;
     int failedLimits = 0;
     for (int i = 0; i < count; ++i) {

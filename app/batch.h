@@ -68,8 +68,8 @@
 // writes DIR/BASE-INDEX-TITLE.svg (as OUTPUT does), DIR/BASE.png and DIR/BASE.pdf as --formats
 // asks (default svg), BASE the file's name without its last suffix; each output file is complete
 // or absent. The files run in parallel (--jobs N at once, default one per core; 1: one after the
-// other in this process), in processes of this program, each taking a share of the files and
-// parsing their data lines on its share of the cores. Printed: one JSON line per FILE in the
+// other in this process): this process runs one share of the files and processes of this
+// program the others, each parsing its data lines on its share of the cores. Printed: one JSON line per FILE in the
 // order given, {"file", "summary" (with --summary, else null), "measure" (with --measure, else
 // null), "meas" (the results of --meas FILE, else of the view's statements, else null),
 // "missing", "error"}, then {"files", "failed", "failedLimits"}. Exit 0 all passed, 3 a result
