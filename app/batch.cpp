@@ -53,11 +53,13 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -1859,12 +1861,14 @@ QByteArray FileLine(const QString& file, const QByteArray& summary, const QByteA
     return json.text;
 }
 
-// The outputs of the form's file in folder, each as Output writes it: written first into a
-// temporary folder inside it, then renamed in, so each output file is complete or absent. The
-// message when one could not be written, else empty.
-QString WriteFileOutputs(TForm1& form, const TBatchOptions& options, const QString& folder, const QString& base)
+// The outputs of the form's file in folder, each as Output writes it: written first into the
+// temporary folder temporary inside it, then renamed in, so each output file is complete or
+// absent. One such folder serves all the files a process writes: one made and removed per
+// file would have the processes sharing folder wait on its lock, twice a file. The message
+// when one could not be written, else empty.
+QString WriteFileOutputs(TForm1& form, const TBatchOptions& options, const QString& folder, const QTemporaryDir& temporary,
+                         const QString& base)
 {
-    QTemporaryDir temporary(QDir(folder).filePath(QStringLiteral(".zintra-XXXXXX")));
     if (!temporary.isValid())
         return QStringLiteral("Cannot write in %1").arg(folder);
     QStringList written;
@@ -1903,7 +1907,8 @@ QString WriteFileOutputs(TForm1& form, const TBatchOptions& options, const QStri
 }
 
 // One file of --out in this process, on a hidden window of its own.
-TFileOutcome RunOneFile(const TBatchOptions& shared, const QString& input, const QString& base)
+TFileOutcome RunOneFile(const TBatchOptions& shared, const QString& input, const QString& base,
+                        const QTemporaryDir& temporary)
 {
     TBatchOptions options = shared;
     options.input = input;
@@ -1946,7 +1951,7 @@ TFileOutcome RunOneFile(const TBatchOptions& shared, const QString& input, const
             meas = MeasArray(form, text, source, error, failedLimits);
     }
     if (error.isEmpty())
-        error = WriteFileOutputs(form, options, options.outDir, base);
+        error = WriteFileOutputs(form, options, options.outDir, temporary, base);
     TFileOutcome outcome;
     outcome.failed = !error.isEmpty();
     outcome.failedLimits = failedLimits;
@@ -1966,42 +1971,6 @@ TFileOutcome OutcomeOfLine(const QByteArray& line)
     return outcome;
 }
 
-// Files of --out in a process of the program of its own, one after the other there: a line
-// each, in order. A process costs tens of milliseconds to start (the platform and its fonts),
-// many times a small file's run, so each takes a share of the files rather than one.
-std::vector<TFileOutcome> RunFilesProcess(const QString& program, const TBatchOptions& options, const QStringList& inputs,
-                                          int threads, QByteArray& err)
-{
-    QStringList arguments = options.optionArguments;
-    if (options.threads == 0)
-        arguments << QStringLiteral("--threads") << QString::number(threads);
-    arguments << QStringLiteral("--jobs") << QStringLiteral("1") << QStringLiteral("--") << inputs;
-    QProcess process;
-    // Its pool on its share of the cores too: a pool of one per core in each process would have
-    // its idle workers spin against the other processes' work.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(Tasks::kThreadsVariable), QString::number(threads));
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    process.waitForFinished(-1);
-    err += process.readAllStandardError();
-    const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
-    // Not started, crashed or killed: no line of its can be trusted.
-    const bool ended = process.exitStatus() == QProcess::NormalExit && process.error() == QProcess::UnknownError;
-    std::vector<TFileOutcome> outcomes;
-    for (qsizetype i = 0; i < inputs.size(); ++i) {
-        if (i < lines.size() && !lines[i].isEmpty() && ended) {
-            outcomes.push_back(OutcomeOfLine(lines[i]));
-            continue;
-        }
-        const QString why = ended ? QStringLiteral("exit %1").arg(process.exitCode()) : process.errorString();
-        outcomes.push_back({FileLine(inputs[i], {}, {}, {}, {},
-                                     QStringLiteral("the run of %1 ended without its result (%2)").arg(inputs[i], why)),
-                            true, false});
-    }
-    return outcomes;
-}
-
 // Whether folder is a directory a file can be made in (tried, as permissions alone do not say
 // so for every user).
 bool WritableDirectory(const QString& folder)
@@ -2012,60 +1981,221 @@ bool WritableDirectory(const QString& folder)
     return probe.open();
 }
 
+// The work of --out cut up: the files that clash with an earlier one, and the shares of the
+// others, the first run by this process, each other by a process of the program of its own.
+struct TFilesPlan {
+    std::vector<QString> bases;
+    std::vector<QString> clash;
+    std::vector<std::vector<int>> shares;
+    int threads = 0;  // the cores of each share
+};
+
+// A file's part of its share's time: a small file's cost is mostly the window's layout and
+// drawing, the same for all; its bytes add the parse.
+constexpr qint64 kFileFixedBytes = 64 * 1024;
+
+// The cores the task pool is made with (Tasks::Concurrency()), known before it is made.
+int PoolConcurrency()
+{
+    const long cores = std::max(1u, std::thread::hardware_concurrency());
+    long concurrency = std::max(1L, cores - 1) + 1;
+    if (const char* share = std::getenv(Tasks::kThreadsVariable)) {
+        const long n = std::strtol(share, nullptr, 10);
+        if (n >= 1 && n <= 1024)
+            concurrency = n;
+    }
+    return static_cast<int>(concurrency);
+}
+
+// cores: Tasks::Concurrency(), or what it will be.
+TFilesPlan PlanFiles(const TBatchOptions& options, bool processes, int cores)
+{
+    TFilesPlan plan;
+    const int count = static_cast<int>(options.inputs.size());
+    // Two files of one name would write the same outputs: the later ones fail.
+    plan.bases.resize(static_cast<std::size_t>(count));
+    plan.clash.resize(static_cast<std::size_t>(count));
+    std::vector<int> todo;
+    for (int i = 0; i < count; ++i) {
+        plan.bases[i] = QFileInfo(options.inputs[i]).completeBaseName();
+        for (int j = 0; j < i && plan.clash[i].isEmpty(); ++j)
+            if (plan.bases[j] == plan.bases[i] && plan.clash[j].isEmpty())
+                plan.clash[i] = QStringLiteral("%1 and %2 have the same name: their outputs would be one")
+                                    .arg(options.inputs[j], options.inputs[i]);
+        if (plan.clash[i].isEmpty())
+            todo.push_back(i);
+    }
+    const int jobs = processes ? std::min(count, options.jobs > 0 ? options.jobs : cores) : 1;
+    const int shares = std::max(1, std::min(jobs, static_cast<int>(todo.size())));
+    plan.threads = std::max(1, cores / std::max(1, jobs));
+    plan.shares.resize(static_cast<std::size_t>(shares));
+    if (shares == 1) {
+        plan.shares[0] = todo;
+        return plan;
+    }
+    // The largest first, each to the share with the least so far: the shares end together
+    // though the files differ in size. Each share keeps the order the files were given in.
+    std::vector<std::pair<qint64, int>> weights;
+    for (const int i : todo)
+        weights.push_back({QFileInfo(options.inputs[i]).size() + kFileFixedBytes, i});
+    std::stable_sort(weights.begin(), weights.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<qint64> load(static_cast<std::size_t>(shares), 0);
+    for (const auto& [weight, i] : weights) {
+        const auto least = std::min_element(load.begin(), load.end()) - load.begin();
+        load[least] += weight;
+        plan.shares[least].push_back(i);
+    }
+    for (std::vector<int>& share : plan.shares)
+        std::sort(share.begin(), share.end());
+    return plan;
+}
+
+// A share of --out's files in a process of the program of its own, one after the other there.
+// A process costs tens of milliseconds to start (the platform and its fonts), many times a
+// small file's run, so each takes a share of the files rather than one.
+struct TFilesProcess {
+    std::unique_ptr<QProcess> process;
+    QStringList inputs;
+    QString outFile;
+    QString errFile;
+};
+
 }  // namespace
 
-int RunBatchFiles(const TBatchOptions& options, const QString& program, QByteArray& out, QByteArray& err)
+// Its streams go to files: a pipe nobody reads while this process runs its own share would
+// hold up a child that prints more than the pipe holds.
+struct TBatchChildren {
+    TFilesPlan plan;
+    QTemporaryDir streams;
+    std::vector<TFilesProcess> processes;  // for plan.shares[1], [2], ...
+};
+
+namespace {
+
+void StartFilesProcesses(TBatchChildren& children, const QString& program, const TBatchOptions& options)
+{
+    const TFilesPlan& plan = children.plan;
+    QStringList common = options.optionArguments;
+    if (options.threads == 0)
+        common << QStringLiteral("--threads") << QString::number(plan.threads);
+    common << QStringLiteral("--jobs") << QStringLiteral("1") << QStringLiteral("--");
+    // Its pool on its share of the cores too: a pool of one per core in each process would have
+    // its idle workers spin against the other processes' work.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(Tasks::kThreadsVariable), QString::number(plan.threads));
+    for (std::size_t s = 1; s < plan.shares.size(); ++s) {
+        TFilesProcess child;
+        for (const int i : plan.shares[s])
+            child.inputs << options.inputs[i];
+        child.process = std::make_unique<QProcess>();
+        child.process->setProcessEnvironment(environment);
+        if (children.streams.isValid()) {
+            child.outFile = children.streams.filePath(QStringLiteral("%1.out").arg(s));
+            child.errFile = children.streams.filePath(QStringLiteral("%1.err").arg(s));
+            child.process->setStandardOutputFile(child.outFile);
+            child.process->setStandardErrorFile(child.errFile);
+        }
+        child.process->start(program, common + child.inputs);
+        children.processes.push_back(std::move(child));
+    }
+}
+
+QByteArray ReadStream(QProcess& process, const QString& file, QProcess::ProcessChannel channel)
+{
+    if (file.isEmpty()) {
+        process.setReadChannel(channel);
+        return process.readAll();
+    }
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The lines of a share's process once it has ended, one per file in order.
+std::vector<TFileOutcome> FinishFilesProcess(TFilesProcess& child, QByteArray& err)
+{
+    QProcess& process = *child.process;
+    process.waitForFinished(-1);
+    err += ReadStream(process, child.errFile, QProcess::StandardError);
+    const QList<QByteArray> lines = ReadStream(process, child.outFile, QProcess::StandardOutput).split('\n');
+    // Not started, crashed or killed: no line of its can be trusted.
+    const bool ended = process.exitStatus() == QProcess::NormalExit && process.error() == QProcess::UnknownError;
+    std::vector<TFileOutcome> outcomes;
+    for (qsizetype i = 0; i < child.inputs.size(); ++i) {
+        if (i < lines.size() && !lines[i].isEmpty() && ended) {
+            outcomes.push_back(OutcomeOfLine(lines[i]));
+            continue;
+        }
+        const QString why = ended ? QStringLiteral("exit %1").arg(process.exitCode()) : process.errorString();
+        outcomes.push_back({FileLine(child.inputs[i], {}, {}, {}, {},
+                                     QStringLiteral("the run of %1 ended without its result (%2)").arg(child.inputs[i], why)),
+                            true, false});
+    }
+    return outcomes;
+}
+
+}  // namespace
+
+void TBatchChildrenDeleter::operator()(TBatchChildren* children) const
+{
+    delete children;
+}
+
+TBatchChildrenPtr StartBatchFiles(const QStringList& arguments, const QString& program)
+{
+    TBatchOptions options;
+    QString reason;
+    if (program.isEmpty() || !ParseBatchArguments(arguments, options, reason) || options.outDir.isEmpty() ||
+        !WritableDirectory(options.outDir))
+        return {};
+    TBatchChildrenPtr children(new TBatchChildren);
+    children->plan = PlanFiles(options, true, PoolConcurrency());
+    if (children->plan.shares.size() < 2)
+        return {};
+    // This process's pool not yet made, it is made for its share of the cores too: idle
+    // workers that stay awake after each paint of its own share would take the other
+    // processes' cores.
+    qputenv(Tasks::kThreadsVariable, QByteArray::number(children->plan.threads));
+    StartFilesProcesses(*children, program, options);
+    return children;
+}
+
+int RunBatchFiles(const TBatchOptions& options, const QString& program, QByteArray& out, QByteArray& err,
+                  TBatchChildren* started)
 {
     if (!WritableDirectory(options.outDir)) {
         err += QStringLiteral("zintra-export: %1 is not a writable directory\n").arg(options.outDir).toUtf8();
         return 2;
     }
     const int count = static_cast<int>(options.inputs.size());
-    // Two files of one name would write the same outputs: the later ones fail.
-    std::vector<QString> bases(static_cast<std::size_t>(count));
-    std::vector<QString> clash(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        bases[i] = QFileInfo(options.inputs[i]).completeBaseName();
-        for (int j = 0; j < i && clash[i].isEmpty(); ++j)
-            if (bases[j] == bases[i] && clash[j].isEmpty())
-                clash[i] = QStringLiteral("%1 and %2 have the same name: their outputs would be one")
-                               .arg(options.inputs[j], options.inputs[i]);
+    // The windows of a process live on its one main thread, so the other shares go to
+    // processes of their own, each parsing on its share of the cores, while this one runs the
+    // first share itself.
+    TBatchChildren here;
+    TBatchChildren& children = started ? *started : here;
+    if (!started) {
+        here.plan = PlanFiles(options, !program.isEmpty(), Tasks::Concurrency());
+        StartFilesProcesses(here, program, options);
     }
+    const TFilesPlan& plan = children.plan;
     std::vector<TFileOutcome> outcomes(static_cast<std::size_t>(count));
-    const auto clashed = [&](int i) {
-        if (clash[i].isEmpty())
-            return false;
-        outcomes[i] = {FileLine(options.inputs[i], {}, {}, {}, {}, clash[i]), true, false};
-        return true;
-    };
-    const int jobs = std::min(count, options.jobs > 0 ? options.jobs : Tasks::Concurrency());
-    if (jobs > 1 && !program.isEmpty()) {
-        // The windows of a process live on its one main thread, so the files go to processes
-        // of their own, as many at once as jobs, each parsing on its share of the cores.
-        std::vector<int> todo;
-        for (int i = 0; i < count; ++i)
-            if (!clashed(i))
-                todo.push_back(i);
-        const int threads = std::max(1, Tasks::Concurrency() / jobs);
-        const int share = static_cast<int>((todo.size() + jobs - 1) / jobs);
-        const int chunks = share > 0 ? static_cast<int>((todo.size() + share - 1) / share) : 0;
-        std::vector<QByteArray> chunkErrs(static_cast<std::size_t>(chunks));
-        Tasks::ParallelFor(chunks, [&](int c) {
-            QStringList inputs;
-            const std::size_t first = static_cast<std::size_t>(c) * share;
-            for (std::size_t k = first; k < todo.size() && k < first + share; ++k)
-                inputs << options.inputs[todo[k]];
-            const std::vector<TFileOutcome> done = RunFilesProcess(program, options, inputs, threads, chunkErrs[c]);
-            for (std::size_t k = 0; k < done.size(); ++k)
-                outcomes[todo[first + k]] = done[k];
-        });
-        for (const QByteArray& e : chunkErrs)
-            err += e;
-    } else {
-        for (int i = 0; i < count; ++i)
-            if (!clashed(i))
-                outcomes[i] = RunOneFile(options, options.inputs[i], bases[i]);
+    for (int i = 0; i < count; ++i)
+        if (!plan.clash[i].isEmpty())
+            outcomes[i] = {FileLine(options.inputs[i], {}, {}, {}, {}, plan.clash[i]), true, false};
+    TBatchOptions own = options;
+    if (own.threads == 0 && plan.shares.size() > 1)
+        own.threads = plan.threads;
+    if (!plan.shares[0].empty()) {
+        const QTemporaryDir temporary(QDir(options.outDir).filePath(QStringLiteral(".zintra-XXXXXX")));
+        for (const int i : plan.shares[0])
+            outcomes[i] = RunOneFile(own, options.inputs[i], plan.bases[i], temporary);
     }
+    for (std::size_t s = 1; s < plan.shares.size(); ++s) {
+        const std::vector<TFileOutcome> done = FinishFilesProcess(children.processes[s - 1], err);
+        for (std::size_t k = 0; k < done.size(); ++k)
+            outcomes[plan.shares[s][k]] = done[k];
+    }
+    // Now, not by a destructor: the process that started the children ends without running them.
+    children.streams.remove();
     int failed = 0;
     int failedLimits = 0;
     for (int i = 0; i < count; ++i) {
@@ -2086,7 +2216,8 @@ int RunBatchFiles(const TBatchOptions& options, const QString& program, QByteArr
     return failed > 0 ? 1 : failedLimits > 0 ? 3 : 0;
 }
 
-int RunBatch(const QStringList& arguments, QByteArray& out, QByteArray& err, std::unique_ptr<TForm1>* keep)
+int RunBatch(const QStringList& arguments, QByteArray& out, QByteArray& err, std::unique_ptr<TForm1>* keep,
+             TBatchChildren* started)
 {
     TBatchOptions options;
     QString reason;
@@ -2101,7 +2232,7 @@ int RunBatch(const QStringList& arguments, QByteArray& out, QByteArray& err, std
         // Several files run in processes of this program when it is zintra-export.
         const QString self = QCoreApplication::applicationFilePath();
         return RunBatchFiles(options, QFileInfo(self).fileName() == QLatin1String("zintra-export") ? self : QString(),
-                             out, err);
+                             out, err, started);
     }
 
     auto form = std::make_unique<TForm1>(nullptr, TForm1::TUse::Batch);

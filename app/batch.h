@@ -68,8 +68,8 @@
 // writes DIR/BASE-INDEX-TITLE.svg (as OUTPUT does), DIR/BASE.png and DIR/BASE.pdf as --formats
 // asks (default svg), BASE the file's name without its last suffix; each output file is complete
 // or absent. The files run in parallel (--jobs N at once, default one per core; 1: one after the
-// other in this process), in processes of this program, each taking a share of the files and
-// parsing their data lines on its share of the cores. Printed: one JSON line per FILE in the
+// other in this process): this process runs one share of the files and processes of this
+// program the others, each parsing its data lines on its share of the cores. Printed: one JSON line per FILE in the
 // order given, {"file", "summary" (with --summary, else null), "measure" (with --measure, else
 // null), "meas" (the results of --meas FILE, else of the view's statements, else null),
 // "missing", "error"}, then {"files", "failed", "failedLimits"}. Exit 0 all passed, 3 a result
@@ -187,8 +187,22 @@ int BatchCompare(const TBatchOptions& options, QByteArray& out, QByteArray& err)
 // the error stream is appended to out and err. Needs a QApplication. Every file it writes is
 // complete and closed when it returns. keep, when given, receives the hidden window the command
 // drove instead of its destruction: a process about to end need not take it apart.
-int RunBatch(const QStringList& arguments, QByteArray& out, QByteArray& err, std::unique_ptr<TForm1>* keep = nullptr);
+// started: the processes StartBatchFiles started for the same arguments, or null.
+struct TBatchChildren;
+int RunBatch(const QStringList& arguments, QByteArray& out, QByteArray& err, std::unique_ptr<TForm1>* keep = nullptr,
+             TBatchChildren* started = nullptr);
 
-// The command of --out over options.inputs. program: the zintra-export that runs each file when
-// there are several (in parallel); empty: each runs in this process, one after the other.
-int RunBatchFiles(const TBatchOptions& options, const QString& program, QByteArray& out, QByteArray& err);
+// The command of --out over options.inputs. program: the zintra-export that runs shares of the
+// files when there are several (in parallel, this process running one share itself); empty:
+// each runs in this process, one after the other. started: as for RunBatch.
+int RunBatchFiles(const TBatchOptions& options, const QString& program, QByteArray& out, QByteArray& err,
+                  TBatchChildren* started = nullptr);
+
+// For arguments of --out over several files in parallel: the processes of program that run
+// all shares but this process's own, started at once. Needs no QApplication, so a process can
+// call it first thing and have its own start-up overlap theirs. Null when there are none.
+struct TBatchChildrenDeleter {
+    void operator()(TBatchChildren* children) const;
+};
+using TBatchChildrenPtr = std::unique_ptr<TBatchChildren, TBatchChildrenDeleter>;
+TBatchChildrenPtr StartBatchFiles(const QStringList& arguments, const QString& program);

@@ -7,6 +7,11 @@
 // The program is the zintra-export built beside the benchmarks. On 15 cores shared with other
 // work (load average about 20): 439 files/s in process, 49 files/s a process per file, 2,185
 // files/s over the 1,000 (5.0 x the in-process rate, 45 x a process per file).
+// The command running a share itself, its processes started before its own start-up, one
+// temporary folder per process instead of one per file, and its pool on its share of the
+// cores: ManyFiles, medians of three alternated with the program before them, load average
+// about 20 on the 15 cores: 645 ms against 888 ms; the program timed alone, 0.8 s against
+// 1.8 s (CPU 3.0-3.8 s against 4.0 s). The goal is out of reach while others hold the cores.
 #include "app/batch.h"
 #include "bench/benchmain.h"
 #include "tasks/taskpool.h"
