@@ -49,13 +49,14 @@ TEST(UnitAxes, ACombinedPanelGetsOneYAxisPerUnit)
         const char* leftUnit;
         const char* rightUnit;
         QStringList onRight;
+        QStringList extraUnits;  // the third unit and on, each on an extra axis of its own
     } rows[] = {
-        {"time,v(in),v(out),i(v1)", "V", "A", {"i(v1)"}},
-        {"time,I(R1),V(out),I(R2)", "A", "V", {"V(out)"}},
-        {"time,v(a),v(b)", "V", "", {}},
-        {"time,a,b", "", "", {}},
-        // A third unit stays on the left, which then names none.
-        {"time,v(a),i(b),db(c)", "", "A", {"i(b)"}},
+        {"time,v(in),v(out),i(v1)", "V", "A", {"i(v1)"}, {}},
+        {"time,I(R1),V(out),I(R2)", "A", "V", {"V(out)"}, {}},
+        {"time,v(a),v(b)", "V", "", {}, {}},
+        {"time,a,b", "", "", {}, {}},
+        {"time,v(a),i(b),db(c)", "V", "A", {"i(b)"}, {"dB"}},
+        {"time,db(c),v(a),ph(d),i(b),v(e)", "dB", "V", {"v(a)", "v(e)"}, {QString::fromUtf8("\xC2\xB0"), "A"}},
     };
     QTemporaryDir dir;
     TForm1 form;
@@ -93,6 +94,16 @@ TEST(UnitAxes, ACombinedPanelGetsOneYAxisPerUnit)
                 onRight << chart->Series(s)->LegendTitle();
         EXPECT_EQ(onRight, row.onRight);
         EXPECT_EQ(chart->RightAxisUsed(), !row.onRight.isEmpty());
+        QStringList extraUnits;
+        for (int k = 0; k < chart->ExtraAxisCount(); ++k)
+            if (chart->ExtraAxisUsed(k))
+                extraUnits << chart->ExtraAxis(k).Unit;
+        EXPECT_EQ(extraUnits, row.extraUnits);
+        for (int s = 0; s < chart->SeriesCount(); ++s) {
+            const int axis = chart->Series(s)->YAxis();
+            if (axis >= 2)
+                EXPECT_EQ(chart->ExtraAxis(axis - 2).Unit, row.extraUnits.value(axis - 2));
+        }
 
         // A panel command in between: the view is applied again after it.
         form.MenuItemGraphCombineClick();
@@ -100,6 +111,7 @@ TEST(UnitAxes, ACombinedPanelGetsOneYAxisPerUnit)
 
         item->trigger();
         EXPECT_FALSE(chart->RightAxisUsed());
+        EXPECT_FALSE(chart->ExtraAxisUsed(0));
         EXPECT_TRUE(chart->LeftAxis().Unit.isEmpty());
         chart->resize(600, 400);  // the combine laid the panels out again
         Paint(*chart);
