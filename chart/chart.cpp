@@ -262,6 +262,8 @@ TChartAxis& TChart::Impl::ExtraAxis(int index)
     while (static_cast<int>(Extra.size()) <= index) {
         const int made = static_cast<int>(Extra.size());
         Extra.push_back(TExtraAxis{std::make_unique<TChartAxis>(Chart, TAxisKind::Left, made), {}, 0});
+        // Written as the left axis is, whenever it is made.
+        Extra.back().Axis->LabelStyle = Left.LabelStyle;
     }
     return *Extra[static_cast<size_t>(index)].Axis;
 }

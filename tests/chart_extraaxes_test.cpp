@@ -107,6 +107,12 @@ TEST(ChartExtraAxes, EachUnitOnItsOwnAxisLeftOfTheLeftOne)
             EXPECT_EQ(t.series[s]->ValueIndexAt(QPointF(x, t.chart.LeftAxis().CalcPosValue(ys[s]))), -1);
     }
 
+    // A cursor's value label on a trace of an extra axis sits on that axis' scale.
+    t.chart.SetValueLabels({{3.0, -3.0, Qt::blue, QString(), false, 0}});
+    const QImage dot = t.Paint();
+    EXPECT_EQ(dot.pixelColor(qRound(x), qRound(t.chart.ExtraAxis(0).CalcPosValue(-3.0))), QColor(Qt::blue));
+    t.chart.SetValueLabels({});
+
     // A zoom to the plot's upper half keeps each axis' top and halves each one's span.
     t.Paint();
     const QRect zoomPlot = t.chart.ChartRect();
