@@ -300,7 +300,11 @@ const TChartAxes& TChart::Axes() const { return m_impl->Axes; }
 bool TChart::RightAxisUsed() const { return m_impl->RightSeries > 0; }
 TChartAxis& TChart::ExtraAxis(int index) { return m_impl->ExtraAxis(std::max(index, 0)); }
 const TChartAxis& TChart::ExtraAxis(int index) const { return m_impl->ExtraAxis(std::max(index, 0)); }
-int TChart::ExtraAxisCount() const { return static_cast<int>(m_impl->Extra.size()); }
+int TChart::ExtraAxisCount() const
+{
+    m_impl->Fresh();  // a series may name an axis the next rescan makes
+    return static_cast<int>(m_impl->Extra.size());
+}
 bool TChart::ExtraAxisUsed(int index) const
 {
     m_impl->Fresh();

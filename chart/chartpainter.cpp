@@ -157,6 +157,7 @@ void TChartPainter::LayOut()
     }
     m_plotLeft = m_layout.PlotLeftFor(in, m_leftLabelWidth);
     m_extra.clear();
+    m_impl.Fresh();
     for (int k = 0; k < static_cast<int>(m_impl.Extra.size()); ++k) {
         TChartAxis& axis = *m_impl.Extra[static_cast<size_t>(k)].Axis;
         axis.SetPixelRange(top, bottomPixel);

@@ -50,7 +50,8 @@ TEST(ChartExtraAxes, EachUnitOnItsOwnAxisLeftOfTheLeftOne)
     const QRect twoPlot = t.chart.ChartRect();
 
     t.series[2]->SetYAxis(2);
-    t.series[3]->SetYAxis(3);
+    t.series[3]->SetYAxis(3);  // names an axis not made yet: the chart makes it
+    EXPECT_EQ(t.chart.ExtraAxisCount(), 2);
     EXPECT_EQ(t.series[2]->YAxis(), 2);
     EXPECT_EQ(t.series[3]->ExtraAxis(), 1);
     ASSERT_TRUE(t.chart.ExtraAxisUsed(0));
