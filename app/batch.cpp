@@ -273,6 +273,23 @@ void WritePanel(TJson& json, const TForm1& form, const TChart& chart)
             json.Key("rightAxis");
             json.Null();
         }
+        // The third unit and on, each on an extra axis left of the left one.
+        json.Key("extraAxes");
+        json.Begin('[');
+        for (int k = 0; k < chart.ExtraAxisCount(); ++k) {
+            if (!chart.ExtraAxisUsed(k))
+                continue;
+            const TChartAxis& axis = chart.ExtraAxis(k);
+            json.Begin('{');
+            json.Key("unit");
+            json.Value(axis.Unit);
+            json.Key("min");
+            json.Value(axis.Minimum());
+            json.Key("max");
+            json.Value(axis.Maximum());
+            json.End('}');
+        }
+        json.End(']');
     }
     json.Key("series");
     json.Begin('[');

@@ -50,6 +50,8 @@ void TChart::Impl::SeriesAttached(const TFastLineSeries& series)
 {
     Log.Valid = false;
     ++DataSerial;  // its buffers may have been refilled while it was detached
+    if (series.ExtraAxis() >= 0)
+        RangesDirty = true;
     if (series.OnRightAxis())
         ++RightSeries;
     if (!RangesDirty) {
@@ -74,6 +76,8 @@ void TChart::Impl::SeriesDetached(const TFastLineSeries& series)
         RunPicture.Key.clear();  // a later group may be made where this one was
         RangesDirty = true;
     }
+    if (series.ExtraAxis() >= 0)
+        RangesDirty = true;
     if (series.OnRightAxis())
         --RightSeries;
     // Only a series that holds an end of the range can shrink it.
@@ -109,13 +113,24 @@ void TChart::Impl::Rescan()
     XRange = TDataRange{};
     YRange = TDataRange{};
     RightRange = TDataRange{};
+    for (TExtraAxis& e : Extra) {
+        e.Range = TDataRange{};
+        e.Series = 0;
+    }
     for (const TFastLineSeries* s : Series.Slots()) {
         if (!s)
             continue;
         if (s->XValues().HasFinite())
             XRange.Include(s->XValues().MinValue(), s->XValues().MaxValue());
+        TDataRange* y = s->OnRightAxis() ? &RightRange : &YRange;
+        if (s->ExtraAxis() >= 0) {
+            ExtraAxis(s->ExtraAxis());
+            TExtraAxis& e = Extra[static_cast<size_t>(s->ExtraAxis())];
+            ++e.Series;
+            y = &e.Range;
+        }
         if (s->YValues().HasFinite())
-            (s->OnRightAxis() ? RightRange : YRange).Include(s->YValues().MinValue(), s->YValues().MaxValue());
+            y->Include(s->YValues().MinValue(), s->YValues().MaxValue());
     }
     for (const TRunGroupEntry& g : RunGroups) {
         if (g.X.Any)
@@ -151,7 +166,7 @@ void TChart::Impl::RescanLog(bool forX, bool forY)
         const double* xs = s->XValues().Data();
         const double* ys = s->YValues().Data();
         const int n = std::min(s->XValues().Count(), s->YValues().Count());
-        const bool leftY = !s->OnRightAxis();
+        const bool leftY = s->YAxis() == 0;
         for (int i = 0; i < n && !(Log.AnyXPositive && Log.AnyYPositive); ++i) {
             if (!(std::isfinite(xs[i]) && std::isfinite(ys[i])))
                 continue;
@@ -172,7 +187,7 @@ void TChart::Impl::RescanLog(bool forX, bool forY)
         // Each axis leaves out its own values <= 0; a column with none is taken whole, so a sweep
         // on a log X axis costs nothing here.
         // The right axis is linear: its series count on X only.
-        const bool leftY = !s->OnRightAxis();
+        const bool leftY = s->YAxis() == 0;
         const bool scanX = logX && !(xl.MinValue() > 0.0);
         const bool scanY = leftY && logY && !(yl.MinValue() > 0.0);
         if (!scanX && xl.HasFinite())
@@ -234,6 +249,25 @@ std::pair<double, double> TChart::Impl::AutomaticRange(TAxisKind kind)
     return {Left.Minimum(), Left.Maximum()};
 }
 
+std::pair<double, double> TChart::Impl::ExtraRange(int index)
+{
+    Fresh();
+    if (index < 0 || index >= static_cast<int>(Extra.size()))
+        return TDataRange{}.Shown();
+    return Extra[static_cast<size_t>(index)].Range.Shown();
+}
+
+TChartAxis& TChart::Impl::ExtraAxis(int index)
+{
+    while (static_cast<int>(Extra.size()) <= index) {
+        const int made = static_cast<int>(Extra.size());
+        Extra.push_back(TExtraAxis{std::make_unique<TChartAxis>(Chart, TAxisKind::Left, made), {}, 0});
+        // Written as the left axis is, whenever it is made.
+        Extra.back().Axis->LabelStyle = Left.LabelStyle;
+    }
+    return *Extra[static_cast<size_t>(index)].Axis;
+}
+
 TChart::TChart(QWidget* parent) : QWidget(parent), m_impl(std::make_unique<Impl>(*this))
 {
     setMouseTracking(true);
@@ -264,6 +298,18 @@ const TChartAxis& TChart::LeftAxis() const { return m_impl->Left; }
 const TChartAxis& TChart::BottomAxis() const { return m_impl->Bottom; }
 const TChartAxes& TChart::Axes() const { return m_impl->Axes; }
 bool TChart::RightAxisUsed() const { return m_impl->RightSeries > 0; }
+TChartAxis& TChart::ExtraAxis(int index) { return m_impl->ExtraAxis(std::max(index, 0)); }
+const TChartAxis& TChart::ExtraAxis(int index) const { return m_impl->ExtraAxis(std::max(index, 0)); }
+int TChart::ExtraAxisCount() const
+{
+    m_impl->Fresh();  // a series may name an axis the next rescan makes
+    return static_cast<int>(m_impl->Extra.size());
+}
+bool TChart::ExtraAxisUsed(int index) const
+{
+    m_impl->Fresh();
+    return index >= 0 && index < ExtraAxisCount() && m_impl->Extra[static_cast<size_t>(index)].Series > 0;
+}
 TChartLegend& TChart::Legend() { return m_impl->Legend; }
 
 QColor TChart::Color() const

@@ -80,6 +80,15 @@ public:
     // Some attached series is on the right Y axis (TFastLineSeries::SetOnRightAxis): the right
     // axis then has its own range and labels, and zoom and pan move it with the left one.
     bool RightAxisUsed() const;
+    // Y axes beyond the left and the right one, for series put on them (TFastLineSeries::SetYAxis
+    // (2 + index)); made on first use. Each used one (some attached series on it) has its own
+    // linear range, ticks and labels, drawn left of the left axis' labels, the first nearest the
+    // plot; the plot's left margin grows by each one's labels. Zoom and pan move them all with
+    // the left axis, each by its own map. A chart with none used is laid out as without them.
+    TChartAxis& ExtraAxis(int index);
+    const TChartAxis& ExtraAxis(int index) const;
+    int ExtraAxisCount() const;  // made so far
+    bool ExtraAxisUsed(int index) const;
 
     int SeriesCount() const;
     TFastLineSeries* Series(int index) const;

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-TChartAxis::TChartAxis(TChart& chart, TAxisKind kind) : m_chart(chart), m_kind(kind)
+TChartAxis::TChartAxis(TChart& chart, TAxisKind kind, int extra) : m_chart(chart), m_kind(kind), m_extra(extra)
 {
     Grid.Color = QColor(0xC0, 0xC0, 0xC0);
     MinorGrid.Visible = false;
@@ -16,6 +16,8 @@ double TChartAxis::Minimum() const
 {
     if (!m_automatic)
         return m_minimum;
+    if (m_extra >= 0)
+        return m_chart.m_impl->ExtraRange(m_extra).first;
     return m_chart.m_impl->AutomaticRange(m_kind).first;
 }
 
@@ -33,6 +35,8 @@ void TChartAxis::SetLogarithmic(bool logarithmic)
 bool TChartAxis::LogarithmicShown() const
 {
     const TChart::Impl& impl = *m_chart.m_impl;
+    if (m_extra >= 0)
+        return false;  // extra axes are linear, as the right one with series of its own
     switch (m_kind) {
     case TAxisKind::Top:
         return impl.Bottom.LogarithmicShown();
@@ -53,6 +57,8 @@ double TChartAxis::Maximum() const
 {
     if (!m_automatic)
         return m_maximum;
+    if (m_extra >= 0)
+        return m_chart.m_impl->ExtraRange(m_extra).second;
     return m_chart.m_impl->AutomaticRange(m_kind).second;
 }
 

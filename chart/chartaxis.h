@@ -16,7 +16,9 @@ enum class TLabelStyle { Format, Engineering };
 
 class TChartAxis {
 public:
-    TChartAxis(TChart& chart, TAxisKind kind);
+    // extra: the index of one of the chart's extra Y axes (kind Left), -1 for the four others.
+    TChartAxis(TChart& chart, TAxisKind kind, int extra = -1);
+    int ExtraIndex() const { return m_extra; }
 
     TAxisKind Kind() const { return m_kind; }
     bool Horizontal() const { return m_kind == TAxisKind::Bottom || m_kind == TAxisKind::Top; }
@@ -73,6 +75,7 @@ public:
 private:
     TChart& m_chart;
     TAxisKind m_kind;
+    int m_extra{-1};
     int m_startPos{0};
     int m_endPos{0};
     bool m_automatic{true};

@@ -15,6 +15,7 @@
 #include <QRect>
 #include <QRectF>
 
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -63,6 +64,13 @@ struct TChart::Impl {
     explicit Impl(TChart& chart);
 
     std::pair<double, double> AutomaticRange(TAxisKind kind);
+    std::pair<double, double> ExtraRange(int index);
+    TChartAxis& ExtraAxis(int index);  // made on first use
+    void Fresh()
+    {
+        if (RangesDirty)
+            Rescan();
+    }
     void DataChanged();                          // something changed: rescan at the next query
     void SeriesAttached(const TFastLineSeries& series);
     void SeriesDetached(const TFastLineSeries& series);
@@ -89,6 +97,15 @@ struct TChart::Impl {
     TDataRange YRange;       // of the series on the left axis
     TDataRange RightRange;   // of the series on the right axis
     int RightSeries{0};      // attached series on the right axis; none: it mirrors the left
+    // The extra Y axes (TFastLineSeries::SetYAxis(2 + index)), each with the range and count of
+    // its series as of the last Rescan: a series on one always forces a rescan, which keeps
+    // the left and right axes' incremental bookkeeping as it was.
+    struct TExtraAxis {
+        std::unique_ptr<TChartAxis> Axis;
+        TDataRange Range;
+        int Series{0};
+    };
+    std::vector<TExtraAxis> Extra;
     TLogScan Log;
     // The plot's left edge is at least this far right of the widget's left (0: as the labels
     // ask), so the plots of panels above one another can line up.
@@ -111,6 +128,7 @@ struct TChart::Impl {
     TScaleMap PanStartX;
     TScaleMap PanStartY;
     TScaleMap PanStartRight;
+    std::vector<TScaleMap> PanStartExtra;
     // The chart as it was when a rubber band drag began: the band is drawn over it, so
     // moving the band never repaints millions of points.
     QImage BandBackdrop;

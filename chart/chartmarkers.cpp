@@ -61,7 +61,10 @@ void DrawChartMarkers(QPainter& painter, const TChart& chart, const QRectF& plot
         painter.drawText(box, Qt::AlignCenter, marker.Label);
     }
     for (const TChartValueLabel& label : chart.ValueLabels()) {
-        const QPointF at(map.Transform(label.X), (label.RightAxis ? right : vertical).Transform(label.Y));
+        const double y = label.ExtraAxis >= 0 && label.ExtraAxis < chart.ExtraAxisCount()
+                             ? chart.ExtraAxis(label.ExtraAxis).Map().Transform(label.Y)
+                             : (label.RightAxis ? right : vertical).Transform(label.Y);
+        const QPointF at(map.Transform(label.X), y);
         if (!plot.adjusted(-0.5, -0.5, 0.5, 0.5).contains(at))
             continue;
         painter.setPen(Qt::NoPen);

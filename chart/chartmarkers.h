@@ -28,6 +28,7 @@ struct TChartValueLabel {
     QColor Color{Qt::black};
     QString Text;
     bool RightAxis{false};  // Y on the right axis (a trace on it)
+    int ExtraAxis{-1};      // or, when >= 0, on that extra Y axis (TChart::ExtraAxis)
     bool operator==(const TChartValueLabel&) const = default;
 };
 

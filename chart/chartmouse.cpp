@@ -134,12 +134,20 @@ void TChart::ZoomRect(const QRect& pixels)
         const TScaleMap right = m_impl->Right.Map();
         m_impl->Right.SetMinMax(right.Invert(r.bottom()), right.Invert(r.top()));
     }
+    for (int k = 0; k < ExtraAxisCount(); ++k)
+        if (ExtraAxisUsed(k)) {
+            TChartAxis& axis = ExtraAxis(k);
+            const TScaleMap map = axis.Map();
+            axis.SetMinMax(map.Invert(r.bottom()), map.Invert(r.top()));
+        }
 }
 
 void TChart::UndoZoom()
 {
     for (TChartAxis* axis : {&m_impl->Left, &m_impl->Bottom, &m_impl->Right, &m_impl->Top})
         axis->SetAutomatic(true);
+    for (int k = 0; k < ExtraAxisCount(); ++k)
+        ExtraAxis(k).SetAutomatic(true);
 }
 
 bool TChart::Dragging() const
@@ -201,6 +209,9 @@ void TChart::Pan(QPoint now)
         m_impl->Left.SetMinMax(minimum, maximum);
     if (m_impl->RightSeries > 0 && PannedRange(m_impl->PanStartRight, start.y(), now.y(), minimum, maximum))
         m_impl->Right.SetMinMax(minimum, maximum);
+    for (int k = 0; k < static_cast<int>(m_impl->PanStartExtra.size()) && k < ExtraAxisCount(); ++k)
+        if (ExtraAxisUsed(k) && PannedRange(m_impl->PanStartExtra[static_cast<size_t>(k)], start.y(), now.y(), minimum, maximum))
+            ExtraAxis(k).SetMinMax(minimum, maximum);
 }
 
 void TChart::WheelZoom(QPointF at, double factor, bool zoomX, bool zoomY)
@@ -212,6 +223,9 @@ void TChart::WheelZoom(QPointF at, double factor, bool zoomX, bool zoomY)
         m_impl->Left.SetMinMax(a, b);
     if (zoomY && m_impl->RightSeries > 0 && ScaleAxisRange(m_impl->Right.Map(), at.y(), factor, a, b))
         m_impl->Right.SetMinMax(a, b);
+    for (int k = 0; zoomY && k < ExtraAxisCount(); ++k)
+        if (ExtraAxisUsed(k) && ScaleAxisRange(ExtraAxis(k).Map(), at.y(), factor, a, b))
+            ExtraAxis(k).SetMinMax(a, b);
 }
 
 void TChart::mousePressEvent(QMouseEvent* event)
@@ -234,6 +248,9 @@ void TChart::mousePressEvent(QMouseEvent* event)
         m_impl->PanStartX = m_impl->Bottom.Map();
         m_impl->PanStartY = m_impl->Left.Map();
         m_impl->PanStartRight = m_impl->Right.Map();
+        m_impl->PanStartExtra.clear();
+        for (const Impl::TExtraAxis& e : m_impl->Extra)
+            m_impl->PanStartExtra.push_back(e.Axis->Map());
     } else {
         QWidget::mousePressEvent(event);
         return;

@@ -25,6 +25,11 @@ void TChartPainter::RecordAxis(const TChartAxis& axis, const TAxisLabels& labels
     out.Labels = labels.Texts;
 }
 
+double TChartPainter::ExtraAxisWidth(double labelWidth)
+{
+    return ChartLayout::Gap + ChartLayout::TickLength + ChartLayout::Gap + labelWidth + 2.0;
+}
+
 QFont TChartPainter::FontFor(const TChartFont& font) const
 {
     QFont f = m_baseFont;
@@ -151,6 +156,25 @@ void TChartPainter::LayOut()
         left.Tick.clear();
     }
     m_plotLeft = m_layout.PlotLeftFor(in, m_leftLabelWidth);
+    m_extra.clear();
+    m_impl.Fresh();
+    for (int k = 0; k < static_cast<int>(m_impl.Extra.size()); ++k) {
+        TChartAxis& axis = *m_impl.Extra[static_cast<size_t>(k)].Axis;
+        axis.SetPixelRange(top, bottomPixel);
+        axis.Tick.clear();
+        if (!axes || !m_chart.ExtraAxisUsed(k))
+            continue;
+        TExtraLabels e;
+        e.Index = k;
+        PickTicks(axis, bottomPixel - top, false, e.Labels);
+        EmitLabels(axis, e.Labels);
+        const QFontMetricsF metrics(FontFor(axis.LabelsFont), m_target.device());
+        for (const QString& t : e.Labels.Texts)
+            e.Width = std::max(e.Width, Width(metrics, FontFor(axis.LabelsFont), t));
+        e.Width = std::min(e.Width, m_layout.Outer.width() / 6.0);
+        m_plotLeft += ExtraAxisWidth(e.Width);
+        m_extra.push_back(std::move(e));
+    }
     {
         // Panels that line their plots up ask for a common left edge; the labels keep theirs.
         const int natural = RoundPixel(m_plotLeft) - m_rect.left();
@@ -160,6 +184,12 @@ void TChartPainter::LayOut()
             m_plotLeft += m_impl.PlotLeftAtLeast - natural;
         if (moved)
             emit m_chart.OnLayoutChanged(&m_chart);
+    }
+    double spine = m_plotLeft - ChartLayout::TickLength - ChartLayout::Gap - m_leftLabelWidth - 2.0;
+    for (TExtraLabels& e : m_extra) {
+        spine -= ChartLayout::Gap;
+        e.Spine = spine;
+        spine -= ChartLayout::TickLength + ChartLayout::Gap + e.Width + 2.0;
     }
     double plotRight = m_layout.PlotRightFor(in, m_plotLeft);
     TChartAxis& right = m_impl.Right;
@@ -198,6 +228,11 @@ void TChartPainter::LayOut()
     RecordAxis(bottom, m_bottomLabels, m_frame.Bottom);
     RecordAxis(left, m_leftLabels, m_frame.Left);
     RecordAxis(right, m_rightLabels, m_frame.Right);
+    m_frame.Extra.resize(m_impl.Extra.size());
+    for (size_t k = 0; k < m_impl.Extra.size(); ++k)
+        RecordAxis(*m_impl.Extra[k].Axis, TAxisLabels{}, m_frame.Extra[k]);
+    for (const TExtraLabels& e : m_extra)
+        RecordAxis(*m_impl.Extra[static_cast<size_t>(e.Index)].Axis, e.Labels, m_frame.Extra[static_cast<size_t>(e.Index)]);
 }
 
 void TChartPainter::Paint(bool withSeries)

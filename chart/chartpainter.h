@@ -53,6 +53,8 @@ private:
     void LayOut();
     void PickTicks(TChartAxis& axis, double lengthPixels, bool horizontal, TAxisLabels& out);
     void RecordAxis(const TChartAxis& axis, const TAxisLabels& labels, TFrameAxis& out) const;
+    // What an extra Y axis with labels this wide adds to the plot's left margin.
+    static double ExtraAxisWidth(double labelWidth);
     // The logarithmic axis' half of the work (chart/chartaxisticks.cpp).
     void PickLogTicks(TChartAxis& axis, double lengthPixels, bool horizontal, TAxisLabels& out);
     void DrawMinorTicks(const TChartAxis& axis, const TAxisLabels& labels, bool horizontal);
@@ -129,6 +131,15 @@ private:
     double m_leftLabelWidth{0.0};
     TAxisLabels m_rightLabels;  // empty while no series is on the right axis
     double m_rightLabelWidth{0.0};
+    // The used extra Y axes, nearest the plot first: each one's spine stands Gap left of the
+    // labels nearer the plot, its ticks and labels left of the spine.
+    struct TExtraLabels {
+        int Index{0};
+        TAxisLabels Labels;
+        double Width{0.0};
+        double Spine{0.0};
+    };
+    std::vector<TExtraLabels> m_extra;
     double m_plotLeft{0.0};
     std::vector<QRectF> m_overBoxes;
     // The pyramids this paint reads, held until its reductions are done.

@@ -103,7 +103,9 @@ void TFastLineSeries::AddXY(double x, double y, const QString&, QRgb)
 {
     m_x.Append(x);
     m_y.Append(y);
-    if (m_chart)
+    if (m_chart && m_extraAxis >= 0)
+        m_chart->m_impl->DataChanged();
+    else if (m_chart)
         m_chart->m_impl->PointAdded(x, y, m_rightAxis);
 }
 
@@ -115,7 +117,7 @@ void TFastLineSeries::AddXYs(const double* xs, const double* ys, qsizetype n)
     m_y.AppendRange(ys, static_cast<size_t>(n));
     if (!m_chart)
         return;
-    if (m_x.HasFinite() && m_y.HasFinite() && m_x.AllFinite() && m_y.AllFinite()) {
+    if (m_extraAxis < 0 && m_x.HasFinite() && m_y.HasFinite() && m_x.AllFinite() && m_y.AllFinite()) {
         // The series' own extremes now include the new points: one O(1) widening.
         m_chart->m_impl->PointAdded(m_x.MinValue(), m_y.MinValue(), m_rightAxis);
         m_chart->m_impl->PointAdded(m_x.MaxValue(), m_y.MaxValue(), m_rightAxis);
@@ -250,11 +252,21 @@ void TFastLineSeries::SetShowInLegend(bool show)
 
 void TFastLineSeries::SetOnRightAxis(bool right)
 {
-    if (right == m_rightAxis)
+    if (right)
+        SetYAxis(1);
+    else if (m_rightAxis)
+        SetYAxis(0);
+}
+
+void TFastLineSeries::SetYAxis(int axis)
+{
+    axis = std::max(axis, 0);
+    if (axis == YAxis())
         return;
     if (m_chart)
         m_chart->m_impl->SeriesDetached(*this);
-    m_rightAxis = right;
+    m_rightAxis = axis == 1;
+    m_extraAxis = axis >= 2 ? axis - 2 : -1;
     if (m_chart)
         m_chart->m_impl->SeriesAttached(*this);
 }
@@ -308,6 +320,6 @@ int TFastLineSeries::ValueIndexAt(QPointF chartPos) const
         return -1;  // attached since the last screen paint
     if (drawn.Key.DataVersion != m_dataVersion)
         return -1;  // cleared since: what was drawn is gone
-    const TChartHitTest::TSource source{m_x.Data(), m_y.Data(), Count(), m_dataVersion, drawn.RightAxis};
+    const TChartHitTest::TSource source{m_x.Data(), m_y.Data(), Count(), m_dataVersion, drawn.RightAxis, drawn.ExtraAxis};
     return TChartHitTest::ValueIndexAt(frame, drawn, source, chartPos, TChart::HitTolerance);
 }

@@ -135,6 +135,11 @@ public:
     // a range, ticks and labels of its own, from the series on it; the left one keeps the rest.
     bool OnRightAxis() const { return m_rightAxis; }
     void SetOnRightAxis(bool right);
+    // The Y axis the series is read against by index: 0 the left, 1 the right, 2 and on the
+    // chart's extra axes (TChart::ExtraAxis(index - 2)), drawn further left with ranges of their own.
+    int YAxis() const { return m_rightAxis ? 1 : m_extraAxis >= 0 ? 2 + m_extraAxis : 0; }
+    void SetYAxis(int axis);
+    int ExtraAxis() const { return m_extraAxis; }  // -1 unless on an extra axis
     QString LegendTitle() const;
     void SetLegendTitle(const QString& title);
     bool ShowInLegend() const;
@@ -180,6 +185,7 @@ private:
     Qt::PenStyle m_penStyle{Qt::SolidLine};
     bool m_sampleMarkers{false};
     bool m_rightAxis{false};
+    int m_extraAxis{-1};
     QString m_legendTitle;
     bool m_showInLegend{true};
     quint64 m_dataVersion;

@@ -73,6 +73,7 @@ struct TDrawnSeries {
     bool Skip{false};
     bool Ascending{false};
     bool RightAxis{false};  // read against the frame's Right mapping
+    int ExtraAxis{-1};      // or, when >= 0, against that one of the frame's Extra mappings
 };
 
 struct TFrameAxis {
@@ -88,6 +89,13 @@ struct TChartFrame {
     TFrameAxis Bottom;
     TFrameAxis Left;
     TFrameAxis Right;  // its own mapping only while a series is on the right axis
+    std::vector<TFrameAxis> Extra;  // the chart's extra Y axes, by index
+    const TScaleMap& YMap(bool right, int extra) const
+    {
+        if (extra >= 0 && extra < static_cast<int>(Extra.size()))
+            return Extra[static_cast<size_t>(extra)].Map;
+        return right ? Right.Map : Left.Map;
+    }
     // By the slot of each series in the chart's list at the time of the paint.
     std::vector<TDrawnSeries> Series;
 };

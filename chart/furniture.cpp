@@ -127,6 +127,16 @@ void TChartPainter::DrawUnder()
             for (int y : m_rightLabels.Pixels)
                 m_painter->drawLine(QLineF(rightPixel, y, rightPixel + TickLength, y));
         }
+        for (const TExtraLabels& e : m_extra) {
+            const TChartAxis& axis = *m_impl.Extra[static_cast<size_t>(e.Index)].Axis;
+            if (axis.Axis.Visible) {
+                m_painter->setPen(QPen(axis.Axis.Color, axis.Axis.Width));
+                m_painter->drawLine(QLineF(e.Spine, top, e.Spine, bottomPixel));
+            }
+            m_painter->setPen(QPen(axis.Axis.Color, 1));
+            for (int y : e.Labels.Pixels)
+                m_painter->drawLine(QLineF(e.Spine - TickLength, y, e.Spine, y));
+        }
     }
 }
 
@@ -169,6 +179,16 @@ void TChartPainter::DrawOver(bool legendSamples)
                              m_rightLabelWidth + 2.0, rightLabelHeight);
             Over(box);
             DrawText(box, Qt::AlignLeft | Qt::AlignVCenter, m_rightLabels.Texts[i], right.LabelsFont, none);
+        }
+        for (const TExtraLabels& e : m_extra) {
+            const TChartAxis& axis = *m_impl.Extra[static_cast<size_t>(e.Index)].Axis;
+            const double height = QFontMetricsF(FontFor(axis.LabelsFont), m_target.device()).height();
+            for (size_t i = 0; i < e.Labels.Texts.size(); ++i) {
+                const QRectF box(e.Spine - TickLength - Gap - e.Width - 2.0, e.Labels.Pixels[i] - height / 2.0,
+                                 e.Width + 2.0, height);
+                Over(box);
+                DrawText(box, Qt::AlignRight | Qt::AlignVCenter, e.Labels.Texts[i], axis.LabelsFont, none);
+            }
         }
         if (m_input.BottomTitle) {
             const QFontMetricsF metrics(FontFor(bottom.Title.Font), m_target.device());
@@ -232,6 +252,14 @@ QByteArray TChartPainter::FurnitureKey() const
         font(axis->LabelsFont);
         font(axis->Title.Font);
         out << axis->Title.Caption << axis->Title.Visible << axis->Title.Shape.Color << axis->Title.Shape.Transparent;
+    }
+    for (const TExtraLabels& e : m_extra) {
+        const TChartAxis& axis = *m_impl.Extra[static_cast<size_t>(e.Index)].Axis;
+        pen(axis.Axis);
+        font(axis.LabelsFont);
+        out << e.Index << e.Spine << e.Width << static_cast<quint64>(e.Labels.Texts.size());
+        for (size_t i = 0; i < e.Labels.Texts.size(); ++i)
+            out << e.Labels.Texts[i] << e.Labels.Pixels[i];
     }
     // Pixels rather than values: a view moved by less than a pixel keeps its furniture.
     for (const TChartAxis* axis : {&left, &bottom, static_cast<const TChartAxis*>(&m_impl.Right)}) {

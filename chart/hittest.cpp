@@ -91,7 +91,7 @@ int TChartHitTest::NearestPoint(const TChartFrame& frame, const TSource& source,
     first = std::max(first, 0);
     last = std::min(last, source.Count - 1);
     const TScaleMap& xMap = frame.Bottom.Map;
-    const TScaleMap& yMap = source.RightAxis ? frame.Right.Map : frame.Left.Map;
+    const TScaleMap& yMap = frame.YMap(source.RightAxis, source.ExtraAxis);
     // A column holds thousands of points: the linear maps inline, through Transform otherwise.
     const bool linear = !xMap.Halved() && !yMap.Halved() && !xMap.Degenerate() && !yMap.Degenerate() &&
                         !xMap.Logarithmic() && !yMap.Logarithmic();
@@ -145,7 +145,7 @@ void TChartHitTest::ReduceNear(const TChartFrame& frame, const TDrawnSeries& dra
             from = to = a;
         }
     }
-    TColumnReducer::Reduce(xs, source.Ys, from, to, xMap, source.RightAxis ? frame.Right.Map : frame.Left.Map, drawn.Key.Left, drawn.Key.Right, drawn.Skip,
+    TColumnReducer::Reduce(xs, source.Ys, from, to, xMap, frame.YMap(source.RightAxis, source.ExtraAxis), drawn.Key.Left, drawn.Key.Right, drawn.Skip,
                            true, out);
 }
 
@@ -199,7 +199,7 @@ int TChartHitTest::ValueIndexAt(const TChartFrame& frame, const TDrawnSeries& dr
         if (nearest < 0)
             return;
         const double dx = frame.Bottom.Map.Transform(source.Xs[nearest]) - pos.x();
-        const double dy = (source.RightAxis ? frame.Right.Map : frame.Left.Map).Transform(source.Ys[nearest]) - pos.y();
+        const double dy = frame.YMap(source.RightAxis, source.ExtraAxis).Transform(source.Ys[nearest]) - pos.y();
         const double d = dx * dx + dy * dy;
         if (best < 0 || d < bestDistance) {
             best = nearest;

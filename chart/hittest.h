@@ -23,6 +23,7 @@ public:
         int Count;
         quint64 DataVersion;
         bool RightAxis{false};  // Y read through the frame's Right mapping
+        int ExtraAxis{-1};      // or through that Extra mapping
     };
     // Index of the point under pos, or -1 when pos is on no drawn piece of the line.
     static int ValueIndexAt(const TChartFrame& frame, const TDrawnSeries& drawn, const TSource& source, QPointF pos,

@@ -90,7 +90,15 @@ void TChartPainter::DrawSeries()
     const TScaleMap xMap = m_impl.Bottom.Map();
     const TScaleMap leftMap = m_impl.Left.Map();
     const TScaleMap rightMap = m_impl.Right.Map();
-    auto yMapOf = [&](const TFastLineSeries& s) -> const TScaleMap& { return s.OnRightAxis() ? rightMap : leftMap; };
+    std::vector<TScaleMap> extraMaps;
+    extraMaps.reserve(m_impl.Extra.size());
+    for (const TChart::Impl::TExtraAxis& e : m_impl.Extra)
+        extraMaps.push_back(e.Axis->Map());
+    auto yMapOf = [&](const TFastLineSeries& s) -> const TScaleMap& {
+        if (s.ExtraAxis() >= 0 && s.ExtraAxis() < static_cast<int>(extraMaps.size()))
+            return extraMaps[static_cast<size_t>(s.ExtraAxis())];
+        return s.OnRightAxis() ? rightMap : leftMap;
+    };
     const QRectF clip = m_plot.adjusted(-ClipSlack, -ClipSlack, ClipSlack, ClipSlack);
     const std::vector<TFastLineSeries*>& seriesSlots = m_impl.Series.Slots();
     if (!m_impl.RunGroups.empty())
@@ -113,6 +121,7 @@ void TChartPainter::DrawSeries()
             const TScaleMap& yMap = yMapOf(*s);
             const TReductionKey key = KeyOf(*s, xMap, yMap, m_plot);
             drawn.RightAxis = s->OnRightAxis();
+            drawn.ExtraAxis = s->ExtraAxis();
             lines[slot] = &drawn.Line;
             if (m_reuse && slot < m_reuse->Series.size() && m_reuse->Series[slot].Series == s &&
                 m_reuse->Series[slot].Key == key && m_reuse->Series[slot].Kept) {
@@ -139,7 +148,9 @@ void TChartPainter::DrawSeries()
         const TPiece& p = pieces[static_cast<size_t>(i)];
         // A series in one piece reduces straight into its frame entry.
         TReducedLine& out = p.Whole ? m_frame.Series[p.Slot].Line : parts[static_cast<size_t>(i)];
-        const TScaleMap& yLinear = seriesSlots[p.Slot]->OnRightAxis() ? rightLinear : leftLinear;
+        // Extra axes are linear: their maps serve as they are.
+        const TFastLineSeries& ps = *seriesSlots[p.Slot];
+        const TScaleMap& yLinear = ps.ExtraAxis() >= 0 ? yMapOf(ps) : ps.OnRightAxis() ? rightLinear : leftLinear;
         TColumnReducer::Reduce(p.Xs, p.Ys, p.Begin, p.End, xLinear, yLinear, left, right, p.Skip, p.Ascending, out,
                                p.Pyramid);
     };

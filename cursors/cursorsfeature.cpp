@@ -300,7 +300,7 @@ void TCursorsFeature::UpdateValueLabels(const std::vector<TMeasureVector>& vecto
                     continue;
                 const double y = MeasureValueAt(v.X.data(), v.Y.data(), v.Count, *at);
                 if (std::isfinite(y))
-                    panel->second.push_back({*at, y, v.Colour, Text(y), v.RightAxis});
+                    panel->second.push_back({*at, y, v.Colour, Text(y), v.RightAxis, v.ExtraAxis});
             }
         }
     }

@@ -19,6 +19,7 @@ std::vector<TMeasureVector> ShownVectors(const QVector<TFastLineSeries*>& series
         v.Colour = s->SeriesColor();
         v.Panel = s->ParentChart();
         v.RightAxis = s->OnRightAxis();
+        v.ExtraAxis = s->ExtraAxis();
         // The same buffer, not the same values: a vector equal to time is still a vector.
         const bool onFirst = firstColumn && s->XValues().Buffer() == firstColumn;
         const bool reversed = !onFirst && firstColumn && s->YValues().Buffer() == firstColumn;

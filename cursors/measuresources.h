@@ -22,6 +22,7 @@ struct TMeasureVector : TMeasureSource {
     QColor Colour;
     TChart* Panel{};
     bool RightAxis{};  // the series is on its panel's right Y axis
+    int ExtraAxis{-1};  // or on that extra Y axis of its panel
     bool PanelOnFirstColumn{};  // the panel's bottom axis shows the first column
 };
 

@@ -346,6 +346,22 @@ void WriteRightTick(double yv, std::string_view label, TLineOut& out)
     out.EndLine();
 }
 
+// A label left of an extra Y axis' line at spine, at height yv.
+void WriteExtraTick(double spine, double yv, std::string_view label, TLineOut& out)
+{
+    if (!std::isfinite(yv))
+        return;
+    std::string& t = out.Buffer();
+    t += "<text x=\"";
+    Coord(t, spine - 10);
+    t += "\" y=\"";
+    Coord(t, yv);
+    t += "\" text-anchor=\"end\" dominant-baseline=\"middle\" class=\"small\">";
+    t += label;
+    t += "</text>";
+    out.EndLine();
+}
+
 // A grid line up the plot at xv with its label below the frame; nothing when xv is not finite.
 void WriteBottomTick(double xv, std::string_view label, TLineOut& out)
 {
@@ -401,12 +417,19 @@ void WriteChartDocument(const TChart& chart, TLineOut& out)
     out.Line("<?xml version=\"1.0\" encoding=\"utf-8\"?>");
     out.Line("<!-- Generator: Zintra -->");
     std::string& s = out.Buffer();
+    // Extra Y axes stand left of the left one's labels, a tenth of the plot each; the view box
+    // grows to the left by as much.
+    std::vector<int> extra;
+    for (int k = 0; k < chart.ExtraAxisCount(); ++k)
+        if (chart.ExtraAxisUsed(k))
+            extra.push_back(k);
+    const double extraWidth = 0.1 * S * static_cast<double>(extra.size());
     s += "<svg version=\"1.1\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"";
-    AppendNumberText(s, -0.1 * S, 5, 3);
+    AppendNumberText(s, -0.1 * S - extraWidth, 5, 3);
     s += ' ';
     AppendNumberText(s, -0.1 * S, 5, 3);
     s += ' ';
-    AppendNumberText(s, 1.2 * S, 5, 3);
+    AppendNumberText(s, 1.2 * S + extraWidth, 5, 3);
     s += ' ';
     AppendNumberText(s, 1.2 * S, 5, 3);
     s += "\">";
@@ -447,6 +470,16 @@ void WriteChartDocument(const TChart& chart, TLineOut& out)
     if (rightUsed)
         for (const TShownTick& tick : ShownTicks(right))
             WriteRightTick(S - yRight(tick.Value), tick.Text, out);
+    std::vector<TAxisMap> yExtra(static_cast<size_t>(chart.ExtraAxisCount()), y);
+    for (size_t e = 0; e < extra.size(); ++e) {
+        const TChartAxis& axis = chart.ExtraAxis(extra[e]);
+        yExtra[static_cast<size_t>(extra[e])] = MapOf(axis);
+        const double spine = -0.1 * S * static_cast<double>(e + 1);
+        LineElement(out.Buffer(), spine, S, spine, 0, kFrameStroke);
+        out.EndLine();
+        for (const TShownTick& tick : ShownTicks(axis))
+            WriteExtraTick(spine, S - yExtra[static_cast<size_t>(extra[e])](tick.Value), tick.Text, out);
+    }
 
     std::string& title = out.Buffer();
     title += "<text x=\"";
@@ -478,7 +511,11 @@ void WriteChartDocument(const TChart& chart, TLineOut& out)
         }
         DashArray(out.Buffer(), series->LinePenStyle(), width);
         out.Buffer() += "points=\"";
-        out.Points(*series, x, series->OnRightAxis() ? yRight : y);
+        const int onExtra = series->ExtraAxis();
+        out.Points(*series, x,
+                   onExtra >= 0 && onExtra < static_cast<int>(yExtra.size()) ? yExtra[static_cast<size_t>(onExtra)]
+                   : series->OnRightAxis()                                    ? yRight
+                                                                              : y);
         out.Buffer() += "\"/>";
         out.EndLine();
     }

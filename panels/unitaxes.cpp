@@ -22,24 +22,27 @@ TUnitAxes::TPlaced TUnitAxes::Place(TChart& chart,
         const TFastLineSeries* series = chart.Series(s);
         if (!series)
             continue;
-        if (series->OnRightAxis())
-            return TPlaced{};  // another view's right axis
+        if (series->YAxis() != 0)
+            return TPlaced{};  // another view's axes
         units[static_cast<size_t>(s)] = unitOf(series);
         if (units[static_cast<size_t>(s)] && !placed.Units.contains(*units[static_cast<size_t>(s)]))
             placed.Units.append(*units[static_cast<size_t>(s)]);
     }
     if (placed.Units.isEmpty())
         return placed;
-    if (placed.Units.size() >= 2) {
-        const QString& right = placed.Units[1];
-        for (int s = 0; s < count; ++s)
-            if (units[static_cast<size_t>(s)] == right) {
-                chart.Series(s)->SetOnRightAxis(true);
-                placed.MovedRight.push_back(chart.Series(s));
-            }
+    for (int s = 0; s < count; ++s) {
+        if (!units[static_cast<size_t>(s)])
+            continue;
+        const int axis = static_cast<int>(placed.Units.indexOf(*units[static_cast<size_t>(s)]));
+        if (axis >= 1) {
+            chart.Series(s)->SetYAxis(axis);
+            placed.MovedRight.push_back(chart.Series(s));
+        }
     }
-    chart.LeftAxis().Unit = placed.Units.size() <= 2 ? placed.Units[0] : QString();
+    chart.LeftAxis().Unit = placed.Units[0];
     chart.RightAxis().Unit = placed.Units.value(1);
+    for (qsizetype u = 2; u < placed.Units.size(); ++u)
+        chart.ExtraAxis(static_cast<int>(u - 2)).Unit = placed.Units[u];
     chart.Repaint();
     return placed;
 }
@@ -97,12 +100,14 @@ void TUnitAxes::Restore()
     m_busy = true;
     for (const QPointer<TFastLineSeries>& series : m_movedRight)
         if (series)
-            series->SetOnRightAxis(false);
+            series->SetYAxis(0);
     m_movedRight.clear();
     for (const QPointer<TChart>& chart : m_placed)
         if (chart) {
             chart->LeftAxis().Unit.clear();
             chart->RightAxis().Unit.clear();
+            for (int k = 0; k < chart->ExtraAxisCount(); ++k)
+                chart->ExtraAxis(k).Unit.clear();
             chart->Repaint();
         }
     m_placed.clear();

@@ -2,10 +2,10 @@
 // View|Y axes by unit: on every panel the vectors are grouped by the unit their values are in
 // (data/units.h); the first unit on the panel keeps the left axis, the second gets the right
 // axis, and each axis writes its unit after its labels ("5 mV", "200 µA"). Zoom and the read-out
-// go by each trace's own axis, as for any trace on the right axis. A third unit and more stay on
-// the left axis, which then writes no unit (its labels would be wrong for some of its traces).
+// go by each trace's own axis, as for any trace on the right axis. A third unit and more go on the
+// chart's extra axes (TChart::ExtraAxis), stacked left of the left axis in the order they come.
 //
-// A panel with a trace on the right axis already (Magnitude and phase together put it there) is
+// A panel with a trace off the left axis already (Magnitude and phase together put it there) is
 // left as it is. Around the other panel commands the traces leave the right axis while the
 // command runs and the view is applied again after it, as the magnitude and phase view does.
 // Cost: O(traces) per apply.
@@ -36,10 +36,11 @@ public:
     // unit, or nullopt for one that is no vector of the file (it is left where it is).
     struct TPlaced {
         QStringList Units;                           // each unit once, in trace order
-        std::vector<TFastLineSeries*> MovedRight;    // the traces this put on the right axis
+        std::vector<TFastLineSeries*> MovedRight;    // the traces this put off the left axis
     };
-    // Puts the traces of chart on the axes by unit and sets both axes' Unit. Nothing is done for
-    // a chart with a trace on the right axis already (Units then comes back empty).
+    // Puts the traces of chart on the axes by unit (Units[k] on TFastLineSeries::YAxis() k) and
+    // sets each used axis' Unit. Nothing is done for a chart with a trace off the left axis
+    // already (Units then comes back empty).
     static TPlaced Place(TChart& chart, const std::function<std::optional<QString>(const TFastLineSeries*)>& unitOf);
 
 private:

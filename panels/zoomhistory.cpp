@@ -25,9 +25,15 @@ TZoomHistory::TState TZoomHistory::StateOf(const TChart& chart)
     const TChartAxis& x = chart.BottomAxis();
     const TChartAxis& y = chart.LeftAxis();
     const TChartAxis& right = *chart.Axes().Right;
-    return {{x.Automatic(), x.Minimum(), x.Maximum()},
-            {y.Automatic(), y.Minimum(), y.Maximum()},
-            {right.Automatic(), right.Minimum(), right.Maximum()}};
+    TState state{{x.Automatic(), x.Minimum(), x.Maximum()},
+                 {y.Automatic(), y.Minimum(), y.Maximum()},
+                 {right.Automatic(), right.Minimum(), right.Maximum()},
+                 {}};
+    for (int k = 0; k < chart.ExtraAxisCount(); ++k) {
+        const TChartAxis& extra = chart.ExtraAxis(k);
+        state.Extra.push_back({extra.Automatic(), extra.Minimum(), extra.Maximum()});
+    }
+    return state;
 }
 
 void TZoomHistory::Follow()
@@ -93,6 +99,13 @@ void TZoomHistory::Apply(TChart* chart, const TState& state)
             targets[a]->SetAutomatic(true);
         else
             targets[a]->SetMinMax(axes[a]->Minimum, axes[a]->Maximum);
+    }
+    for (int k = 0; k < static_cast<int>(state.Extra.size()); ++k) {
+        const TAxisState& extra = state.Extra[static_cast<std::size_t>(k)];
+        if (extra.Automatic)
+            chart->ExtraAxis(k).SetAutomatic(true);
+        else
+            chart->ExtraAxis(k).SetMinMax(extra.Minimum, extra.Maximum);
     }
     // As a gesture would: linked X axes follow.
     emit chart->OnRangesChanged(chart);

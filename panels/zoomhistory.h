@@ -51,6 +51,7 @@ private:
     struct TState {
         TAxisState X, Y;
         TAxisState Right;  // follows the data while no trace is on the right axis
+        std::vector<TAxisState> Extra;  // the chart's extra Y axes, by index
         bool operator==(const TState&) const = default;
     };
     struct TSteps {

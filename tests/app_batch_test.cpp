@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QFile>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -109,7 +110,7 @@ TEST(Batch, SummaryOfTheExample)
 }
 
 // --units: the combined panel's Y axes by unit, each with its unit in the summary and in the
-// picture's labels; without it the summary has neither.
+// picture's labels, a third unit on an extra axis; without it the summary has none of them.
 TEST(Batch, UnitsPutEachUnitOnItsOwnAxis)
 {
     QTemporaryDir dir;
@@ -117,7 +118,7 @@ TEST(Batch, UnitsPutEachUnitOnItsOwnAxis)
     {
         QFile file(input);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("time,v(out),i(v1)\n0,0,0\n1,1,-0.002\n2,2,0.004\n");
+        file.write("time,v(out),i(v1),db(g)\n0,0,0,-40\n1,1,-0.002,-20\n2,2,0.004,-6\n");
     }
     const QString svg = dir.filePath("va.svg");
     const BatchRun units = RunExport({"-c", "--units", "--engineering", "--summary", input, svg});
@@ -128,6 +129,11 @@ TEST(Batch, UnitsPutEachUnitOnItsOwnAxis)
     EXPECT_EQ(panel["rightAxis"]["unit"].toString(), "A");
     EXPECT_EQ(panel["rightAxis"]["minimum"].toDouble(), -0.002);
     EXPECT_EQ(panel["rightAxis"]["maximum"].toDouble(), 0.004);
+    const QJsonArray extra = panel["extraAxes"].toArray();
+    ASSERT_EQ(extra.size(), 1) << units.out.constData();
+    EXPECT_EQ(extra[0]["unit"].toString(), "dB");
+    EXPECT_EQ(extra[0]["min"].toDouble(), -40.0);
+    EXPECT_EQ(extra[0]["max"].toDouble(), -6.0);
     const QList<QByteArray> lines = units.out.trimmed().split('\n');
     ASSERT_EQ(lines.size(), 2) << units.out.constData();  // the summary, then the picture written
     QFile picture(QString::fromUtf8(lines[1]));
@@ -135,11 +141,16 @@ TEST(Batch, UnitsPutEachUnitOnItsOwnAxis)
     const QByteArray drawn = picture.readAll();
     EXPECT_TRUE(drawn.contains(">2.0 mA</text>")) << drawn.constData();
     EXPECT_TRUE(drawn.contains(">1.0 V</text>"));
+    // The third axis: its line left of the frame, its labels left of that line.
+    EXPECT_TRUE(drawn.contains("viewBox=\"-200 -100 1300 1200\"")) << drawn.left(400).constData();
+    const QRegularExpression dB(QStringLiteral("<text x=\"-110\" y=\"[-0-9.]+\" text-anchor=\"end\"[^>]*>-[0-9.]+ dB</text>"));
+    EXPECT_GE(QString::fromUtf8(drawn).count(dB), 3) << drawn.constData();
 
     const BatchRun plain = RunExport({"-c", "--engineering", "--summary", input});
     ASSERT_EQ(plain.code, 0) << plain.err.constData();
     EXPECT_FALSE(plain.out.contains("\"unit\""));
     EXPECT_FALSE(plain.out.contains("\"rightAxis\""));
+    EXPECT_FALSE(plain.out.contains("\"extraAxes\""));
     EXPECT_EQ(FirstJsonLine(plain)["panels"][0]["leftAxis"]["maximum"].toDouble(), 2.0);
 }
 

@@ -5,6 +5,7 @@
 #include "chart/fastlineseries.h"
 #include "data/textfile.h"
 #include "export/svgdocument.h"
+#include "panels/zoomhistory.h"
 #include "panels_fixture.h"
 #include "testfile.h"
 
@@ -49,13 +50,14 @@ TEST(UnitAxes, ACombinedPanelGetsOneYAxisPerUnit)
         const char* leftUnit;
         const char* rightUnit;
         QStringList onRight;
+        QStringList extraUnits;  // the third unit and on, each on an extra axis of its own
     } rows[] = {
-        {"time,v(in),v(out),i(v1)", "V", "A", {"i(v1)"}},
-        {"time,I(R1),V(out),I(R2)", "A", "V", {"V(out)"}},
-        {"time,v(a),v(b)", "V", "", {}},
-        {"time,a,b", "", "", {}},
-        // A third unit stays on the left, which then names none.
-        {"time,v(a),i(b),db(c)", "", "A", {"i(b)"}},
+        {"time,v(in),v(out),i(v1)", "V", "A", {"i(v1)"}, {}},
+        {"time,I(R1),V(out),I(R2)", "A", "V", {"V(out)"}, {}},
+        {"time,v(a),v(b)", "V", "", {}, {}},
+        {"time,a,b", "", "", {}, {}},
+        {"time,v(a),i(b),db(c)", "V", "A", {"i(b)"}, {"dB"}},
+        {"time,db(c),v(a),ph(d),i(b),v(e)", "dB", "V", {"v(a)", "v(e)"}, {QString::fromUtf8("\xC2\xB0"), "A"}},
     };
     QTemporaryDir dir;
     TForm1 form;
@@ -93,6 +95,16 @@ TEST(UnitAxes, ACombinedPanelGetsOneYAxisPerUnit)
                 onRight << chart->Series(s)->LegendTitle();
         EXPECT_EQ(onRight, row.onRight);
         EXPECT_EQ(chart->RightAxisUsed(), !row.onRight.isEmpty());
+        QStringList extraUnits;
+        for (int k = 0; k < chart->ExtraAxisCount(); ++k)
+            if (chart->ExtraAxisUsed(k))
+                extraUnits << chart->ExtraAxis(k).Unit;
+        EXPECT_EQ(extraUnits, row.extraUnits);
+        for (int s = 0; s < chart->SeriesCount(); ++s) {
+            const int axis = chart->Series(s)->YAxis();
+            if (axis >= 2)
+                EXPECT_EQ(chart->ExtraAxis(axis - 2).Unit, row.extraUnits.value(axis - 2));
+        }
 
         // A panel command in between: the view is applied again after it.
         form.MenuItemGraphCombineClick();
@@ -100,6 +112,7 @@ TEST(UnitAxes, ACombinedPanelGetsOneYAxisPerUnit)
 
         item->trigger();
         EXPECT_FALSE(chart->RightAxisUsed());
+        EXPECT_FALSE(chart->ExtraAxisUsed(0));
         EXPECT_TRUE(chart->LeftAxis().Unit.isEmpty());
         chart->resize(600, 400);  // the combine laid the panels out again
         Paint(*chart);
@@ -111,7 +124,8 @@ TEST(UnitAxes, EachAxisZoomsAndReadsOutItsOwnUnit)
 {
     QTemporaryDir dir;
     TTextFile file;
-    file.Open(WriteTestFile(dir, "va.csv", "time,v(out),i(v1)\n0,0,0\n1,1,-0.002\n2,2,-0.001\n3,1,0.004\n"));
+    file.Open(WriteTestFile(dir, "va.csv",
+                            "time,v(out),i(v1),db(g)\n0,0,0,-40\n1,1,-0.002,-20\n2,2,-0.001,-10\n3,1,0.004,0\n"));
     TForm1 form;
     form.LoadCSVFile(file);
     form.MenuItemGraphCombineClick();
@@ -121,6 +135,10 @@ TEST(UnitAxes, EachAxisZoomsAndReadsOutItsOwnUnit)
     TFastLineSeries* amps = form.VectorSeries[1];
     form.findChild<QAction*>(QStringLiteral("MenuItemViewEngineering"))->trigger();
     form.findChild<QAction*>(QStringLiteral("MenuItemViewUnitAxes"))->trigger();
+    // Engineering labels off and on again: the extra axis follows as the others do.
+    form.findChild<QAction*>(QStringLiteral("MenuItemViewEngineering"))->trigger();
+    EXPECT_EQ(chart->ExtraAxis(0).LabelStyle, TLabelStyle::Format);
+    form.findChild<QAction*>(QStringLiteral("MenuItemViewEngineering"))->trigger();
     chart->resize(600, 400);
     chart->grab();  // a screen paint, which the pointer's hit test reads
     // Each axis spans its own traces.
@@ -131,6 +149,11 @@ TEST(UnitAxes, EachAxisZoomsAndReadsOutItsOwnUnit)
     EXPECT_TRUE(chart->LeftAxis().TickText.contains(QStringLiteral("1.0 V"))) << chart->LeftAxis().TickText.join(u'|').toStdString();
     EXPECT_TRUE(chart->RightAxis().TickText.contains(QString::fromUtf8("-500 \xC2\xB5" "A")));
     EXPECT_TRUE(chart->RightAxis().TickText.contains(QStringLiteral("2.0 mA")));
+    const TChartAxis& decibels = chart->ExtraAxis(0);
+    EXPECT_EQ(decibels.LabelStyle, TLabelStyle::Engineering);
+    EXPECT_EQ(decibels.Minimum(), -40.0);
+    EXPECT_EQ(decibels.Maximum(), 0.0);
+    EXPECT_TRUE(decibels.TickText.contains(QStringLiteral("-20 dB"))) << decibels.TickText.join(u'|').toStdString();
     // The pointer finds the current where the right axis draws it, not where the left would.
     const QPoint onRight(qRound(chart->BottomAxis().CalcPosValue(2.0)), qRound(chart->RightAxis().CalcPosValue(-0.001)));
     EXPECT_EQ(amps->ValueIndexAt(onRight), 2);
@@ -138,12 +161,20 @@ TEST(UnitAxes, EachAxisZoomsAndReadsOutItsOwnUnit)
 
     // A zoom to the upper half: each axis keeps the upper half of its own range.
     const QRect plot = chart->ChartRect();
+    EXPECT_FALSE(form.m_zoomHistory->Back(chart));  // nothing before it: the full view is the first step
     chart->ZoomRect(QRect(QPoint(plot.left(), plot.top()), QPoint(plot.right(), plot.center().y())));
     const double halfPixel = 1.0 / plot.height();
     EXPECT_NEAR(chart->LeftAxis().Maximum(), 2.0, 1e-12);
     EXPECT_NEAR(chart->LeftAxis().Minimum(), 1.0, 2.0 * 2 * halfPixel);
     EXPECT_NEAR(chart->RightAxis().Maximum(), 0.004, 1e-15);
     EXPECT_NEAR(chart->RightAxis().Minimum(), 0.001, 0.006 * 2 * halfPixel);
+    EXPECT_NEAR(decibels.Maximum(), 0.0, 1e-12);
+    EXPECT_NEAR(decibels.Minimum(), -20.0, 40.0 * 2 * halfPixel);
+    // Back through the zoom history: every axis follows its data again.
+    ASSERT_TRUE(form.m_zoomHistory->Back(chart));
+    EXPECT_TRUE(chart->RightAxis().Automatic());
+    EXPECT_TRUE(decibels.Automatic());
+    EXPECT_EQ(decibels.Minimum(), -40.0);
 }
 
 // With Magnitude and phase together in either order: the phase keeps the right axis that view

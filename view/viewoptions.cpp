@@ -175,11 +175,16 @@ void TViewOptions::Apply(TChart& chart)
     chart.BottomAxis().SetLogarithmic(m_logX || fileLogX);
     chart.LeftAxis().SetLogarithmic(m_logYEverywhere || m_logYNames.contains(VectorName(chart)));
     const TLabelStyle style = m_engineering ? TLabelStyle::Engineering : TLabelStyle::Format;
+    bool extraDiffer = false;
+    for (int k = 0; k < chart.ExtraAxisCount(); ++k)
+        extraDiffer = extraDiffer || chart.ExtraAxis(k).LabelStyle != style;
     if (chart.BottomAxis().LabelStyle != style || chart.LeftAxis().LabelStyle != style ||
-        chart.RightAxis().LabelStyle != style) {
+        chart.RightAxis().LabelStyle != style || extraDiffer) {
         chart.BottomAxis().LabelStyle = style;
         chart.LeftAxis().LabelStyle = style;
         chart.RightAxis().LabelStyle = style;  // drawn only while a trace is on it
+        for (int k = 0; k < chart.ExtraAxisCount(); ++k)
+            chart.ExtraAxis(k).LabelStyle = style;
         chart.Repaint();
     }
 }
