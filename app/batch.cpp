@@ -199,9 +199,8 @@ void WritePoint(TJson& json, const char* key, const TFastLineSeries& series, int
 }
 
 // With units, also the axis' unit ("" for none).
-void WriteRange(TJson& json, const char* key, const TChartAxis& axis, bool units = false)
+void WriteAxis(TJson& json, const TChartAxis& axis, bool units)
 {
-    json.Key(key);
     json.Begin('{');
     json.Key("minimum");
     json.Value(axis.Minimum());
@@ -214,6 +213,12 @@ void WriteRange(TJson& json, const char* key, const TChartAxis& axis, bool units
         json.Value(axis.Unit);
     }
     json.End('}');
+}
+
+void WriteRange(TJson& json, const char* key, const TChartAxis& axis, bool units = false)
+{
+    json.Key(key);
+    WriteAxis(json, axis, units);
 }
 
 // View|Y axes by unit, which --units checks; the batch never restores remembered options, so it
@@ -279,15 +284,7 @@ void WritePanel(TJson& json, const TForm1& form, const TChart& chart)
         for (int k = 0; k < chart.ExtraAxisCount(); ++k) {
             if (!chart.ExtraAxisUsed(k))
                 continue;
-            const TChartAxis& axis = chart.ExtraAxis(k);
-            json.Begin('{');
-            json.Key("unit");
-            json.Value(axis.Unit);
-            json.Key("min");
-            json.Value(axis.Minimum());
-            json.Key("max");
-            json.Value(axis.Maximum());
-            json.End('}');
+            WriteAxis(json, chart.ExtraAxis(k), true);
         }
         json.End(']');
     }

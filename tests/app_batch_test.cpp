@@ -132,8 +132,8 @@ TEST(Batch, UnitsPutEachUnitOnItsOwnAxis)
     const QJsonArray extra = panel["extraAxes"].toArray();
     ASSERT_EQ(extra.size(), 1) << units.out.constData();
     EXPECT_EQ(extra[0]["unit"].toString(), "dB");
-    EXPECT_EQ(extra[0]["min"].toDouble(), -40.0);
-    EXPECT_EQ(extra[0]["max"].toDouble(), -6.0);
+    EXPECT_EQ(extra[0]["minimum"].toDouble(), -40.0);
+    EXPECT_EQ(extra[0]["maximum"].toDouble(), -6.0);
     const QList<QByteArray> lines = units.out.trimmed().split('\n');
     ASSERT_EQ(lines.size(), 2) << units.out.constData();  // the summary, then the picture written
     QFile picture(QString::fromUtf8(lines[1]));
