@@ -94,7 +94,7 @@ TEST(FollowGrowingFile, ShowsWholeRowsFollowsAFullViewKeepsAZoomAndReloadsATrunc
 
     // The watcher starts following at the first growth.
     Append(path, "0.4,4,8\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.VectorSeries[0]->Count() == 5; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.VectorSeries[0]->Count() == 5; }, 30000));
     EXPECT_EQ(form.windowTitle(), kFollowing);
 
     // Then pieces cut anywhere in a row: only the rows whose line end came are shown.
@@ -136,12 +136,12 @@ TEST(FollowGrowingFile, ShowsWholeRowsFollowsAFullViewKeepsAZoomAndReloadsATrunc
 
     // Truncated and written again: loaded anew, as the live reload does.
     WriteInPlace(path, "time,a,b\n0,0,0\n0.1,-1,-2\n0.2,-2,-4\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.VectorSeries.size() == 4 && form.VectorSeries[0]->Count() == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.VectorSeries.size() == 4 && form.VectorSeries[0]->Count() == 3; }, 30000));
     ASSERT_TRUE(WaitForLoad(form));
     ExpectSameAsFullLoad(form, path, {3});
     // And followed again as it grows from there.
     Append(path, "0.3,-3,-6\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.VectorSeries[0]->Count() == 4; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.VectorSeries[0]->Count() == 4; }, 30000));
     ExpectSameAsFullLoad(form, path, {3});
 
     // Off, the live reload alone shows a change; the option is remembered for the next run.

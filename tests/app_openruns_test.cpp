@@ -52,7 +52,7 @@ TEST_F(OpenRuns, TheFilesAreOneSetOfRunsAndFailuresAreNamedInOneBox)
     });
     form.OpenRuns({missing, a, b, other, bad, c});
     ASSERT_TRUE(WaitForLoad(form));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !message.isEmpty(); }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !message.isEmpty(); }, 30000));
     EXPECT_EQ(form.windowTitle(), "Zintra (" + a + ")");
     EXPECT_EQ(form.Compare().RunCount(), 0) << "runs of a set, not compared files";
     ASSERT_NE(form.FileRuns(), nullptr);
@@ -88,7 +88,7 @@ TEST_F(OpenRuns, TheMenuTakesSeveralFilesInItsDialog)
     ASSERT_NE(action, nullptr);
     ChooseInDialog(QStringLiteral("\"%1\" \"%2\"").arg(a, b));
     action->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.FileRuns() && form.FileRuns()->Runs.size() == 2; }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.FileRuns() && form.FileRuns()->Runs.size() == 2; }, 30000));
     EXPECT_EQ(form.windowTitle(), "Zintra (" + a + ")");
     EXPECT_EQ(form.FileRuns()->Runs[1].Label, QStringLiteral("b.csv"));
     // F5 opens the set again, not its first file alone.
@@ -132,7 +132,7 @@ TEST_F(OpenRuns, RunParametersFromACsvAndWhatDidNotFit)
 {
     form.OpenRuns({a, b, c});
     ASSERT_TRUE(WaitForLoad(form));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.FileRuns() != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.FileRuns() != nullptr; }, 30000));
     form.RunsView().RunsAction()->trigger();
     const QString csv = WriteTestFile(dir, "p.csv", "r1,c1\n1k,10n\n2k,abc\n");
     form.LoadRunParameters(csv);

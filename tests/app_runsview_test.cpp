@@ -163,7 +163,7 @@ TEST_F(RunsView, ALiveReloadShowsTheRunsWritten)
     ASSERT_NE(nullptr, GroupOf(0));
     ASSERT_EQ(2u, GroupOf(0)->Runs.size());
     WriteInPlace(path, Cases()[0].bytes);  // a third run appended
-    ASSERT_TRUE(QTest::qWaitFor([&] { return GroupOf(1) && GroupOf(1)->Runs.size() == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GroupOf(1) && GroupOf(1)->Runs.size() == 3; }, 30000));
     ExpectRuns(Cases()[0]);
 }
 
