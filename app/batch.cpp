@@ -1910,9 +1910,14 @@ QString WriteFileOutputs(TForm1& form, const TBatchOptions& options, const QStri
         written << target(".pdf");
     }
     for (const QString& path : written) {
+        // A rename would put a plain file in place of a device or a named pipe of that name
+        // (as root, even of /dev/null): those are refused, as Output refuses them.
+        const QString into = QDir(folder).filePath(QFileInfo(path).fileName());
+        const std::filesystem::file_status status = std::filesystem::symlink_status(QFile::encodeName(into).toStdString());
+        if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) && !std::filesystem::is_symlink(status))
+            return QStringLiteral("Cannot write %1: it is not a plain file").arg(into);
         std::error_code code;
-        std::filesystem::rename(QFile::encodeName(path).toStdString(),
-                                QFile::encodeName(QDir(folder).filePath(QFileInfo(path).fileName())).toStdString(), code);
+        std::filesystem::rename(QFile::encodeName(path).toStdString(), QFile::encodeName(into).toStdString(), code);
         if (code)
             return QStringLiteral("Cannot write %1: %2").arg(QDir(folder).filePath(QFileInfo(path).fileName()),
                                                             QString::fromStdString(code.message()));

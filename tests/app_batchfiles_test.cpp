@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 QList<QJsonObject> JsonLines(const QByteArray& out)
@@ -131,6 +133,24 @@ TEST(BatchFiles, LinesTotalsOutputsAndExitCodes)
         // Each output complete or absent: no temporary is left beside them.
         EXPECT_EQ(Entries(f.out), row.outputs);
     }
+}
+
+// An output whose name in DIR is taken by a named pipe fails that file and leaves the pipe as
+// it was: a rename would have put a plain file in its place.
+TEST(BatchFiles, APipeInDirIsNotReplaced)
+{
+    const TFiles f;
+    const QString pipe = QDir(f.out).filePath(QStringLiteral("ok.png"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const BatchRun run = RunExport({"--view", f.viewFile, "--size", "240x180", "--out", f.out, "--formats", "png",
+                                    "--scale", "1", f.ok});
+    EXPECT_EQ(run.code, 1) << run.err.constData();
+    const QList<QJsonObject> lines = JsonLines(run.out);
+    ASSERT_EQ(lines.size(), 2) << run.out.constData();
+    EXPECT_TRUE(lines[0].value("error").toString().contains("is not a plain file")) << run.out.constData();
+    struct stat status {};
+    ASSERT_EQ(lstat(QFile::encodeName(pipe).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
 }
 
 // --summary and --measure go into each file's line as the one-file command prints them.
